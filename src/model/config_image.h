@@ -1,0 +1,68 @@
+#pragma once
+// The configuration image PanelCfgV20.pel: a flat byte image addressed by parameter
+// address. Every access is one element: exactly elemSize bytes at
+// address + (row * cols + col) * elemSize.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/param_map.h"
+#include "platform/file.h"
+
+inline constexpr const char* kImageFileName = "PanelCfgV20.pel";
+inline constexpr uint32_t kImageFillLength = 32768;  // bytes of 0xFF a new image starts with
+inline constexpr uint8_t kErased = 0xFF;             // what the panel and a new image hold
+
+class ConfigImage {
+public:
+    using Mode = platform::BinaryFile::Mode;
+
+    bool Open(Mode mode, const std::string& path = kImageFileName);
+    bool OpenRead(const std::string& path = kImageFileName) { return Open(Mode::Read, path); }
+    bool OpenWrite(const std::string& path = kImageFileName) { return Open(Mode::WriteInPlace, path); }
+    bool OpenCreate(const std::string& path = kImageFileName) { return Open(Mode::Create, path); }
+    bool IsOpen() const { return file_.IsOpen(); }
+    // False when a read or write failed since the open (or the close itself failed).
+    bool Close();
+    bool Failed() const { return failed_; }
+    uint64_t Length() const { return file_.Length(); }
+
+    // Reads count bytes from offset. Bytes past the end of the file read as kErased, so
+    // an older, shorter image gives defined bytes. False on an I/O failure.
+    bool ReadAt(uint64_t offset, void* out, size_t count);
+    bool WriteAt(uint64_t offset, const void* data, size_t count);
+
+    // Element access; out / data must hold exactly item.elemSize bytes.
+    bool ReadElement(const ParamItem& item, uint32_t row, uint32_t col, std::span<uint8_t> out);
+    std::vector<uint8_t> ReadElement(const ParamItem& item, uint32_t row, uint32_t col);
+    bool WriteElement(const ParamItem& item, uint32_t row, uint32_t col,
+                      std::span<const uint8_t> data);
+
+private:
+    platform::BinaryFile file_;
+    bool failed_ = false;
+};
+
+// One to five ASCII digits give their value; any other text gives 255.
+uint32_t ParseDecimalText(std::string_view text);
+
+// --- element encodings ------------------------------------------------------------------
+// Text fields (digit text 6, phone number 15, name 16) end at the first NUL or the field.
+std::string DecodeTextField(std::span<const uint8_t> field);
+// A field of width bytes holding text cut to maxText bytes: a shorter text is followed by
+// a NUL (zeros fill the rest); a text of exactly width bytes has none. Names pass
+// maxText = 15 and their text through CutGbk first, so no half character is left.
+std::vector<uint8_t> EncodeTextField(std::string_view text, size_t width, size_t maxText);
+
+inline uint16_t DecodeBe16(std::span<const uint8_t> b) {
+    return static_cast<uint16_t>(b[0] * 256 + b[1]);
+}
+inline std::vector<uint8_t> EncodeBe16(uint32_t v) {
+    return {static_cast<uint8_t>((v / 256) & 0xFF), static_cast<uint8_t>(v % 256)};
+}
+
+// "%03d.%03d.%03d.%03d" of four bytes.
+std::string FormatIpText(std::span<const uint8_t, 4> bytes);

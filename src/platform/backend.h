@@ -1,0 +1,31 @@
+#pragma once
+// The backend that shows dialogs, runs modal loops and message boxes and owns the event
+// loop. The program installs one at start: headless for tests and the command line,
+// Qt for the window.
+
+#include <string>
+
+namespace platform {
+
+class Dialog;
+class EventLoop;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual EventLoop& Loop() = 0;
+    // Shows dlg, calls its InitDialog and waits until EndDialog. Returns the result.
+    virtual int RunModal(Dialog& dlg) = 0;
+    // Shows dlg and calls its InitDialog without waiting.
+    virtual void Show(Dialog& dlg) = 0;
+    // Releases whatever the backend made for dlg (called from the dialog's destructor).
+    virtual void Forget(Dialog& dlg) = 0;
+    virtual void MessageBox(Dialog* owner, const std::string& text) = 0;
+};
+
+// The installed backend. Installing does not transfer ownership.
+Backend& CurrentBackend();
+void InstallBackend(Backend* backend);
+bool HasBackend();
+
+}  // namespace platform

@@ -1,0 +1,295 @@
+#include "platform/dialog.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/backend.h"
+#include "platform/event_loop.h"
+
+namespace platform {
+
+namespace {
+bool IsCombo(const ControlState& c) { return c.tmpl->kind == ControlKind::ComboBox; }
+bool IsButtonLike(const ControlState& c) {
+    switch (c.tmpl->kind) {
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+Dialog::Dialog(const DialogTemplate& tmpl) : tmpl_(tmpl) { ResetControls(); }
+
+Dialog::~Dialog() {
+    if (HasBackend()) {
+        CurrentBackend().Loop().KillTimers(this);
+        CurrentBackend().Forget(*this);
+    }
+}
+
+void Dialog::ResetControls() {
+    controls_.clear();
+    for (const ControlTemplate& t : tmpl_.controls) {
+        if (t.id == kStaticId) continue;
+        ControlState s;
+        s.tmpl = &t;
+        if (t.kind == ControlKind::ComboBox) {
+            s.items = t.items;
+            if (t.style & kSorted) std::stable_sort(s.items.begin(), s.items.end());
+        } else if (t.kind != ControlKind::Edit) {
+            s.text = t.text;
+        }
+        controls_[t.id] = std::move(s);
+    }
+}
+
+int Dialog::DoModal() { return CurrentBackend().RunModal(*this); }
+
+void Dialog::Create() { CurrentBackend().Show(*this); }
+
+void Dialog::InitDialog() {
+    open_ = true;
+    result_ = 0;
+    OnInitDialog();
+}
+
+void Dialog::EndDialog(int result) {
+    if (!open_) return;
+    open_ = false;
+    result_ = result;
+    if (HasBackend()) CurrentBackend().Loop().KillTimers(this);
+    if (view_) view_->Closed(result);
+}
+
+ControlState* Dialog::Find(int id) {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : &it->second;
+}
+const ControlState* Dialog::Find(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : &it->second;
+}
+
+const ControlState& Dialog::State(int id) const {
+    const ControlState* c = Find(id);
+    if (!c) throw std::out_of_range("no control " + std::to_string(id) + " in dialog " +
+                                    std::to_string(tmpl_.id));
+    return *c;
+}
+
+void Dialog::Changed(int id) {
+    if (view_) view_->ControlChanged(id);
+}
+
+void Dialog::EnableWindow(int id, bool enable) {
+    if (ControlState* c = Find(id); c && c->enabled != enable) {
+        c->enabled = enable;
+        Changed(id);
+    }
+}
+
+bool Dialog::IsWindowEnabled(int id) const {
+    const ControlState* c = Find(id);
+    return c && c->enabled;
+}
+
+void Dialog::SetWindowText(int id, std::string_view utf8) {
+    if (ControlState* c = Find(id)) {
+        c->text = std::string(utf8);
+        Changed(id);
+    }
+}
+
+std::string Dialog::GetWindowText(int id) const {
+    const ControlState* c = Find(id);
+    return c ? c->text : std::string();
+}
+
+void Dialog::SetCheck(int id, bool checked) {
+    if (ControlState* c = Find(id); c && c->checked != checked) {
+        c->checked = checked;
+        Changed(id);
+    }
+}
+
+bool Dialog::GetCheck(int id) const {
+    const ControlState* c = Find(id);
+    return c && c->checked;
+}
+
+bool Dialog::SetCurSel(int id, int index) {
+    ControlState* c = Find(id);
+    if (!c || !IsCombo(*c)) return false;
+    bool valid = index >= 0 && index < static_cast<int>(c->items.size());
+    c->curSel = valid ? index : -1;
+    c->text = valid ? c->items[index] : std::string();
+    Changed(id);
+    return valid;
+}
+
+int Dialog::GetCurSel(int id) const {
+    const ControlState* c = Find(id);
+    return c ? c->curSel : -1;
+}
+
+int Dialog::GetCount(int id) const {
+    const ControlState* c = Find(id);
+    return c ? static_cast<int>(c->items.size()) : 0;
+}
+
+std::string Dialog::GetItemText(int id, int index) const {
+    const ControlState* c = Find(id);
+    if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return {};
+    return c->items[index];
+}
+
+void Dialog::ResetContent(int id) {
+    if (ControlState* c = Find(id)) {
+        c->items.clear();
+        c->curSel = -1;
+        c->text.clear();
+        Changed(id);
+    }
+}
+
+void Dialog::AddString(int id, std::string_view utf8) {
+    ControlState* c = Find(id);
+    if (!c || !IsCombo(*c)) return;
+    std::string item(utf8);
+    if (c->tmpl->style & kSorted) {
+        auto pos = std::upper_bound(c->items.begin(), c->items.end(), item);
+        int at = static_cast<int>(pos - c->items.begin());
+        c->items.insert(pos, std::move(item));
+        if (c->curSel >= at) ++c->curSel;
+    } else {
+        c->items.push_back(std::move(item));
+    }
+    Changed(id);
+}
+
+int Dialog::MessageBox(std::string_view text) {
+    CurrentBackend().MessageBox(this, std::string(text));
+    return IDOK;
+}
+
+void Dialog::SetTimer(int timerId, unsigned periodMs) {
+    CurrentBackend().Loop().SetTimer(this, timerId, periodMs, [this, timerId] { FireTimer(timerId); });
+}
+
+void Dialog::KillTimer(int timerId) { CurrentBackend().Loop().KillTimer(this, timerId); }
+
+void Dialog::AppendSystemMenu(int command, std::string_view text) {
+    systemMenu_.push_back({command, std::string(text)});
+    if (view_) view_->SystemMenuChanged();
+}
+
+void Dialog::On(Notify notify, int id, std::function<void()> handler) {
+    messageMap_.push_back({notify, id, std::move(handler)});
+}
+
+void Dialog::Dispatch(Notify notify, int id) {
+    for (const MapEntry& e : messageMap_) {
+        if (e.notify == notify && e.id == id) {
+            // Copy: a handler may end the dialog or add entries while it runs.
+            auto handler = e.handler;
+            handler();
+            return;
+        }
+    }
+}
+
+bool Dialog::UserClick(int id) {
+    ControlState* c = Find(id);
+    if (!c || !c->enabled || !open_ || !IsButtonLike(*c)) return false;
+    switch (c->tmpl->kind) {
+        case ControlKind::CheckBox:
+            c->checked = !c->checked;
+            Changed(id);
+            break;
+        case ControlKind::RadioButton: {
+            // Auto radio buttons: checking one clears the others of its group, which runs
+            // from a kGroupStart button to the next.
+            const auto& all = tmpl_.controls;
+            size_t at = 0;
+            while (at < all.size() && all[at].id != id) ++at;
+            size_t first = at;
+            while (first > 0 && !(all[first].style & kGroupStart)) --first;
+            for (size_t i = first; i < all.size(); ++i) {
+                if (i > first && (all[i].style & kGroupStart)) break;
+                if (all[i].kind != ControlKind::RadioButton) continue;
+                SetCheck(all[i].id, all[i].id == id);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    Dispatch(Notify::Clicked, id);
+    if (c->tmpl->kind == ControlKind::DefPushButton || c->tmpl->kind == ControlKind::PushButton) {
+        // Standard command buttons end the dialog unless the map handles them.
+        if (id == IDOK && open_) OnOK();
+        if (id == IDCANCEL && open_) OnCancel();
+    }
+    return true;
+}
+
+bool Dialog::UserSelect(int id, int index) {
+    ControlState* c = Find(id);
+    if (!c || !c->enabled || !open_ || !IsCombo(*c)) return false;
+    if (index < 0 || index >= static_cast<int>(c->items.size())) return false;
+    c->curSel = index;
+    c->text = c->items[index];
+    Changed(id);
+    Dispatch(Notify::SelChange, id);
+    return true;
+}
+
+bool Dialog::UserType(int id, std::string_view utf8) {
+    ControlState* c = Find(id);
+    if (!c || !c->enabled || !open_) return false;
+    const ControlTemplate& t = *c->tmpl;
+    if (t.kind == ControlKind::Edit) {
+        if (t.style & kReadOnly) return false;
+        std::string text(utf8);
+        if (t.style & kDigitsOnly) {
+            // Typing into a digit-only edit lets only digits through.
+            std::erase_if(text, [](char ch) { return ch < '0' || ch > '9'; });
+        }
+        c->text = std::move(text);
+    } else if (IsCombo(*c) && (t.style & kDropDown)) {
+        // Typing into a combo's edit field leaves the list without a selected item.
+        c->text = std::string(utf8);
+        c->curSel = -1;
+    } else {
+        return false;
+    }
+    Changed(id);
+    Dispatch(Notify::EditChange, id);
+    return true;
+}
+
+void Dialog::UserSysCommand(int command) {
+    if (open_) OnSysCommand(command);
+}
+
+void Dialog::UserCancel() {
+    if (open_) OnCancel();
+}
+
+void Dialog::UserOk() {
+    if (!open_) return;
+    for (const ControlTemplate& t : tmpl_.controls) {
+        if (t.kind == ControlKind::DefPushButton) {
+            if (IsWindowEnabled(t.id)) UserClick(t.id);
+            return;
+        }
+    }
+    OnOK();
+}
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+#pragma once
+// Dialog base class. The tool's dialogs derive from it, address their controls by
+// resource number and bind handlers in a message map, as the dialogs of a Windows tool
+// would. The control state lives here, in the core; a backend only mirrors it (Qt) or
+// lets tests drive it (headless). Programmatic changes never raise notifications; only
+// the User* calls, which stand for what a person does, do.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dialog_template.h"
+
+namespace platform {
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+
+class Dialog;
+
+// What a backend attaches to a dialog to show it.
+class DialogView {
+public:
+    virtual ~DialogView() = default;
+    // The state of control id changed (text, check, selection, items or enabling).
+    virtual void ControlChanged(int id) = 0;
+    // EndDialog was called.
+    virtual void Closed(int result) = 0;
+    // The system menu changed.
+    virtual void SystemMenuChanged() {}
+};
+
+enum class Notify { Clicked, SelChange, EditChange };
+
+struct ControlState {
+    const ControlTemplate* tmpl = nullptr;
+    bool enabled = true;
+    bool checked = false;
+    std::string text;                // edits, combos' edit fields, captions
+    std::vector<std::string> items;  // combos
+    int curSel = -1;                 // combos: -1 = no selection
+};
+
+struct SystemMenuItem {
+    int command = 0;  // 0 = separator
+    std::string text;
+};
+
+class Dialog {
+public:
+    explicit Dialog(const DialogTemplate& tmpl);
+    virtual ~Dialog();
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    const DialogTemplate& Template() const { return tmpl_; }
+    int Id() const { return tmpl_.id; }
+
+    // Runs the dialog modally on the current backend; returns IDOK or IDCANCEL.
+    int DoModal();
+    // Shows the dialog without waiting for it to close (front ends that drive the
+    // dialog themselves, tests, screenshots). Calls OnInitDialog.
+    void Create();
+    void EndDialog(int result);
+    bool IsOpen() const { return open_; }
+    int Result() const { return result_; }
+
+    // --- controls by number ---------------------------------------------------------
+    bool HasControl(int id) const { return controls_.count(id) != 0; }
+    void EnableWindow(int id, bool enable);
+    bool IsWindowEnabled(int id) const;
+    void SetWindowText(int id, std::string_view utf8);
+    std::string GetWindowText(int id) const;
+    void SetCheck(int id, bool checked);
+    bool GetCheck(int id) const;
+    // Selects item index; an index outside the list clears the selection (and the
+    // combo's edit field) and returns false, as a combo box does.
+    bool SetCurSel(int id, int index);
+    int GetCurSel(int id) const;
+    int GetCount(int id) const;
+    std::string GetItemText(int id, int index) const;
+    void ResetContent(int id);
+    void AddString(int id, std::string_view utf8);  // keeps sorted combos sorted
+    const ControlState& State(int id) const;
+
+    // Modal message box with an OK button. Returns IDOK.
+    int MessageBox(std::string_view text);
+
+    // Window timers by number; setting an existing one replaces its period.
+    void SetTimer(int timerId, unsigned periodMs);
+    void KillTimer(int timerId);
+
+    void AppendSystemMenu(int command, std::string_view text);  // command 0: separator
+    const std::vector<SystemMenuItem>& SystemMenu() const { return systemMenu_; }
+    void SetIcon(int iconId) { iconId_ = iconId; }
+    int Icon() const { return iconId_; }
+
+    // --- what a person does -----------------------------------------------------------
+    // Each returns false (and does nothing) when the control is missing or disabled.
+    bool UserClick(int id);                       // buttons, check boxes, radio buttons
+    bool UserSelect(int id, int index);           // picks a combo item
+    bool UserType(int id, std::string_view utf8);  // replaces an edit's or combo field's text
+    void UserSysCommand(int command);
+    void UserCancel();  // close box or Esc
+    void UserOk();      // Enter
+
+    // Backends call these.
+    void AttachView(DialogView* view) { view_ = view; }
+    DialogView* View() const { return view_; }
+    void InitDialog();  // fills controls from the template, then OnInitDialog
+
+protected:
+    virtual bool OnInitDialog() { return true; }
+    virtual void OnTimer(int timerId) {}
+    virtual void OnSysCommand(int command) {}
+    virtual void OnOK() { EndDialog(IDOK); }
+    virtual void OnCancel() { EndDialog(IDCANCEL); }
+
+    // Message map entries: the first entry for (notification, control) handles it.
+    void On(Notify notify, int id, std::function<void()> handler);
+    void OnClicked(int id, std::function<void()> h) { On(Notify::Clicked, id, std::move(h)); }
+    void OnSelChange(int id, std::function<void()> h) { On(Notify::SelChange, id, std::move(h)); }
+    void OnEditChange(int id, std::function<void()> h) { On(Notify::EditChange, id, std::move(h)); }
+
+private:
+    friend class TimerAccess;
+    ControlState* Find(int id);
+    const ControlState* Find(int id) const;
+    void Changed(int id);
+    void Dispatch(Notify notify, int id);
+    void ResetControls();
+
+    const DialogTemplate& tmpl_;
+    std::map<int, ControlState> controls_;
+    struct MapEntry {
+        Notify notify;
+        int id;
+        std::function<void()> handler;
+    };
+    std::vector<MapEntry> messageMap_;
+    std::vector<SystemMenuItem> systemMenu_;
+    DialogView* view_ = nullptr;
+    bool open_ = false;
+    int result_ = 0;
+    int iconId_ = 0;
+
+public:
+    // The backend's timer dispatch enters here.
+    void FireTimer(int timerId) { OnTimer(timerId); }
+};
+
+}  // namespace platform

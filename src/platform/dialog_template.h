@@ -1,0 +1,73 @@
+#pragma once
+// Dialog templates: the tool's dialog resources, declared in code. Positions and sizes
+// are dialog units, as the resources give them; a backend turns them into pixels.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class ControlKind {
+    Static,         // a label
+    GroupBox,
+    PushButton,
+    DefPushButton,  // the dialog's default button (Enter presses it)
+    CheckBox,
+    RadioButton,
+    Edit,
+    ComboBox,
+    Icon,           // the application icon
+};
+
+enum ControlStyle : unsigned {
+    kStyleNone = 0,
+    kDigitsOnly = 1u << 0,   // edit accepts only 0-9 when typed
+    kPassword = 1u << 1,     // edit shows placeholders
+    kReadOnly = 1u << 2,     // edit
+    kSorted = 1u << 3,       // combo list sorted by text
+    kDropDown = 1u << 4,     // combo with an edit field (otherwise a drop-down list)
+    kGroupStart = 1u << 5,   // first radio button of a group
+    kAlignRight = 1u << 6,   // static text aligned right
+    kAlignCenter = 1u << 7,  // static text centred
+    kMultiLine = 1u << 8,    // static text that wraps
+};
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+constexpr int kStaticId = -1;  // labels and group boxes carry no number
+
+struct ControlTemplate {
+    int id = kStaticId;
+    ControlKind kind = ControlKind::Static;
+    std::string text;  // UTF-8 caption
+    Rect rect;
+    unsigned style = kStyleNone;
+    std::vector<std::string> items;  // combo items in resource order
+};
+
+struct DialogTemplate {
+    int id = 0;
+    std::string caption;
+    int width = 0, height = 0;
+    std::string font = "宋体";
+    int pointSize = 9;
+    bool minimizeBox = false;
+    std::vector<ControlTemplate> controls;
+
+    // Builders keep the resource declarations short.
+    ControlTemplate& Add(ControlKind kind, int id, std::string text, Rect r, unsigned style = 0,
+                         std::vector<std::string> items = {}) {
+        controls.push_back({id, kind, std::move(text), r, style, std::move(items)});
+        return controls.back();
+    }
+    ControlTemplate& Label(std::string text, Rect r, unsigned style = 0) {
+        return Add(ControlKind::Static, kStaticId, std::move(text), r, style);
+    }
+    ControlTemplate& Group(std::string text, Rect r) {
+        return Add(ControlKind::GroupBox, kStaticId, std::move(text), r);
+    }
+};
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+// Binary file object: the one way the tool touches its image and voice files.
+//
+// Opens are exclusive across objects and processes (advisory flock), so a run that
+// holds the image keeps editors and a second copy of the tool from writing under it.
+// The object buffers: reads and writes of single elements cost no system call each.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class BinaryFile {
+public:
+    enum class Mode {
+        Read,          // read only; fails when the file is missing
+        WriteInPlace,  // write only on an existing file; never truncates, writes past the end extend it
+        Create,        // write only; creates the file or empties an existing one
+    };
+
+    BinaryFile() = default;
+    ~BinaryFile();
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+
+    // False when the file cannot be opened in this mode or another holder has it open.
+    bool Open(const std::string& path, Mode mode);
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Positions the next read or write. Seeking past the end is allowed (a write there extends).
+    bool Seek(uint64_t offset);
+    uint64_t Tell() const { return pos_; }
+
+    // Returns the number of bytes read: fewer than asked at the end of the file.
+    size_t Read(void* out, size_t count);
+    // True when every byte was accepted; a failed write also makes Close report failure.
+    bool Write(const void* data, size_t count);
+    uint64_t Length() const;
+
+    // Writes back what is buffered and releases the file. False when any write failed.
+    bool Close();
+
+private:
+    bool Flush();
+
+    int fd_ = -1;
+    Mode mode_ = Mode::Read;
+    uint64_t pos_ = 0;
+    uint64_t length_ = 0;
+    // Whole-file cache: the files are small (image 47 KB, voice at most 160 KB).
+    std::vector<uint8_t> data_;
+    bool dirty_ = false;
+    uint64_t dirtyFrom_ = 0;
+    uint64_t dirtyTo_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace platform

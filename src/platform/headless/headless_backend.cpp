@@ -1,0 +1,190 @@
+#include "platform/headless/headless_backend.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <limits>
+
+#include "platform/dialog.h"
+
+namespace platform {
+
+namespace {
+int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+HeadlessEventLoop::HeadlessEventLoop(Clock clock) : clock_(clock), realBase_(SteadyMs()) {}
+
+int64_t HeadlessEventLoop::NowMs() const {
+    return clock_ == Clock::Injected ? now_ : SteadyMs() - realBase_;
+}
+
+void HeadlessEventLoop::SetTimer(const void* owner, int id, unsigned periodMs,
+                                 std::function<void()> onTick) {
+    timers_[{owner, id}] = Timer{periodMs, NowMs() + periodMs, ++serial_, std::move(onTick)};
+}
+
+void HeadlessEventLoop::KillTimer(const void* owner, int id) { timers_.erase({owner, id}); }
+
+void HeadlessEventLoop::KillTimers(const void* owner) {
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        it = it->first.first == owner ? timers_.erase(it) : std::next(it);
+    }
+}
+
+bool HeadlessEventLoop::HasTimer(const void* owner, int id) const {
+    return timers_.count({owner, id}) != 0;
+}
+
+void HeadlessEventLoop::WatchReadable(int fd, std::function<void()> onReadable) {
+    sockets_[fd] = std::move(onReadable);
+}
+
+void HeadlessEventLoop::Unwatch(int fd) { sockets_.erase(fd); }
+
+std::optional<HeadlessEventLoop::Key> HeadlessEventLoop::NextDue() const {
+    std::optional<Key> best;
+    int64_t bestDue = std::numeric_limits<int64_t>::max();
+    uint64_t bestSerial = 0;
+    for (const auto& [key, t] : timers_) {
+        if (t.due < bestDue || (t.due == bestDue && t.serial < bestSerial)) {
+            best = key;
+            bestDue = t.due;
+            bestSerial = t.serial;
+        }
+    }
+    return best;
+}
+
+void HeadlessEventLoop::Fire(const Key& key) {
+    auto it = timers_.find(key);
+    if (it == timers_.end()) return;
+    Timer& t = it->second;
+    // Repeats until killed; a real clock that fell behind does not fire a burst of
+    // ticks to catch up, as window timers do not.
+    t.due += t.period == 0 ? 1 : t.period;
+    if (clock_ == Clock::Real) t.due = std::max(t.due, NowMs());
+    auto onTick = t.onTick;  // the handler may replace or kill the timer
+    onTick();
+}
+
+void HeadlessEventLoop::Advance(int64_t ms) {
+    int64_t until = now_ + ms;
+    for (;;) {
+        auto key = NextDue();
+        if (!key || timers_[*key].due > until) break;
+        now_ = std::max(now_, timers_[*key].due);
+        Fire(*key);
+    }
+    now_ = until;
+}
+
+bool HeadlessEventLoop::FireNextTimer() {
+    auto key = NextDue();
+    if (!key) return false;
+    if (clock_ == Clock::Injected) now_ = std::max(now_, timers_[*key].due);
+    Fire(*key);
+    return true;
+}
+
+int HeadlessEventLoop::PollSockets(int waitMs) {
+    if (sockets_.empty()) return 0;
+    std::vector<pollfd> fds;
+    for (const auto& [fd, cb] : sockets_) fds.push_back({fd, POLLIN, 0});
+    int ready = ::poll(fds.data(), fds.size(), waitMs < 0 ? 0 : waitMs);
+    if (ready <= 0) return 0;
+    int dispatched = 0;
+    for (const pollfd& p : fds) {
+        if (!(p.revents & (POLLIN | POLLERR | POLLHUP))) continue;
+        auto it = sockets_.find(p.fd);
+        if (it == sockets_.end()) continue;  // an earlier handler closed it
+        auto cb = it->second;
+        cb();
+        ++dispatched;
+    }
+    return dispatched;
+}
+
+bool HeadlessEventLoop::RunUntil(const std::function<bool()>& done, int64_t timeoutMs,
+                                 int graceMs) {
+    int64_t deadline = NowMs() + timeoutMs;
+    while (!done()) {
+        if (NowMs() >= deadline) return false;
+        if (clock_ == Clock::Injected) {
+            if (PollSockets(graceMs) > 0) continue;
+            auto key = NextDue();
+            if (!key) {
+                if (sockets_.empty()) return done();
+                continue;
+            }
+            if (timers_[*key].due > deadline) {
+                now_ = deadline;
+                return done();
+            }
+            FireNextTimer();
+        } else {
+            auto key = NextDue();
+            int64_t wait = 100;
+            if (key) wait = std::max<int64_t>(0, timers_[*key].due - NowMs());
+            wait = std::min<int64_t>(wait, std::max<int64_t>(0, deadline - NowMs()));
+            if (PollSockets(static_cast<int>(wait)) > 0) continue;
+            if (sockets_.empty() && wait > 0) {
+                ::poll(nullptr, 0, static_cast<int>(wait));
+            }
+            key = NextDue();
+            if (key && timers_[*key].due <= NowMs()) Fire(*key);
+        }
+    }
+    return true;
+}
+
+std::optional<unsigned> HeadlessEventLoop::TimerPeriod(const void* owner, int id) const {
+    auto it = timers_.find({owner, id});
+    if (it == timers_.end()) return std::nullopt;
+    return it->second.period;
+}
+
+std::optional<int64_t> HeadlessEventLoop::TimerDue(const void* owner, int id) const {
+    auto it = timers_.find({owner, id});
+    if (it == timers_.end()) return std::nullopt;
+    return it->second.due;
+}
+
+HeadlessBackend::HeadlessBackend(HeadlessEventLoop::Clock clock) : loop_(clock) {}
+
+HeadlessBackend::~HeadlessBackend() {
+    if (HasBackend() && &CurrentBackend() == this) InstallBackend(nullptr);
+}
+
+int HeadlessBackend::RunModal(Dialog& dlg) {
+    modalLog_.push_back(dlg.Id());
+    dlg.InitDialog();
+    ModalScript script;
+    for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
+        if (it->first == dlg.Id()) {
+            script = std::move(it->second);
+            scripts_.erase(it);
+            break;
+        }
+    }
+    if (!script) script = defaultModal;
+    if (script && dlg.IsOpen()) script(dlg);
+    if (dlg.IsOpen()) dlg.EndDialog(IDCANCEL);
+    return dlg.Result();
+}
+
+void HeadlessBackend::Show(Dialog& dlg) { dlg.InitDialog(); }
+
+void HeadlessBackend::MessageBox(Dialog* owner, const std::string& text) {
+    messages_.push_back(text);
+    if (onMessage) onMessage(text);
+}
+
+void HeadlessBackend::ExpectModal(int dialogId, ModalScript script) {
+    scripts_.emplace_back(dialogId, std::move(script));
+}
+
+}  // namespace platform

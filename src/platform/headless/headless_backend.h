@@ -1,0 +1,105 @@
+#pragma once
+// Headless backend: controls held in memory by the dialogs themselves, message boxes
+// recorded, modal dialogs answered by scripts, and an event loop whose clock is either
+// injected (tests advance it) or real (the command-line front end).
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/event_loop.h"
+
+namespace platform {
+
+class Dialog;
+
+class HeadlessEventLoop : public EventLoop {
+public:
+    enum class Clock { Injected, Real };
+    explicit HeadlessEventLoop(Clock clock = Clock::Injected);
+
+    int64_t NowMs() const override;
+    void SetTimer(const void* owner, int id, unsigned periodMs, std::function<void()> onTick) override;
+    void KillTimer(const void* owner, int id) override;
+    void KillTimers(const void* owner) override;
+    bool HasTimer(const void* owner, int id) const override;
+    void WatchReadable(int fd, std::function<void()> onReadable) override;
+    void Unwatch(int fd) override;
+
+    // Injected clock: moves time forward by ms, firing every timer that falls due on the
+    // way, in time order, each seeing NowMs() at its due time.
+    void Advance(int64_t ms);
+    // Injected clock: jumps to the next due timer and fires it. False when none is set.
+    bool FireNextTimer();
+    // Waits up to waitMs of real time for a watched socket to become readable and
+    // dispatches every one that is. Returns the number of notifications dispatched.
+    int PollSockets(int waitMs);
+    // Runs until done() holds or timeoutMs passes (of the loop's clock); false on timeout.
+    // With the injected clock, each step first gives sockets up to graceMs of real time to
+    // deliver (the peer may be another process), then jumps to the next due timer.
+    bool RunUntil(const std::function<bool()>& done, int64_t timeoutMs, int graceMs = 20);
+
+    std::optional<unsigned> TimerPeriod(const void* owner, int id) const;
+    std::optional<int64_t> TimerDue(const void* owner, int id) const;
+    size_t TimerCount() const { return timers_.size(); }
+
+private:
+    struct Timer {
+        unsigned period;
+        int64_t due;
+        uint64_t serial;  // bumps on every set, so a replaced timer is not fired twice
+        std::function<void()> onTick;
+    };
+    using Key = std::pair<const void*, int>;
+    std::optional<Key> NextDue() const;
+    void Fire(const Key& key);
+
+    Clock clock_;
+    int64_t now_ = 0;  // injected clock
+    int64_t realBase_ = 0;
+    uint64_t serial_ = 0;
+    std::map<Key, Timer> timers_;
+    std::map<int, std::function<void()>> sockets_;
+};
+
+class HeadlessBackend : public Backend {
+public:
+    explicit HeadlessBackend(HeadlessEventLoop::Clock clock = HeadlessEventLoop::Clock::Injected);
+    ~HeadlessBackend() override;
+
+    EventLoop& Loop() override { return loop_; }
+    HeadlessEventLoop& Headless() { return loop_; }
+    int RunModal(Dialog& dlg) override;
+    void Show(Dialog& dlg) override;
+    void Forget(Dialog& dlg) override {}
+    void MessageBox(Dialog* owner, const std::string& text) override;
+
+    // Every message box shown, in order.
+    const std::vector<std::string>& Messages() const { return messages_; }
+    void ClearMessages() { messages_.clear(); }
+    // Called for each message box as it is shown (the command line prints it).
+    std::function<void(const std::string&)> onMessage;
+
+    // The next modal run of dialog dialogId runs script (after InitDialog) instead of
+    // waiting; a modal dialog that no script ends is closed with IDCANCEL.
+    using ModalScript = std::function<void(Dialog&)>;
+    void ExpectModal(int dialogId, ModalScript script);
+    // Used for every modal dialog that has no queued script.
+    ModalScript defaultModal;
+    // Dialog numbers of the modal runs so far, in order.
+    const std::vector<int>& ModalLog() const { return modalLog_; }
+
+private:
+    HeadlessEventLoop loop_;
+    std::vector<std::string> messages_;
+    std::deque<std::pair<int, ModalScript>> scripts_;
+    std::vector<int> modalLog_;
+};
+
+}  // namespace platform
