@@ -20,3 +20,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPANELCFG_SANITIZE=O
   -DPANELCFG_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")
+
+if [ -f scripts/fuzz.sh ]; then
+  echo "== fuzz targets (bounded) =="
+  bash scripts/fuzz.sh
+fi
