@@ -15,13 +15,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
-echo "== sanitized build (ASan + UBSan) =="
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPANELCFG_SANITIZE=ON \
-  -DPANELCFG_BENCH=OFF >/dev/null
+# The sanitized build uses clang so that the libFuzzer targets build in it too; they run
+# for a bounded time over their seed corpus as part of its test suite.
+echo "== sanitized build (ASan + UBSan, fuzz targets) =="
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DPANELCFG_SANITIZE=ON -DPANELCFG_FUZZ=ON -DPANELCFG_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 
-if [ -f scripts/fuzz.sh ]; then
-  echo "== fuzz targets (bounded) =="
-  bash scripts/fuzz.sh
-fi
