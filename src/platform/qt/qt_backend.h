@@ -15,8 +15,9 @@
 #include "platform/backend.h"
 #include "platform/event_loop.h"
 
-class QTimer;
 class QSocketNotifier;
+class QTimer;
+class QWidget;
 
 namespace platform {
 
