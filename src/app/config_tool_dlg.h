@@ -1,0 +1,35 @@
+#pragma once
+// The main window: opens the editors, resets the defaults, chooses the transport and
+// starts the write jobs, whose run its timer drives.
+
+#include <memory>
+
+#include "platform/dialog.h"
+
+class CConfigToolDlg : public platform::Dialog {
+public:
+    CConfigToolDlg();
+    ~CConfigToolDlg() override;
+
+    // The control lock around a write run.
+    void DisableMainControls();
+    void EnableMainControls(bool failed);
+
+    // The run's step: timer 1 calls it with 1, a datagram from the panel with 2.
+    void HandleTimer(int trigger);
+
+protected:
+    bool OnInitDialog() override;
+    void OnTimer(int timerId) override { HandleTimer(timerId); }
+    void OnSysCommand(int command) override;
+
+private:
+    void OnSerialRadio();
+    void OnIpRadio();
+    void OnStartUdp();
+    void OnDefaults();
+    void OnEditor(int buttonId);
+
+    struct Link;  // transport and run state, kept out of this header
+    std::unique_ptr<Link> link_;
+};

@@ -1,0 +1,211 @@
+#include "platform/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+
+using namespace platform;
+
+namespace {
+
+const DialogTemplate& SampleTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d;
+        d.id = 900;
+        d.caption = "样例";
+        d.width = 200;
+        d.height = 120;
+        d.Add(ControlKind::PushButton, 10, "按钮", {5, 5, 40, 14});
+        d.Add(ControlKind::CheckBox, 11, "选项", {5, 25, 60, 10});
+        d.Add(ControlKind::RadioButton, 12, "甲", {5, 40, 40, 10}, kGroupStart);
+        d.Add(ControlKind::RadioButton, 13, "乙", {50, 40, 40, 10});
+        d.Add(ControlKind::RadioButton, 14, "丙", {5, 55, 40, 10}, kGroupStart);
+        d.Add(ControlKind::Edit, 15, "", {5, 70, 60, 14});
+        d.Add(ControlKind::Edit, 16, "", {70, 70, 60, 14}, kDigitsOnly);
+        d.Add(ControlKind::ComboBox, 17, "", {5, 90, 60, 80}, kDropDown, {"b", "c", "a"});
+        d.Add(ControlKind::ComboBox, 18, "", {70, 90, 60, 80}, kSorted | kDropDown,
+              {"2：乙", "0：甲", "1：丙"});
+        d.Add(ControlKind::Edit, 19, "", {135, 70, 60, 14}, kReadOnly);
+        d.Add(ControlKind::DefPushButton, IDOK, "确定", {140, 5, 50, 14});
+        d.Add(ControlKind::PushButton, IDCANCEL, "取消", {140, 25, 50, 14});
+        return d;
+    }();
+    return t;
+}
+
+class Sample : public Dialog {
+public:
+    Sample() : Dialog(SampleTemplate()) {
+        OnClicked(10, [this] { events.push_back("click10"); });
+        OnClicked(11, [this] { events.push_back("click11"); });
+        OnClicked(13, [this] { events.push_back("click13"); });
+        OnSelChange(17, [this] { events.push_back("sel17"); });
+        OnEditChange(17, [this] { events.push_back("edit17"); });
+        OnEditChange(16, [this] { events.push_back("edit16"); });
+    }
+    std::vector<std::string> events;
+    std::vector<int> ticks;
+    int inits = 0;
+
+protected:
+    bool OnInitDialog() override {
+        ++inits;
+        return true;
+    }
+    void OnTimer(int id) override { ticks.push_back(id); }
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { InstallBackend(&backend); }
+    void TearDown() override { InstallBackend(nullptr); }
+    HeadlessBackend backend;
+};
+
+TEST_F(DialogTest, ProgrammaticChangesRaiseNoNotifications) {
+    Sample dlg;
+    dlg.Create();
+    dlg.SetCheck(11, true);
+    dlg.SetCurSel(17, 1);
+    dlg.SetWindowText(16, "12");
+    dlg.EnableWindow(10, false);
+    EXPECT_TRUE(dlg.events.empty());
+    EXPECT_TRUE(dlg.GetCheck(11));
+    EXPECT_EQ(dlg.GetWindowText(17), "c");
+    EXPECT_FALSE(dlg.IsWindowEnabled(10));
+}
+
+TEST_F(DialogTest, UserActionsDispatchOnceAndDisabledControlsIgnoreThem) {
+    Sample dlg;
+    dlg.Create();
+    EXPECT_TRUE(dlg.UserClick(10));
+    EXPECT_TRUE(dlg.UserClick(11));
+    EXPECT_TRUE(dlg.GetCheck(11));
+    EXPECT_TRUE(dlg.UserSelect(17, 2));
+    EXPECT_EQ((std::vector<std::string>{"click10", "click11", "sel17"}), dlg.events);
+
+    dlg.EnableWindow(10, false);
+    EXPECT_FALSE(dlg.UserClick(10));
+    EXPECT_FALSE(dlg.UserClick(999));
+    EXPECT_FALSE(dlg.UserSelect(17, 3));  // no such item
+    EXPECT_EQ(3u, dlg.events.size());
+}
+
+TEST_F(DialogTest, ComboSelectionRules) {
+    Sample dlg;
+    dlg.Create();
+    EXPECT_EQ(-1, dlg.GetCurSel(17));  // starts without selection
+    EXPECT_TRUE(dlg.SetCurSel(17, 0));
+    EXPECT_FALSE(dlg.SetCurSel(17, 3));  // out of range clears, as a combo box does
+    EXPECT_EQ(-1, dlg.GetCurSel(17));
+    EXPECT_EQ("", dlg.GetWindowText(17));
+    EXPECT_FALSE(dlg.SetCurSel(17, 255));
+    EXPECT_EQ(-1, dlg.GetCurSel(17));
+
+    dlg.SetCurSel(17, 1);
+    EXPECT_TRUE(dlg.UserType(17, "设备5"));
+    EXPECT_EQ(-1, dlg.GetCurSel(17)) << "typing leaves the list without a selected item";
+    EXPECT_EQ("设备5", dlg.GetWindowText(17));
+    EXPECT_EQ((std::vector<std::string>{"edit17"}), dlg.events);
+
+    // A sorted list orders its items by text whatever the resource order.
+    EXPECT_EQ("0：甲", dlg.GetItemText(18, 0));
+    EXPECT_EQ("1：丙", dlg.GetItemText(18, 1));
+    EXPECT_EQ("2：乙", dlg.GetItemText(18, 2));
+    EXPECT_EQ(3, dlg.GetCount(18));
+}
+
+TEST_F(DialogTest, EditStyles) {
+    Sample dlg;
+    dlg.Create();
+    EXPECT_TRUE(dlg.UserType(16, "1a2-3 "));
+    EXPECT_EQ("123", dlg.GetWindowText(16)) << "digit-only edits take only digits when typed";
+    dlg.SetWindowText(16, "x9");  // the program may set anything
+    EXPECT_EQ("x9", dlg.GetWindowText(16));
+    EXPECT_FALSE(dlg.UserType(19, "typed"));  // read-only
+    EXPECT_TRUE(dlg.UserType(15, "任意 text"));
+    EXPECT_EQ("任意 text", dlg.GetWindowText(15));
+}
+
+TEST_F(DialogTest, RadioButtonsClearOnlyTheirGroup) {
+    Sample dlg;
+    dlg.Create();
+    dlg.SetCheck(14, true);
+    dlg.UserClick(12);
+    EXPECT_TRUE(dlg.GetCheck(12));
+    dlg.UserClick(13);
+    EXPECT_FALSE(dlg.GetCheck(12));
+    EXPECT_TRUE(dlg.GetCheck(13));
+    EXPECT_TRUE(dlg.GetCheck(14)) << "a new group starts at 14";
+    EXPECT_EQ((std::vector<std::string>{"click13"}), dlg.events);
+}
+
+TEST_F(DialogTest, OkCancelAndEnterEndTheDialog) {
+    {
+        Sample dlg;
+        dlg.Create();
+        dlg.UserOk();  // Enter presses the default button
+        EXPECT_FALSE(dlg.IsOpen());
+        EXPECT_EQ(IDOK, dlg.Result());
+    }
+    {
+        Sample dlg;
+        dlg.Create();
+        dlg.UserClick(IDCANCEL);
+        EXPECT_EQ(IDCANCEL, dlg.Result());
+        EXPECT_FALSE(dlg.UserClick(10)) << "a closed dialog takes no input";
+    }
+    {
+        Sample dlg;
+        dlg.Create();
+        dlg.UserCancel();
+        EXPECT_EQ(IDCANCEL, dlg.Result());
+    }
+}
+
+TEST_F(DialogTest, ModalRunsFollowTheirScriptsAndDefaultToCancel) {
+    backend.ExpectModal(900, [](Dialog& d) { d.UserClick(IDOK); });
+    Sample first;
+    EXPECT_EQ(IDOK, first.DoModal());
+    EXPECT_EQ(1, first.inits);
+    Sample second;
+    EXPECT_EQ(IDCANCEL, second.DoModal());
+    EXPECT_EQ((std::vector<int>{900, 900}), backend.ModalLog());
+}
+
+TEST_F(DialogTest, MessageBoxesAreRecordedInOrder) {
+    Sample dlg;
+    dlg.Create();
+    std::vector<std::string> seen;
+    backend.onMessage = [&](const std::string& m) { seen.push_back(m); };
+    EXPECT_EQ(IDOK, dlg.MessageBox("打开文件失败!"));
+    dlg.MessageBox("写完成!");
+    EXPECT_EQ((std::vector<std::string>{"打开文件失败!", "写完成!"}), backend.Messages());
+    EXPECT_EQ(backend.Messages(), seen);
+}
+
+TEST_F(DialogTest, TimersFireThroughTheDialogAndDieWithIt) {
+    auto& loop = backend.Headless();
+    {
+        Sample dlg;
+        dlg.Create();
+        dlg.SetTimer(1, 300);
+        loop.Advance(299);
+        EXPECT_TRUE(dlg.ticks.empty());
+        loop.Advance(1);
+        EXPECT_EQ((std::vector<int>{1}), dlg.ticks);
+        dlg.SetTimer(1, 150);  // replaces the period and restarts
+        loop.Advance(450);
+        EXPECT_EQ((std::vector<int>{1, 1, 1, 1}), dlg.ticks);
+        dlg.EndDialog(IDCANCEL);
+        EXPECT_FALSE(loop.HasTimer(&dlg, 1));
+        dlg.Create();
+        dlg.SetTimer(2, 10);
+    }
+    EXPECT_EQ(0u, loop.TimerCount()) << "a destroyed dialog leaves no timer behind";
+}
+
+}  // namespace
