@@ -1,0 +1,106 @@
+#pragma once
+// The simulated panel itself: its memory, its checks and its deliberate misbehaviour, with
+// no sockets and no clock, so that tests can drive it byte by byte.
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "panelsim/frames.h"
+
+namespace panelsim {
+
+inline constexpr size_t kMemorySize = 256 * 1024;
+inline constexpr uint8_t kErasedByte = 0xFF;
+inline constexpr char kDefaultAccessCode[] = "CFG300";
+
+// Six printable ASCII characters, or nullopt.
+std::optional<AccessCode> ParseAccessCode(const std::string& text);
+
+struct SimOptions {
+    AccessCode accessCode = {'C', 'F', 'G', '3', '0', '0'};
+    // The first `busyAnswers` answers to each new data frame are kAnswerBusy. A frame sent
+    // again unchanged is not new: its count goes on. Reply frames count as answers too.
+    uint32_t busyAnswers = 0;
+    bool acceptWithFc = false;
+    // Every dropEvery-th answer is lost after the frame it answers has taken effect;
+    // 0 drops nothing.
+    uint32_t dropEvery = 0;
+    // Frames other than reply frames that are handled before the panel goes quiet for good.
+    std::optional<uint64_t> silentAfter;
+    uint8_t badChecksumCode = kDefaultBadChecksumCode;
+    std::chrono::milliseconds answerDelay{0};
+    // A reply frame asks again about a frame still waiting (busy); when false the panel
+    // ignores reply frames and the tool has to send the frame itself again.
+    bool answerReplies = true;
+};
+
+struct Counters {
+    uint64_t frames = 0;  // frames received other than reply frames, bad ones included
+    uint64_t replyFrames = 0;
+    uint64_t stored = 0;    // data frames written into memory
+    uint64_t busy = 0;      // busy answers given
+    uint64_t rejected = 0;  // frames refused with a code
+    uint64_t answers = 0;   // answers handed to the transport
+    uint64_t answersDropped = 0;
+    uint64_t ignored = 0;       // frames left unanswered on purpose (silence, stray replies)
+    uint64_t bytesSkipped = 0;  // serial bytes that belonged to no frame
+};
+
+struct Answer {
+    std::vector<uint8_t> bytes;
+    std::chrono::milliseconds delay{0};  // how long the transport holds it back
+};
+
+class PanelSim {
+  public:
+    using LogSink = std::function<void(const std::string& line)>;
+
+    explicit PanelSim(SimOptions options = {});
+
+    // Serial line: bytes in whatever pieces they arrived. Returns the answers to write back,
+    // in order (a piece may complete several frames).
+    std::vector<Answer> HandleSerialBytes(std::span<const uint8_t> bytes);
+    bool HasPartialSerialInput() const { return framer_.HasPartialInput(); }
+    // The line has gone quiet in the middle of a frame: the rest is not coming.
+    void DropPartialSerialInput();
+
+    // UDP: one datagram. The answer goes back in an envelope carrying ownAddress.
+    std::optional<Answer> HandleDatagram(std::span<const uint8_t> datagram,
+                                         const std::array<uint8_t, 4>& ownAddress);
+
+    const std::vector<uint8_t>& Memory() const { return memory_; }
+    const Counters& GetCounters() const { return counters_; }
+    const SimOptions& Options() const { return options_; }
+    // One line per frame received, answer given or dropped, and bytes skipped.
+    void SetLogSink(LogSink sink) { log_ = std::move(sink); }
+
+  private:
+    // The answer code for a frame, or nullopt when the panel stays silent.
+    std::optional<uint8_t> Decide(const ReceivedFrame& frame);
+    std::optional<uint8_t> DecideDataFrame(const std::vector<uint8_t>& body);
+    std::optional<uint8_t> DecideReplyFrame();
+    // The busy count of the waiting frame, else stores it and accepts.
+    uint8_t AnswerWaitingFrame();
+    // Counts the answer and applies drop-every; false when it is lost.
+    bool Deliver(const std::vector<uint8_t>& bytes);
+    void Log(const std::string& line);
+
+    SimOptions options_;
+    std::vector<uint8_t> memory_;
+    Counters counters_;
+    StreamFramer framer_;
+    // The last data frame that passed every check, until it is stored.
+    std::vector<uint8_t> lastDataFrame_;
+    bool lastFrameWaiting_ = false;
+    uint32_t busyLeft_ = 0;
+    LogSink log_;
+};
+
+}  // namespace panelsim

@@ -1,0 +1,289 @@
+#include "panelsim/server.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace panelsim {
+
+namespace {
+
+// A frame at 9600 baud arrives with gaps of about a millisecond between bytes; a pause this
+// long in the middle of one means the rest was lost.
+constexpr std::chrono::milliseconds kSerialIdleGap{100};
+// How long an answer may wait for room on a line nobody reads before it is given up.
+constexpr int kPtyWriteTimeoutMs = 1000;
+
+void SetError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// True when the stop pipe became readable; waits up to timeoutMs (-1: for ever) for it or
+// for fd (when fd >= 0) to report events. revents receives fd's events.
+bool PollWithStop(int stopFd, int fd, short events, int timeoutMs, short* revents) {
+    pollfd fds[2] = {{stopFd, POLLIN, 0}, {fd, events, 0}};
+    const nfds_t count = fd >= 0 ? 2 : 1;
+    int ready;
+    do {
+        ready = ::poll(fds, count, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (revents) *revents = ready > 0 && count == 2 ? fds[1].revents : 0;
+    return ready > 0 && (fds[0].revents & POLLIN);
+}
+
+}  // namespace
+
+std::optional<std::array<uint8_t, 4>> ParseIpv4(const std::string& text) {
+    std::array<uint8_t, 4> octets{};
+    size_t pos = 0;
+    for (size_t part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (pos >= text.size() || text[pos] != '.') return std::nullopt;
+            ++pos;
+        }
+        unsigned value = 0;
+        size_t digits = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 4) {
+            value = value * 10 + static_cast<unsigned>(text[pos] - '0');
+            ++pos;
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || value > 255) return std::nullopt;
+        octets[part] = static_cast<uint8_t>(value);
+    }
+    if (pos != text.size()) return std::nullopt;
+    return octets;
+}
+
+bool IsLoopback(const std::array<uint8_t, 4>& address) { return address[0] == 127; }
+
+PanelSimServer::PanelSimServer(SimOptions options) : sim_(options) {}
+
+PanelSimServer::~PanelSimServer() { Stop(); }
+
+bool PanelSimServer::EnsureStopPipe(std::string* error) {
+    if (stopRead_ >= 0) return true;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        SetError(error, Errno("pipe"));
+        return false;
+    }
+    stopRead_ = fds[0];
+    stopWrite_ = fds[1];
+    return true;
+}
+
+uint16_t PanelSimServer::StartUdp(const std::string& address, uint16_t port, std::string* error) {
+    if (udpFd_ >= 0) {
+        SetError(error, "UDP is already started");
+        return 0;
+    }
+    auto octets = ParseIpv4(address);
+    if (!octets || !IsLoopback(*octets)) {
+        SetError(error, "not a loopback IPv4 address: " + address);
+        return 0;
+    }
+    if (!EnsureStopPipe(error)) return 0;
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        SetError(error, Errno("socket"));
+        return 0;
+    }
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_port = htons(port);
+    std::memcpy(&bound.sin_addr, octets->data(), 4);
+    socklen_t length = sizeof bound;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        SetError(error, Errno("bind"));
+        ::close(fd);
+        return 0;
+    }
+    udpFd_ = fd;
+    udpAddress_ = *octets;
+    threads_.emplace_back([this] { RunUdp(); });
+    return ntohs(bound.sin_port);
+}
+
+std::string PanelSimServer::StartPty(std::string* error) {
+    if (ptyMaster_ >= 0) {
+        SetError(error, "the pseudo-terminal is already started");
+        return "";
+    }
+    if (!EnsureStopPipe(error)) return "";
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) {
+        SetError(error, Errno("posix_openpt"));
+        return "";
+    }
+    char path[128];
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+        ::ptsname_r(master, path, sizeof path) != 0) {
+        SetError(error, Errno("pseudo-terminal set-up"));
+        ::close(master);
+        return "";
+    }
+    int slave = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios settings{};
+    if (slave < 0 || ::tcgetattr(slave, &settings) != 0) {
+        SetError(error, Errno("pseudo-terminal slave"));
+        if (slave >= 0) ::close(slave);
+        ::close(master);
+        return "";
+    }
+    // Raw: no echo (our answers would come straight back as input), no line editing, no
+    // translation of the 0xFF bytes that every frame starts with.
+    ::cfmakeraw(&settings);
+    ::cfsetspeed(&settings, B9600);
+    ::tcsetattr(slave, TCSANOW, &settings);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ptyMaster_ = master;
+    ptySlave_ = slave;
+    threads_.emplace_back([this] { RunPty(); });
+    return path;
+}
+
+void PanelSimServer::Stop() {
+    if (stopWrite_ >= 0) {
+        const char byte = 1;
+        while (::write(stopWrite_, &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+    for (auto& thread : threads_) thread.join();
+    threads_.clear();
+    CloseFd(udpFd_);
+    CloseFd(ptyMaster_);
+    CloseFd(ptySlave_);
+    CloseFd(stopRead_);
+    CloseFd(stopWrite_);
+}
+
+std::vector<uint8_t> PanelSimServer::Memory() const {
+    std::lock_guard lock(mutex_);
+    return sim_.Memory();
+}
+
+Counters PanelSimServer::GetCounters() const {
+    std::lock_guard lock(mutex_);
+    return sim_.GetCounters();
+}
+
+bool PanelSimServer::WaitForCounters(const std::function<bool(const Counters&)>& condition,
+                                     std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return condition(sim_.GetCounters()); });
+}
+
+void PanelSimServer::SetLogSink(PanelSim::LogSink sink) {
+    std::lock_guard lock(mutex_);
+    sim_.SetLogSink(std::move(sink));
+}
+
+bool PanelSimServer::DelayOrStop(std::chrono::milliseconds delay) const {
+    if (delay.count() <= 0) return false;
+    return PollWithStop(stopRead_, -1, 0, static_cast<int>(delay.count()), nullptr);
+}
+
+void PanelSimServer::RunUdp() {
+    // Larger than any frame, so that an oversized datagram is seen whole and refused.
+    std::vector<uint8_t> buffer(2048);
+    for (;;) {
+        short events = 0;
+        if (PollWithStop(stopRead_, udpFd_, POLLIN, -1, &events)) return;
+        if (!(events & POLLIN)) continue;
+        sockaddr_in sender{};
+        socklen_t senderLength = sizeof sender;
+        const ssize_t received = ::recvfrom(udpFd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                            reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        if (received < 0) continue;
+        std::optional<Answer> answer;
+        {
+            std::lock_guard lock(mutex_);
+            answer = sim_.HandleDatagram(std::span(buffer.data(), static_cast<size_t>(received)),
+                                         udpAddress_);
+        }
+        changed_.notify_all();
+        if (!answer) continue;
+        if (DelayOrStop(answer->delay)) return;
+        ::sendto(udpFd_, answer->bytes.data(), answer->bytes.size(), 0,
+                 reinterpret_cast<sockaddr*>(&sender), senderLength);
+    }
+}
+
+void PanelSimServer::RunPty() {
+    uint8_t buffer[512];
+    for (;;) {
+        int timeout;
+        {
+            std::lock_guard lock(mutex_);
+            timeout = sim_.HasPartialSerialInput() ? static_cast<int>(kSerialIdleGap.count()) : -1;
+        }
+        short events = 0;
+        if (PollWithStop(stopRead_, ptyMaster_, POLLIN, timeout, &events)) return;
+        if (events == 0) {
+            {
+                std::lock_guard lock(mutex_);
+                sim_.DropPartialSerialInput();
+            }
+            changed_.notify_all();
+            continue;
+        }
+        const ssize_t received = ::read(ptyMaster_, buffer, sizeof buffer);
+        if (received <= 0) {
+            // With our own slave descriptor open there is no hang-up to wait out; an error
+            // here is transient, and a short pause keeps it from spinning.
+            if (received < 0 && errno != EAGAIN && errno != EINTR && DelayOrStop(kSerialIdleGap)) {
+                return;
+            }
+            continue;
+        }
+        std::vector<Answer> answers;
+        {
+            std::lock_guard lock(mutex_);
+            answers = sim_.HandleSerialBytes(std::span(buffer, static_cast<size_t>(received)));
+        }
+        changed_.notify_all();
+        for (const auto& answer : answers) {
+            if (DelayOrStop(answer.delay)) return;
+            WriteToPty(answer.bytes);
+        }
+    }
+}
+
+void PanelSimServer::WriteToPty(const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(ptyMaster_, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno != EAGAIN) break;
+        // The line is full because nobody reads it: wait a while for room, then give up
+        // rather than hold the panel hostage.
+        short events = 0;
+        if (PollWithStop(stopRead_, ptyMaster_, POLLOUT, kPtyWriteTimeoutMs, &events) ||
+            !(events & POLLOUT)) {
+            break;
+        }
+    }
+}
+
+}  // namespace panelsim

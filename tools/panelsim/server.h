@@ -1,0 +1,74 @@
+#pragma once
+// Hosts a PanelSim behind real transports: a UDP socket on a loopback address and a raw
+// pseudo-terminal. Each transport runs in its own thread until Stop(), so a test can hold
+// the panel in-process while the code under test talks to it through the operating system.
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "panelsim/panel_sim.h"
+
+namespace panelsim {
+
+// Dotted IPv4 text, four decimal parts of at most 255, into its octets in text order.
+std::optional<std::array<uint8_t, 4>> ParseIpv4(const std::string& text);
+bool IsLoopback(const std::array<uint8_t, 4>& address);
+
+class PanelSimServer {
+  public:
+    explicit PanelSimServer(SimOptions options = {});
+    ~PanelSimServer();
+    PanelSimServer(const PanelSimServer&) = delete;
+    PanelSimServer& operator=(const PanelSimServer&) = delete;
+
+    // Listens on a loopback IPv4 address (127.x.x.x only); port 0 picks a free port.
+    // Returns the bound port, or 0 with the reason in *error.
+    uint16_t StartUdp(const std::string& address, uint16_t port, std::string* error = nullptr);
+    // Creates a raw pseudo-terminal and returns the device path that plays the serial port,
+    // or "" with the reason in *error.
+    std::string StartPty(std::string* error = nullptr);
+    // Stops every transport and waits for its thread. Memory and counters survive, and the
+    // transports can be started again.
+    void Stop();
+
+    std::vector<uint8_t> Memory() const;
+    Counters GetCounters() const;
+    // Waits until the counters satisfy condition; false when timeout passed first.
+    bool WaitForCounters(const std::function<bool(const Counters&)>& condition,
+                         std::chrono::milliseconds timeout) const;
+    // The sink runs on the transport threads with the server locked: it must not call back
+    // into the server.
+    void SetLogSink(PanelSim::LogSink sink);
+
+  private:
+    bool EnsureStopPipe(std::string* error);
+    void RunUdp();
+    void RunPty();
+    // Sleeps for an answer's delay; true when Stop() came first.
+    bool DelayOrStop(std::chrono::milliseconds delay) const;
+    void WriteToPty(const std::vector<uint8_t>& bytes);
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    PanelSim sim_;
+
+    int stopRead_ = -1;
+    int stopWrite_ = -1;
+    int udpFd_ = -1;
+    std::array<uint8_t, 4> udpAddress_{};
+    int ptyMaster_ = -1;
+    // Held open so the master never sees a hang-up between the tool's opens, and so that
+    // the raw line settings persist for every opener.
+    int ptySlave_ = -1;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace panelsim
