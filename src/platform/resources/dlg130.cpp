@@ -1,0 +1,161 @@
+// Dialog 130: the terminal device and zone editor.
+//
+// Layout: a top row with the device selector, attribute, zone count, device name and the
+// save button; below it the names and types of the eight zones, four to a row; and the
+// linkage outputs in a 4 x 2 grid of zone groups lined up under the same four columns, so
+// that a zone's name and its three linkages sit in one column.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/resources/resources.h"
+
+namespace platform::resources {
+
+namespace {
+
+// First control (output device) of each zone's three linkages; the point and attribute
+// combos follow it. The numbers are historical and irregular.
+constexpr int kLinkFirstControl[8][3] = {
+    {1040, 1046, 1049}, {1088, 1091, 1094}, {1097, 1100, 1103}, {1106, 1109, 1112},
+    {1115, 1118, 1121}, {1124, 1127, 1130}, {1142, 1145, 1148}, {1151, 1154, 1157},
+};
+
+std::vector<std::string> NumberedItems(const char* format, int first, int last) {
+    std::vector<std::string> items;
+    for (int i = first; i <= last; ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, format, i);
+        items.emplace_back(buf);
+    }
+    return items;
+}
+
+std::vector<std::string> DeviceItems() {
+    std::vector<std::string> items = NumberedItems("设备%02d", 0, 126);
+    items.emplace_back("主机自带防区");
+    return items;
+}
+
+// Item 5 names a different type in the first three zones of a device; zones 2 and 3 also
+// carry an empty tenth item, which is what a stored type byte of 9 selects there.
+std::vector<std::string> ZoneTypeItems(int zone) {
+    std::vector<std::string> items = {"屏蔽", "立即", "24小时",
+                                      "火警", "求助", zone < 3 ? "禁止" : "警情发布",
+                                      "延时", "布防", "撤防"};
+    if (zone == 1 || zone == 2) items.emplace_back("");
+    return items;
+}
+
+// Geometry, in dialog units.
+constexpr int kMargin = 7;
+constexpr int kWidth = 676;
+constexpr int kHeight = 481;
+constexpr int kGroupTop = 11;  // from a group box's top to its first row of controls
+constexpr int kFieldH = 14;    // visible height of an edit or a closed combo
+constexpr int kLabelH = 10;
+constexpr int kLabelDy = 2;  // a label sits this far below the top of its field
+constexpr int kDropH = 120;  // combo height with the list dropped
+
+constexpr int kColumnX = kMargin + 6;  // first zone column, inside the outer groups
+constexpr int kColumnW = 158;
+constexpr int kColumnStep = 164;
+
+DialogTemplate Build() {
+    DialogTemplate t;
+    t.id = 130;
+    t.caption = "终端设备编程";
+    t.width = kWidth;
+    t.height = kHeight;
+    t.font = "宋体";
+    t.pointSize = 9;
+
+    const unsigned kCombo = kDropDown;
+
+    // --- top row: device, attribute, zone count, device name, save --------------------------
+    const int topY = kMargin;
+    const int topH = kGroupTop + kFieldH + 7;
+    const int rowY = topY + kGroupTop;
+
+    t.Group("选择终端设备", Rect{kMargin, topY, 100, topH});
+    t.Add(ControlKind::ComboBox, 1025, "", Rect{kMargin + 7, rowY, 86, 150}, kCombo, DeviceItems());
+
+    t.Group("终端设备属性", Rect{113, topY, 100, topH});
+    t.Add(ControlKind::ComboBox, 1027, "", Rect{120, rowY, 86, kDropH}, kCombo | kSorted,
+          {"0：禁止", "1：模块", "2：主机", "3：总线红外", "4：电子围栏", "5：输出设备",
+           "6：音频设备", "7：温湿度"});
+
+    t.Group("防区个数", Rect{219, topY, 60, topH});
+    t.Add(ControlKind::ComboBox, 1141, "", Rect{226, rowY, 46, kDropH}, kCombo,
+          {"1", "2", "3", "4", "5", "6", "7", "8", "0"});
+
+    t.Group("终端设备名称（最多7个汉字）", Rect{285, topY, 150, topH});
+    t.Label("输入名称：", Rect{292, rowY + kLabelDy, 42, kLabelH}, kAlignRight);
+    t.Add(ControlKind::Edit, 1028, "", Rect{336, rowY, 92, kFieldH});
+
+    t.Add(ControlKind::PushButton, 1043, "保存当前配置",
+          Rect{kWidth - kMargin - 84, rowY - 1, 84, kFieldH + 2});
+
+    // --- zone names and types, four zones to a row ----------------------------------------------
+    const int namesY = topY + topH + 5;
+    const int namesH = kGroupTop + 2 * kFieldH + 4 + 7;
+    t.Group("防区名称（最多7个汉字） 防区类型",
+            Rect{kMargin, namesY, kWidth - 2 * kMargin, namesH});
+    for (int z = 0; z < 8; ++z) {
+        const int x = kColumnX + (z % 4) * kColumnStep;
+        const int y = namesY + kGroupTop + (z / 4) * (kFieldH + 4);
+        t.Label("防区" + std::to_string(z + 1) + ":", Rect{x, y + kLabelDy, 28, kLabelH},
+                kAlignRight);
+        t.Add(ControlKind::Edit, 1029 + z, "", Rect{x + 30, y, 68, kFieldH});
+        t.Add(ControlKind::ComboBox, 1133 + z, "", Rect{x + 101, y, kColumnW - 101, kDropH}, kCombo,
+              ZoneTypeItems(z));
+    }
+
+    // --- linkages: one group per zone, three linkage groups in each ---------------------------
+    const int linkY = namesY + namesH + 5;
+    const int linkH = kHeight - kMargin - linkY;
+    t.Group("防区联动编程（每个防区最多3个联动输出）",
+            Rect{kMargin, linkY, kWidth - 2 * kMargin, linkH});
+    const int zoneH = (linkH - kGroupTop - 7 - 4) / 2;
+    const int slotH = (zoneH - kGroupTop - 6 - 2 * 4) / 3;
+    const std::vector<std::string> linkDevices = NumberedItems("%02d", 0, 127);
+    const std::vector<std::string> linkPoints = NumberedItems("%02d", 1, 64);
+    const std::vector<std::string> linkAttrs = {
+        "0:禁止联动",       "1:报警合",         "2:报警合布防断开", "3:报警合撤防断开",
+        "4:布防合撤防断开", "5:异常合正常断开", "6:异常断开",       "7:异常取反",
+    };
+    for (int z = 0; z < 8; ++z) {
+        const int zx = kColumnX + (z % 4) * kColumnStep;
+        const int zy = linkY + kGroupTop + (z / 4) * (zoneH + 4);
+        t.Group("防区" + std::to_string(z + 1) + "联动设置", Rect{zx, zy, kColumnW, zoneH});
+        for (int k = 0; k < 3; ++k) {
+            const int n = kLinkFirstControl[z][k];
+            const int sx = zx + 5;
+            const int sy = zy + kGroupTop + k * (slotH + 4);
+            t.Group(std::to_string(k + 1) + "号联动", Rect{sx, sy, kColumnW - 10, slotH});
+            const int x = sx + 5;
+            const int row1 = sy + kGroupTop + 1;
+            const int row2 = row1 + kFieldH + 5;
+            t.Label("设备号：", Rect{x, row1 + kLabelDy, 40, kLabelH}, kAlignRight);
+            t.Add(ControlKind::ComboBox, n, "", Rect{x + 42, row1, 34, kDropH}, kCombo,
+                  linkDevices);
+            t.Label("点数：", Rect{x + 78, row1 + kLabelDy, 26, kLabelH}, kAlignRight);
+            t.Add(ControlKind::ComboBox, n + 1, "", Rect{x + 106, row1, 32, kDropH}, kCombo,
+                  linkPoints);
+            t.Label("联动属性：", Rect{x, row2 + kLabelDy, 40, kLabelH}, kAlignRight);
+            t.Add(ControlKind::ComboBox, n + 2, "", Rect{x + 42, row2, 96, kDropH}, kCombo,
+                  linkAttrs);
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
+const DialogTemplate& ZdsbDialog() {
+    static const DialogTemplate t = Build();
+    return t;
+}
+
+}  // namespace platform::resources

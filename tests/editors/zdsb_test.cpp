@@ -1,0 +1,677 @@
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "editors/zdsb_dlg.h"
+#include "model/config_image.h"
+#include "model/factory_defaults.h"
+#include "model/param_map.h"
+#include "platform/gbk.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/resources/resources.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Types = std::array<uint8_t, 8>;
+
+constexpr int kZones = CZdsbDlg::kZones;
+constexpr int kLinks = CZdsbDlg::kLinks;
+constexpr uint8_t kAbsent = 254;
+
+int LinkControl(int zone, int link) { return CZdsbDlg::kZoneLinkControls[zone][link]; }
+
+ParamItem Item(const char* name) {
+    ParamItem item;
+    EXPECT_TRUE(LookupParam(name, item)) << name;
+    return item;
+}
+
+uint32_t Offset(const char* name, uint32_t row, uint32_t col) {
+    return ElementOffset(Item(name), row, col);
+}
+
+uint32_t Zone(int device, int zone) { return static_cast<uint32_t>(device * 8 + zone); }
+
+// The image is read and patched with plain streams, so these checks do not lean on the
+// file object the editor itself uses.
+Bytes ReadImage() {
+    std::ifstream in(kImageFileName, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void Poke(uint32_t offset, const Bytes& bytes) {
+    std::fstream f(kImageFileName, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f.is_open());
+    f.seekp(offset);
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(f.good());
+}
+
+void Poke(const char* name, uint32_t row, uint32_t col, const Bytes& bytes) {
+    Poke(Offset(name, row, col), bytes);
+}
+
+Bytes Peek(uint32_t offset, size_t count) {
+    const Bytes image = ReadImage();
+    EXPECT_LE(offset + count, image.size());
+    if (offset + count > image.size()) return {};
+    return Bytes(image.begin() + offset, image.begin() + offset + count);
+}
+
+Bytes Peek(const char* name, uint32_t row, uint32_t col) {
+    return Peek(Offset(name, row, col), Item(name).elemSize);
+}
+
+uint8_t PeekByte(const char* name, uint32_t row, uint32_t col) {
+    const Bytes b = Peek(name, row, col);
+    return b.empty() ? 0 : b[0];
+}
+
+Bytes NameField(const std::string& utf8) {
+    std::string gbk = platform::Utf8ToGbk(utf8);
+    Bytes field(gbk.begin(), gbk.end());
+    field.resize(16, 0);
+    return field;
+}
+
+void StoreDevice(int device, uint8_t attr, const Types& types) {
+    Poke("ZDSB-ATTR", 0, device, {attr});
+    for (int z = 0; z < kZones; ++z) Poke("ZONE-SORT", 0, Zone(device, z), {types[z]});
+}
+
+// Every byte offset that belongs to the elements of one device.
+std::set<uint32_t> DeviceOffsets(int device) {
+    std::set<uint32_t> offsets;
+    auto add = [&](const char* name, uint32_t row, uint32_t col) {
+        const ParamItem item = Item(name);
+        for (uint32_t i = 0; i < item.elemSize; ++i)
+            offsets.insert(ElementOffset(item, row, col) + i);
+    };
+    add("ZDSB-ATTR", 0, device);
+    add("ZDSB-NAME", 0, device);
+    for (int z = 0; z < kZones; ++z) {
+        add("ZONE-NAME", 0, Zone(device, z));
+        add("ZONE-SORT", 0, Zone(device, z));
+        for (int k = 0; k < kLinks; ++k) {
+            add("ZONE-LD", k, Zone(device, z));
+            add("LD-ATTR", k, Zone(device, z));
+        }
+    }
+    return offsets;
+}
+
+class ZdsbTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        oldCwd_ = std::filesystem::current_path();
+        char pattern[] = "/tmp/zdsb_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::filesystem::current_path(dir_);
+        ASSERT_EQ(CreateImageIfMissing(), ImageStatus::Ok);
+        platform::InstallBackend(&backend_);
+    }
+
+    void TearDown() override {
+        dlg_.reset();
+        platform::InstallBackend(nullptr);
+        std::filesystem::current_path(oldCwd_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Opens the editor (device 0 loads) and then, unless device is 0, chooses device.
+    CZdsbDlg& Open(int device = 0) {
+        dlg_ = std::make_unique<CZdsbDlg>();
+        dlg_->Create();
+        if (device != 0) {
+            EXPECT_TRUE(dlg_->UserSelect(CZdsbDlg::kDeviceList, device));
+        }
+        return *dlg_;
+    }
+
+    // Chooses another device and comes back, so the controls show what the image holds.
+    void Reload(int device) {
+        dlg_->UserSelect(CZdsbDlg::kDeviceList, device == 0 ? 1 : 0);
+        dlg_->UserSelect(CZdsbDlg::kDeviceList, device);
+    }
+
+    const std::vector<std::string>& Messages() const { return backend_.Messages(); }
+
+    // How many leading zones have every control enabled; the rest must have none.
+    int EnabledZones() const {
+        int enabled = 0;
+        for (int z = 0; z < kZones; ++z) {
+            std::vector<int> ids = {CZdsbDlg::kZoneNameFirst + z, CZdsbDlg::kZoneTypeFirst + z};
+            for (int k = 0; k < kLinks; ++k) {
+                for (int i = 0; i < 3; ++i) ids.push_back(LinkControl(z, k) + i);
+            }
+            int on = 0;
+            for (int id : ids) on += dlg_->IsWindowEnabled(id) ? 1 : 0;
+            EXPECT_TRUE(on == 0 || on == static_cast<int>(ids.size()))
+                << "zone " << z + 1 << " is partly enabled";
+            if (on != 0) {
+                EXPECT_EQ(enabled, z) << "zone " << z + 1 << " enabled after a disabled zone";
+                ++enabled;
+            }
+        }
+        return enabled;
+    }
+
+    platform::HeadlessBackend backend_;
+    std::unique_ptr<CZdsbDlg> dlg_;
+    std::filesystem::path oldCwd_;
+    std::filesystem::path dir_;
+};
+
+// --- the dialog resource -----------------------------------------------------------------------
+
+TEST(ZdsbTemplate, HoldsEveryControlTheEditorAddressesWithItsItems) {
+    const platform::DialogTemplate& t = platform::resources::ZdsbDialog();
+    EXPECT_EQ(t.id, 130);
+    EXPECT_EQ(t.caption, "终端设备编程");
+    EXPECT_EQ(t.width, 676);
+    EXPECT_EQ(t.height, 481);
+
+    std::set<int> ids;
+    for (const auto& c : t.controls) {
+        if (c.id == platform::kStaticId) continue;
+        EXPECT_TRUE(ids.insert(c.id).second) << "control " << c.id << " declared twice";
+        if (c.kind == platform::ControlKind::ComboBox) {
+            EXPECT_TRUE(c.style & platform::kDropDown) << "combo " << c.id << " has no edit field";
+        }
+    }
+
+    CZdsbDlg dlg;  // the control state shows the lists as the editor sees them
+    ASSERT_EQ(dlg.GetCount(1025), 128);
+    EXPECT_EQ(dlg.GetItemText(1025, 0), "设备00");
+    EXPECT_EQ(dlg.GetItemText(1025, 9), "设备09");
+    EXPECT_EQ(dlg.GetItemText(1025, 99), "设备99");
+    EXPECT_EQ(dlg.GetItemText(1025, 100), "设备100");
+    EXPECT_EQ(dlg.GetItemText(1025, 126), "设备126");
+    EXPECT_EQ(dlg.GetItemText(1025, 127), "主机自带防区");
+
+    const std::vector<std::string> attrs = {"0：禁止",     "1：模块",     "2：主机",
+                                            "3：总线红外", "4：电子围栏", "5：输出设备",
+                                            "6：音频设备", "7：温湿度"};
+    EXPECT_EQ(dlg.State(1027).items, attrs) << "sorting must keep the stored-value order";
+    EXPECT_TRUE(dlg.State(1027).tmpl->style & platform::kSorted);
+    EXPECT_EQ(dlg.State(1141).items,
+              (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "0"}));
+
+    EXPECT_EQ(dlg.State(1028).tmpl->kind, platform::ControlKind::Edit);
+    EXPECT_EQ(dlg.State(1043).tmpl->kind, platform::ControlKind::PushButton);
+    EXPECT_EQ(dlg.State(1043).text, "保存当前配置");
+
+    const std::vector<std::string> linkAttrs = {
+        "0:禁止联动",       "1:报警合",         "2:报警合布防断开", "3:报警合撤防断开",
+        "4:布防合撤防断开", "5:异常合正常断开", "6:异常断开",       "7:异常取反"};
+    for (int z = 0; z < kZones; ++z) {
+        SCOPED_TRACE("zone " + std::to_string(z + 1));
+        EXPECT_EQ(dlg.State(1029 + z).tmpl->kind, platform::ControlKind::Edit);
+        const int type = 1133 + z;
+        EXPECT_EQ(dlg.GetCount(type), (z == 1 || z == 2) ? 10 : 9);
+        EXPECT_EQ(dlg.GetItemText(type, 0), "屏蔽");
+        EXPECT_EQ(dlg.GetItemText(type, 2), "24小时");
+        EXPECT_EQ(dlg.GetItemText(type, 5), z < 3 ? "禁止" : "警情发布");
+        EXPECT_EQ(dlg.GetItemText(type, 8), "撤防");
+        if (z == 1 || z == 2) {
+            EXPECT_EQ(dlg.GetItemText(type, 9), "");
+        }
+        for (int k = 0; k < kLinks; ++k) {
+            const int n = LinkControl(z, k);
+            ASSERT_EQ(dlg.GetCount(n), 128) << n;
+            EXPECT_EQ(dlg.GetItemText(n, 0), "00");
+            EXPECT_EQ(dlg.GetItemText(n, 127), "127");
+            ASSERT_EQ(dlg.GetCount(n + 1), 64) << n + 1;
+            EXPECT_EQ(dlg.GetItemText(n + 1, 0), "01");
+            EXPECT_EQ(dlg.GetItemText(n + 1, 63), "64");
+            EXPECT_EQ(dlg.State(n + 2).items, linkAttrs) << n + 2;
+        }
+    }
+}
+
+TEST(ZdsbTemplate, GroupsCarryTheirCaptions) {
+    std::multiset<std::string> groups;
+    for (const auto& c : platform::resources::ZdsbDialog().controls) {
+        if (c.kind == platform::ControlKind::GroupBox) groups.insert(c.text);
+    }
+    for (const char* caption :
+         {"选择终端设备", "终端设备属性", "防区个数", "终端设备名称（最多7个汉字）",
+          "防区名称（最多7个汉字） 防区类型", "防区联动编程（每个防区最多3个联动输出）"}) {
+        EXPECT_EQ(groups.count(caption), 1u) << caption;
+    }
+    for (int z = 1; z <= 8; ++z) {
+        EXPECT_EQ(groups.count("防区" + std::to_string(z) + "联动设置"), 1u) << z;
+    }
+    for (const char* link : {"1号联动", "2号联动", "3号联动"}) EXPECT_EQ(groups.count(link), 8u);
+}
+
+// --- loading ----------------------------------------------------------------------------------
+
+TEST_F(ZdsbTest, OpeningLoadsDeviceZero) {
+    StoreDevice(0, 2, {1, 2, 3, 254, 254, 254, 254, 254});
+    Poke("ZDSB-NAME", 0, 0, NameField("大门"));
+    CZdsbDlg& dlg = Open();
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kDeviceList), 0);
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kAttrList), 2);
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 2);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "大门");
+    EXPECT_EQ(EnabledZones(), 3);
+    EXPECT_TRUE(Messages().empty());
+}
+
+struct CountCase {
+    const char* name;
+    uint8_t attr;
+    Types types;
+    int attrSel;   // what the attribute list shows
+    int countSel;  // what the zone count list shows (-1: nothing)
+    int enabled;   // zones with enabled controls
+};
+
+class ZdsbCountTest : public ZdsbTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(ZdsbCountTest, CountFollowsStoredTypesAndAttribute) {
+    const CountCase& c = GetParam();
+    StoreDevice(5, c.attr, c.types);
+    CZdsbDlg& dlg = Open(5);
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kAttrList), c.attrSel);
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), c.countSel);
+    EXPECT_EQ(EnabledZones(), c.enabled);
+    EXPECT_TRUE(Messages().empty());
+}
+
+constexpr Types kEight = {0, 1, 2, 3, 4, 5, 6, 7};
+constexpr Types kNone = {254, 1, 1, 1, 1, 1, 1, 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZdsbCountTest,
+    ::testing::Values(
+        CountCase{"EightZones", 1, kEight, 1, 7, 8},
+        CountCase{"FirstZoneAbsentShowsNoCountNotZero", 1, kNone, 1, -1, 0},
+        CountCase{"DisabledDeviceShowsZero", 0, kNone, 0, 8, 0},
+        CountCase{"OutputDeviceForcesZero", 5, kEight, 5, 8, 0},
+        CountCase{"AudioDeviceForcesZero", 6, kEight, 6, 8, 0},
+        CountCase{"BusInfraredWithNoZoneShowsOne", 3, kNone, 3, 0, 1},
+        CountCase{"BusInfraredOnEightZonesShowsOne", 3, kEight, 3, 0, 1},
+        CountCase{"ScanStopsAtFirstAbsentZone", 2, {1, 2, 254, 3, 3, 3, 3, 3}, 2, 1, 2},
+        CountCase{"Byte255CountsAsPresent", 4, {255, 255, 255, 254, 254, 254, 254, 254}, 4, 2, 3},
+        CountCase{
+            "AttributeAbove7LeavesCountAsScanned", 9, {1, 1, 1, 1, 254, 254, 254, 254}, -1, 3, 4},
+        CountCase{"LastAttributeKeepsEight", 7, kEight, 7, 7, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZdsbTest, DeviceHundredTwentySevenIsTheLastEightZones) {
+    // The panel's own zones: zone indices 1016 to 1023. Literal offsets here check the
+    // element arithmetic independently of the map helpers.
+    StoreDevice(127, 1, {1, 2, 3, 4, 6, 7, 8, 0});
+    StoreDevice(126, 1, {0, 0, 0, 0, 0, 0, 0, 0});
+    Poke(32768 + 127 * 16, NameField("主机自带"));
+    for (int z = 0; z < kZones; ++z) {
+        Poke(15000 + (1016 + z) * 16, NameField("防区" + std::to_string(z)));
+        for (int k = 0; k < kLinks; ++k) {
+            Poke(37000 + (k * 1024 + 1016 + z) * 2,
+                 {static_cast<uint8_t>(10 * k + z), static_cast<uint8_t>(1 + 20 * k + z)});
+            Poke(44000 + k * 1024 + 1016 + z, {static_cast<uint8_t>((k + z) % 8)});
+        }
+    }
+    CZdsbDlg& dlg = Open(127);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "主机自带");
+    const Types types = {1, 2, 3, 4, 6, 7, 8, 0};
+    for (int z = 0; z < kZones; ++z) {
+        SCOPED_TRACE("zone " + std::to_string(z + 1));
+        EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + z), "防区" + std::to_string(z));
+        EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + z), types[z]);
+        for (int k = 0; k < kLinks; ++k) {
+            const int n = LinkControl(z, k);
+            EXPECT_EQ(dlg.GetCurSel(n), 10 * k + z);
+            EXPECT_EQ(dlg.GetCurSel(n + 1), 20 * k + z);
+            EXPECT_EQ(dlg.GetCurSel(n + 2), (k + z) % 8);
+        }
+    }
+
+    // Saving writes the same elements back unchanged.
+    const Bytes before = ReadImage();
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_EQ(ReadImage(), before);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ZdsbTest, TypeByteNineSelectsTheEmptyItemOnlyInZonesTwoAndThree) {
+    StoreDevice(4, 1, {9, 9, 9, 9, 9, 9, 9, 9});
+    CZdsbDlg& dlg = Open(4);
+    for (int z = 0; z < kZones; ++z) {
+        const int expected = (z == 1 || z == 2) ? 9 : -1;
+        EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + z), expected) << "zone " << z + 1;
+    }
+    // Zones 2 and 3 keep their 9; the others had no selection and store 255.
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    for (int z = 0; z < kZones; ++z) {
+        EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(4, z)), (z == 1 || z == 2) ? 9 : 255) << z + 1;
+    }
+}
+
+TEST_F(ZdsbTest, TypeFiveReadsDisabledInFirstThreeZonesAndBroadcastAfter) {
+    StoreDevice(9, 1, {5, 5, 5, 5, 5, 5, 5, 5});
+    CZdsbDlg& dlg = Open(9);
+    for (int z = 0; z < kZones; ++z) {
+        EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneTypeFirst + z), z < 3 ? "禁止" : "警情发布");
+    }
+    dlg.UserSelect(CZdsbDlg::kZoneTypeFirst + 6, 5);
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    for (int z = 0; z < kZones; ++z) EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(9, z)), 5);
+}
+
+struct LinkCase {
+    const char* name;
+    uint8_t device, point, attr;       // stored
+    int deviceSel, pointSel, attrSel;  // shown
+    uint8_t savedDevice, savedPoint, savedAttr;
+};
+
+class ZdsbLinkTest : public ZdsbTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(ZdsbLinkTest, LinkBytesLoadAndSaveBack) {
+    const LinkCase& c = GetParam();
+    constexpr int kDevice = 3, kZone = 6, kLink = 2;
+    StoreDevice(kDevice, 1, kEight);
+    Poke("ZONE-LD", kLink, Zone(kDevice, kZone), {c.device, c.point});
+    Poke("LD-ATTR", kLink, Zone(kDevice, kZone), {c.attr});
+    CZdsbDlg& dlg = Open(kDevice);
+    const int n = LinkControl(kZone, kLink);
+    EXPECT_EQ(dlg.GetCurSel(n), c.deviceSel);
+    EXPECT_EQ(dlg.GetCurSel(n + 1), c.pointSel);
+    EXPECT_EQ(dlg.GetCurSel(n + 2), c.attrSel);
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_EQ(Peek("ZONE-LD", kLink, Zone(kDevice, kZone)), (Bytes{c.savedDevice, c.savedPoint}));
+    EXPECT_EQ(PeekByte("LD-ATTR", kLink, Zone(kDevice, kZone)), c.savedAttr);
+    EXPECT_TRUE(Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZdsbLinkTest,
+    ::testing::Values(LinkCase{"Lowest", 0, 1, 0, 0, 0, 0, 0, 1, 0},
+                      LinkCase{"Highest", 127, 64, 7, 127, 63, 7, 127, 64, 7},
+                      LinkCase{"PointZeroIsNone", 5, 0, 1, 5, -1, 1, 5, 0, 1},
+                      LinkCase{"PointAbove64IsNone", 5, 65, 1, 5, -1, 1, 5, 0, 1},
+                      LinkCase{"DeviceAbove127IsNone", 128, 2, 2, -1, 1, 2, 255, 2, 2},
+                      LinkCase{"ErasedBytes", 255, 255, 255, -1, -1, -1, 255, 0, 255},
+                      LinkCase{"AttributeAbove7IsNone", 1, 1, 8, 1, 0, -1, 1, 1, 255}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZdsbTest, SixteenByteNameWithoutTerminatorShowsAllSixteen) {
+    const std::string ascii = "ABCDEFGHIJKLMNOP";
+    Poke("ZDSB-NAME", 0, 8, Bytes(ascii.begin(), ascii.end()));
+    Poke("ZDSB-NAME", 0, 9, NameField("XYZ"));  // the next field must not be read on
+    const std::string gbk = platform::Utf8ToGbk("一二三四五六七八");
+    ASSERT_EQ(gbk.size(), 16u);
+    Poke("ZONE-NAME", 0, Zone(8, 7), Bytes(gbk.begin(), gbk.end()));
+    Poke("ZONE-NAME", 0, Zone(9, 0), NameField("XYZ"));
+    CZdsbDlg& dlg = Open(8);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), ascii);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + 7), "一二三四五六七八");
+}
+
+TEST_F(ZdsbTest, NamesOfDisabledZonesStayVisible) {
+    StoreDevice(2, 1, {1, 254, 1, 1, 1, 1, 1, 1});
+    Poke("ZONE-NAME", 0, Zone(2, 5), NameField("后窗"));
+    CZdsbDlg& dlg = Open(2);
+    EXPECT_EQ(EnabledZones(), 1);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + 5), "后窗");
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + 5), 1);
+}
+
+// --- saving -----------------------------------------------------------------------------------
+
+struct NameCase {
+    const char* name;
+    const char* typed;
+    const char* stored;  // the text the field keeps (UTF-8), followed by a zero byte
+};
+
+class ZdsbNameTest : public ZdsbTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ZdsbNameTest, NameIsStoredAsAtMostFifteenBytesAndATerminator) {
+    const NameCase& c = GetParam();
+    CZdsbDlg& dlg = Open(11);
+    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kDeviceName, c.typed));
+    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kZoneNameFirst + 3, c.typed));
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_TRUE(Messages().empty());
+
+    const std::string gbk = platform::Utf8ToGbk(c.stored);
+    ASSERT_LE(gbk.size(), 15u);
+    for (const Bytes& field : {Peek("ZDSB-NAME", 0, 11), Peek("ZONE-NAME", 0, Zone(11, 3))}) {
+        ASSERT_EQ(field.size(), 16u);
+        EXPECT_EQ(std::string(field.begin(), field.begin() + gbk.size()), gbk);
+        EXPECT_EQ(field[gbk.size()], 0) << "terminator";
+    }
+    Reload(11);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), c.stored);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + 3), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZdsbNameTest,
+    ::testing::Values(
+        NameCase{"Empty", "", ""}, NameCase{"Short", "前门", "前门"},
+        NameCase{"SevenCharacters", "一二三四五六七", "一二三四五六七"},
+        NameCase{"EightCharactersLoseTheLast", "一二三四五六七八", "一二三四五六七"},
+        NameCase{"OddByteCutKeepsWholeCharacters", "a一二三四五六七八", "a一二三四五六七"},
+        NameCase{"HalfCharacterAtByte15IsDropped", "ab一二三四五六七", "ab一二三四五六"},
+        NameCase{"LongAscii", "abcdefghijklmnopqrst", "abcdefghijklmno"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ZdsbIsolationTest : public ZdsbTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ZdsbIsolationTest, SaveChangesOnlyTheChosenDevice) {
+    const int d = GetParam();
+    CZdsbDlg& dlg = Open(d);
+    // Change every control the save writes, so each element of the device differs.
+    dlg.UserSelect(CZdsbDlg::kAttrList, 7);
+    dlg.UserSelect(CZdsbDlg::kCountList, 5);  // 6 zones
+    dlg.UserType(CZdsbDlg::kDeviceName, "新设备");
+    for (int z = 0; z < 6; ++z) {
+        dlg.UserType(CZdsbDlg::kZoneNameFirst + z, "区" + std::to_string(z));
+        dlg.UserSelect(CZdsbDlg::kZoneTypeFirst + z, 8 - z);
+        for (int k = 0; k < kLinks; ++k) {
+            const int n = LinkControl(z, k);
+            dlg.UserSelect(n, 100 + z + k);
+            dlg.UserSelect(n + 1, 40 + z + k);
+            dlg.UserSelect(n + 2, (z + k + 1) % 8);
+        }
+    }
+    const Bytes before = ReadImage();
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_TRUE(Messages().empty());
+    const Bytes after = ReadImage();
+    ASSERT_EQ(after.size(), before.size());
+
+    const std::set<uint32_t> own = DeviceOffsets(d);
+    for (uint32_t i = 0; i < after.size(); ++i) {
+        if (after[i] != before[i]) {
+            ASSERT_TRUE(own.count(i)) << "byte " << i << " changed";
+        }
+    }
+    EXPECT_EQ(PeekByte("ZDSB-ATTR", 0, d), 7);
+    EXPECT_EQ(Peek("ZDSB-NAME", 0, d), NameField("新设备"));
+    for (int z = 0; z < kZones; ++z) {
+        SCOPED_TRACE("zone " + std::to_string(z + 1));
+        EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(d, z)), z < 6 ? 8 - z : kAbsent);
+        if (z >= 6) continue;
+        EXPECT_EQ(Peek("ZONE-NAME", 0, Zone(d, z)), NameField("区" + std::to_string(z)));
+        for (int k = 0; k < kLinks; ++k) {
+            EXPECT_EQ(Peek("ZONE-LD", k, Zone(d, z)),
+                      (Bytes{static_cast<uint8_t>(100 + z + k), static_cast<uint8_t>(41 + z + k)}));
+            EXPECT_EQ(PeekByte("LD-ATTR", k, Zone(d, z)), (z + k + 1) % 8);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ZdsbIsolationTest, ::testing::Values(0, 1, 63, 126, 127));
+
+TEST_F(ZdsbTest, BusInfraredOnEightZoneDeviceSavesOneZone) {
+    StoreDevice(20, 3, {2, 1, 1, 1, 1, 1, 1, 1});
+    CZdsbDlg& dlg = Open(20);
+    ASSERT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 0);
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(20, 0)), 2);
+    for (int z = 1; z < kZones; ++z) EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(20, z)), kAbsent);
+}
+
+TEST_F(ZdsbTest, ZoneLessDeviceStillSavesNamesAndLinksFromDisabledControls) {
+    for (uint8_t attr : {0, 5, 6}) {
+        SCOPED_TRACE("attribute " + std::to_string(attr));
+        StoreDevice(30, attr, kEight);
+        CZdsbDlg& dlg = Open(30);
+        ASSERT_EQ(EnabledZones(), 0);
+        // What a load put into the disabled controls is what the save writes.
+        dlg.SetWindowText(CZdsbDlg::kZoneNameFirst + 4, "隐藏");
+        dlg.SetCurSel(LinkControl(7, 2), 77);
+        dlg.SetCurSel(LinkControl(7, 2) + 1, 9);
+        dlg.SetCurSel(LinkControl(7, 2) + 2, 6);
+        dlg.UserClick(CZdsbDlg::kSaveButton);
+        EXPECT_EQ(PeekByte("ZDSB-ATTR", 0, 30), attr);
+        for (int z = 0; z < kZones; ++z) EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(30, z)), kAbsent);
+        EXPECT_EQ(Peek("ZONE-NAME", 0, Zone(30, 4)), NameField("隐藏"));
+        EXPECT_EQ(Peek("ZONE-LD", 2, Zone(30, 7)), (Bytes{77, 10}));
+        EXPECT_EQ(PeekByte("LD-ATTR", 2, Zone(30, 7)), 6);
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ZdsbTest, RaisingCountFromFourToSixSavesUnchosenTypesAsPresent) {
+    StoreDevice(40, 1, {1, 2, 3, 4, 254, 254, 254, 254});
+    CZdsbDlg& dlg = Open(40);
+    ASSERT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 3);
+    ASSERT_TRUE(dlg.UserSelect(CZdsbDlg::kCountList, 5));
+    EXPECT_EQ(EnabledZones(), 6);
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + 4), -1);
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + 5), -1);
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    const Types expected = {1, 2, 3, 4, 255, 255, 254, 254};
+    for (int z = 0; z < kZones; ++z) EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(40, z)), expected[z]);
+    Reload(40);
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 5);
+    EXPECT_EQ(EnabledZones(), 6);
+}
+
+TEST_F(ZdsbTest, CountZeroItemAndNoCountBothSaveEveryZoneAbsent) {
+    StoreDevice(50, 1, kEight);
+    CZdsbDlg& dlg = Open(50);
+    ASSERT_TRUE(dlg.UserSelect(CZdsbDlg::kCountList, 8));  // "0"
+    EXPECT_EQ(EnabledZones(), 0);
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    for (int z = 0; z < kZones; ++z) EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(50, z)), kAbsent);
+
+    // Reloaded, a module with no zones shows no count rather than "0"; saving that again
+    // keeps the zones absent.
+    Reload(50);
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), -1);
+    Poke("ZONE-SORT", 0, Zone(50, 0), {1});
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(50, 0)), kAbsent);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// --- what reloads and what does not -------------------------------------------------------------
+
+TEST_F(ZdsbTest, ChangingAttributeOrCountDiscardsUnsavedEdits) {
+    StoreDevice(6, 1, kEight);
+    Poke("ZDSB-NAME", 0, 6, NameField("旧名"));
+    CZdsbDlg& dlg = Open(6);
+    dlg.UserType(CZdsbDlg::kDeviceName, "新名");
+    dlg.UserSelect(CZdsbDlg::kCountList, 2);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "旧名");
+    EXPECT_EQ(EnabledZones(), 3);
+
+    dlg.UserType(CZdsbDlg::kDeviceName, "新名");
+    dlg.UserSelect(CZdsbDlg::kAttrList, 5);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "旧名");
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 8);
+    EXPECT_EQ(EnabledZones(), 0);
+    EXPECT_EQ(PeekByte("ZDSB-ATTR", 0, 6), 1) << "a reload must not save";
+}
+
+TEST_F(ZdsbTest, TypingIntoAttributeFieldNeitherLoadsNorSaves) {
+    StoreDevice(7, 2, kEight);
+    CZdsbDlg& dlg = Open(7);
+    dlg.UserType(CZdsbDlg::kDeviceName, "未存");
+    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kAttrList, "9"));
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "未存");
+    EXPECT_EQ(PeekByte("ZDSB-ATTR", 0, 7), 2);
+    // Saved now, the attribute has no selection and stores 255.
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_EQ(PeekByte("ZDSB-ATTR", 0, 7), 255);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ZdsbTest, ClosingNeverSaves) {
+    CZdsbDlg& dlg = Open(12);
+    const Bytes before = ReadImage();
+    dlg.UserType(CZdsbDlg::kDeviceName, "改了");
+    dlg.UserSelect(CZdsbDlg::kZoneTypeFirst, 3);
+    dlg.UserCancel();
+    EXPECT_FALSE(dlg.IsOpen());
+    EXPECT_EQ(ReadImage(), before);
+}
+
+// --- failures ---------------------------------------------------------------------------------
+
+TEST_F(ZdsbTest, TypedDeviceTextTouchesNoElementAndAsksForADevice) {
+    StoreDevice(0, 1, kEight);
+    CZdsbDlg& dlg = Open();
+    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kDeviceList, "设备5"));
+    ASSERT_EQ(dlg.GetCurSel(CZdsbDlg::kDeviceList), -1);
+    dlg.UserType(CZdsbDlg::kDeviceName, "无主");
+    const Bytes before = ReadImage();
+
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_EQ(ReadImage(), before);
+    dlg.UserSelect(CZdsbDlg::kCountList, 2);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "无主") << "no load either";
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"请选择终端设备!", "请选择终端设备!"}));
+}
+
+TEST_F(ZdsbTest, LoadThatCannotOpenKeepsTheControls) {
+    StoreDevice(0, 1, kEight);
+    Poke("ZDSB-NAME", 0, 0, NameField("零号"));
+    CZdsbDlg& dlg = Open();
+    ConfigImage holder;  // another holder keeps the image: every open of it fails
+    ASSERT_TRUE(holder.OpenRead());
+    dlg.UserSelect(CZdsbDlg::kDeviceList, 3);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "零号");
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 7);
+    EXPECT_EQ(EnabledZones(), 8);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"打开文件失败!"});
+    holder.Close();
+}
+
+TEST_F(ZdsbTest, SaveThatCannotOpenWritesNothingAndCreatesNothing) {
+    CZdsbDlg& dlg = Open(3);
+    {
+        const Bytes before = ReadImage();
+        ConfigImage holder;
+        ASSERT_TRUE(holder.OpenRead());
+        dlg.UserClick(CZdsbDlg::kSaveButton);
+        holder.Close();
+        EXPECT_EQ(ReadImage(), before);
+    }
+    std::filesystem::remove(kImageFileName);
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_FALSE(std::filesystem::exists(kImageFileName));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"打开文件失败!", "打开文件失败!"}));
+}
+
+}  // namespace
