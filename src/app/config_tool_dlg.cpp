@@ -1,7 +1,17 @@
 #include "app/config_tool_dlg.h"
 
 #include "app/about_dlg.h"
+#include "download/download_run.h"
+#include "editors/keypad_dlg.h"
+#include "editors/print_dlg.h"
+#include "editors/system_dlg.h"
+#include "editors/tel_dlg.h"
+#include "editors/zdsb_dlg.h"
+#include "link/serial_port.h"
+#include "link/udp_channel.h"
 #include "model/factory_defaults.h"
+#include "platform/backend.h"
+#include "platform/event_loop.h"
 #include "platform/resources/resources.h"
 
 namespace {
@@ -16,15 +26,60 @@ constexpr int kIconId = 128;
 
 }  // namespace
 
-struct CConfigToolDlg::Link {};
+// The serial channel, the UDP channel and the run, with the small adapters through which
+// the run reaches them and this window.
+struct CConfigToolDlg::Link : RunHost, SerialLine, UdpLink {
+    explicit Link(CConfigToolDlg& w) : window(w), run(*this, *this, *this) {
+        udp.onDatagram = [this] { window.HandleTimer(2); };
+    }
+
+    // RunHost
+    void SetRunTimer(unsigned periodMs) override { window.SetTimer(kRunTimer, periodMs); }
+    void KillRunTimer() override { window.KillTimer(kRunTimer); }
+    void ShowStatus(const std::string& text) override { window.SetWindowText(1024, text); }
+    void ShowMessage(const std::string& text) override { window.MessageBox(text); }
+    void EnableMainControls(bool failed) override { window.EnableMainControls(failed); }
+    int SelectedComIndex() const override { return window.GetCurSel(1000); }
+    int64_t NowMs() const override { return platform::CurrentBackend().Loop().NowMs(); }
+
+    // SerialLine
+    bool Open(int port, int baud) override { return serial.Open(port, baud); }
+    bool Close() override { return serial.Close(); }
+    int Write(const uint8_t* data, int count) override { return serial.Write(data, count); }
+    int Read(uint8_t* buffer, int limit) override { return serial.Read(buffer, limit); }
+
+    // UdpLink
+    bool IsTransport() const override { return udp.State().udpTransport; }
+    bool IsStarted() const override { return udp.State().udpStarted; }
+    Ipv4Octets LocalAddress() const override { return udp.State().localAddress; }
+    void Send(std::span<const uint8_t> datagram) override { udp.SendToPanel(datagram); }
+    std::vector<uint8_t> TakeDatagram() override {
+        auto bytes = udp.ReceivedDatagram();
+        std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+        udp.ClearReceived();
+        return copy;
+    }
+
+    static constexpr int kRunTimer = 1;
+    CConfigToolDlg& window;
+    CSerialPort serial;
+    UdpChannel udp;
+    DownloadRun run;
+};
 
 CConfigToolDlg::CConfigToolDlg()
-    : Dialog(platform::resources::MainDialog()), link_(std::make_unique<Link>()) {
+    : Dialog(platform::resources::MainDialog()), link_(std::make_unique<Link>(*this)) {
     for (int id = 1006; id <= 1010; ++id) OnClicked(id, [this, id] { OnEditor(id); });
     OnClicked(1134, [this] { OnDefaults(); });
     OnClicked(1151, [this] { OnSerialRadio(); });
     OnClicked(1152, [this] { OnIpRadio(); });
     OnClicked(1155, [this] { OnStartUdp(); });
+    using Job = DownloadRun::Job;
+    OnClicked(1002, [this] { StartJob(static_cast<int>(Job::Names)); });
+    OnClicked(1003, [this] { StartJob(static_cast<int>(Job::SelectedItems)); });
+    OnClicked(1004, [this] { StartJob(static_cast<int>(Job::AllParameters)); });
+    OnClicked(1005, [this] { StartJob(static_cast<int>(Job::BootFile)); });
+    OnClicked(1143, [this] { StartJob(static_cast<int>(Job::VoiceFile)); });
 }
 
 CConfigToolDlg::~CConfigToolDlg() = default;
@@ -71,7 +126,28 @@ void CConfigToolDlg::OnIpRadio() {
     EnableWindow(1000, false);
 }
 
-void CConfigToolDlg::OnStartUdp() {}
+void CConfigToolDlg::OnStartUdp() {
+    UdpStartResult result = link_->udp.Start(GetWindowText(1154), GetWindowText(1153),
+                                             GetWindowText(1156), platform::CurrentBackend().Loop());
+    if (!result.started) {
+        MessageBox(result.message);
+        return;
+    }
+    for (int id : {1156, 1153, 1154, 1155, 1151, 1152}) EnableWindow(id, false);
+}
+
+void CConfigToolDlg::StartJob(int job) {
+    DisableMainControls();
+    std::vector<int> checked;
+    for (const GroupCheckBox& box : kGroupCheckBoxes) {
+        if (GetCheck(box.controlId)) checked.push_back(box.controlId);
+    }
+    link_->run.MarkJob(static_cast<DownloadRun::Job>(job), checked);
+    SetTimer(Link::kRunTimer, DownloadRun::kStartPeriodMs);
+}
+
+const UdpLinkState& CConfigToolDlg::UdpState() const { return link_->udp.State(); }
+const DownloadRunState& CConfigToolDlg::RunState() const { return link_->run.State(); }
 
 void CConfigToolDlg::OnDefaults() {
     CDefaultCfgDlg confirm;
@@ -80,7 +156,23 @@ void CConfigToolDlg::OnDefaults() {
     if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
 }
 
-void CConfigToolDlg::OnEditor(int buttonId) {}
+namespace {
+template <typename Editor>
+void RunEditor() {
+    Editor editor;
+    editor.DoModal();
+}
+}  // namespace
+
+void CConfigToolDlg::OnEditor(int buttonId) {
+    switch (buttonId) {
+        case 1006: RunEditor<CZdsbDlg>(); break;
+        case 1007: RunEditor<CKeypadDlg>(); break;
+        case 1008: RunEditor<CTelDlg>(); break;
+        case 1009: RunEditor<CPrintDlg>(); break;
+        case 1010: RunEditor<CSystemDlg>(); break;
+    }
+}
 
 void CConfigToolDlg::DisableMainControls() {
     for (int id : kWorkControls) EnableWindow(id, false);
@@ -91,11 +183,12 @@ void CConfigToolDlg::EnableMainControls(bool failed) {
     for (int id : kWorkControls) EnableWindow(id, true);
     if (failed) {
         for (int id : kTransportControls) EnableWindow(id, true);
-        // TODO(link): close the UDP link when it is started.
+        if (link_->udp.State().udpStarted) link_->udp.Close();
         return;
     }
-    // TODO(link): keep the transport locked while the UDP link is open.
+    // An open UDP link keeps the transport controls locked.
+    if (link_->udp.State().udpStarted) return;
     for (int id : kTransportControls) EnableWindow(id, true);
 }
 
-void CConfigToolDlg::HandleTimer(int trigger) {}
+void CConfigToolDlg::HandleTimer(int trigger) { link_->run.OnTimer(trigger); }

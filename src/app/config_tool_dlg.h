@@ -6,6 +6,9 @@
 
 #include "platform/dialog.h"
 
+struct UdpLinkState;
+struct DownloadRunState;
+
 class CConfigToolDlg : public platform::Dialog {
 public:
     CConfigToolDlg();
@@ -18,6 +21,10 @@ public:
     // The run's step: timer 1 calls it with 1, a datagram from the panel with 2.
     void HandleTimer(int trigger);
 
+    // For front ends and tests that watch a run.
+    const UdpLinkState& UdpState() const;
+    const DownloadRunState& RunState() const;
+
 protected:
     bool OnInitDialog() override;
     void OnTimer(int timerId) override { HandleTimer(timerId); }
@@ -29,6 +36,7 @@ private:
     void OnStartUdp();
     void OnDefaults();
     void OnEditor(int buttonId);
+    void StartJob(int job);
 
     struct Link;  // transport and run state, kept out of this header
     std::unique_ptr<Link> link_;

@@ -1,0 +1,313 @@
+#include "app/config_tool_dlg.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/config_tool_app.h"
+#include "download/download_run.h"
+#include "link/udp_channel.h"
+#include "model/factory_defaults.h"
+#include "platform/file.h"
+#include "platform/headless/headless_backend.h"
+
+namespace fs = std::filesystem;
+using platform::HeadlessBackend;
+using platform::IDCANCEL;
+using platform::IDOK;
+
+namespace {
+
+constexpr int kWork[] = {1006, 1007, 1008, 1009, 1010, 1134, 1002, 1003, 1004, 1005, 1143};
+constexpr int kTransport[] = {1155, 1151, 1152, 1156, 1153, 1154, 1000};
+constexpr int kUdpFields[] = {1156, 1153, 1154, 1155};
+
+std::vector<uint8_t> ReadImage() {
+    std::ifstream in(kImageFileName, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/mainwinXXXXXX";
+        dir = mkdtemp(tmpl);
+        old = fs::current_path();
+        fs::current_path(dir);
+        platform::InstallBackend(&backend);
+        unsetenv("PANEL_COM1");
+    }
+    void TearDown() override {
+        platform::InstallBackend(nullptr);
+        fs::current_path(old);
+        fs::remove_all(dir);
+        unsetenv("PANEL_COM1");
+    }
+    std::vector<bool> Enabled(const CConfigToolDlg& w, std::initializer_list<int> ids) {
+        std::vector<bool> out;
+        for (int id : ids) out.push_back(w.IsWindowEnabled(id));
+        return out;
+    }
+    void ExpectAll(const CConfigToolDlg& w, const int* ids, size_t n, bool enabled) {
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(enabled, w.IsWindowEnabled(ids[i])) << ids[i];
+    }
+    template <size_t N>
+    void ExpectAll(const CConfigToolDlg& w, const int (&ids)[N], bool enabled) {
+        ExpectAll(w, ids, N, enabled);
+    }
+
+    fs::path dir, old;
+    HeadlessBackend backend;
+};
+
+TEST_F(MainWindowTest, FirstStartCreatesTheImageAndShowsSerialSendingOnCom1) {
+    CConfigToolDlg w;
+    w.Create();
+    EXPECT_EQ(47072u, fs::file_size(kImageFileName));
+    EXPECT_TRUE(backend.Messages().empty()) << "a new image is created without a message";
+
+    EXPECT_EQ(0, w.GetCurSel(1000));
+    EXPECT_EQ("COM1", w.GetWindowText(1000));
+    EXPECT_EQ(9, w.GetCount(1000));
+    EXPECT_TRUE(w.GetCheck(1151));
+    EXPECT_FALSE(w.GetCheck(1152));
+    EXPECT_EQ("10.0.0.190", w.GetWindowText(1156));
+    EXPECT_EQ("4017", w.GetWindowText(1153));
+    EXPECT_EQ("4017", w.GetWindowText(1154));
+    ExpectAll(w, kUdpFields, false);
+    ExpectAll(w, kWork, true);
+    EXPECT_TRUE(w.IsWindowEnabled(1000));
+    for (int id : {1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023,
+                   1025, 1026})
+        EXPECT_FALSE(w.GetCheck(id)) << id;
+
+    ASSERT_EQ(2u, w.SystemMenu().size());
+    EXPECT_EQ(0, w.SystemMenu()[0].command);  // separator
+    EXPECT_EQ(16, w.SystemMenu()[1].command);
+    EXPECT_EQ("关于配置工具(&A)...", w.SystemMenu()[1].text);
+    EXPECT_EQ(128, w.Icon());
+    EXPECT_EQ("配置工具v300", w.Template().caption);
+}
+
+TEST_F(MainWindowTest, SecondStartLeavesTheImageByteForByteUnchanged) {
+    { CConfigToolDlg first; first.Create(); }
+    // Make the image differ from the defaults so a rewrite would show.
+    {
+        std::fstream f(kImageFileName, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4000);
+        f.write("111111", 6);
+    }
+    auto before = ReadImage();
+    CConfigToolDlg second;
+    second.Create();
+    EXPECT_EQ(before, ReadImage());
+}
+
+TEST_F(MainWindowTest, AnImageThatCannotBeOpenedIsReportedAndLeftAlone) {
+    { CConfigToolDlg first; first.Create(); }
+    auto before = ReadImage();
+    platform::BinaryFile holder;  // another holder keeps the image locked
+    ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
+
+    CConfigToolDlg w;
+    w.Create();
+    EXPECT_EQ((std::vector<std::string>{"创建文件失败!"}), backend.Messages());
+    EXPECT_EQ(-1, w.GetCurSel(1000));
+    EXPECT_FALSE(w.GetCheck(1151));
+    EXPECT_FALSE(w.GetCheck(1152));
+    EXPECT_EQ("", w.GetWindowText(1156));
+    ExpectAll(w, kUdpFields, true);
+    holder.Close();
+    EXPECT_EQ(before, ReadImage());
+}
+
+TEST_F(MainWindowTest, DefaultsAskFirstAndResetOnlyOnConfirm) {
+    CConfigToolDlg w;
+    w.Create();
+    {
+        std::fstream f(kImageFileName, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4700);
+        f.write("\x01\x02", 2);
+    }
+    w.UserClick(1152);
+    w.UserType(1156, "192.168.0.9");
+    auto changed = ReadImage();
+
+    backend.ExpectModal(138, [](platform::Dialog& d) { d.UserClick(IDCANCEL); });  // 退出
+    EXPECT_TRUE(w.UserClick(1134));
+    EXPECT_EQ(changed, ReadImage());
+
+    backend.ExpectModal(138, [](platform::Dialog& d) { d.UserCancel(); });  // close box
+    w.UserClick(1134);
+    EXPECT_EQ(changed, ReadImage());
+
+    backend.ExpectModal(138, [](platform::Dialog& d) {
+        EXPECT_EQ("确认", d.GetWindowText(IDOK));
+        EXPECT_EQ("退出", d.GetWindowText(IDCANCEL));
+        d.UserClick(IDOK);
+    });
+    w.UserClick(1134);
+    auto reset = ReadImage();
+    EXPECT_EQ(0x00, reset[4700]);
+    EXPECT_EQ(0xB4, reset[4701]);
+    EXPECT_EQ("192.168.0.9", w.GetWindowText(1156)) << "the window's own fields stay";
+    EXPECT_TRUE(w.GetCheck(1152));
+    EXPECT_TRUE(backend.Messages().empty());
+    EXPECT_EQ((std::vector<int>{138, 138, 138}), backend.ModalLog());
+}
+
+TEST_F(MainWindowTest, AboutOpensFromTheSystemMenuCommandOnly) {
+    CConfigToolDlg w;
+    w.Create();
+    backend.ExpectModal(100, [](platform::Dialog& d) {
+        EXPECT_EQ("关于配置工具", d.Template().caption);
+        d.UserOk();
+    });
+    w.UserSysCommand(16);
+    w.UserSysCommand(16 | 0x5);  // the low four bits are the system's own
+    w.UserSysCommand(0xF060);    // close and the like go elsewhere
+    EXPECT_EQ((std::vector<int>{100, 100}), backend.ModalLog());
+}
+
+TEST_F(MainWindowTest, EditorButtonsOpenTheirEditorsModally) {
+    CConfigToolDlg w;
+    w.Create();
+    for (int id : {1006, 1007, 1008, 1009, 1010}) w.UserClick(id);
+    EXPECT_EQ((std::vector<int>{130, 132, 134, 136, 137}), backend.ModalLog());
+}
+
+TEST_F(MainWindowTest, RadioButtonsOnlySwitchWhichTransportFieldsAreEnabled) {
+    CConfigToolDlg w;
+    w.Create();
+    w.UserClick(1152);
+    ExpectAll(w, kUdpFields, true);
+    EXPECT_FALSE(w.IsWindowEnabled(1000));
+    EXPECT_FALSE(w.GetCheck(1151));
+    w.UserClick(1151);
+    ExpectAll(w, kUdpFields, false);
+    EXPECT_TRUE(w.IsWindowEnabled(1000));
+    EXPECT_FALSE(w.UdpState().udpTransport);
+}
+
+TEST_F(MainWindowTest, UdpStartMessagesLeaveTheFieldsEnabled) {
+    struct Case {
+        const char* src;
+        const char* dst;
+        const char* ip;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "4017", "127.0.0.1", "UDP源端口号超限!"},
+        {"65536", "4017", "127.0.0.1", "UDP源端口号超限!"},
+        {"0", "4x", "127.0.0.1", "UDP目的端口号超限!"},
+        {"0", "4017", "10..0.190", "设备IP地址错误!"},
+        {"0", "4017", "10.0.0.256", "设备IP地址错误!"},
+    };
+    CConfigToolDlg w;
+    w.Create();
+    w.UserClick(1152);
+    for (const Case& c : cases) {
+        backend.ClearMessages();
+        w.SetWindowText(1154, c.src);
+        w.SetWindowText(1153, c.dst);
+        w.SetWindowText(1156, c.ip);
+        w.UserClick(1155);
+        EXPECT_EQ((std::vector<std::string>{c.message}), backend.Messages()) << c.src << c.dst << c.ip;
+        ExpectAll(w, kUdpFields, true);
+        EXPECT_FALSE(w.UdpState().udpTransport);
+    }
+}
+
+TEST_F(MainWindowTest, ControlLockAroundRuns) {
+    CConfigToolDlg w;
+    w.Create();
+
+    w.DisableMainControls();
+    w.DisableMainControls();  // twice is the same as once
+    ExpectAll(w, kWork, false);
+    ExpectAll(w, kTransport, false);
+
+    // A completed serial run unlocks the UDP fields too, although serial is chosen.
+    w.EnableMainControls(false);
+    ExpectAll(w, kWork, true);
+    ExpectAll(w, kTransport, true);
+    EXPECT_TRUE(w.GetCheck(1151));
+
+    // With the UDP link open, a completed run leaves the transport locked ...
+    w.UserClick(1152);
+    w.SetWindowText(1154, "0");
+    w.SetWindowText(1156, "127.0.0.1");
+    w.UserClick(1155);
+    ASSERT_TRUE(backend.Messages().empty()) << backend.Messages().front();
+    ASSERT_TRUE(w.UdpState().udpStarted);
+    for (int id : {1156, 1153, 1154, 1155, 1151, 1152}) EXPECT_FALSE(w.IsWindowEnabled(id)) << id;
+    w.DisableMainControls();
+    w.EnableMainControls(false);
+    ExpectAll(w, kWork, true);
+    ExpectAll(w, kTransport, false);
+    EXPECT_TRUE(w.UdpState().udpStarted);
+
+    // ... and a failed one unlocks everything and closes the link.
+    w.DisableMainControls();
+    w.EnableMainControls(true);
+    ExpectAll(w, kWork, true);
+    ExpectAll(w, kTransport, true);
+    EXPECT_FALSE(w.UdpState().udpStarted);
+    EXPECT_TRUE(w.UdpState().udpTransport);
+}
+
+TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
+    setenv("PANEL_COM1", (dir / "no-such-port").c_str(), 1);
+    CConfigToolDlg w;
+    w.Create();
+    w.UserClick(1011);
+    EXPECT_TRUE(w.UserClick(1003));
+    ExpectAll(w, kWork, false);
+    ExpectAll(w, kTransport, false);
+    EXPECT_FALSE(w.UserClick(1004)) << "a second job cannot start while one is pending";
+    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1));
+
+    backend.Headless().Advance(300);
+    EXPECT_EQ((std::vector<std::string>{
+                  "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序"}),
+              backend.Messages());
+    ExpectAll(w, kWork, true);
+    ExpectAll(w, kTransport, true);
+    EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_TRUE(w.GetCheck(1011)) << "the lock never touches the check boxes";
+
+    // A failed UDP run: the next write asks for the link to be started again.
+    backend.ClearMessages();
+    w.UserClick(1152);
+    w.SetWindowText(1154, "0");
+    w.SetWindowText(1156, "127.0.0.1");
+    w.UserClick(1155);
+    ASSERT_TRUE(w.UdpState().udpStarted);
+    w.DisableMainControls();
+    w.EnableMainControls(true);  // as a failed run does
+    w.UserClick(1005);
+    backend.Headless().Advance(300);
+    EXPECT_EQ((std::vector<std::string>{"请先启动UDP"}), backend.Messages());
+    EXPECT_TRUE(w.IsWindowEnabled(1155));
+}
+
+TEST(ConfigToolApp, RunsTheMainWindowModallyAndEnds) {
+    char tmpl[] = "/tmp/appXXXXXX";
+    fs::path dir = mkdtemp(tmpl), old = fs::current_path();
+    fs::current_path(dir);
+    HeadlessBackend backend;
+    platform::InstallBackend(&backend);
+    CConfigToolApp app;
+    EXPECT_EQ(0, app.InitInstance());
+    EXPECT_EQ((std::vector<int>{102}), backend.ModalLog());
+    EXPECT_TRUE(fs::exists(kImageFileName));
+    platform::InstallBackend(nullptr);
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,428 @@
+#include "download/download_run.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+
+#include "run_fixture.h"
+#include "model/factory_defaults.h"
+#include "model/param_map.h"
+
+using namespace testing_run;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Job = DownloadRun::Job;
+
+uint32_t FrameAddress(const std::vector<uint8_t>& f) {
+    return (uint32_t(f[10]) << 24) | (uint32_t(f[11]) << 16) | (uint32_t(f[12]) << 8) | f[13];
+}
+std::vector<uint8_t> FrameData(const std::vector<uint8_t>& f) {
+    return std::vector<uint8_t>(f.begin() + 14, f.end() - 1);
+}
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class RunTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/runtestXXXXXX";
+        dir = mkdtemp(tmpl);
+        imagePath = dir + "/PanelCfgV20.pel";
+        ASSERT_EQ(ImageStatus::Ok, CreateImageIfMissing(imagePath));
+        run.imagePath = imagePath;
+        run.voicePath = dir + "/PanelAlarmAudio.wav";
+        host.run = &run;
+        unsetenv("PANEL_ACCESS_CODE");
+    }
+    void TearDown() override {
+        unsetenv("PANEL_ACCESS_CODE");
+        fs::remove_all(dir);
+    }
+
+    // What a job button does after marking: lock (not modelled here) and start timer 1.
+    void StartJob(Job job, std::vector<int> boxes = {}) {
+        run.MarkJob(job, boxes);
+        host.SetRunTimer(DownloadRun::kStartPeriodMs);
+    }
+    // Fires ticks until the run is over (or limit ticks); returns the ticks fired.
+    int TickUntilIdle(int limit = 100000) {
+        int fired = 0;
+        do {
+            if (!loop.FireNextTimer()) break;
+            ++fired;
+        } while (run.State().running && fired < limit);
+        return fired;
+    }
+    void AcceptEverything(uint8_t code = 0xEA) {
+        serial.panel = [code](const std::vector<uint8_t>&) { return Answer(code); };
+    }
+    void WriteVoice(size_t length) {
+        std::ofstream out(run.voicePath, std::ios::binary);
+        for (size_t i = 0; i < length; ++i) out.put(static_cast<char>(i * 7 + 1));
+    }
+
+    std::string dir, imagePath;
+    platform::HeadlessEventLoop loop;
+    FakeHost host{loop};
+    FakeSerial serial;
+    FakeUdp udp;
+    DownloadRun run{host, serial, udp};
+};
+
+TEST_F(RunTest, NamesJobStepsOverEmptyGroupsOneTickEachAndEndsTwelveTicksAfterLastAccept) {
+    AcceptEverything();
+    std::vector<int> sendTicks;
+    serial.panel = [&](const std::vector<uint8_t>&) {
+        sendTicks.push_back(host.ticks);
+        return Answer(0xEA);
+    };
+    StartJob(Job::Names);
+    TickUntilIdle();
+
+    ASSERT_EQ(16u + 128u, sendTicks.size());
+    EXPECT_EQ(4, sendTicks.front()) << "the first frame goes out in the fourth call";
+    int lastAccept = sendTicks.back() + 1;
+    EXPECT_EQ(lastAccept + 12, host.ticks) << "done on the twelfth tick after the last accept";
+    EXPECT_EQ("写完毕!", host.statuses.back());
+    EXPECT_EQ((std::vector<std::string>{"写完成!"}), host.messages);
+    EXPECT_EQ((std::vector<bool>{false}), host.enables);
+    EXPECT_FALSE(serial.open);
+    EXPECT_FALSE(host.TimerSet());
+    EXPECT_EQ(1, serial.lastPort);
+
+    // Frames: the device names, then the zone names, each byte as the image holds it.
+    auto frames = serial.DataFrames();
+    auto image = ReadFileBytes(imagePath);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        uint32_t expect = i < 16 ? 32768 + 128 * i : 15000 + 128 * (i - 16);
+        ASSERT_EQ(expect, FrameAddress(frames[i])) << "frame " << i;
+        auto data = FrameData(frames[i]);
+        ASSERT_EQ(128u, data.size());
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), image.begin() + expect));
+    }
+    // Progress is the entry's share after the frame's bytes: half-way and complete.
+    EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), "06.0-->50"),
+              host.statuses.end());
+    EXPECT_EQ("06.0-->100", host.statuses[host.statuses.size() - 2]);
+}
+
+TEST_F(RunTest, TickPeriodsFollowTheSteps) {
+    AcceptEverything();
+    StartJob(Job::SelectedItems, {1012});  // group 1 only: five one- or two-byte entries
+    TickUntilIdle();
+    ASSERT_GE(host.periods.size(), 3u);
+    EXPECT_EQ(300u, host.periods[0]);
+    for (size_t i = 1; i < host.periods.size(); ++i) EXPECT_EQ(150u, host.periods[i]) << i;
+    EXPECT_EQ(5u, serial.DataFrames().size());
+}
+
+TEST_F(RunTest, NoBoxCheckedStillOpensImageAndPortAndEndsOnTheSeventeenthTickAfterStart) {
+    StartJob(Job::SelectedItems);
+    EXPECT_EQ(18, TickUntilIdle());  // the start tick, then seventeen more
+    EXPECT_EQ(1, serial.opens);
+    EXPECT_TRUE(serial.writes.empty());
+    EXPECT_EQ((std::vector<std::string>{"写完成!"}), host.messages);
+    EXPECT_EQ((std::vector<std::string>{"写完毕!"}), host.statuses);
+}
+
+TEST_F(RunTest, ASilentPanelGetsTheSameFrameTenTimesThenTheRunFails) {
+    StartJob(Job::SelectedItems, {1011});
+    TickUntilIdle();
+    auto frames = serial.DataFrames();
+    ASSERT_EQ(10u, frames.size());
+    for (const auto& f : frames) EXPECT_EQ(frames[0], f);
+    EXPECT_EQ("通讯失败!", host.statuses.back());
+    EXPECT_EQ((std::vector<std::string>{"通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!"}),
+              host.messages);
+    EXPECT_EQ((std::vector<bool>{true}), host.enables);
+    EXPECT_FALSE(serial.open);
+    EXPECT_FALSE(host.TimerSet());
+    // Nine resends at 500 ms each after the first frame's 150 ms look.
+    EXPECT_EQ(9, std::count(host.periods.begin(), host.periods.end(), 500u));
+
+    // The next job starts again from scratch.
+    AcceptEverything();
+    StartJob(Job::SelectedItems, {1011});
+    TickUntilIdle();
+    EXPECT_EQ("写完成!", host.messages.back());
+}
+
+TEST_F(RunTest, NonAcceptingAnswersGetAReplyFrameAndTheirOwnPeriod) {
+    struct Case {
+        uint8_t code;
+        unsigned period;
+    };
+    for (Case c : {Case{0xF1, 200}, Case{0xE0, 200}, Case{0xE2, 200}, Case{0xF2, 200},
+                   Case{0x55, 500}, Case{0x00, 500}}) {
+        SCOPED_TRACE(c.code);
+        serial = FakeSerial{};
+        host.periods.clear();
+        int frames = 0;
+        serial.panel = [&](const std::vector<uint8_t>&) {
+            return ++frames == 1 ? Answer(c.code, 0x12, 0x34) : Answer(0xFC);
+        };
+        StartJob(Job::SelectedItems, {1025});  // one byte: TEL-RING-NUM
+        TickUntilIdle();
+        ASSERT_GE(serial.writes.size(), 3u);
+        std::vector<uint8_t> reply = {0x12, 0x34, 0x05, 0x7C};
+        reply.push_back(Checksum(reply));
+        EXPECT_EQ(reply, serial.writes[1]);
+        EXPECT_NE(std::find(host.periods.begin(), host.periods.end(), c.period),
+                  host.periods.end());
+        EXPECT_EQ("写完成!", host.messages.back()) << "0xFC accepts too";
+    }
+}
+
+TEST_F(RunTest, AFifteenByteAnswerDrainsWhatFollowsBeforeTheCodeIsRead) {
+    serial.panel = [](const std::vector<uint8_t>&) {
+        std::vector<uint8_t> a(15 + 40, 0x11);
+        a[3] = 0xEA;
+        return a;
+    };
+    StartJob(Job::SelectedItems, {1025});
+    TickUntilIdle();
+    EXPECT_EQ("写完成!", host.messages.back());
+    EXPECT_TRUE(serial.incoming.empty());
+}
+
+TEST_F(RunTest, BootJobSendsTheMapTextInEightFrames) {
+    AcceptEverything();
+    StartJob(Job::BootFile);
+    TickUntilIdle();
+    auto frames = serial.DataFrames();
+    ASSERT_EQ(8u, frames.size());
+    std::vector<uint8_t> all;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(128 * i, FrameAddress(frames[i]));
+        auto d = FrameData(frames[i]);
+        all.insert(all.end(), d.begin(), d.end());
+    }
+    EXPECT_EQ(107u, FrameData(frames[7]).size());
+    ASSERT_EQ(1003u, all.size());
+    EXPECT_EQ(0, all.back());
+    EXPECT_EQ(0, std::memcmp(all.data(), ParamMap, 1003));
+}
+
+TEST_F(RunTest, VoiceFilesAreSentFromTheirAddressWithAZeroTrailer) {
+    struct Case {
+        size_t length;
+        size_t frames;
+    };
+    for (Case c : {Case{0, 2}, Case{300, 5}, Case{163840, 1282}}) {
+        SCOPED_TRACE(c.length);
+        serial = FakeSerial{};
+        AcceptEverything();
+        WriteVoice(c.length);
+        StartJob(Job::VoiceFile);
+        TickUntilIdle();
+        auto frames = serial.DataFrames();
+        ASSERT_EQ(c.frames, frames.size());
+        std::vector<uint8_t> sent;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_EQ(0x10000 + 128 * i, FrameAddress(frames[i]));
+            auto d = FrameData(frames[i]);
+            sent.insert(sent.end(), d.begin(), d.end());
+        }
+        auto file = ReadFileBytes(run.voicePath);
+        ASSERT_EQ(c.length + 256, sent.size());
+        EXPECT_TRUE(std::equal(file.begin(), file.end(), sent.begin()));
+        EXPECT_TRUE(std::all_of(sent.begin() + c.length, sent.end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_EQ("写完成!", host.messages.back());
+    }
+}
+
+TEST_F(RunTest, StartFailuresUnlockShowTheirMessageAndLeaveNoRun) {
+    struct Case {
+        const char* name;
+        std::function<void(RunTest&)> arrange;
+        Job job;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"voice missing", [](RunTest&) {}, Job::VoiceFile,
+         "语音文件PanelAlarmAudio.wav不存在!请核实文件及名称"},
+        {"voice too long", [](RunTest& t) { t.WriteVoice(163841); }, Job::VoiceFile,
+         "语音文件PanelAlarmAudio.wav长度应小于160K!"},
+        {"image missing", [](RunTest& t) { fs::remove(t.imagePath); }, Job::AllParameters,
+         "配置文件不存在!重新启动该软件"},
+        {"port absent", [](RunTest& t) { t.serial.openResult = false; }, Job::Names,
+         "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序"},
+        {"udp not started", [](RunTest& t) { t.udp.transport = true; }, Job::BootFile,
+         "请先启动UDP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.messages.clear();
+        host.enables.clear();
+        c.arrange(*this);
+        StartJob(c.job);
+        EXPECT_EQ(1, TickUntilIdle());
+        EXPECT_EQ((std::vector<std::string>{c.message}), host.messages);
+        EXPECT_EQ((std::vector<bool>{true}), host.enables);
+        EXPECT_FALSE(run.State().running);
+        EXPECT_FALSE(host.TimerSet());
+        EXPECT_TRUE(serial.DataFrames().empty());
+        // Whatever the start opened is closed again: the files can be held once more.
+        for (const std::string& path : {run.voicePath, imagePath}) {
+            if (!fs::exists(path)) continue;
+            platform::BinaryFile probe;
+            EXPECT_TRUE(probe.Open(path, platform::BinaryFile::Mode::Read)) << path;
+        }
+        fs::remove(run.voicePath);
+        serial.openResult = true;
+        udp.transport = false;
+        if (!fs::exists(imagePath)) {
+            ASSERT_EQ(ImageStatus::Ok, CreateImageIfMissing(imagePath));
+        }
+    }
+}
+
+TEST_F(RunTest, PortNumberIsTheSelectedItemPlusOne) {
+    for (int index : {-1, 0, 7, 8}) {
+        host.comIndex = index;
+        serial.openResult = false;
+        StartJob(Job::Names);
+        TickUntilIdle();
+        EXPECT_EQ(index + 1, serial.lastPort);
+    }
+}
+
+TEST_F(RunTest, AMalformedAccessCodeIsRefusedBeforeAnythingOpens) {
+    setenv("PANEL_ACCESS_CODE", "12345", 1);
+    StartJob(Job::Names);
+    TickUntilIdle();
+    ASSERT_EQ(1u, host.messages.size());
+    EXPECT_NE(std::string::npos, host.messages[0].find("PANEL_ACCESS_CODE"));
+    EXPECT_EQ(0, serial.opens);
+    EXPECT_EQ((std::vector<bool>{true}), host.enables);
+
+    setenv("PANEL_ACCESS_CODE", "AB-9z!", 1);
+    AcceptEverything();
+    StartJob(Job::SelectedItems, {1025});
+    TickUntilIdle();
+    auto frames = serial.DataFrames();
+    ASSERT_EQ(1u, frames.size());
+    EXPECT_EQ("AB-9z!", std::string(frames[0].begin() + 4, frames[0].begin() + 10));
+}
+
+TEST_F(RunTest, PositionsPastTheEndOfAShortImageAreSentErased) {
+    fs::resize_file(imagePath, 6545);  // PWU-DISARM-EN (6542..6549) is cut after 3 bytes
+    AcceptEverything();
+    StartJob(Job::SelectedItems, {1013});
+    TickUntilIdle();
+    auto frames = serial.DataFrames();
+    ASSERT_EQ(3u, frames.size());
+    auto image = ReadFileBytes(imagePath);
+    auto pwu = FrameData(frames[1]);
+    ASSERT_EQ(8u, pwu.size());
+    EXPECT_EQ(6542u, FrameAddress(frames[1]));
+    EXPECT_TRUE(std::equal(pwu.begin(), pwu.begin() + 3, image.begin() + 6542));
+    EXPECT_EQ(std::vector<uint8_t>(5, 0xFF), std::vector<uint8_t>(pwu.begin() + 3, pwu.end()));
+    EXPECT_EQ(std::vector<uint8_t>(1, 0xFF), FrameData(frames[2])) << "BAT-TRL-EN lies past the end";
+}
+
+// --- over UDP ---------------------------------------------------------------------------
+
+class UdpRunTest : public RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        udp.transport = udp.started = true;
+    }
+    void Deliver(std::vector<uint8_t> answer) {
+        std::vector<uint8_t> d = {10, 0, 0, 190, 0, 0, 0, 0};
+        d.insert(d.end(), answer.begin(), answer.end());
+        udp.buffer = d;
+        run.OnTimer(2);
+    }
+    std::vector<std::vector<uint8_t>> DataDatagrams() const {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& d : udp.sent)
+            if (d.size() > 13) out.push_back(d);
+        return out;
+    }
+};
+
+TEST_F(UdpRunTest, DatagramsDriveTheRunAndFramesTravelInTheEnvelope) {
+    StartJob(Job::SelectedItems, {1011});  // group 0: 6 + 48 + 384 + 6 + 1 bytes
+    loop.FireNextTimer();                  // the start tick sends the first frame
+    int answered = 0;
+    while (run.State().running && answered < 50) {
+        ASSERT_TRUE(run.State().awaitingAnswer);
+        Deliver(Answer(0xEA));
+        ++answered;
+        // Entries of group 0 follow each other without a tick; the group's end needs ticks.
+        while (run.State().running && !run.State().awaitingAnswer) loop.FireNextTimer();
+    }
+    EXPECT_EQ(7, answered);
+    auto datagrams = DataDatagrams();
+    ASSERT_EQ(7u, datagrams.size());
+    const auto& first = datagrams[0];
+    EXPECT_EQ(29u, first.size()) << "P-PWS: a 21-byte frame in a 29-byte datagram";
+    EXPECT_EQ((std::vector<uint8_t>{192, 168, 1, 20, 0, 0, 0, 0, 0xFF, 0xFF, 0x1D, 0x6A}),
+              std::vector<uint8_t>(first.begin(), first.begin() + 12));
+    EXPECT_EQ(Checksum(std::span(first).first(28)), first[28]);
+    EXPECT_EQ("写完成!", host.messages.back());
+    EXPECT_EQ((std::vector<bool>{false}), host.enables);
+}
+
+TEST_F(UdpRunTest, ATickSoonAfterADatagramDrivenSendWaitsOutThePeriodInsteadOfResending) {
+    StartJob(Job::SelectedItems, {1011});
+    loop.FireNextTimer();  // t=300: first frame; timer 1 due at 450
+    loop.Advance(100);     // t=400: the answer arrives and the next frame goes out
+    Deliver(Answer(0xEA));
+    ASSERT_EQ(2u, DataDatagrams().size());
+    loop.Advance(50);  // t=450: a tick only 50 ms after that send
+    EXPECT_EQ(2u, DataDatagrams().size()) << "no resend";
+    EXPECT_EQ(100u, *loop.TimerPeriod(&host, 1)) << "re-armed for the rest of the period";
+    EXPECT_EQ(0, run.State().retries);
+    loop.Advance(100);  // t=550: a whole period after the send, still no answer
+    EXPECT_EQ(3u, DataDatagrams().size());
+    EXPECT_EQ(DataDatagrams()[1], DataDatagrams()[2]);
+    EXPECT_EQ(1, run.State().retries);
+    EXPECT_EQ(500u, *loop.TimerPeriod(&host, 1));
+}
+
+TEST_F(UdpRunTest, RuntAndIdleDatagramsChangeNothing) {
+    udp.buffer = {1, 2, 3};
+    run.OnTimer(2);  // no run in progress
+    EXPECT_TRUE(udp.sent.empty());
+    EXPECT_TRUE(udp.buffer.empty());
+
+    StartJob(Job::SelectedItems, {1025});
+    loop.FireNextTimer();
+    ASSERT_EQ(1u, DataDatagrams().size());
+    Deliver({0xFF, 0xFF, 0x06});  // too short to hold an answer code
+    EXPECT_EQ(1u, udp.sent.size());
+    EXPECT_TRUE(run.State().awaitingAnswer);
+    EXPECT_EQ(0, run.State().retries);
+    Deliver(Answer(0xF1, 0xAB, 0xCD));
+    ASSERT_EQ(2u, udp.sent.size());
+    const auto& reply = udp.sent[1];
+    ASSERT_EQ(13u, reply.size());
+    EXPECT_EQ(13, reply[10]);
+    EXPECT_EQ(0xAB, reply[8]);
+    EXPECT_EQ(0xCD, reply[9]);
+    EXPECT_EQ(0x7C, reply[11]);
+}
+
+TEST_F(UdpRunTest, TenTicksWithoutAnswerFailTheRun) {
+    StartJob(Job::SelectedItems, {1025});
+    TickUntilIdle();
+    EXPECT_EQ(10u, DataDatagrams().size());
+    EXPECT_EQ((std::vector<bool>{true}), host.enables);
+    EXPECT_EQ("通讯失败!", host.statuses.back());
+}
+
+}  // namespace
