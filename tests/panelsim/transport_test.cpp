@@ -1,0 +1,444 @@
+// The simulated panel behind real transports: a UDP socket, a pseudo-terminal, and the
+// panelsim program itself, talked to the way the configuration tool talks to a panel.
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "panelsim/server.h"
+
+extern char** environ;
+
+namespace panelsim_test {
+// Built from the wire layout in panel_sim_test.cpp.
+using Bytes = std::vector<uint8_t>;
+Bytes DataFrame(uint32_t address, const Bytes& data, const std::string& code = "CFG300");
+Bytes ReplyFrame(uint8_t byte0 = 0xFF, uint8_t byte1 = 0xFF);
+Bytes Wrap(const Bytes& frame);
+}  // namespace panelsim_test
+
+namespace panelsim {
+namespace {
+
+using namespace std::chrono_literals;
+using panelsim_test::Bytes;
+using panelsim_test::DataFrame;
+using panelsim_test::ReplyFrame;
+using panelsim_test::Wrap;
+
+// Long enough never to fire on a loaded machine; only a broken panel waits it out.
+constexpr int kAnswerTimeoutMs = 5000;
+// How long silence is listened for once the panel has provably decided not to answer.
+constexpr int kQuietMs = 100;
+
+bool Readable(int fd, int timeoutMs) {
+    pollfd p = {fd, POLLIN, 0};
+    return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & POLLIN);
+}
+
+class UdpClient {
+  public:
+    UdpClient() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
+    ~UdpClient() { ::close(fd_); }
+
+    void Send(uint16_t port, const Bytes& datagram) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        ASSERT_EQ(::sendto(fd_, datagram.data(), datagram.size(), 0,
+                           reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  static_cast<ssize_t>(datagram.size()));
+    }
+
+    // The next datagram, which must come from the panel's port; nullopt after timeoutMs.
+    std::optional<Bytes> Receive(uint16_t port, int timeoutMs = kAnswerTimeoutMs) {
+        if (!Readable(fd_, timeoutMs)) return std::nullopt;
+        Bytes buffer(512);
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
+                                     reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 0) return std::nullopt;
+        EXPECT_EQ(ntohs(from.sin_port), port);
+        EXPECT_EQ(ntohl(from.sin_addr.s_addr), INADDR_LOOPBACK);
+        buffer.resize(static_cast<size_t>(n));
+        return buffer;
+    }
+
+    // Sends a frame in its envelope and returns the answer code (-1 for none).
+    int Exchange(uint16_t port, const Bytes& frame) {
+        Send(port, Wrap(frame));
+        auto answer = Receive(port);
+        if (!answer) return -1;
+        EXPECT_EQ(answer->size(), 14u);
+        if (answer->size() < 12) return -2;
+        return (*answer)[11];
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// The tool's end of the serial line: the pseudo-terminal's device, raw.
+class SerialClient {
+  public:
+    explicit SerialClient(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios settings{};
+        if (fd_ >= 0 && ::tcgetattr(fd_, &settings) == 0) {
+            ::cfmakeraw(&settings);
+            ::tcsetattr(fd_, TCSANOW, &settings);
+        }
+    }
+    ~SerialClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // One byte at a time, as the tool writes.
+    void Write(const Bytes& bytes) {
+        for (uint8_t byte : bytes) ASSERT_EQ(::write(fd_, &byte, 1), 1);
+    }
+
+    // One six-byte answer; its code, or -1 when none came.
+    int ReadAnswerCode(int timeoutMs = kAnswerTimeoutMs) {
+        Bytes answer;
+        while (answer.size() < 6 && Readable(fd_, timeoutMs)) {
+            uint8_t buffer[16];
+            const ssize_t n = ::read(fd_, buffer, 6 - answer.size());
+            if (n <= 0) break;
+            answer.insert(answer.end(), buffer, buffer + n);
+        }
+        if (answer.empty()) return -1;
+        EXPECT_EQ(answer.size(), 6u);
+        EXPECT_EQ(answer[0], 0xFF);
+        EXPECT_EQ(answer[1], 0xFF);
+        return answer.size() > 3 ? answer[3] : -2;
+    }
+
+    int Exchange(const Bytes& frame) {
+        Write(frame);
+        return ReadAnswerCode();
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+Bytes Erased() { return Bytes(kMemorySize, 0xFF); }
+
+void Place(Bytes& memory, uint32_t address, const Bytes& data) {
+    std::copy(data.begin(), data.end(), memory.begin() + address);
+}
+
+struct Write {
+    uint32_t address;
+    Bytes data;
+};
+
+std::vector<Write> SampleWrites() {
+    Bytes block(128);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(255 - i * 3);
+    return {
+        {4000, {'P', 'W', '1', '2', '3', '4'}},
+        {0x10000, block},
+        {0x10080, {0xFF, 0xFF, 0x10, 0x6A, 0xFF}},  // looks like a frame start inside data
+        {0, {0x00}},
+        {kMemorySize - 2, {0xAB, 0xCD}},
+    };
+}
+
+Bytes MemoryAfter(const std::vector<Write>& writes) {
+    Bytes memory = Erased();
+    for (const auto& w : writes) Place(memory, w.address, w.data);
+    return memory;
+}
+
+TEST(UdpServerTest, HandBuiltFramesLandInMemoryExactly) {
+    PanelSimServer server;
+    std::string error;
+    const uint16_t port = server.StartUdp("127.0.0.1", 0, &error);
+    ASSERT_NE(port, 0) << error;
+    UdpClient tool;
+    const auto writes = SampleWrites();
+    for (const auto& w : writes) {
+        tool.Send(port, Wrap(DataFrame(w.address, w.data)));
+        auto answer = tool.Receive(port);
+        ASSERT_TRUE(answer) << w.address;
+        ASSERT_EQ(answer->size(), 14u);
+        EXPECT_EQ(Bytes(answer->begin(), answer->begin() + 8), Bytes({127, 0, 0, 1, 0, 0, 0, 0}));
+        EXPECT_EQ((*answer)[11], 0xEA);
+    }
+    EXPECT_EQ(server.Memory(), MemoryAfter(writes));
+
+    // A stop keeps the memory, and the panel can be started again on it.
+    server.Stop();
+    const uint16_t again = server.StartUdp("127.0.0.1", 0, &error);
+    ASSERT_NE(again, 0) << error;
+    EXPECT_EQ(tool.Exchange(again, DataFrame(1, {0x11})), 0xEA);
+    Bytes expected = MemoryAfter(writes);
+    expected[1] = 0x11;
+    EXPECT_EQ(server.Memory(), expected);
+}
+
+TEST(UdpServerTest, RefusesAddressesOffTheLoopbackAndASecondStart) {
+    PanelSimServer server;
+    for (const char* address : {"0.0.0.0", "192.168.1.5", "128.0.0.1", "127.0.0", "::1"}) {
+        std::string error;
+        EXPECT_EQ(server.StartUdp(address, 0, &error), 0) << address;
+        EXPECT_NE(error.find("loopback"), std::string::npos) << address;
+    }
+    ASSERT_NE(server.StartUdp("127.0.0.1", 0), 0);
+    std::string error;
+    EXPECT_EQ(server.StartUdp("127.0.0.1", 0, &error), 0);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(UdpServerTest, BusyAnswersUntilReplyFramesHaveAskedEnough) {
+    SimOptions options;
+    options.busyAnswers = 2;
+    PanelSimServer server(options);
+    const uint16_t port = server.StartUdp("127.0.0.1", 0);
+    ASSERT_NE(port, 0);
+    UdpClient tool;
+    EXPECT_EQ(tool.Exchange(port, DataFrame(300, {1, 2, 3})), 0xF1);
+    EXPECT_EQ(server.Memory(), Erased());
+    EXPECT_EQ(tool.Exchange(port, ReplyFrame()), 0xF1);
+    EXPECT_EQ(tool.Exchange(port, ReplyFrame()), 0xEA);
+    Bytes expected = Erased();
+    Place(expected, 300, {1, 2, 3});
+    EXPECT_EQ(server.Memory(), expected);
+    EXPECT_EQ(server.GetCounters().busy, 2u);
+}
+
+TEST(UdpServerTest, DelayedAnswerComesNoSoonerThanTheDelay) {
+    SimOptions options;
+    options.answerDelay = 200ms;
+    PanelSimServer server(options);
+    const uint16_t port = server.StartUdp("127.0.0.1", 0);
+    ASSERT_NE(port, 0);
+    UdpClient tool;
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(tool.Exchange(port, DataFrame(300, {1})), 0xEA);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 200ms);
+}
+
+TEST(UdpServerTest, StopDoesNotWaitOutAPendingDelay) {
+    SimOptions options;
+    options.answerDelay = 60000ms;
+    PanelSimServer server(options);
+    const uint16_t port = server.StartUdp("127.0.0.1", 0);
+    ASSERT_NE(port, 0);
+    UdpClient tool;
+    tool.Send(port, Wrap(DataFrame(300, {1})));
+    ASSERT_TRUE(server.WaitForCounters([](const Counters& c) { return c.answers == 1; }, 5s));
+    // A stop pipe that the delay ignored would hold this call for a minute.
+    server.Stop();
+    EXPECT_EQ(server.GetCounters().stored, 1u);
+    EXPECT_FALSE(tool.Receive(port, 0));
+}
+
+TEST(PtyServerTest, FramesWrittenByteByByteLandInMemoryExactly) {
+    PanelSimServer server;
+    std::string error;
+    const std::string path = server.StartPty(&error);
+    ASSERT_FALSE(path.empty()) << error;
+    EXPECT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+    SerialClient tool(path);
+    ASSERT_TRUE(tool.IsOpen());
+    const auto writes = SampleWrites();
+    for (const auto& w : writes) EXPECT_EQ(tool.Exchange(DataFrame(w.address, w.data)), 0xEA);
+    EXPECT_EQ(tool.Exchange(DataFrame(500, {1}, "WRONG!")), 0x58);
+    EXPECT_EQ(server.Memory(), MemoryAfter(writes));
+}
+
+TEST(PtyServerTest, UnfinishedFrameIsForgottenAfterAPause) {
+    PanelSimServer server;
+    const std::string path = server.StartPty();
+    ASSERT_FALSE(path.empty());
+    SerialClient tool(path);
+    const Bytes frame = DataFrame(700, {9, 8, 7});
+    tool.Write(Bytes(frame.begin(), frame.begin() + 10));
+    ASSERT_TRUE(server.WaitForCounters([](const Counters& c) { return c.bytesSkipped == 10; }, 5s));
+    EXPECT_EQ(tool.Exchange(frame), 0xEA);
+    Bytes expected = Erased();
+    Place(expected, 700, {9, 8, 7});
+    EXPECT_EQ(server.Memory(), expected);
+}
+
+TEST(PtyServerTest, FallsSilentAfterItsFrames) {
+    SimOptions options;
+    options.silentAfter = 1;
+    PanelSimServer server(options);
+    const std::string path = server.StartPty();
+    ASSERT_FALSE(path.empty());
+    SerialClient tool(path);
+    EXPECT_EQ(tool.Exchange(DataFrame(100, {1})), 0xEA);
+    tool.Write(DataFrame(200, {2}));
+    ASSERT_TRUE(server.WaitForCounters([](const Counters& c) { return c.ignored == 1; }, 5s));
+    EXPECT_EQ(tool.ReadAnswerCode(kQuietMs), -1);
+    Bytes expected = Erased();
+    expected[100] = 1;
+    EXPECT_EQ(server.Memory(), expected);
+}
+
+// The panelsim program run as a script runs it: its first line, its signals, its files.
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (::access(PANELSIM_EXECUTABLE, X_OK) != 0) {
+            GTEST_SKIP() << "needs the panelsim program built at " PANELSIM_EXECUTABLE;
+        }
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = ::testing::TempDir() + "panelsim_" + info->name() + "_" + std::to_string(::getpid());
+        ::mkdir(dir_.c_str(), 0700);
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+
+    // Starts the program with args; accessCode, when given, goes into the environment.
+    void Start(const std::vector<std::string>& args, const char* accessCode = nullptr) {
+        if (out_ >= 0) ::close(out_);
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        std::vector<std::string> argStore = {PANELSIM_EXECUTABLE};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envStore;
+        for (char** e = environ; *e; ++e) {
+            if (std::strncmp(*e, "PANEL_ACCESS_CODE=", 18) != 0) envStore.push_back(*e);
+        }
+        if (accessCode) envStore.push_back(std::string("PANEL_ACCESS_CODE=") + accessCode);
+        std::vector<char*> envp;
+        for (auto& e : envStore) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int rc =
+            ::posix_spawn(&pid_, PANELSIM_EXECUTABLE, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out_ = fds[0];
+        ASSERT_EQ(rc, 0);
+    }
+
+    std::string FirstLine() {
+        std::string line;
+        char c;
+        while (Readable(out_, kAnswerTimeoutMs) && ::read(out_, &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        return line;
+    }
+
+    // Signals the program and returns its exit status (-1 when it did not exit normally).
+    int StopWith(int signal) {
+        ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int ExitStatusOf(const std::vector<std::string>& args) {
+        Start(args);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static Bytes ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string dir_;
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+TEST_F(ProgramTest, UdpRunDumpsExactlyWhatTheFramesCarriedOnSigterm) {
+    const std::string dump = dir_ + "/memory.bin";
+    const std::string log = dir_ + "/frames.log";
+    Start({"--udp", "127.0.0.1:0", "--dump", dump, "--log", log}, "ABC123");
+    const std::string line = FirstLine();
+    ASSERT_EQ(line.rfind("udp 127.0.0.1:", 0), 0u) << line;
+    const int port = std::stoi(line.substr(14));
+    ASSERT_GT(port, 0);
+
+    UdpClient tool;
+    const auto writes = SampleWrites();
+    for (const auto& w : writes) {
+        EXPECT_EQ(tool.Exchange(port, DataFrame(w.address, w.data, "ABC123")), 0xEA);
+    }
+    // The default code is not the one the environment set.
+    EXPECT_EQ(tool.Exchange(port, DataFrame(50, {5}, "CFG300")), 0x58);
+
+    EXPECT_EQ(StopWith(SIGTERM), 0);
+    EXPECT_EQ(ReadFile(dump), MemoryAfter(writes));
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("rx C0 A8 01 0A 00 00 00 00 FF FF 1D 6A", 0), 0u)
+        << lines.front();
+}
+
+TEST_F(ProgramTest, PtyRunNamesItsDeviceAndDumpsOnSigint) {
+    const std::string dump = dir_ + "/memory.bin";
+    Start({"--pty", "--accept-fc", "--dump", dump});
+    const std::string line = FirstLine();
+    ASSERT_EQ(line.rfind("pty /dev/pts/", 0), 0u) << line;
+    {
+        SerialClient tool(line.substr(4));
+        ASSERT_TRUE(tool.IsOpen());
+        EXPECT_EQ(tool.Exchange(DataFrame(0x3000, {0xFF, 0x00, 0xFF})), 0xFC);
+    }
+    EXPECT_EQ(StopWith(SIGINT), 0);
+    Bytes expected = Erased();
+    Place(expected, 0x3000, {0xFF, 0x00, 0xFF});
+    EXPECT_EQ(ReadFile(dump), expected);
+}
+
+TEST_F(ProgramTest, BadArgumentsExitWithTwo) {
+    EXPECT_EQ(ExitStatusOf({"--udp", "10.1.2.3:4000"}), 2);
+    EXPECT_EQ(ExitStatusOf({"--pty", "--drop-every", "many"}), 2);
+    EXPECT_EQ(ExitStatusOf({"--help"}), 0);
+}
+
+}  // namespace
+}  // namespace panelsim
