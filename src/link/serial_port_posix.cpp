@@ -1,0 +1,141 @@
+// termios side of the serial channel.
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "link/serial_port_os.h"
+
+namespace serial_os {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool SpeedFor(int baud, speed_t& speed) {
+    struct Rate {
+        int baud;
+        speed_t speed;
+    };
+    static constexpr Rate kRates[] = {
+        {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+        {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+        {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+    };
+    for (const Rate& r : kRates) {
+        if (r.baud == baud) {
+            speed = r.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Raw 8N1. Software flow control is switched off as well: with it on, the driver would
+// swallow data bytes 0x11 and 0x13, and frame data may hold any byte. Hardware flow
+// control and the rest stay as the driver has them. CLOCAL: the panel's line has no
+// carrier signal, and without it the driver would treat the line as hung up.
+void MakeRaw8N1(termios& tio) {
+    tio.c_iflag &=
+        ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+}
+
+int MsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+int OpenExclusive(const std::string& path, int baud) {
+    speed_t speed;
+    if (!SpeedFor(baud, speed)) return -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // The lock is what keeps a second opener out even when it runs as root, for whom
+    // the terminal's exclusive mode does not count. Closing the descriptor drops it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    MakeRaw8N1(tio);
+    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 ||
+        ::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        CloseExclusive(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void CloseExclusive(int fd) {
+    // Exclusive mode belongs to the terminal, not to this descriptor: left set, it would
+    // keep out the next opener as long as anyone else has the terminal open.
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
+bool WriteByteAndDrain(int fd, uint8_t byte, int baud, Clock::time_point deadline) {
+    for (;;) {
+        const ssize_t n = ::write(fd, &byte, 1);
+        if (n == 1) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int ms = MsUntil(deadline);
+            if (ms == 0) return false;
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, ms);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return false;
+            continue;
+        }
+        return false;
+    }
+    // Poll the output queue at about one character time (start + 8 data + stop bits), so
+    // a frame takes about as long as the line needs and not a sleep granule per byte.
+    const auto characterTime =
+        std::chrono::microseconds(std::max(100, 10'000'000 / std::max(baud, 1)));
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(characterTime, deadline - now));
+    }
+}
+
+int BytesWaiting(int fd) {
+    // A line error (framing, parity, overrun) is not latched here as it is on some
+    // systems: the byte arrives as received and the next read goes on, so there is no
+    // error state to clear and nothing is reported.
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) != 0) return 0;
+    return waiting;
+}
+
+int ReadWaiting(int fd, uint8_t* buffer, int count) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(count));
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 ? static_cast<int>(n) : 0;
+    }
+}
+
+}  // namespace serial_os

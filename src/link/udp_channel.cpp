@@ -1,0 +1,113 @@
+#include "link/udp_channel.h"
+
+#include <algorithm>
+
+#include "platform/event_loop.h"
+
+uint32_t ParsePortText(std::string_view text) {
+    if (text.empty() || text.size() > 5) return kPortTextError;
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return kPortTextError;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return value;
+}
+
+std::optional<Ipv4Octets> ParseIpv4Text(std::string_view text) {
+    if (std::count(text.begin(), text.end(), '.') != 3) return std::nullopt;
+    Ipv4Octets octets{};
+    for (size_t i = 0; i < octets.size(); ++i) {
+        const size_t dot = text.find('.');
+        const uint32_t part = ParsePortText(text.substr(0, dot));
+        if (part > 255) return std::nullopt;
+        octets[i] = static_cast<uint8_t>(part);
+        text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    }
+    return octets;
+}
+
+uint32_t PackIpv4(const Ipv4Octets& octets) {
+    return static_cast<uint32_t>(octets[0]) | static_cast<uint32_t>(octets[1]) << 8 |
+           static_cast<uint32_t>(octets[2]) << 16 | static_cast<uint32_t>(octets[3]) << 24;
+}
+
+Ipv4Octets UnpackIpv4(uint32_t packed) {
+    return {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
+            static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
+}
+
+std::string FormatIpv4(const Ipv4Octets& octets) {
+    return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +
+           std::to_string(octets[2]) + "." + std::to_string(octets[3]);
+}
+
+void CMySocket::OnReceive() {
+    std::array<uint8_t, kMaxReceiveLength> bytes;
+    std::string sender;
+    uint16_t senderPort = 0;
+    const int n = ReceiveFrom(bytes.data(), bytes.size(), sender, senderPort);
+    if (n < 0) return;
+    // Nothing of this socket may be touched after this call: the run it steps can close
+    // the link.
+    channel_.TakeDatagram(sender, std::span<const uint8_t>(bytes).first(static_cast<size_t>(n)));
+}
+
+UdpStartResult UdpChannel::Start(std::string_view sourcePortText,
+                                 std::string_view destinationPortText,
+                                 std::string_view deviceAddressText, platform::EventLoop& loop) {
+    if (lookUpLocalAddress) {
+        if (std::optional<std::string> text = lookUpLocalAddress()) {
+            state_.localAddressText = *text;
+            if (std::optional<Ipv4Octets> octets = ParseIpv4Text(*text)) {
+                state_.localAddress = *octets;
+            }
+        }
+    }
+    // The port rule lets through 65536 to 99999, which name no UDP port: they are refused
+    // like a malformed text instead of being cut down to some other port.
+    state_.sourcePort = ParsePortText(sourcePortText);
+    if (state_.sourcePort >= kPortTextError) return {false, kSourcePortMessage};
+    state_.destinationPort = ParsePortText(destinationPortText);
+    if (state_.destinationPort >= kPortTextError) return {false, kDestinationPortMessage};
+    const std::optional<Ipv4Octets> device = ParseIpv4Text(deviceAddressText);
+    if (!device) return {false, kDeviceAddressMessage};
+    state_.deviceAddress = PackIpv4(*device);
+    state_.deviceAddressText = std::string(deviceAddressText);
+
+    if (!socket_.Create(static_cast<uint16_t>(state_.sourcePort), loop)) {
+        // Creating replaces any socket already open, so after a failure none is.
+        state_.udpStarted = false;
+        return {false, kSourcePortBusyMessage};
+    }
+    state_.udpTransport = true;
+    state_.udpStarted = true;
+    return {true, {}};
+}
+
+void UdpChannel::Close() {
+    socket_.Close();
+    state_.udpStarted = false;
+}
+
+int UdpChannel::SendToPanel(std::span<const uint8_t> bytes) {
+    return socket_.SendTo(bytes.data(), bytes.size(), static_cast<uint16_t>(state_.destinationPort),
+                          FormatIpv4(UnpackIpv4(state_.deviceAddress)));
+}
+
+bool UdpChannel::TakeDatagram(std::string_view senderAddress, std::span<const uint8_t> bytes) {
+    const std::optional<Ipv4Octets> sender = ParseIpv4Text(senderAddress);
+    if (!sender || PackIpv4(*sender) != state_.deviceAddress) return false;
+    const size_t length = std::min(bytes.size(), kMaxReceiveLength);
+    std::copy_n(bytes.begin(), length, state_.receiveBuffer.begin());
+    std::fill(state_.receiveBuffer.begin() + static_cast<std::ptrdiff_t>(length),
+              state_.receiveBuffer.end(), uint8_t{0});
+    state_.receivedLength = length;
+    if (onDatagram) onDatagram();
+    return true;
+}
+
+void UdpChannel::ClearReceived() {
+    state_.receiveBuffer.fill(0);
+    state_.receivedLength = 0;
+}

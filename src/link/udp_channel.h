@@ -1,0 +1,124 @@
+#pragma once
+// The UDP link to a panel on the network: started once from the main window with the
+// panel's address and the two ports, after which every write run goes over it. Each
+// datagram from the panel's address is kept in the receive buffer and handed on at once,
+// so the run advances as soon as the answer is there.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "link/download_frame.h"
+#include "platform/datagram_socket.h"
+
+namespace platform {
+class EventLoop;
+}
+
+// What the port rule gives for a text that is not one to five decimal digits.
+inline constexpr uint32_t kPortTextError = 65535;
+inline constexpr size_t kReceiveBufferSize = 256;
+// A datagram is taken up to this length; the rest of a longer one is lost.
+inline constexpr size_t kMaxReceiveLength = 254;
+
+inline constexpr const char* kSourcePortMessage = "UDP源端口号超限!";
+inline constexpr const char* kDestinationPortMessage = "UDP目的端口号超限!";
+inline constexpr const char* kDeviceAddressMessage = "设备IP地址错误!";
+inline constexpr const char* kSourcePortBusyMessage = "UDP源端口被其他应用程序占用!";
+
+// One to five decimal digits give their value (0 to 99999); any other text gives
+// kPortTextError. Values above 65535 are the caller's to refuse.
+uint32_t ParsePortText(std::string_view text);
+// Exactly three dots; each of the four parts read by the port rule and at most 255.
+// Leading zeros are decimal: "010.000.000.190" is 10.0.0.190.
+std::optional<Ipv4Octets> ParseIpv4Text(std::string_view text);
+// First octet in bits 0 to 7, fourth in bits 24 to 31.
+uint32_t PackIpv4(const Ipv4Octets& octets);
+Ipv4Octets UnpackIpv4(uint32_t packed);
+// Plain decimal dotted text, no leading zeros.
+std::string FormatIpv4(const Ipv4Octets& octets);
+// The first IPv4 address of this host's name as dotted text; nullopt when the name or an
+// IPv4 address for it cannot be found.
+std::optional<std::string> LookUpLocalIpv4Text();
+
+struct UdpLinkState {
+    bool udpTransport = false;  // runs go over UDP; never cleared once set
+    bool udpStarted = false;    // the socket is open
+    std::string localAddressText;
+    Ipv4Octets localAddress{};  // zeros until first found
+    uint32_t deviceAddress = 0;
+    std::string deviceAddressText;  // as typed
+    uint32_t sourcePort = 0;
+    uint32_t destinationPort = 0;
+    // The last datagram taken from the panel; bytes past receivedLength are zero.
+    std::array<uint8_t, kReceiveBufferSize> receiveBuffer{};
+    size_t receivedLength = 0;
+};
+
+class UdpChannel;
+
+class CMySocket : public platform::DatagramSocket {
+  public:
+    explicit CMySocket(UdpChannel& channel) : channel_(channel) {}
+
+  protected:
+    void OnReceive() override;
+
+  private:
+    UdpChannel& channel_;
+};
+
+struct UdpStartResult {
+    bool started = false;
+    std::string message;  // the message box text when not started
+};
+
+class UdpChannel {
+  public:
+    UdpChannel() = default;
+    UdpChannel(const UdpChannel&) = delete;
+    UdpChannel& operator=(const UdpChannel&) = delete;
+
+    // The start button: finds the PC's address, checks the three edit texts and opens
+    // the socket on the source port. A start that stops at a message changes neither
+    // flag; the caller shows the message, or disables the link's controls on success.
+    UdpStartResult Start(std::string_view sourcePortText, std::string_view destinationPortText,
+                         std::string_view deviceAddressText, platform::EventLoop& loop);
+    // Closes the socket and clears udpStarted; udpTransport stays.
+    void Close();
+
+    // Sends bytes to the panel's address and destination port. The address is the one
+    // parsed from the typed text, written out in decimal, so that leading zeros in what
+    // the installer typed are never read as octal. Bytes sent, or -1.
+    int SendToPanel(std::span<const uint8_t> bytes);
+
+    // The receive path once the socket has handed over a datagram: taken only from the
+    // panel's address (any port), stored, and announced through onDatagram. False when
+    // dropped.
+    bool TakeDatagram(std::string_view senderAddress, std::span<const uint8_t> bytes);
+    // Exactly the bytes of the last datagram taken, never stale bytes of an earlier one.
+    std::span<const uint8_t> ReceivedDatagram() const {
+        return std::span<const uint8_t>(state_.receiveBuffer).first(state_.receivedLength);
+    }
+    // Forgets the last datagram, so the same answer is not looked at twice.
+    void ClearReceived();
+
+    const UdpLinkState& State() const { return state_; }
+    // The port the socket is bound to (the chosen one after a source port of 0); 0 when
+    // closed.
+    uint16_t BoundPort() const { return socket_.LocalPort(); }
+
+    // Called after each datagram taken; the main window steps its run from here.
+    std::function<void()> onDatagram;
+    // How Start finds the PC's own address; replaceable so a test can choose the answer.
+    std::function<std::optional<std::string>()> lookUpLocalAddress = LookUpLocalIpv4Text;
+
+  private:
+    UdpLinkState state_;
+    CMySocket socket_{*this};
+};

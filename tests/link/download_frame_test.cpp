@@ -1,0 +1,232 @@
+#include "link/download_frame.h"
+
+#include <gtest/gtest.h>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "link/scoped_env.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const AccessCode kCode = {'C', 'F', 'G', '3', '0', '0'};
+
+// A frame or datagram is intact when all its bytes, checksum included, sum to 0xFF.
+uint8_t SumOf(const Bytes& bytes) {
+    return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
+}
+
+Bytes Slice(const Bytes& bytes, size_t from, size_t count) {
+    return Bytes(bytes.begin() + static_cast<long>(from),
+                 bytes.begin() + static_cast<long>(from + count));
+}
+
+TEST(Checksum, IsTheComplementOfTheEightBitSum) {
+    struct Case {
+        Bytes bytes;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {{}, 0xFF},
+        {{0x01, 0x02}, 0xFC},
+        {{0xFF}, 0x00},
+        {{0x80, 0x80}, 0xFF},  // the sum wraps to 0
+        {{0xFF, 0xFF, 0x03}, 0xFE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Checksum(c.bytes), c.expected) << "over " << c.bytes.size() << " bytes";
+    }
+}
+
+TEST(Checksum, IsStoredRightBehindTheBytesItCovers) {
+    Bytes buffer = {0x01, 0x02, 0xAA, 0xBB};
+    StoreChecksum(buffer, 2);
+    EXPECT_EQ(buffer, (Bytes{0x01, 0x02, 0xFC, 0xBB}));
+    StoreChecksum(buffer, 0);
+    EXPECT_EQ(buffer[0], 0xFF);
+}
+
+TEST(DataFrame, PasswordFrameMatchesTheProtocolByteForByte) {
+    const Bytes data = {'1', '2', '3', '4', '5', '6'};
+    const Bytes expected = {0xFF, 0xFF, 0x15, 0x6A, 'C', 'F', 'G', '3', '0', '0', 0x00,
+                            0x00, 0x0F, 0xA0, '1',  '2', '3', '4', '5', '6', 0x3B};
+    EXPECT_EQ(BuildDataFrame(kCode, 4000, data), expected);
+}
+
+TEST(DataFrame, LengthIsFifteenPlusTheDataAndOutOfRangeCountsGiveNoFrame) {
+    struct Case {
+        size_t dataCount;
+        size_t frameLength;  // 0: refused
+    };
+    const Case cases[] = {{1, 16}, {2, 17}, {127, 142}, {128, 143}, {0, 0}, {129, 0}, {300, 0}};
+    for (const Case& c : cases) {
+        const Bytes frame = BuildDataFrame(kCode, 0, Bytes(c.dataCount, 0x5A));
+        ASSERT_EQ(frame.size(), c.frameLength) << c.dataCount << " data bytes";
+        if (frame.empty()) continue;
+        EXPECT_EQ(frame[kFrameLengthOffset], c.frameLength);
+        EXPECT_EQ(SumOf(frame), 0xFF);
+    }
+}
+
+TEST(DataFrame, AddressIsBigEndianWhateverItsValue) {
+    struct Case {
+        uint32_t address;
+        Bytes wire;
+    };
+    const Case cases[] = {
+        {0, {0x00, 0x00, 0x00, 0x00}},          {0x10000, {0x00, 0x01, 0x00, 0x00}},
+        {4000, {0x00, 0x00, 0x0F, 0xA0}},       {0x12345678, {0x12, 0x34, 0x56, 0x78}},
+        {0xFFFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        const Bytes frame = BuildDataFrame(kCode, c.address, Bytes{0x00});
+        EXPECT_EQ(Slice(frame, 10, 4), c.wire) << std::hex << c.address;
+        EXPECT_EQ(SumOf(frame), 0xFF);
+    }
+}
+
+TEST(DataFrame, DataBytesOf0xFFTravelUnescaped) {
+    const Bytes data(kMaxFrameData, 0xFF);
+    const Bytes frame = BuildDataFrame(kCode, 0x10000, data);
+    ASSERT_EQ(frame.size(), kMaxFrameLength);
+    EXPECT_EQ(Slice(frame, 14, kMaxFrameData), data);
+    EXPECT_EQ(SumOf(frame), 0xFF);
+}
+
+TEST(DataFrame, CarriesTheAccessCodeItIsGiven) {
+    const AccessCode other = {'~', ' ', 'a', 'Z', '9', '!'};
+    const Bytes frame = BuildDataFrame(other, 0, Bytes{1});
+    EXPECT_EQ(Slice(frame, 4, 6), Bytes(other.begin(), other.end()));
+}
+
+TEST(UdpEnvelope, PasswordFrameBecomesA29ByteDatagram) {
+    const Bytes frame = BuildDataFrame(kCode, 4000, Bytes{'1', '2', '3', '4', '5', '6'});
+    const Bytes expected = {0xC0, 0xA8, 0x01, 0x17, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF,
+                            0x1D, 0x6A, 'C',  'F',  'G',  '3',  '0',  '0',  0x00, 0x00,
+                            0x0F, 0xA0, '1',  '2',  '3',  '4',  '5',  '6',  0xB3};
+    EXPECT_EQ(WrapForUdp(frame, {192, 168, 1, 23}), expected);
+}
+
+TEST(UdpEnvelope, FullFrameBecomes151BytesWithTheFrameInside) {
+    Bytes data(kMaxFrameData);
+    std::iota(data.begin(), data.end(), uint8_t{0x80});
+    const Bytes frame = BuildDataFrame(kCode, 0x10000, data);
+    const Bytes datagram = WrapForUdp(frame, {10, 0, 0, 7});
+    ASSERT_EQ(datagram.size(), kMaxDatagramLength);
+    EXPECT_EQ(Slice(datagram, 0, 8), (Bytes{10, 0, 0, 7, 0, 0, 0, 0}));
+    EXPECT_EQ(datagram[10], 151);
+    EXPECT_EQ(Slice(datagram, 8, 2), Slice(frame, 0, 2));
+    EXPECT_EQ(Slice(datagram, 11, frame.size() - 4), Slice(frame, 3, frame.size() - 4));
+    EXPECT_EQ(SumOf(datagram), 0xFF);
+}
+
+TEST(UdpEnvelope, RefusesWhatCannotBeAFrame) {
+    EXPECT_TRUE(WrapForUdp(Bytes(4, 0), {1, 2, 3, 4}).empty());
+    EXPECT_TRUE(WrapForUdp(Bytes(248, 0), {1, 2, 3, 4}).empty());
+    EXPECT_EQ(WrapForUdp(Bytes(247, 0), {1, 2, 3, 4}).size(), 255u);
+}
+
+TEST(ReplyFrame, EchoesTheAnswerBytesAndChecksumsThemAsReceived) {
+    struct Case {
+        uint8_t b0, b1;
+        uint8_t checksum;
+    };
+    const Case cases[] = {{0xFF, 0xFF, 0x80}, {0x00, 0x00, 0x7E}, {0x12, 0x34, 0x38}};
+    for (const Case& c : cases) {
+        const auto reply = BuildReplyFrame(c.b0, c.b1);
+        EXPECT_EQ(Bytes(reply.begin(), reply.end()), (Bytes{c.b0, c.b1, 5, 0x7C, c.checksum}));
+    }
+}
+
+TEST(ReplyFrame, WrappedForUdpIsThirteenBytesWithLength13) {
+    const auto reply = BuildReplyFrame(0xFF, 0xFF);
+    const Bytes datagram = WrapForUdp(reply, {127, 0, 0, 1});
+    ASSERT_EQ(datagram.size(), 13u);
+    EXPECT_EQ(datagram[10], 13);
+    EXPECT_EQ(datagram[11], 0x7C);
+    EXPECT_EQ(SumOf(datagram), 0xFF);
+}
+
+TEST(Answer, OnlyEAAndFCAcceptAndFourCodesMeanNotYet) {
+    for (int code = 0; code <= 0xFF; ++code) {
+        AnswerKind expected = AnswerKind::NotAccepted;
+        if (code == 0xEA || code == 0xFC) expected = AnswerKind::Accepted;
+        if (code == 0xE0 || code == 0xE2 || code == 0xF1 || code == 0xF2) {
+            expected = AnswerKind::NotYetAccepted;
+        }
+        EXPECT_EQ(ClassifyAnswer(static_cast<uint8_t>(code)), expected) << "code " << code;
+    }
+}
+
+TEST(Answer, InADatagramIsWhatFollowsTheEnvelope) {
+    Bytes datagram(13);
+    std::iota(datagram.begin(), datagram.end(), uint8_t{0});
+    const auto answer = AnswerInDatagram(datagram);
+    EXPECT_EQ(Bytes(answer.begin(), answer.end()), Slice(datagram, 8, 5));
+    EXPECT_TRUE(AnswerInDatagram(Bytes(8, 1)).empty());
+    EXPECT_TRUE(AnswerInDatagram(Bytes{}).empty());
+}
+
+TEST(AccessCodeText, ExactlySixPrintableAsciiCharacters) {
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"CFG300", true},
+        {"~ !@#$", true},
+        {"", false},
+        {"CFG30", false},
+        {"CFG3000", false},
+        {"CFG\x7f"
+         "00",
+         false},
+        {"CFG\t00", false},
+        {"CFG\n00", false},
+        {"\xe4\xb8\xad"
+         "CFG",
+         false},
+        {std::string("CFG\0"
+                     "00",
+                     6),
+         false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto code = ParseAccessCode(c.text, &error);
+        EXPECT_EQ(code.has_value(), c.valid) << "text \"" << c.text << "\"";
+        if (code) {
+            EXPECT_EQ(std::string(code->begin(), code->end()), c.text);
+        } else {
+            EXPECT_NE(error.find(kAccessCodeVariable), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(AccessCodeSetting, UnsetVariableGivesTheDefault) {
+    ScopedEnv env(kAccessCodeVariable, std::nullopt);
+    std::string error;
+    const auto code = LoadAccessCode(&error);
+    ASSERT_TRUE(code.has_value()) << error;
+    EXPECT_EQ(std::string(code->begin(), code->end()), kDefaultAccessCode);
+}
+
+TEST(AccessCodeSetting, VariableOverridesTheDefault) {
+    ScopedEnv env(kAccessCodeVariable, "Ab1-9z");
+    const auto code = LoadAccessCode(nullptr);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(std::string(code->begin(), code->end()), "Ab1-9z");
+}
+
+TEST(AccessCodeSetting, MalformedValueIsRefusedNotReplacedByTheDefault) {
+    for (const char* value : {"", "SHORT", "TOOLONG7"}) {
+        ScopedEnv env(kAccessCodeVariable, value);
+        std::string error;
+        EXPECT_FALSE(LoadAccessCode(&error).has_value()) << "value \"" << value << "\"";
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include "link/serial_port.h"
+
+#include <chrono>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "link/scoped_env.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// One pseudo-terminal: the port under test opens the slave through PANEL_COM<n>, the
+// test plays the panel on the master. The slave is left with the terminal's default
+// (cooked, echoing) settings, so only the port's own set-up can make the line raw.
+class Pty {
+  public:
+    Pty() {
+        char name[256] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+        slaveName_ = name;
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty() {
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+    }
+    bool ok() const { return !slaveName_.empty(); }
+    const std::string& slaveName() const { return slaveName_; }
+    int slave() const { return slave_; }
+
+    void PanelWrites(const Bytes& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Everything the port wrote that has reached the master within a short while.
+    Bytes PanelReads(size_t expected) {
+        Bytes got;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (got.size() < expected && std::chrono::steady_clock::now() < until) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            uint8_t chunk[512];
+            const ssize_t n = ::read(master_, chunk, sizeof chunk);
+            if (n > 0) got.insert(got.end(), chunk, chunk + n);
+        }
+        return got;
+    }
+    Bytes PanelReadsNothing() {
+        uint8_t chunk[64];
+        const ssize_t n = ::read(master_, chunk, sizeof chunk);
+        return n > 0 ? Bytes(chunk, chunk + n) : Bytes{};
+    }
+    // The master's writes reach the slave's input queue asynchronously: wait until
+    // count bytes are waiting there.
+    bool WaitUntilWaiting(int count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+            int waiting = 0;
+            if (::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting >= count) return true;
+            pollfd p{slave_, POLLIN, 0};
+            ::poll(&p, 1, 10);
+        }
+        return false;
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slaveName_;
+};
+
+class SerialPortTest : public ::testing::Test {
+  protected:
+    static constexpr int kPort = 3;
+    static constexpr int kOtherPort = 4;
+
+    void SetUp() override {
+        ASSERT_TRUE(pty_.ok()) << "needs a pseudo-terminal (openpty)";
+        ASSERT_TRUE(otherPty_.ok()) << "needs a pseudo-terminal (openpty)";
+        env_ = std::make_unique<ScopedEnv>("PANEL_COM3", pty_.slaveName());
+        otherEnv_ = std::make_unique<ScopedEnv>("PANEL_COM4", otherPty_.slaveName());
+    }
+
+    Pty pty_;
+    Pty otherPty_;
+    std::unique_ptr<ScopedEnv> env_;
+    std::unique_ptr<ScopedEnv> otherEnv_;
+    CSerialPort port_;
+};
+
+TEST_F(SerialPortTest, OpenWhenOpenKeepsTheFirstPort) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    EXPECT_TRUE(port_.Open(kOtherPort, 9600));
+    const Bytes frame = {0xFF, 0xFF, 0x10, 0x6A};
+    EXPECT_EQ(port_.Write(frame.data(), static_cast<int>(frame.size())), 4);
+    EXPECT_EQ(pty_.PanelReads(frame.size()), frame);
+    EXPECT_TRUE(otherPty_.PanelReadsNothing().empty());
+    // The second port was never taken.
+    CSerialPort other;
+    EXPECT_TRUE(other.Open(kOtherPort, 9600));
+}
+
+TEST_F(SerialPortTest, ReadWithNothingWaitingReturnsZero) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    uint8_t buffer[15];
+    EXPECT_EQ(port_.Read(buffer, sizeof buffer), 0);
+}
+
+TEST_F(SerialPortTest, ReadTakesAtMostTheLimitAndLeavesTheRestQueued) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    Bytes answer(20);
+    std::iota(answer.begin(), answer.end(), uint8_t{1});
+    pty_.PanelWrites(answer);
+    ASSERT_TRUE(pty_.WaitUntilWaiting(20));
+
+    uint8_t buffer[32] = {};
+    ASSERT_EQ(port_.Read(buffer, 15), 15);
+    EXPECT_EQ(Bytes(buffer, buffer + 15), Bytes(answer.begin(), answer.begin() + 15));
+    ASSERT_EQ(port_.Read(buffer, 15), 5);
+    EXPECT_EQ(Bytes(buffer, buffer + 5), Bytes(answer.begin() + 15, answer.end()));
+    EXPECT_EQ(port_.Read(buffer, 15), 0);
+}
+
+// Frame data may hold any byte: none may be translated, swallowed as flow control or
+// echoed, in either direction.
+TEST_F(SerialPortTest, EveryByteValuePassesUnchangedBothWays) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    Bytes all(256);
+    std::iota(all.begin(), all.end(), uint8_t{0});
+
+    EXPECT_EQ(port_.Write(all.data(), static_cast<int>(all.size())), 256);
+    EXPECT_EQ(pty_.PanelReads(all.size()), all);
+
+    pty_.PanelWrites(all);
+    ASSERT_TRUE(pty_.WaitUntilWaiting(256));
+    Bytes got(300);
+    int n = 0;
+    while (n < 256) {
+        const int r = port_.Read(got.data() + n, 300 - n);
+        ASSERT_GT(r, 0);
+        n += r;
+    }
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + n), all);
+    EXPECT_TRUE(pty_.PanelReadsNothing().empty()) << "the port echoed what it received";
+}
+
+TEST_F(SerialPortTest, LineIsSetTo8N1AtTheGivenBaud) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(pty_.slave(), &tio), 0);
+    EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B9600));
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB), 0u);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
+}
+
+TEST_F(SerialPortTest, ClosedPortDoesNothing) {
+    uint8_t byte = 0x6A;
+    EXPECT_EQ(port_.Write(&byte, 1), 0);
+    EXPECT_EQ(port_.Read(&byte, 1), 0);
+    EXPECT_TRUE(port_.Close());
+
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    EXPECT_TRUE(port_.Close());
+    EXPECT_FALSE(port_.IsOpen());
+    EXPECT_TRUE(port_.Close());
+    EXPECT_EQ(port_.Write(&byte, 1), 0);
+    EXPECT_TRUE(pty_.PanelReadsNothing().empty());
+    pty_.PanelWrites({1, 2, 3});
+    ASSERT_TRUE(pty_.WaitUntilWaiting(3));
+    EXPECT_EQ(port_.Read(&byte, 1), 0);
+}
+
+TEST_F(SerialPortTest, FailedOpenLeavesItClosedAndALaterOpenTriesAgain) {
+    env_->Set("/nonexistent/serial-device");
+    EXPECT_FALSE(port_.Open(kPort, 9600));
+    EXPECT_FALSE(port_.IsOpen());
+    uint8_t byte = 0;
+    EXPECT_EQ(port_.Write(&byte, 1), 0);
+
+    env_->Set(pty_.slaveName());
+    EXPECT_TRUE(port_.Open(kPort, 9600));
+    EXPECT_TRUE(port_.IsOpen());
+}
+
+TEST_F(SerialPortTest, SecondOpenerFailsWhileTheFirstHoldsThePort) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    CSerialPort second;
+    EXPECT_FALSE(second.Open(kPort, 9600));
+
+    // Another process fares no better.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CSerialPort inChild;
+        ::_exit(inChild.Open(kPort, 9600) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a second process opened a held port";
+
+    // Once released, the device is free again, for this process and the first object.
+    port_.Close();
+    EXPECT_TRUE(second.Open(kPort, 9600));
+    second.Close();
+    EXPECT_TRUE(port_.Open(kPort, 9600));
+}
+
+TEST_F(SerialPortTest, OpenFailsForWhatIsNotASerialLine) {
+    char path[] = "/tmp/serial-port-test-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    env_->Set(std::string(path));
+    EXPECT_FALSE(port_.Open(kPort, 9600)) << "a plain file was taken for a port";
+    ::unlink(path);
+
+    env_->Set(pty_.slaveName());
+    EXPECT_FALSE(port_.Open(kPort, 12345)) << "a baud rate the line cannot run at";
+    EXPECT_FALSE(port_.Open(0, 9600));
+    EXPECT_FALSE(port_.Open(-1, 9600));
+    EXPECT_TRUE(port_.Open(kPort, 9600));
+}
+
+TEST(SerialPortDevice, NumberNamesTheVariableOrTheSystemPort) {
+    ScopedEnv com1("PANEL_COM1", std::nullopt);
+    ScopedEnv com9("PANEL_COM9", "/dev/ttyUSB0");
+    ScopedEnv com2("PANEL_COM2", "");
+    struct Case {
+        int port;
+        std::string device;
+    };
+    const Case cases[] = {
+        {1, "/dev/ttyS0"}, {8, "/dev/ttyS7"}, {9, "/dev/ttyUSB0"},
+        {2, "/dev/ttyS1"}, {0, ""},           {-5, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CSerialPort::DeviceName(c.port), c.device) << "port " << c.port;
+    }
+}
+
+}  // namespace
