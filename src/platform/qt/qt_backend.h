@@ -1,9 +1,8 @@
 #pragma once
 // The windowed backend: each dialog template becomes a fixed-size QDialog whose widgets
-// mirror the dialog's control state. Needs a QApplication made by the program before
-// the backend is constructed.
+// mirror the dialog's control state. A QApplication must exist before the backend is
+// made; the backend sets the application's style, font and icon.
 
-#include <QIcon>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,11 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include <QIcon>
+
 #include "platform/backend.h"
 #include "platform/event_loop.h"
 
-class QSocketNotifier;
-class QTimer;
+class QApplication;
+class QMessageBox;
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -31,13 +33,20 @@ QIcon AppIcon();
 // under the current directory. The directory is created when missing.
 std::string ScreenshotDir();
 
+// The process's QApplication, made on first use for tests and tools that have none.
+// Without a display it selects the offscreen platform.
+QApplication& EnsureQtApplication();
+
 class QtEventLoop : public EventLoop {
-public:
+  public:
     QtEventLoop();
     ~QtEventLoop() override;
+    QtEventLoop(const QtEventLoop&) = delete;
+    QtEventLoop& operator=(const QtEventLoop&) = delete;
 
     int64_t NowMs() const override;
-    void SetTimer(const void* owner, int id, unsigned periodMs, std::function<void()> onTick) override;
+    void SetTimer(const void* owner, int id, unsigned periodMs,
+                  std::function<void()> onTick) override;
     void KillTimer(const void* owner, int id) override;
     void KillTimers(const void* owner) override;
     bool HasTimer(const void* owner, int id) const override;
@@ -47,22 +56,22 @@ public:
     // Period of a running timer, or -1 when none is set under (owner, id).
     int TimerPeriod(const void* owner, int id) const;
 
-private:
+  private:
     using Key = std::pair<const void*, int>;
-    struct Timer {
-        QTimer* timer = nullptr;
-        std::shared_ptr<std::function<void()>> onTick;
-    };
-    struct Watch {
-        QSocketNotifier* notifier = nullptr;
-        std::shared_ptr<std::function<void()>> onReadable;
-    };
-    std::map<Key, Timer> timers_;
-    std::map<int, Watch> watches_;
+    using Callback = std::shared_ptr<std::function<void()>>;
+    struct Timer;
+    struct Watch;
+    void Fire(const Key& key);
+    void Readable(int fd);
+
+    int64_t base_ = 0;
+    std::unique_ptr<QObject> parent_;  // owns every QTimer and QSocketNotifier
+    std::map<Key, std::unique_ptr<Timer>> timers_;
+    std::map<int, std::unique_ptr<Watch>> watches_;
 };
 
 class QtBackend : public Backend {
-public:
+  public:
     QtBackend();
     ~QtBackend() override;
     QtBackend(const QtBackend&) = delete;
@@ -77,24 +86,36 @@ public:
 
     // The window showing dlg, or nullptr when it has none.
     QWidget* ViewOf(const Dialog& dlg) const;
-    // The widget for control id of dlg (nullptr when missing); labels and group boxes,
-    // which carry no number, are not reachable this way.
+    // The widget for control id of dlg (nullptr when missing). Its object name is
+    // "control<id>" as well.
     QWidget* WidgetOf(const Dialog& dlg, int id) const;
 
     // --- for tests and screenshots -------------------------------------------------------
-    // Renders dlg's window (showing it first if it has none) into a PNG file.
+    // Renders dlg's window, with a drawn caption bar, into a PNG file (showing the dialog
+    // first if it has no window). Creates the file's directory when missing.
     bool SaveScreenshot(Dialog& dlg, const std::string& pngPath);
     // One sentence per layout fault of dlg's window: clipped texts, overlapping controls,
     // controls outside the dialog or their group box, characters the font cannot draw.
-    // Empty for a tidy dialog.
+    // Empty for a tidy dialog. Shows the dialog first if it has no window.
     std::vector<std::string> LayoutProblems(Dialog& dlg);
 
-private:
-    QtDialogView* Ensure(Dialog& dlg);
+    // Every message box shown so far, in order.
+    const std::vector<std::string>& Messages() const { return messages_; }
+    // Called from inside each message box's modal loop once it runs; the hook may press
+    // its button. When autoAcceptMessages is set, a box the hook leaves open is accepted.
+    std::function<void(QMessageBox&)> onMessageBox;
+    bool autoAcceptMessages = false;
+    // Called from inside each modal dialog's loop once it runs (tests act on it here).
+    std::function<void(Dialog&)> onModalShown;
+
+  private:
+    QtDialogView* Existing(const Dialog& dlg) const;
     QtDialogView* Make(Dialog& dlg);
+    QtDialogView* Shown(Dialog& dlg);
 
     QtEventLoop loop_;
     std::map<const Dialog*, QtDialogView*> views_;
+    std::vector<std::string> messages_;
 };
 
 }  // namespace platform

@@ -1,0 +1,190 @@
+#include "platform/qt/qt_backend.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+#include "platform/dialog.h"
+#include "platform/qt/qt_controls.h"
+#include "platform/qt/qt_dialog_view.h"
+#include "platform/qt/qt_layout_check.h"
+#include "platform/qt/qt_window_image.h"
+
+namespace platform {
+
+namespace {
+constexpr const char* kMessageCaption = "配置工具";
+constexpr const char* kMessageButton = "确定";
+}  // namespace
+
+std::string ScreenshotDir() {
+    namespace fs = std::filesystem;
+    const char* env = std::getenv("PANELCFG_SCREENSHOT_DIR");
+    fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "screenshots";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir.string();
+}
+
+QApplication& EnsureQtApplication() {
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        auto* app = qobject_cast<QApplication*>(existing);
+        if (!app) throw std::logic_error("a non-widget Qt application already exists");
+        return *app;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "panelcfg";
+    static char* argv[] = {name, nullptr};
+    // Lives to the end of the process, as the program's own application object would.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+QtBackend::QtBackend() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        throw std::logic_error("the Qt backend needs a QApplication");
+    }
+    // One style everywhere, so that the windows look the same on every desktop.
+    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    }
+    QApplication::setFont(qtui::DialogFont());
+    QApplication::setWindowIcon(AppIcon());
+}
+
+QtBackend::~QtBackend() {
+    for (auto& [dlg, view] : views_) {
+        view->Detach();
+        if (view->Busy()) {
+            view->hide();
+            view->deleteLater();
+        } else {
+            delete view;
+        }
+    }
+    views_.clear();
+    if (HasBackend() && &CurrentBackend() == this) InstallBackend(nullptr);
+}
+
+QtDialogView* QtBackend::Existing(const Dialog& dlg) const {
+    auto it = views_.find(&dlg);
+    return it == views_.end() ? nullptr : it->second;
+}
+
+QtDialogView* QtBackend::Make(Dialog& dlg) {
+    if (QtDialogView* view = Existing(dlg)) {
+        view->SyncAll();
+        return view;
+    }
+    auto* view = new QtDialogView(dlg);
+    views_[&dlg] = view;
+    dlg.AttachView(view);
+    return view;
+}
+
+QtDialogView* QtBackend::Shown(Dialog& dlg) {
+    if (QtDialogView* view = Existing(dlg)) return view;
+    Show(dlg);
+    return Existing(dlg);
+}
+
+int QtBackend::RunModal(Dialog& dlg) {
+    QtDialogView* view = Make(dlg);
+    dlg.InitDialog();
+    if (!dlg.IsOpen()) return dlg.Result();
+
+    QPointer<QtDialogView> guard(view);
+    {
+        QtDialogView::BusyScope busy(*view);
+        QTimer::singleShot(0, view, [this, guard, &dlg] {
+            if (guard && guard->IsAttached() && onModalShown) onModalShown(dlg);
+        });
+        view->exec();
+    }
+    if (!guard || !guard->IsAttached()) return IDCANCEL;  // the dialog went away meanwhile
+    // The loop can also end from outside (the application quitting).
+    if (dlg.IsOpen()) dlg.EndDialog(IDCANCEL);
+    return dlg.Result();
+}
+
+void QtBackend::Show(Dialog& dlg) {
+    QtDialogView* view = Make(dlg);
+    dlg.InitDialog();
+    if (dlg.IsOpen()) view->show();
+}
+
+void QtBackend::Forget(Dialog& dlg) {
+    auto it = views_.find(&dlg);
+    if (it == views_.end()) return;
+    QtDialogView* view = it->second;
+    views_.erase(it);
+    view->Detach();
+    if (view->Busy()) {
+        // A handler of this very window, or its modal loop, is still on the stack.
+        view->hide();
+        view->deleteLater();
+    } else {
+        delete view;
+    }
+}
+
+void QtBackend::MessageBox(Dialog* owner, const std::string& text) {
+    messages_.push_back(text);
+    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    QMessageBox box(ownerView);
+    box.setWindowTitle(QString::fromUtf8(kMessageCaption));
+    box.setWindowIcon(AppIcon());
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(text));
+    QPushButton* ok = box.addButton(QString::fromUtf8(kMessageButton), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    QTimer::singleShot(0, &box, [this, &box] {
+        if (onMessageBox) onMessageBox(box);
+        if (autoAcceptMessages && box.isVisible()) box.accept();
+    });
+    // The box is the owner's child: the owner must outlive its loop.
+    std::optional<QtDialogView::BusyScope> busy;
+    if (ownerView) busy.emplace(*ownerView);
+    box.exec();
+}
+
+QWidget* QtBackend::ViewOf(const Dialog& dlg) const { return Existing(dlg); }
+
+QWidget* QtBackend::WidgetOf(const Dialog& dlg, int id) const {
+    QtDialogView* view = Existing(dlg);
+    return view ? view->Widget(id) : nullptr;
+}
+
+bool QtBackend::SaveScreenshot(Dialog& dlg, const std::string& pngPath) {
+    QtDialogView* view = Shown(dlg);
+    if (!view) return false;
+    qtui::WindowImage shot = qtui::RenderWindow(*view);
+    std::filesystem::path path(pngPath);
+    if (path.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+    }
+    return shot.image.save(QString::fromStdString(pngPath), "PNG");
+}
+
+std::vector<std::string> QtBackend::LayoutProblems(Dialog& dlg) {
+    QtDialogView* view = Shown(dlg);
+    if (!view) return {"dialog " + std::to_string(dlg.Id()) + ": no window could be made"};
+    return qtui::FindLayoutProblems(*view);
+}
+
+}  // namespace platform

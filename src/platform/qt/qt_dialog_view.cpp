@@ -1,0 +1,315 @@
+#include "platform/qt/qt_dialog_view.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QSignalBlocker>
+
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_controls.h"
+
+namespace platform {
+
+using namespace qtui;
+
+namespace {
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+void SyncCombo(QComboBox* c, const ControlState& s) {
+    QSignalBlocker block(c);
+    QLineEdit* edit = c->lineEdit();
+    const QString typed = edit ? edit->text() : QString();
+    const int cursor = edit ? edit->cursorPosition() : 0;
+
+    bool sameItems = c->count() == static_cast<int>(s.items.size());
+    for (int i = 0; sameItems && i < c->count(); ++i) sameItems = c->itemText(i) == Q(s.items[i]);
+    if (!sameItems) {
+        c->clear();
+        for (const std::string& item : s.items) c->addItem(Q(item));
+    }
+    if (c->currentIndex() != s.curSel) c->setCurrentIndex(s.curSel);
+    if (edit) {
+        const QString want = Q(s.text);
+        if (edit->text() != want) {
+            edit->setText(want);
+            // Someone typing keeps the caret where it was.
+            if (want == typed) edit->setCursorPosition(std::min<int>(cursor, want.size()));
+        }
+    }
+}
+}  // namespace
+
+QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()), dlg_(&dlg) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (tmpl_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    setWindowFlags(flags);
+    setWindowTitle(Q(tmpl_.caption));
+    setWindowIcon(AppIcon());
+    setFont(DialogFont());
+    setObjectName(QStringLiteral("dialog%1").arg(tmpl_.id));
+    setFixedSize(DluToPx(tmpl_.width), DluToPx(tmpl_.height));
+
+    for (const ControlTemplate& t : tmpl_.controls) {
+        QWidget* w = MakeControl(t);
+        w->setGeometry(ControlGeometry(t));
+        if (t.id != kStaticId) {
+            w->setObjectName(QStringLiteral("control%1").arg(t.id));
+            byId_.emplace(t.id, w);  // a repeated number belongs to its first control
+        }
+        controls_.push_back({&t, w});
+    }
+    // Frames and labels go behind the controls they surround or name; the first group
+    // (usually the outermost) ends up at the very back.
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        if (it->tmpl->kind == ControlKind::Static) it->widget->lower();
+    }
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        if (it->tmpl->kind == ControlKind::GroupBox) it->widget->lower();
+    }
+
+    // Alt+Space opens the system menu, as it does on Windows.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { PopupSystemMenu(mapToGlobal(QPoint(0, 0))); });
+
+    SyncAll();
+}
+
+QtDialogView::~QtDialogView() { Detach(); }
+
+void QtDialogView::Detach() {
+    if (dlg_ && dlg_->View() == this) dlg_->AttachView(nullptr);
+    dlg_ = nullptr;
+}
+
+QWidget* QtDialogView::Widget(int id) const {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+QWidget* QtDialogView::MakeControl(const ControlTemplate& t) {
+    const int id = t.id;
+    switch (t.kind) {
+        case ControlKind::Static:
+            return new StaticText(Q(t.text), t.style, this);
+        case ControlKind::GroupBox:
+            return new GroupFrame(Q(t.text), this);
+        case ControlKind::Icon: {
+            auto* icon = new QLabel(this);
+            icon->setPixmap(AppIcon().pixmap(kIconPixels, kIconPixels));
+            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            return icon;
+        }
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton: {
+            auto* button = new QPushButton(Q(t.text), this);
+            if (t.kind == ControlKind::DefPushButton) button->setDefault(true);
+            connect(button, &QPushButton::clicked, this, [this, id] { UserClick(id); });
+            return button;
+        }
+        case ControlKind::CheckBox: {
+            auto* box = new QCheckBox(Q(t.text), this);
+            connect(box, &QCheckBox::clicked, this, [this, id] { UserClick(id); });
+            return box;
+        }
+        case ControlKind::RadioButton: {
+            auto* radio = new QRadioButton(Q(t.text), this);
+            // The dialog clears the rest of the group itself.
+            radio->setAutoExclusive(false);
+            connect(radio, &QRadioButton::clicked, this, [this, id] { UserClick(id); });
+            return radio;
+        }
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(this);
+            if (t.style & kDigitsOnly) {
+                edit->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(QStringLiteral("[0-9]*")), edit));
+            }
+            if (t.style & kPassword) edit->setEchoMode(QLineEdit::Password);
+            if (t.style & kReadOnly) {
+                edit->setReadOnly(true);
+                // A read-only edit shows the dialog's face, so it does not invite typing.
+                QPalette palette = edit->palette();
+                palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+                edit->setPalette(palette);
+            }
+            connect(edit, &QLineEdit::textEdited, this,
+                    [this, id](const QString& text) { UserType(id, text); });
+            return edit;
+        }
+        case ControlKind::ComboBox: {
+            auto* combo = new QComboBox(this);
+            combo->setMaxVisibleItems(kComboVisibleItems);
+            if (t.style & kDropDown) {
+                combo->setEditable(true);
+                combo->setInsertPolicy(QComboBox::NoInsert);
+                combo->setCompleter(nullptr);
+                connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                        [this, id](const QString& text) { UserType(id, text); });
+            }
+            connect(combo, &QComboBox::activated, this,
+                    [this, id](int index) { UserSelect(id, index); });
+            // Qt moves the current item on its own at times (an edit field that loses the
+            // focus while its text matches an item). Once the user's own action, if any,
+            // has reached the dialog, the state is put back.
+            connect(combo, &QComboBox::currentIndexChanged, this, [this, id] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, id] {
+                        auto* c = qobject_cast<QComboBox*>(Widget(id));
+                        if (c && dlg_ && c->currentIndex() != dlg_->GetCurSel(id))
+                            ControlChanged(id);
+                    },
+                    Qt::QueuedConnection);
+            });
+            return combo;
+        }
+    }
+    return new QWidget(this);
+}
+
+void QtDialogView::SyncAll() {
+    for (const Control& c : controls_) Sync(*c.tmpl, c.widget);
+}
+
+void QtDialogView::ControlChanged(int id) {
+    auto it = byId_.find(id);
+    if (it == byId_.end()) return;
+    for (const Control& c : controls_) {
+        if (c.widget == it->second) Sync(*c.tmpl, c.widget);
+    }
+}
+
+void QtDialogView::Sync(const ControlTemplate& t, QWidget* w) {
+    if (!dlg_ || t.id == kStaticId || !dlg_->HasControl(t.id)) return;
+    const ControlState& s = dlg_->State(t.id);
+    if (s.tmpl != &t) return;  // a repeated number: the first control owns the state
+    w->setEnabled(s.enabled);
+    const QString text = Q(s.text);
+    switch (t.kind) {
+        case ControlKind::Static:
+            static_cast<StaticText*>(w)->SetText(text);
+            break;
+        case ControlKind::GroupBox:
+            static_cast<GroupFrame*>(w)->SetTitle(text);
+            break;
+        case ControlKind::Icon:
+            break;
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton: {
+            auto* button = static_cast<QAbstractButton*>(w);
+            QSignalBlocker block(button);
+            if (button->text() != text) button->setText(text);
+            if (button->isCheckable()) button->setChecked(s.checked);
+            break;
+        }
+        case ControlKind::Edit: {
+            auto* edit = static_cast<QLineEdit*>(w);
+            QSignalBlocker block(edit);
+            if (edit->text() != text) edit->setText(text);
+            break;
+        }
+        case ControlKind::ComboBox:
+            SyncCombo(static_cast<QComboBox*>(w), s);
+            break;
+    }
+}
+
+void QtDialogView::UserClick(int id) {
+    if (!dlg_) return;
+    BusyScope busy(*this);
+    dlg_->UserClick(id);
+    // Qt has already toggled the widget; the dialog's state decides what it shows.
+    ControlChanged(id);
+}
+
+void QtDialogView::UserSelect(int id, int index) {
+    if (!dlg_) return;
+    BusyScope busy(*this);
+    dlg_->UserSelect(id, index);
+    ControlChanged(id);
+}
+
+void QtDialogView::UserType(int id, const QString& text) {
+    if (!dlg_) return;
+    BusyScope busy(*this);
+    dlg_->UserType(id, text.toStdString());
+    ControlChanged(id);
+}
+
+void QtDialogView::Closed(int result) { done(result); }
+
+void QtDialogView::reject() {
+    if (!dlg_) return;
+    BusyScope busy(*this);
+    dlg_->UserCancel();
+}
+
+void QtDialogView::accept() {
+    if (!dlg_) return;
+    BusyScope busy(*this);
+    dlg_->UserOk();
+}
+
+void QtDialogView::keyPressEvent(QKeyEvent* e) {
+    if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (e->key()) {
+            case Qt::Key_Escape:
+                reject();
+                return;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+                    button && button->isEnabled()) {
+                    button->click();
+                } else {
+                    accept();
+                }
+                return;
+            default:
+                break;
+        }
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void QtDialogView::contextMenuEvent(QContextMenuEvent* e) {
+    if (!dlg_ || dlg_->SystemMenu().empty()) {
+        e->ignore();
+        return;
+    }
+    PopupSystemMenu(e->globalPos());
+}
+
+void QtDialogView::PopupSystemMenu(const QPoint& globalPos) {
+    if (!dlg_ || dlg_->SystemMenu().empty()) return;
+    BusyScope busy(*this);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("systemMenu"));
+    for (const SystemMenuItem& item : dlg_->SystemMenu()) {
+        if (item.command == 0) {
+            menu.addSeparator();
+        } else {
+            menu.addAction(Q(item.text))->setData(item.command);
+        }
+    }
+    // The command runs once the menu has closed, so a dialog it opens is not nested in
+    // the menu's own loop.
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen && dlg_) dlg_->UserSysCommand(chosen->data().toInt());
+}
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+#pragma once
+// The window of one dialog. It holds no state of its own: every widget shows what the
+// dialog's control state says, and only what a person does is passed back to the dialog.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QPoint>
+
+#include "platform/dialog.h"
+
+class QMenu;
+
+namespace platform {
+
+class QtDialogView : public QDialog, public DialogView {
+  public:
+    explicit QtDialogView(Dialog& dlg);
+    ~QtDialogView() override;
+
+    struct Control {
+        const ControlTemplate* tmpl;
+        QWidget* widget;
+    };
+    // Every control of the template, labels and group boxes included, in template order.
+    const std::vector<Control>& Controls() const { return controls_; }
+    QWidget* Widget(int id) const;
+    const DialogTemplate& Template() const { return tmpl_; }
+
+    // Makes every widget show the dialog's current state.
+    void SyncAll();
+    // The dialog is going away: the view stops talking to it.
+    void Detach();
+    bool IsAttached() const { return dlg_ != nullptr; }
+    // True while the view is inside a call into the dialog or a modal loop, when deleting
+    // it would pull the floor from under the caller.
+    bool Busy() const { return busy_ > 0; }
+
+    // The dialog's own entries of the system menu, shown on a right click.
+    void PopupSystemMenu(const QPoint& globalPos);
+
+    // Counts the view busy for the lifetime of the scope.
+    class BusyScope {
+      public:
+        explicit BusyScope(QtDialogView& v) : v_(v) { ++v_.busy_; }
+        ~BusyScope() { --v_.busy_; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+      private:
+        QtDialogView& v_;
+    };
+
+    // DialogView
+    void ControlChanged(int id) override;
+    void Closed(int result) override;
+
+    // QDialog: Esc, the close box and any default-button path go to the dialog.
+    void reject() override;
+    void accept() override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+  private:
+    QWidget* MakeControl(const ControlTemplate& t);
+    void Sync(const ControlTemplate& t, QWidget* w);
+    void UserClick(int id);
+    void UserSelect(int id, int index);
+    void UserType(int id, const QString& text);
+
+    const DialogTemplate& tmpl_;
+    Dialog* dlg_;
+    std::vector<Control> controls_;
+    std::map<int, QWidget*> byId_;
+    int busy_ = 0;
+};
+
+}  // namespace platform
