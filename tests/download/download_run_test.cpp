@@ -400,8 +400,8 @@ TEST_F(UdpRunTest, RuntAndIdleDatagramsChangeNothing) {
     EXPECT_TRUE(udp.sent.empty());
     EXPECT_TRUE(udp.buffer.empty());
 
-    StartJob(Job::SelectedItems, {1025});
-    loop.FireNextTimer();
+    StartJob(Job::SelectedItems, {1025});  // group 15, reached after fifteen empty steps
+    while (!run.State().awaitingAnswer) ASSERT_TRUE(loop.FireNextTimer());
     ASSERT_EQ(1u, DataDatagrams().size());
     Deliver({0xFF, 0xFF, 0x06});  // too short to hold an answer code
     EXPECT_EQ(1u, udp.sent.size());
