@@ -13,10 +13,11 @@
 namespace platform {
 
 class BinaryFile {
-public:
+  public:
     enum class Mode {
         Read,          // read only; fails when the file is missing
-        WriteInPlace,  // write only on an existing file; never truncates, writes past the end extend it
+        WriteInPlace,  // write only on an existing file; never truncates, writes past the end
+                       // extend it
         Create,        // write only; creates the file or empties an existing one
     };
 
@@ -42,15 +43,22 @@ public:
     // Writes back what is buffered and releases the file. False when any write failed.
     bool Close();
 
-private:
+  private:
+    // Makes the cache hold the file's bytes [0, end); end never lies beyond length_.
+    bool Cache(uint64_t end);
     bool Flush();
 
     int fd_ = -1;
     Mode mode_ = Mode::Read;
     uint64_t pos_ = 0;
-    uint64_t length_ = 0;
-    // Whole-file cache: the files are small (image 47 KB, voice at most 160 KB).
+    uint64_t length_ = 0;      // length including writes not yet flushed
+    uint64_t fileLength_ = 0;  // length on disk
+    // A prefix of the file, loaded as far as reads and writes reach: the files are small
+    // (image 47 KB, voice at most 160 KB), so one read loads what a whole job needs, and a
+    // large file is never loaded just to be measured.
     std::vector<uint8_t> data_;
+    // Written bytes not yet on disk: one range, flushed with one write on Close. The
+    // bytes between two writes come from the cache, so merging them changes nothing.
     bool dirty_ = false;
     uint64_t dirtyFrom_ = 0;
     uint64_t dirtyTo_ = 0;

@@ -1,0 +1,260 @@
+#include "model/config_image.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+TEST(ParseDecimalText, OneToFiveDigitsGiveTheirValueAnythingElse255) {
+    struct Case {
+        std::string_view text;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"", 255},
+        {"0", 0},
+        {"7", 7},
+        {"99999", 99999},
+        {"999999", 255},
+        {"00255", 255},
+        {"00042", 42},
+        {"12a", 255},
+        {"a12", 255},
+        {"-1", 255},
+        {" 12", 255},
+        {"12 ", 255},
+        {"1.5", 255},
+        {"+5", 255},
+        {"65535", 65535},
+        {"10000", 10000},
+        {"240", 240},
+        {"\xEF\xBC\x91", 255},  // full-width digit one
+        {std::string_view("1\0", 2), 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(ParseDecimalText(c.text), c.expected);
+    }
+}
+
+TEST(TextField, DecodeEndsAtTheFirstNulOrTheFieldsEnd) {
+    struct Case {
+        const char* what;
+        Bytes field;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"digits, NUL, stale bytes", {'1', '2', '3', 0, 'x', 'y'}, "123"},
+        {"six digits without NUL", B("123456"), "123456"},
+        {"empty", Bytes(6, 0), ""},
+        {"name filling all 16 bytes", B("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNOP"},
+        {"GBK name", {0xD6, 0xF7, 0xBB, 0xFA, 0, 0xFF}, "\xD6\xF7\xBB\xFA"},
+        {"erased", Bytes(6, 0xFF), std::string(6, '\xFF')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DecodeTextField(c.field), c.expected);
+    }
+}
+
+TEST(TextField, DecodeNeverLooksBeyondTheField) {
+    const Bytes buffer = B("0123456789ABCDEFafter");
+    EXPECT_EQ(DecodeTextField(std::span(buffer).first(16)), "0123456789ABCDEF");
+}
+
+TEST(TextField, EncodeCutsToTheLimitAndEndsAShorterTextWithANul) {
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t width;
+        size_t maxText;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"short password", "1234", 6, 6, {'1', '2', '3', '4', 0, 0}},
+        {"full password, no NUL", "123456", 6, 6, B("123456")},
+        {"too long password", "1234567", 6, 6, B("123456")},
+        {"empty", "", 6, 6, Bytes(6, 0)},
+        {"phone number", "0123456789", 15, 15, B(std::string("0123456789") + std::string(5, '\0'))},
+        {"name cut to 15 keeps its NUL", "ABCDEFGHIJKLMNOPQ", 16, 15,
+         B(std::string("ABCDEFGHIJKLMNO") + '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EncodeTextField(c.text, c.width, c.maxText), c.expected);
+    }
+}
+
+TEST(Be16, BigEndianBothWays) {
+    struct Case {
+        uint32_t value;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {0, {0x00, 0x00}},    {180, {0x00, 0xB4}}, {4015, {0x0F, 0xAF}},
+        {1000, {0x03, 0xE8}}, {256, {0x01, 0x00}}, {65535, {0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(EncodeBe16(c.value), c.bytes);
+        EXPECT_EQ(DecodeBe16(c.bytes), c.value);
+    }
+}
+
+TEST(FormatIpText, ThreeDigitsEachInWrittenOrder) {
+    EXPECT_EQ(FormatIpText(std::array<uint8_t, 4>{192, 168, 1, 5}), "192.168.001.005");
+    EXPECT_EQ(FormatIpText(std::array<uint8_t, 4>{0, 0, 0, 0}), "000.000.000.000");
+    EXPECT_EQ(FormatIpText(std::array<uint8_t, 4>{255, 255, 255, 0}), "255.255.255.000");
+}
+
+class ConfigImageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/config_image_test_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/" + kImageFileName;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    void Put(const Bytes& bytes) {
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    Bytes Get() const {
+        std::ifstream in(path_, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    static ParamItem Item(const char* name) {
+        ParamItem item;
+        EXPECT_TRUE(LookupParam(name, item)) << name;
+        return item;
+    }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(ConfigImageTest, AnElementIsExactlyElemSizeBytesAtItsOffset) {
+    struct Case {
+        const char* name;
+        uint32_t row;
+        uint32_t col;
+        uint32_t offset;
+        Bytes value;
+    };
+    const Case cases[] = {
+        {"ZONE-LD", 2, 9, 41114, {60, 12}},
+        {"P-PWU", 3, 7, 4286, B("395162")},
+        {"ZDSB-NAME", 0, 127, 34800, B(std::string_view("ABCDEFGHIJKLMNO\0", 16))},
+        {"LD-ATTR", 1, 0, 45024, {4}},
+        {"ALARM-TIME", 7, 0, 4714, {0x01, 0x2C}},
+        {"TEL-NUM", 0, 10, 6350, B("123456789012345")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes before(47072, 0x77);
+        Put(before);
+        ConfigImage image;
+        ASSERT_TRUE(image.OpenWrite(path_));
+        const ParamItem item = Item(c.name);
+        ASSERT_TRUE(image.WriteElement(item, c.row, c.col, c.value));
+        ASSERT_TRUE(image.Close());
+
+        Bytes expected = before;
+        std::copy(c.value.begin(), c.value.end(), expected.begin() + c.offset);
+        EXPECT_EQ(Get(), expected) << "only the element's own bytes may change";
+
+        ASSERT_TRUE(image.OpenRead(path_));
+        EXPECT_EQ(image.ReadElement(item, c.row, c.col), c.value);
+        EXPECT_TRUE(image.Close());
+    }
+}
+
+TEST_F(ConfigImageTest, ElementsOutsideTheShapeOrOfTheWrongSizeAreRefused) {
+    Put(Bytes(47072, 0x11));
+    ConfigImage image;
+    ASSERT_TRUE(image.OpenWrite(path_));
+    const ParamItem sort = Item("ZONE-SORT");
+    const ParamItem never;  // not looked up: no shape
+    const Bytes one{9};
+    EXPECT_FALSE(image.WriteElement(sort, 1, 0, one));
+    EXPECT_FALSE(image.WriteElement(sort, 0, 1024, one));
+    EXPECT_FALSE(image.WriteElement(sort, 0, 0, Bytes{9, 9}));
+    EXPECT_FALSE(image.WriteElement(never, 0, 0, Bytes{}));
+    ASSERT_TRUE(image.Close());
+    EXPECT_EQ(Get(), Bytes(47072, 0x11));
+}
+
+TEST_F(ConfigImageTest, AShortOlderImageReadsErasedBytesPastItsEnd) {
+    Bytes content(100);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i);
+    Put(content);
+    ConfigImage image;
+    ASSERT_TRUE(image.OpenRead(path_));
+    EXPECT_EQ(image.Length(), 100u);
+
+    Bytes out(20, 0x00);
+    ASSERT_TRUE(image.ReadAt(90, out.data(), out.size()));
+    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(out[i], 90 + i);
+    for (size_t i = 10; i < 20; ++i) EXPECT_EQ(out[i], kErased) << i;
+
+    std::array<uint8_t, 16> name{};
+    ASSERT_TRUE(image.ReadElement(Item("ZDSB-NAME"), 0, 5, name));
+    EXPECT_EQ(Bytes(name.begin(), name.end()), Bytes(16, kErased));
+    EXPECT_FALSE(image.Failed());
+    EXPECT_TRUE(image.Close());
+    EXPECT_EQ(Get(), content) << "reading never changes the image";
+}
+
+TEST_F(ConfigImageTest, OpenModesFollowTheFileObject) {
+    ConfigImage image;
+    EXPECT_FALSE(image.OpenRead(path_));
+    EXPECT_FALSE(image.OpenWrite(path_));
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    ASSERT_TRUE(image.OpenCreate(path_));
+    ConfigImage second;
+    EXPECT_FALSE(second.OpenRead(path_)) << "opens are exclusive";
+    ASSERT_TRUE(image.WriteAt(3, "ab", 2));
+    ASSERT_TRUE(image.Close());
+    EXPECT_EQ(Get(), (Bytes{0, 0, 0, 'a', 'b'}));
+    EXPECT_TRUE(second.OpenRead(path_));
+}
+
+TEST_F(ConfigImageTest, ReadingAnImageOpenedForWritingFailsAndIsRemembered) {
+    Put(Bytes(10, 0x42));
+    ConfigImage image;
+    ASSERT_TRUE(image.OpenWrite(path_));
+    uint8_t byte = 0;
+    EXPECT_FALSE(image.ReadAt(0, &byte, 1));
+    EXPECT_EQ(byte, kErased) << "a failed read still leaves defined bytes";
+    EXPECT_TRUE(image.Failed());
+    EXPECT_FALSE(image.Close());
+
+    ASSERT_TRUE(image.OpenRead(path_));
+    EXPECT_FALSE(image.Failed()) << "a new open starts clean";
+    EXPECT_TRUE(image.Close());
+}
+
+TEST_F(ConfigImageTest, AccessWithoutAnOpenImageFails) {
+    ConfigImage image;
+    uint8_t byte = 0;
+    EXPECT_FALSE(image.ReadAt(0, &byte, 1));
+    EXPECT_EQ(byte, kErased);
+    EXPECT_FALSE(image.WriteAt(0, &byte, 1));
+    EXPECT_FALSE(image.Close());
+}
+
+}  // namespace
