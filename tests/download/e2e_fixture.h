@@ -1,0 +1,329 @@
+#pragma once
+// The main window on the headless backend, writing into the simulated panel hosted in
+// this process behind a real loopback UDP socket or a real pseudo-terminal. Each test
+// works in a fresh directory of its own, so tests can run in parallel.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/config_tool_dlg.h"
+#include "download/download_run.h"
+#include "link/scoped_env.h"
+#include "link/udp_channel.h"
+#include "model/config_image.h"
+#include "panelsim/server.h"
+#include "platform/headless/headless_backend.h"
+
+namespace e2e {
+
+using Bytes = std::vector<uint8_t>;
+
+// Panel address and length of every entry of the parameter groups, written out here
+// rather than taken from the tool's tables, so that a fault in those tables shows.
+struct Range {
+    const char* name;
+    uint32_t address;
+    uint32_t bytes;
+};
+inline const std::vector<Range> kGroupRanges[16] = {
+    {{"P-PWS", 4000, 6},
+     {"P-PWP", 4010, 48},
+     {"P-PWU", 4100, 384},
+     {"P-AL8X", 4600, 6},
+     {"RS232-SPEC", 6552, 1}},
+    {{"PRN-ENABLE", 6536, 1},
+     {"PRN-ALARM-EN", 6537, 1},
+     {"PRN-TRL-EN", 6538, 1},
+     {"PRN-OPT-EN", 6539, 1},
+     {"PRN-TEST-TIME", 6540, 2}},
+    {{"COMM-ADDR", 6534, 1}, {"PWU-DISARM-EN", 6542, 8}, {"BAT-TRL-EN", 6553, 1}},
+    {{"ZDSB-ATTR", 6000, 128}},
+    {{"ZDSB-NAME", 32768, 2048}},
+    {{"ZONE-SORT", 35000, 1024}},
+    {{"ZONE-NAME", 15000, 16384}},
+    {{"ZONE-LD", 37000, 6144}, {"LD-ATTR", 44000, 3072}},
+    {{"ALARM-TIME", 4700, 16}, {"EXIT-TIME", 4716, 16}, {"ENTER-TIME", 4732, 16}},
+    {{"FOLLOW-ALARM", 4770, 8}, {"FOLLOW-OPT", 4780, 8}},
+    {{"ZDSB-KEYPAD", 4900, 1024}},
+    {{"IP-ADDR", 6510, 4},
+     {"GATE-ADDR", 6514, 4},
+     {"UDP-S-PORT", 6518, 2},
+     {"UDP-D-PORT", 6520, 2}},
+    {{"CENTER1-IP-ADDR", 6522, 4},
+     {"CENTER2-IP-ADDR", 6526, 4},
+     {"IP-MASK", 6530, 4},
+     {"CENTER-IP-ADDR", 6522, 8},
+     {"IP-CEN-SPEC", 6550, 2}},
+    {{"TEL-NUM", 6200, 165}},
+    {{"TEL-ARM-REPORT", 6502, 1},
+     {"TEL-TEST-TIME", 6503, 2},
+     {"TEL-ALARM-ID", 6505, 2},
+     {"TEL-ALARM-ATTR", 6507, 1},
+     {"TEL-ARM-ATTR", 6508, 1}},
+    {{"TEL-RING-NUM", 6501, 1}},
+};
+
+inline std::vector<Range> GroupRanges(std::initializer_list<int> groups) {
+    std::vector<Range> out;
+    for (int g : groups) out.insert(out.end(), kGroupRanges[g].begin(), kGroupRanges[g].end());
+    return out;
+}
+
+// Frames of at most 128 data bytes that the ranges take.
+inline uint64_t FramesFor(const std::vector<Range>& ranges) {
+    uint64_t frames = 0;
+    for (const Range& r : ranges) frames += (r.bytes + 127) / 128;
+    return frames;
+}
+
+// Long enough to cover ZDSB-NAME past 32768 and LD-ATTR up to 47072.
+inline constexpr uint32_t kPatternImageLength = 48 * 1024;
+// Never 0xFF, and different at neighbouring addresses, so a byte that was not written, or
+// was written at the wrong address, cannot pass for a right one.
+inline uint8_t PatternByte(uint32_t address) { return static_cast<uint8_t>(address % 251); }
+
+inline Bytes ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+inline void WriteFileBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void WritePatternImage() {
+    Bytes image(kPatternImageLength);
+    for (uint32_t a = 0; a < image.size(); ++a) image[a] = PatternByte(a);
+    WriteFileBytes(kImageFileName, image);
+}
+
+// A fresh directory made the current one for the test's life: the image and the voice
+// file are bare names in the current directory, as the tool has them.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        char pattern[] = "/tmp/panelcfg_e2e_XXXXXX";
+        if (::mkdtemp(pattern)) path_ = pattern;
+        old_ = std::filesystem::current_path();
+        if (!path_.empty()) std::filesystem::current_path(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::current_path(old_, ignored);
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    bool Ok() const { return !path_.empty(); }
+
+  private:
+    std::string path_;
+    std::filesystem::path old_;
+};
+
+// Compares the panel memory with what a run should have left: expected bytes over the
+// written ranges and the erased value everywhere else. Reports the first difference of
+// each kind, so a failure says where the write went wrong.
+inline ::testing::AssertionResult MemoryHolds(
+    const Bytes& memory, const std::vector<std::pair<uint32_t, Bytes>>& written) {
+    std::vector<bool> covered(memory.size(), false);
+    for (const auto& [address, bytes] : written) {
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            const size_t a = address + k;
+            if (a >= memory.size())
+                return ::testing::AssertionFailure() << "address " << a << " outside memory";
+            if (memory[a] != bytes[k]) {
+                return ::testing::AssertionFailure()
+                       << "panel address " << a << " holds " << int(memory[a]) << ", expected "
+                       << int(bytes[k]) << " (range from " << address << ")";
+            }
+            covered[a] = true;
+        }
+    }
+    for (size_t a = 0; a < memory.size(); ++a) {
+        if (!covered[a] && memory[a] != kErased) {
+            return ::testing::AssertionFailure() << "panel address " << a << " was written ("
+                                                 << int(memory[a]) << ") though no range covers it";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The image bytes over ranges, as the panel should now hold them.
+inline std::vector<std::pair<uint32_t, Bytes>> ImageOver(const std::vector<Range>& ranges) {
+    const Bytes image = ReadFileBytes(kImageFileName);
+    std::vector<std::pair<uint32_t, Bytes>> out;
+    for (const Range& r : ranges) {
+        Bytes bytes(r.bytes, kErased);
+        for (uint32_t k = 0; k < r.bytes; ++k) {
+            if (r.address + k < image.size()) bytes[k] = image[r.address + k];
+        }
+        out.emplace_back(r.address, std::move(bytes));
+    }
+    return out;
+}
+
+inline constexpr int kWorkControls[] = {1006, 1007, 1008, 1009, 1010, 1134,
+                                        1002, 1003, 1004, 1005, 1143};
+inline constexpr int kTransportControls[] = {1155, 1151, 1152, 1156, 1153, 1154, 1000};
+
+inline constexpr const char* kDoneBox = "写完成!";
+inline constexpr const char* kFailedBox = "通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!";
+
+class MainWindowE2e : public ::testing::Test {
+  protected:
+    using Clock = platform::HeadlessEventLoop::Clock;
+
+    void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
+    void TearDown() override {
+        dlg.reset();
+        backend.reset();
+        if (sim) sim->Stop();
+    }
+
+    void StartPanel(panelsim::SimOptions options = {}) {
+        sim = std::make_unique<panelsim::PanelSimServer>(options);
+    }
+    uint16_t StartPanelUdp(panelsim::SimOptions options = {}) {
+        StartPanel(options);
+        std::string error;
+        const uint16_t port = sim->StartUdp("127.0.0.1", 0, &error);
+        EXPECT_NE(port, 0) << error;
+        return port;
+    }
+    // The panel behind a pseudo-terminal that COM1 names.
+    void StartPanelPty(panelsim::SimOptions options = {}) {
+        StartPanel(options);
+        std::string error;
+        const std::string path = sim->StartPty(&error);
+        ASSERT_FALSE(path.empty()) << error;
+        com1_.Set(path);
+    }
+
+    // Start-up of the main window, as the program does it.
+    void OpenWindow(Clock clock = Clock::Injected) {
+        realClock_ = clock == Clock::Real;
+        backend = std::make_unique<platform::HeadlessBackend>(clock);
+        platform::InstallBackend(backend.get());
+        dlg = std::make_unique<CConfigToolDlg>();
+        dlg->AttachView(&statusLog_);
+        dlg->Create();
+    }
+
+    // "IP发送", the three edits and "启动IP", as the installer does them.
+    void StartUdpLink(uint16_t panelPort) {
+        ASSERT_TRUE(dlg->UserClick(1152));
+        ASSERT_TRUE(dlg->UserType(1156, "127.0.0.1"));
+        ASSERT_TRUE(dlg->UserType(1153, std::to_string(panelPort)));
+        ASSERT_TRUE(dlg->UserType(1154, "0"));  // any free port
+        ASSERT_TRUE(dlg->UserClick(1155));
+        ASSERT_TRUE(dlg->UdpState().udpStarted) << LastBox();
+    }
+
+    void CheckItems(std::initializer_list<int> boxes) {
+        for (int id : boxes) ASSERT_TRUE(dlg->UserClick(id));
+    }
+
+    // Presses a job button and runs the loop until the run's box appears. Over UDP on the
+    // injected clock a tick fires only once the panel has answered or has shown (in its
+    // counters) that it will not, so a run takes the same path on a loaded machine as on
+    // an idle one. On the real clock (serial) the run's own timing decides.
+    bool RunJob(int button) {
+        const size_t before = backend->Messages().size();
+        if (!dlg->UserClick(button)) return false;
+        return Drive([&] { return backend->Messages().size() != before; });
+    }
+
+    bool Drive(const std::function<bool()>& done) {
+        platform::HeadlessEventLoop& loop = backend->Headless();
+        if (realClock_) return loop.RunUntil(done, 120000);
+        const int64_t deadline = loop.NowMs() + 3'600'000;
+        while (!done()) {
+            if (loop.NowMs() > deadline) return false;
+            const uint64_t mark = Unanswered();
+            if (loop.PollSockets(0) > 0) continue;
+            if (dlg->RunState().awaitingAnswer && WaitForAnswer(mark)) continue;
+            if (!loop.FireNextTimer()) return done();
+        }
+        return true;
+    }
+
+    const std::vector<std::string>& Boxes() const { return backend->Messages(); }
+    std::string LastBox() const { return Boxes().empty() ? "" : Boxes().back(); }
+    std::string Status() const { return dlg->GetWindowText(1024); }
+    // Every text the status edit showed, with the loop's time when it showed it.
+    const std::vector<std::pair<int64_t, std::string>>& StatusLog() const { return statusLog_.log; }
+
+    ::testing::AssertionResult WorkControlsEnabled(bool enabled) const {
+        for (int id : kWorkControls) {
+            if (dlg->IsWindowEnabled(id) != enabled) {
+                return ::testing::AssertionFailure() << "work control " << id;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult TransportControlsEnabled(bool enabled) const {
+        for (int id : kTransportControls) {
+            if (dlg->IsWindowEnabled(id) != enabled) {
+                return ::testing::AssertionFailure() << "transport control " << id;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<panelsim::PanelSimServer> sim;
+    std::unique_ptr<platform::HeadlessBackend> backend;
+    std::unique_ptr<CConfigToolDlg> dlg;
+
+  private:
+    class StatusRecorder : public platform::DialogView {
+      public:
+        explicit StatusRecorder(MainWindowE2e& t) : t_(t) {}
+        void ControlChanged(int id) override {
+            if (id == 1024)
+                log.emplace_back(t_.backend->Loop().NowMs(), t_.dlg->GetWindowText(1024));
+        }
+        void Closed(int) override {}
+        std::vector<std::pair<int64_t, std::string>> log;
+
+      private:
+        MainWindowE2e& t_;
+    };
+
+    // Answers the panel has decided not to give: lost on purpose, or withheld.
+    uint64_t Unanswered() const {
+        if (!sim) return 0;
+        const panelsim::Counters c = sim->GetCounters();
+        return c.answersDropped + c.ignored;
+    }
+    // Waits (real time) for the panel's answer to arrive and be handled, or for the panel
+    // to have decided against answering since mark. False when no answer came.
+    bool WaitForAnswer(uint64_t mark) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        platform::HeadlessEventLoop& loop = backend->Headless();
+        while (std::chrono::steady_clock::now() < giveUp) {
+            if (loop.PollSockets(5) > 0) return true;
+            if (Unanswered() > mark) return loop.PollSockets(0) > 0;
+        }
+        return false;
+    }
+
+    ScratchDir dir_;
+    ScopedEnv accessCode_{"PANEL_ACCESS_CODE", std::nullopt};
+    ScopedEnv com1_{"PANEL_COM1", std::nullopt};
+    StatusRecorder statusLog_{*this};
+    bool realClock_ = false;
+};
+
+}  // namespace e2e

@@ -1,0 +1,148 @@
+// The write jobs of the main window into the simulated panel over loopback UDP: what the
+// panel holds afterwards, exactly over the written ranges, and what the window shows.
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "model/param_map.h"
+
+namespace e2e {
+namespace {
+
+struct JobCase {
+    const char* name;
+    int button;
+    std::vector<int> boxes;  // checked before the button is pressed
+    std::vector<int> groups;
+    uint64_t frames;
+};
+
+class UdpJobTest : public MainWindowE2e, public ::testing::WithParamInterface<JobCase> {};
+
+TEST_P(UdpJobTest, PanelHoldsTheImageOverExactlyTheJobsRanges) {
+    const JobCase& c = GetParam();
+    WritePatternImage();
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    StartUdpLink(port);
+    for (int box : c.boxes) ASSERT_TRUE(dlg->UserClick(box));
+
+    ASSERT_TRUE(RunJob(c.button));
+
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kDoneBox});
+    EXPECT_EQ(Status(), "写完毕!");
+    std::vector<Range> ranges;
+    for (int g : c.groups)
+        ranges.insert(ranges.end(), kGroupRanges[g].begin(), kGroupRanges[g].end());
+    EXPECT_EQ(FramesFor(ranges), c.frames) << "the table of ranges disagrees with the case";
+    const panelsim::Counters counters = sim->GetCounters();
+    EXPECT_EQ(counters.stored, c.frames);
+    EXPECT_EQ(counters.frames, c.frames) << "no frame was sent twice";
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), ImageOver(ranges)));
+    // A completed run over UDP unlocks the work but keeps the open link's controls locked.
+    EXPECT_TRUE(WorkControlsEnabled(true));
+    EXPECT_TRUE(TransportControlsEnabled(false));
+    EXPECT_TRUE(dlg->UdpState().udpStarted);
+}
+
+std::vector<int> AllGroups() {
+    std::vector<int> g;
+    for (int i = 0; i < 16; ++i) g.push_back(i);
+    return g;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, UdpJobTest,
+    ::testing::Values(JobCase{"AllParameters", 1004, {}, AllGroups(), 270},
+                      JobCase{"Names", 1002, {}, {4, 6}, 16 + 128},
+                      // 1026 alone: groups 11 and 12, nine entries; CENTER-IP-ADDR writes again the
+                      // eight bytes its two neighbours wrote.
+                      JobCase{"IpItemsOnly", 1003, {1026}, {11, 12}, 9},
+                      JobCase{"PasswordsAndRemote", 1003, {1011, 1025}, {0, 15}, 8},
+                      // Ticked boxes do not widen the all-parameters job.
+                      JobCase{
+                          "AllParametersIgnoresTheBoxes", 1004, {1011, 1026}, AllGroups(), 270}),
+    [](const ::testing::TestParamInfo<JobCase>& info) { return info.param.name; });
+
+TEST_F(MainWindowE2e, BootJobWritesTheMapTextWithItsZeroInEightFrames) {
+    WritePatternImage();
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    StartUdpLink(port);
+    ASSERT_TRUE(dlg->UserClick(1011));  // a ticked box does not widen the boot job
+
+    ASSERT_TRUE(RunJob(1005));
+
+    EXPECT_EQ(LastBox(), kDoneBox);
+    EXPECT_EQ(sim->GetCounters().stored, 8u);
+    const Bytes map(ParamMap, ParamMap + kParamMapLength + 1);
+    ASSERT_EQ(map.size(), 1003u);
+    EXPECT_EQ(map.back(), 0);
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0, map}}));
+    // Eight frames, then the end: the eighth shows the entry complete.
+    EXPECT_EQ(StatusLog().size(), 9u);
+    EXPECT_EQ(StatusLog()[7].second, "16.0-->100");
+}
+
+Bytes VoicePattern(size_t length) {
+    Bytes v(length);
+    for (size_t k = 0; k < length; ++k) v[k] = static_cast<uint8_t>(k * 7 + 3);
+    return v;
+}
+
+struct VoiceCase {
+    const char* name;
+    size_t length;
+    uint64_t frames;
+};
+
+class UdpVoiceTest : public MainWindowE2e, public ::testing::WithParamInterface<VoiceCase> {};
+
+TEST_P(UdpVoiceTest, VoiceFileGoesToItsAddressFollowedByZeros) {
+    const VoiceCase& c = GetParam();
+    const Bytes voice = VoicePattern(c.length);
+    WriteFileBytes(kVoiceFileName, voice);
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    StartUdpLink(port);
+
+    ASSERT_TRUE(RunJob(1143));
+
+    EXPECT_EQ(LastBox(), kDoneBox);
+    EXPECT_EQ(sim->GetCounters().stored, c.frames);
+    Bytes expected = voice;
+    expected.resize(c.length + 256, 0);
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0x10000, expected}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UdpVoiceTest,
+                         ::testing::Values(VoiceCase{"Empty", 0, 2}, VoiceCase{"OneByte", 1, 3},
+                                           VoiceCase{"Largest", 163840, 1282}),
+                         [](const ::testing::TestParamInfo<VoiceCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(MainWindowE2e, EachJobClearsTheOtherFileJobSoAVoiceJobAfterABootJobSendsOnlyTheVoice) {
+    WritePatternImage();
+    const Bytes voice = VoicePattern(300);
+    WriteFileBytes(kVoiceFileName, voice);
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    StartUdpLink(port);
+
+    ASSERT_TRUE(RunJob(1005));
+    ASSERT_EQ(sim->GetCounters().stored, 8u);
+    ASSERT_TRUE(RunJob(1143));
+
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{kDoneBox, kDoneBox}));
+    EXPECT_EQ(sim->GetCounters().stored, 8u + 5u);  // 556 bytes: five more frames
+    Bytes expectedVoice = voice;
+    expectedVoice.resize(300 + 256, 0);
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0, Bytes(ParamMap, ParamMap + kParamMapLength + 1)},
+                                            {0x10000, expectedVoice}}));
+}
+
+}  // namespace
+}  // namespace e2e
