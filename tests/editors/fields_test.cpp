@@ -1,0 +1,281 @@
+#include "editors/fields.h"
+
+#include <array>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editors/fields_testing.h"
+#include "model/config_image.h"
+#include "platform/gbk.h"
+
+using editors::Field;
+using editors::FieldKind;
+using editors::ParseBoundedNumber;
+using editors::ParseIpText;
+using editors_testing::B;
+using editors_testing::Bytes;
+
+namespace {
+
+// --- text conversions -----------------------------------------------------------------
+
+struct NumberCase {
+    const char* text;
+    uint32_t limit;
+    std::optional<uint32_t> value;
+};
+
+class BoundedNumber : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(BoundedNumber, AcceptsOnlyOneToFiveDigitsBelowTheLimit) {
+    const NumberCase& c = GetParam();
+    EXPECT_EQ(ParseBoundedNumber(c.text, c.limit), c.value) << "'" << c.text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BoundedNumber,
+    ::testing::Values(NumberCase{"0", 1000, 0}, NumberCase{"999", 1000, 999},
+                      NumberCase{"1000", 1000, std::nullopt}, NumberCase{"00042", 1000, 42},
+                      NumberCase{"65535", 65536, 65535}, NumberCase{"65536", 65536, std::nullopt},
+                      NumberCase{"99999", 100000, 99999},
+                      // What ParseDecimalText would have turned into 255 and let through:
+                      NumberCase{"", 1000, std::nullopt}, NumberCase{"000255", 1000, std::nullopt},
+                      NumberCase{"12a", 1000, std::nullopt}, NumberCase{" 12", 1000, std::nullopt},
+                      NumberCase{"-1", 1000, std::nullopt}, NumberCase{"1.5", 1000, std::nullopt},
+                      NumberCase{"255", 1000, 255}));
+
+struct IpCase {
+    const char* text;
+    std::optional<std::array<uint8_t, 4>> bytes;
+};
+
+class IpText : public ::testing::TestWithParam<IpCase> {};
+
+TEST_P(IpText, ParsesDottedQuadsAndRejectsEverythingElse) {
+    const IpCase& c = GetParam();
+    EXPECT_EQ(ParseIpText(c.text), c.bytes) << "'" << c.text << "'";
+}
+
+using Ip = std::array<uint8_t, 4>;
+INSTANTIATE_TEST_SUITE_P(
+    Texts, IpText,
+    ::testing::Values(IpCase{"192.168.1.10", Ip{192, 168, 1, 10}},
+                      IpCase{"192.168.001.010", Ip{192, 168, 1, 10}},
+                      IpCase{"0.0.0.0", Ip{0, 0, 0, 0}},
+                      IpCase{"255.255.255.000", Ip{255, 255, 255, 0}},
+                      IpCase{"00255.1.1.1", Ip{255, 1, 1, 1}}, IpCase{"256.1.1.1", std::nullopt},
+                      IpCase{"1.1.1.256", std::nullopt}, IpCase{"1.2.3", std::nullopt},
+                      IpCase{"1.2.3.4.5", std::nullopt}, IpCase{"10..0.1", std::nullopt},
+                      IpCase{"1.2.3.", std::nullopt}, IpCase{".1.2.3", std::nullopt},
+                      IpCase{"", std::nullopt}, IpCase{"...", std::nullopt},
+                      IpCase{"a.b.c.d", std::nullopt}, IpCase{"1.2.3.4 ", std::nullopt},
+                      IpCase{"1.2.-3.4", std::nullopt}, IpCase{"000255.1.1.1", std::nullopt}));
+
+TEST(IpTextRoundTrip, EveryFormattedAddressParsesBackToItsBytes) {
+    const Ip samples[] = {
+        {0, 0, 0, 0}, {10, 0, 0, 190}, {192, 168, 1, 10}, {255, 255, 255, 0}, {1, 22, 133, 255}};
+    for (const Ip& ip : samples) {
+        std::string text = FormatIpText(ip);
+        EXPECT_EQ(ParseIpText(text), ip) << text;
+    }
+}
+
+// --- field bindings over a small dialog ------------------------------------------------
+
+constexpr int kText = 10, kNumber = 11, kFlag = 12, kChoice = 13, kIp = 14;
+
+const platform::DialogTemplate& ProbeTemplate() {
+    static const platform::DialogTemplate t = [] {
+        platform::DialogTemplate d;
+        d.id = 990;
+        d.caption = "字段";
+        d.width = 200;
+        d.height = 100;
+        using K = platform::ControlKind;
+        d.Add(K::Edit, kText, "", {5, 5, 60, 13});
+        d.Add(K::Edit, kNumber, "", {5, 20, 60, 13});
+        d.Add(K::CheckBox, kFlag, "选项", {5, 35, 60, 10});
+        d.Add(K::ComboBox, kChoice, "", {5, 50, 60, 80}, platform::kDropDown, {"甲", "乙", "丙"});
+        d.Add(K::Edit, kIp, "", {70, 5, 80, 13});
+        return d;
+    }();
+    return t;
+}
+
+class Probe : public platform::Dialog {
+  public:
+    Probe() : Dialog(ProbeTemplate()) {}
+};
+
+class FieldsTest : public editors_testing::EditorImageTest {
+  protected:
+    void SetUp() override {
+        EditorImageTest::SetUp();
+        dlg.Create();
+    }
+    Probe dlg;
+};
+
+TEST_F(FieldsTest, TextIsCutToTheElementWithoutLeavingHalfACharacter) {
+    struct Case {
+        const char* typed;
+        Bytes stored;
+    } cases[] = {
+        {"123456", B("123456")},
+        {"12345678", B("123456")},
+        {"123", Bytes{'1', '2', '3', 0, 0, 0}},
+        {"", Bytes(6, 0)},
+        // 1 + three double-byte characters is 7 bytes: the third character does not fit
+        // whole, so only 1 and the first two remain.
+        {"1中文字", B(platform::Utf8ToGbk("1中文") + std::string(1, '\0'))},
+    };
+    Field text{.kind = FieldKind::Text, .item = "P-PWS", .control = kText};
+    for (const Case& c : cases) {
+        dlg.SetWindowText(kText, c.typed);
+        EXPECT_EQ(editors::TakeElement(dlg, text, 6), std::optional<Bytes>(c.stored)) << c.typed;
+    }
+}
+
+TEST_F(FieldsTest, ChoicesStoreTheirPositionOrPositionPlusOne) {
+    struct Case {
+        int base;
+        bool zeroShowsFirst;
+        uint8_t stored;
+        int shown;        // selection after loading stored
+        uint8_t written;  // what saving that selection writes
+    } cases[] = {
+        {0, false, 0, 0, 0},        {0, false, 2, 2, 2},  {0, false, 3, -1, 0xFF},
+        {0, false, 0xFF, -1, 0xFF}, {1, false, 0, -1, 0}, {1, false, 1, 0, 1},
+        {1, false, 3, 2, 3},        {1, false, 4, -1, 0}, {1, true, 0, 0, 1},
+        {1, true, 4, -1, 0},
+    };
+    for (const Case& c : cases) {
+        Field f{.kind = FieldKind::Choice,
+                .item = "TEL-RING-NUM",
+                .control = kChoice,
+                .choiceBase = c.base,
+                .zeroShowsFirst = c.zeroShowsFirst};
+        dlg.SetCurSel(kChoice, 1);
+        editors::ShowElement(dlg, f, Bytes{c.stored});
+        EXPECT_EQ(dlg.GetCurSel(kChoice), c.shown) << "base " << c.base << " byte " << +c.stored;
+        EXPECT_EQ(editors::TakeElement(dlg, f, 1), std::optional<Bytes>(Bytes{c.written}))
+            << "base " << c.base << " byte " << +c.stored;
+    }
+}
+
+TEST_F(FieldsTest, NumbersFollowTheElementWidth) {
+    Field wide{
+        .kind = FieldKind::Number, .item = "TEL-TEST-TIME", .control = kNumber, .limit = 70000};
+    editors::ShowElement(dlg, wide, Bytes{0x04, 0x00});
+    EXPECT_EQ(dlg.GetWindowText(kNumber), "1024");
+    dlg.SetWindowText(kNumber, "4015");
+    EXPECT_EQ(editors::TakeElement(dlg, wide, 2), std::optional<Bytes>(Bytes{0x0F, 0xAF}));
+    // A limit beyond what the element holds is capped by the element, not wrapped.
+    dlg.SetWindowText(kNumber, "65536");
+    EXPECT_EQ(editors::TakeElement(dlg, wide, 2), std::nullopt);
+    dlg.SetWindowText(kNumber, "255");
+    EXPECT_EQ(editors::TakeElement(dlg, wide, 1), std::optional<Bytes>(Bytes{0xFF}));
+    dlg.SetWindowText(kNumber, "256");
+    EXPECT_EQ(editors::TakeElement(dlg, wide, 1), std::nullopt);
+}
+
+TEST_F(FieldsTest, OnlyAStoredOneTicksAFlag) {
+    Field flag{.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag};
+    for (uint8_t stored : {0x00, 0x02, 0xFF}) {
+        dlg.SetCheck(kFlag, true);
+        editors::ShowElement(dlg, flag, Bytes{stored});
+        EXPECT_FALSE(dlg.GetCheck(kFlag)) << +stored;
+        EXPECT_EQ(editors::TakeElement(dlg, flag, 1), std::optional<Bytes>(Bytes{0}));
+    }
+    editors::ShowElement(dlg, flag, Bytes{1});
+    EXPECT_TRUE(dlg.GetCheck(kFlag));
+}
+
+TEST_F(FieldsTest, UnknownItemsAndElementsOutsideTheirItemAreSkippedSilently) {
+    Bytes before = FillWithNoise();
+    const Field fields[] = {
+        {.kind = FieldKind::Flag, .item = "NO-SUCH-ITEM", .control = kFlag},
+        {.kind = FieldKind::Flag, .item = "PRN", .control = kFlag},  // only a prefix
+        {.kind = FieldKind::Flag, .item = "PRN-ENABLE", .row = 1, .control = kFlag},
+        {.kind = FieldKind::Text, .item = "TEL-NUM", .col = 11, .control = kText},
+        {.kind = FieldKind::Ip, .item = "P-PWS", .control = kIp},  // not four bytes wide
+        {.kind = FieldKind::Flag, .item = "PRN-ALARM-EN", .control = kFlag},
+    };
+    dlg.SetCheck(kFlag, true);
+    dlg.SetWindowText(kIp, "1.2.3.4");
+    editors::SaveFields(dlg, fields);
+    EXPECT_TRUE(Messages().empty());
+    Bytes after = ReadImage();
+    EXPECT_EQ(StrayChanges(before, after, Offsets({{"PRN-ALARM-EN"}})), std::vector<uint32_t>{});
+    EXPECT_EQ(Element("PRN-ALARM-EN"), Bytes{1});
+
+    SetElement("PRN-ALARM-EN", 0, 0, Bytes{0});
+    editors::LoadFields(dlg, fields);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_FALSE(dlg.GetCheck(kFlag));  // set by the last field only
+    EXPECT_EQ(dlg.GetWindowText(kIp), "1.2.3.4");
+}
+
+TEST_F(FieldsTest, ARejectedFieldKeepsItsBytesAndTheSaveGoesOn) {
+    const Field fields[] = {
+        {.kind = FieldKind::Number,
+         .item = "TEL-TEST-TIME",
+         .control = kNumber,
+         .limit = 1000,
+         .message = "数字超限"},
+        {.kind = FieldKind::Ip, .item = "IP-ADDR", .control = kIp, .message = "地址超限"},
+        {.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag},
+    };
+    SetElement("TEL-TEST-TIME", 0, 0, Bytes{0x12, 0x34});
+    SetElement("IP-ADDR", 0, 0, Bytes{1, 2, 3, 4});
+    dlg.SetWindowText(kNumber, "1000");
+    dlg.SetWindowText(kIp, "10..0.1");
+    dlg.SetCheck(kFlag, true);
+    editors::SaveFields(dlg, fields);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"数字超限", "地址超限"}));
+    EXPECT_EQ(Element("TEL-TEST-TIME"), (Bytes{0x12, 0x34}));
+    EXPECT_EQ(Element("IP-ADDR"), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(Element("PRN-ENABLE"), Bytes{1});
+    // The rejected texts stay for the installer to correct.
+    EXPECT_EQ(dlg.GetWindowText(kNumber), "1000");
+    EXPECT_EQ(dlg.GetWindowText(kIp), "10..0.1");
+}
+
+TEST_F(FieldsTest, AMissingImageIsReportedAndNeverCreated) {
+    const Field fields[] = {{.kind = FieldKind::Text, .item = "P-PWS", .control = kText}};
+    std::filesystem::remove(kImageFileName);
+    dlg.SetWindowText(kText, "kept");
+    editors::LoadFields(dlg, fields);
+    EXPECT_EQ(dlg.GetWindowText(kText), "kept");
+    editors::SaveFields(dlg, fields);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"打开文件失败!", "打开文件失败!"}));
+    EXPECT_FALSE(std::filesystem::exists(kImageFileName));
+}
+
+TEST_F(FieldsTest, AnImageHeldOpenElsewhereCannotBeSavedInto) {
+    ConfigImage holder;
+    ASSERT_TRUE(holder.OpenRead());
+    Bytes before = ReadImage();
+    const Field fields[] = {{.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag}};
+    dlg.SetCheck(kFlag, true);
+    editors::SaveFields(dlg, fields);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"打开文件失败!"});
+    holder.Close();
+    EXPECT_EQ(ReadImage(), before);
+}
+
+TEST_F(FieldsTest, AWriteThatFailsAfterTheOpenIsReported) {
+    const Field fields[] = {{.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag}};
+    dlg.SetCheck(kFlag, true);
+    {
+        // The image opens, but nothing at or above the element's offset can be written.
+        editors_testing::FileSizeLimit limit(Offset("PRN-ENABLE", 0, 0));
+        editors::SaveFields(dlg, fields);
+    }
+    EXPECT_EQ(Messages(), std::vector<std::string>{"读写文件失败!"});
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "editors/fields_testing.h"
+#include "editors/keypad_dlg.h"
+#include "platform/resources/resources.h"
+
+using editors_testing::B;
+using editors_testing::Bytes;
+using D = CKeypadDlg;
+
+namespace {
+
+class KeypadTest : public editors_testing::EditorImageTest {
+  protected:
+    // Elements of keypad kp that a save may write.
+    static std::set<uint32_t> KeypadElements(uint32_t kp) {
+        std::vector<Elem> elems = {{"P-PWP", kp, 0},        {"P-PWU", kp, 0},
+                                   {"P-PWU", kp, 1},        {"ALARM-TIME", kp, 0},
+                                   {"EXIT-TIME", kp, 0},    {"ENTER-TIME", kp, 0},
+                                   {"FOLLOW-ALARM", kp, 0}, {"FOLLOW-OPT", kp, 0}};
+        for (uint32_t dev = 0; dev < 128; ++dev) elems.push_back({"ZDSB-KEYPAD", kp, dev});
+        return Offsets(elems);
+    }
+
+    static std::vector<int> TickedDevices(const D& dlg) {
+        std::vector<int> ticked;
+        for (int dev = 0; dev < 128; ++dev) {
+            if (dlg.GetCheck(D::DeviceCheckId(dev))) ticked.push_back(dev);
+        }
+        return ticked;
+    }
+};
+
+TEST(KeypadDeviceBoxes, NumbersSkipTheOtherControls) {
+    struct Case {
+        int dev;
+        int id;
+    } cases[] = {{0, 1051}, {15, 1066}, {16, 1075}, {82, 1141}, {83, 1143}, {127, 1187}};
+    for (const Case& c : cases) EXPECT_EQ(D::DeviceCheckId(c.dev), c.id) << c.dev;
+}
+
+TEST(KeypadDeviceBoxes, TemplateHoldsOneCaptionedBoxPerDeviceTenToARow) {
+    const platform::DialogTemplate& t = platform::resources::KeypadDialog();
+    EXPECT_EQ(t.id, 132);
+    EXPECT_EQ(t.width, 602);
+    EXPECT_EQ(t.height, 325);
+    auto find = [&](int id) -> const platform::ControlTemplate* {
+        for (const auto& c : t.controls) {
+            if (c.id == id) return &c;
+        }
+        return nullptr;
+    };
+    for (int dev = 0; dev < 128; ++dev) {
+        const platform::ControlTemplate* box = find(D::DeviceCheckId(dev));
+        ASSERT_NE(box, nullptr) << dev;
+        EXPECT_EQ(box->kind, platform::ControlKind::CheckBox) << dev;
+        std::string want = dev == 127 ? "主机本身自带防区（设备127）"
+                           : dev < 10 ? "设备0" + std::to_string(dev)
+                                      : "设备" + std::to_string(dev);
+        EXPECT_EQ(box->text, want);
+        const platform::ControlTemplate* rowStart = find(D::DeviceCheckId(dev - dev % 10));
+        EXPECT_EQ(box->rect.y, rowStart->rect.y) << dev;
+        if (dev % 10 != 0) {
+            EXPECT_GT(box->rect.x, find(D::DeviceCheckId(dev - 1))->rect.x) << dev;
+        } else if (dev > 0) {
+            EXPECT_GT(box->rect.y, find(D::DeviceCheckId(dev - 10))->rect.y) << dev;
+        }
+    }
+    const platform::ControlTemplate* counts = find(D::kDeviceCount);
+    ASSERT_NE(counts, nullptr);
+    ASSERT_EQ(counts->items.size(), 129u);
+    EXPECT_EQ(counts->items.front(), "0");
+    EXPECT_EQ(counts->items.back(), "128");
+}
+
+TEST_F(KeypadTest, OpensOnTheMainKeypadWithItsFactoryValues) {
+    D dlg;
+    dlg.Create();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(dlg.GetCurSel(D::kKeypadSelector), 0);
+    EXPECT_EQ(dlg.GetCurSel(D::kDeviceCount), -1);
+    EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), "482917");
+    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword1), "639148");
+    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword2), "751836");
+    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "180");
+    EXPECT_EQ(dlg.GetWindowText(D::kExitTime), "10");
+    EXPECT_EQ(dlg.GetWindowText(D::kEnterTime), "30");
+    EXPECT_TRUE(dlg.GetCheck(D::kFollowAlarm));
+    EXPECT_FALSE(dlg.GetCheck(D::kFollowOperation));
+    EXPECT_TRUE(TickedDevices(dlg).empty());
+
+    dlg.UserSelect(D::kKeypadSelector, 1);
+    EXPECT_FALSE(dlg.GetCheck(D::kFollowAlarm));  // only the main keypad follows by default
+}
+
+TEST_F(KeypadTest, LoadsEachControlFromTheSelectedKeypadsElements) {
+    const uint32_t kp = 5;
+    SetElement("P-PWP", kp, 0, B("111111"));
+    SetElement("P-PWU", kp, 0, Bytes{'2', '2', 0, 'x', 'y', 'z'});
+    SetElement("P-PWU", kp, 1, B("333333"));
+    SetElement("P-PWU", kp, 2, B("999999"));  // not this editor's slot
+    SetElement("ALARM-TIME", kp, 0, Bytes{0x04, 0x00});
+    SetElement("EXIT-TIME", kp, 0, Bytes{0x03, 0xE7});
+    SetElement("ENTER-TIME", kp, 0, Bytes{0x00, 0x00});
+    SetElement("FOLLOW-ALARM", kp, 0, Bytes{2});
+    SetElement("FOLLOW-OPT", kp, 0, Bytes{1});
+    for (uint32_t dev : {15u, 16u, 82u, 83u, 127u}) SetElement("ZDSB-KEYPAD", kp, dev, Bytes{1});
+    SetElement("ZDSB-KEYPAD", kp, 50, Bytes{0xFF});
+    SetElement("ZDSB-KEYPAD", kp - 1, 0, Bytes{1});  // another keypad's device
+
+    D dlg;
+    dlg.Create();
+    dlg.UserSelect(D::kKeypadSelector, kp);
+    EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), "111111");
+    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword1), "22");
+    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword2), "333333");
+    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "1024");
+    EXPECT_EQ(dlg.GetWindowText(D::kExitTime), "999");
+    EXPECT_EQ(dlg.GetWindowText(D::kEnterTime), "0");
+    EXPECT_FALSE(dlg.GetCheck(D::kFollowAlarm));
+    EXPECT_TRUE(dlg.GetCheck(D::kFollowOperation));
+    EXPECT_EQ(TickedDevices(dlg), (std::vector<int>{15, 16, 82, 83, 127}));
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(KeypadTest, SaveWritesOnlyTheSelectedKeypadsElements) {
+    const uint32_t kp = 3;
+    Bytes before = FillWithNoise();
+    D dlg;
+    dlg.Create();
+    dlg.UserSelect(D::kKeypadSelector, kp);
+    dlg.UserType(D::kProgramPassword, "123456");
+    dlg.UserType(D::kOperationPassword1, "42");
+    dlg.UserType(D::kOperationPassword2, "");
+    dlg.UserType(D::kAlarmTime, "999");
+    dlg.UserType(D::kExitTime, "0");
+    dlg.UserType(D::kEnterTime, "00030");
+    dlg.SetCheck(D::kFollowAlarm, true);
+    dlg.SetCheck(D::kFollowOperation, false);
+    for (int dev = 0; dev < 128; ++dev) dlg.SetCheck(D::DeviceCheckId(dev), dev % 3 == 0);
+    backend.ClearMessages();
+    dlg.UserClick(D::kSave);
+
+    EXPECT_TRUE(Messages().empty());
+    Bytes after = ReadImage();
+    EXPECT_EQ(StrayChanges(before, after, KeypadElements(kp)), std::vector<uint32_t>{});
+    EXPECT_EQ(Element("P-PWP", kp), B("123456"));
+    // Operation passwords sit at elements kp * 8 and kp * 8 + 1 of the item.
+    Bytes pw1 = Element("P-PWU", kp, 0);
+    EXPECT_EQ(Offset("P-PWU", kp, 0), Offset("P-PWU", 0, 0) + kp * 8 * 6);
+    EXPECT_EQ(Bytes(pw1.begin(), pw1.begin() + 3), (Bytes{'4', '2', 0}));
+    EXPECT_EQ(Offset("P-PWU", kp, 1), Offset("P-PWU", 0, 0) + (kp * 8 + 1) * 6);
+    EXPECT_EQ(Element("P-PWU", kp, 1)[0], 0);
+    EXPECT_EQ(Element("ALARM-TIME", kp), (Bytes{0x03, 0xE7}));
+    EXPECT_EQ(Element("EXIT-TIME", kp), (Bytes{0x00, 0x00}));
+    EXPECT_EQ(Element("ENTER-TIME", kp), (Bytes{0x00, 0x1E}));
+    EXPECT_EQ(Element("FOLLOW-ALARM", kp), Bytes{1});
+    EXPECT_EQ(Element("FOLLOW-OPT", kp), Bytes{0});
+    for (uint32_t dev = 0; dev < 128; ++dev) {
+        EXPECT_EQ(Element("ZDSB-KEYPAD", kp, dev), Bytes{dev % 3 == 0 ? uint8_t{1} : uint8_t{0}})
+            << dev;
+    }
+}
+
+TEST_F(KeypadTest, ASavedKeypadReloadsAfterVisitingAnother) {
+    D dlg;
+    dlg.Create();
+    dlg.UserSelect(D::kKeypadSelector, 3);
+    dlg.UserType(D::kOperationPassword1, "7531");
+    dlg.UserType(D::kOperationPassword2, "24680");
+    dlg.UserClick(D::DeviceCheckId(82));
+    dlg.UserClick(D::kSave);
+    dlg.UserSelect(D::kKeypadSelector, 4);
+    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword1), "639148");
+    EXPECT_FALSE(dlg.GetCheck(D::DeviceCheckId(82)));
+    dlg.UserSelect(D::kKeypadSelector, 3);
+    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword1), "7531");
+    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword2), "24680");
+    EXPECT_EQ(TickedDevices(dlg), std::vector<int>{82});
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(KeypadTest, PasswordsAreStoredWithinTheirSixBytes) {
+    struct Case {
+        const char* typed;
+        Bytes prefix;  // the stored bytes that carry meaning
+        const char* reloaded;
+    } cases[] = {
+        {"123456", B("123456"), "123456"},
+        {"1234567", B("123456"), "123456"},
+        {"12345678", B("123456"), "123456"},
+        {"123", Bytes{'1', '2', '3', 0}, "123"},
+        {"", Bytes{0}, ""},
+    };
+    for (const Case& c : cases) {
+        D dlg;
+        dlg.Create();
+        dlg.SetWindowText(D::kProgramPassword, c.typed);
+        dlg.UserClick(D::kSave);
+        Bytes stored = Element("P-PWP", 0);
+        EXPECT_EQ(Bytes(stored.begin(), stored.begin() + c.prefix.size()), c.prefix) << c.typed;
+        D again;
+        again.Create();
+        EXPECT_EQ(again.GetWindowText(D::kProgramPassword), c.reloaded) << c.typed;
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(KeypadTest, TimesOutsideTheirRangeKeepTheirBytesAndTheRestIsWritten) {
+    struct Case {
+        const char* alarm;
+        const char* exit;
+        const char* enter;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"1000", "10", "30", {"报警时间超限！"}},
+        {"180", "1024", "30", {"退出时间超限！"}},
+        {"180", "10", "", {"进入时间超限！"}},
+        {"99999", "", "1000", {"报警时间超限！", "退出时间超限！", "进入时间超限！"}},
+    };
+    for (const Case& c : cases) {
+        SetElement("ALARM-TIME", 2, 0, Bytes{0xA1, 0xA2});
+        SetElement("EXIT-TIME", 2, 0, Bytes{0xB1, 0xB2});
+        SetElement("ENTER-TIME", 2, 0, Bytes{0xC1, 0xC2});
+        SetElement("FOLLOW-OPT", 2, 0, Bytes{0});
+        SetElement("ZDSB-KEYPAD", 2, 127, Bytes{0});
+        D dlg;
+        dlg.Create();
+        dlg.UserSelect(D::kKeypadSelector, 2);
+        backend.ClearMessages();
+        dlg.SetWindowText(D::kAlarmTime, c.alarm);
+        dlg.SetWindowText(D::kExitTime, c.exit);
+        dlg.SetWindowText(D::kEnterTime, c.enter);
+        dlg.SetCheck(D::kFollowOperation, true);
+        dlg.SetCheck(D::DeviceCheckId(127), true);
+        dlg.UserClick(D::kSave);
+        EXPECT_EQ(Messages(), c.messages) << c.alarm << "/" << c.exit << "/" << c.enter;
+        auto expect = [](const char* text, const Bytes& old) {
+            if (std::string(text) == "180") return Bytes{0x00, 0xB4};
+            if (std::string(text) == "10") return Bytes{0x00, 0x0A};
+            if (std::string(text) == "30") return Bytes{0x00, 0x1E};
+            return old;
+        };
+        EXPECT_EQ(Element("ALARM-TIME", 2), expect(c.alarm, {0xA1, 0xA2}));
+        EXPECT_EQ(Element("EXIT-TIME", 2), expect(c.exit, {0xB1, 0xB2}));
+        EXPECT_EQ(Element("ENTER-TIME", 2), expect(c.enter, {0xC1, 0xC2}));
+        EXPECT_EQ(Element("FOLLOW-OPT", 2), Bytes{1});
+        EXPECT_EQ(Element("ZDSB-KEYPAD", 2, 127), Bytes{1});
+        // The rejected text stays for the installer to correct.
+        EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), c.alarm);
+    }
+}
+
+TEST_F(KeypadTest, AStoredTimeAboveTheRangeIsShownAndRejectedWhenSavedUnchanged) {
+    SetElement("ALARM-TIME", 0, 0, Bytes{0x04, 0x00});
+    D dlg;
+    dlg.Create();
+    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "1024");
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"报警时间超限！"});
+    EXPECT_EQ(Element("ALARM-TIME", 0), (Bytes{0x04, 0x00}));
+}
+
+TEST_F(KeypadTest, FlagsOtherThanOneReloadClearAndAreSavedAsZero) {
+    SetElement("FOLLOW-ALARM", 0, 0, Bytes{2});
+    SetElement("FOLLOW-OPT", 0, 0, Bytes{0xFF});
+    SetElement("ZDSB-KEYPAD", 0, 7, Bytes{2});
+    SetElement("ZDSB-KEYPAD", 0, 8, Bytes{0xFF});
+    D dlg;
+    dlg.Create();
+    EXPECT_FALSE(dlg.GetCheck(D::kFollowAlarm));
+    EXPECT_FALSE(dlg.GetCheck(D::kFollowOperation));
+    EXPECT_TRUE(TickedDevices(dlg).empty());
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(Element("FOLLOW-ALARM", 0), Bytes{0});
+    EXPECT_EQ(Element("FOLLOW-OPT", 0), Bytes{0});
+    EXPECT_EQ(Element("ZDSB-KEYPAD", 0, 7), Bytes{0});
+    EXPECT_EQ(Element("ZDSB-KEYPAD", 0, 8), Bytes{0});
+}
+
+TEST_F(KeypadTest, TheCountComboTicksTheFirstDevicesWithoutTouchingTheImage) {
+    Bytes before = ReadImage();
+    D dlg;
+    dlg.Create();
+    dlg.UserClick(D::DeviceCheckId(127));
+    dlg.UserSelect(D::kDeviceCount, 5);
+    EXPECT_EQ(TickedDevices(dlg), (std::vector<int>{0, 1, 2, 3, 4}));
+    dlg.UserSelect(D::kDeviceCount, 128);
+    EXPECT_EQ(TickedDevices(dlg).size(), 128u);
+    dlg.UserSelect(D::kDeviceCount, 0);
+    EXPECT_TRUE(TickedDevices(dlg).empty());
+    dlg.UserSelect(D::kDeviceCount, 17);
+    EXPECT_EQ(ReadImage(), before);
+
+    // The count keeps its selection across keypads and acts only when it changes.
+    dlg.UserSelect(D::kKeypadSelector, 1);
+    EXPECT_EQ(dlg.GetCurSel(D::kDeviceCount), 17);
+    EXPECT_TRUE(TickedDevices(dlg).empty());
+    dlg.UserSelect(D::kDeviceCount, 17);
+    dlg.UserClick(D::kSave);
+    for (uint32_t dev : {0u, 16u, 17u, 127u}) {
+        EXPECT_EQ(Element("ZDSB-KEYPAD", 1, dev), Bytes{dev < 17 ? uint8_t{1} : uint8_t{0}}) << dev;
+    }
+}
+
+TEST_F(KeypadTest, WithoutASelectedKeypadNothingIsLoadedOrSaved) {
+    D dlg;
+    dlg.Create();
+    Bytes before = ReadImage();
+    dlg.UserType(D::kKeypadSelector, "从键盘9");
+    ASSERT_EQ(dlg.GetCurSel(D::kKeypadSelector), -1);
+    dlg.UserType(D::kProgramPassword, "000000");
+    dlg.UserClick(D::kSave);
+    dlg.LoadKeypad();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"请选择键盘!", "请选择键盘!"}));
+    EXPECT_EQ(ReadImage(), before);
+    EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), "000000");
+}
+
+TEST_F(KeypadTest, AMissingImageLeavesTheControlsAndIsNotCreated) {
+    std::filesystem::remove(kImageFileName);
+    D dlg;
+    dlg.Create();
+    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "");
+    dlg.UserType(D::kAlarmTime, "20");
+    dlg.UserSelect(D::kKeypadSelector, 2);
+    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "20");
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(Messages(), std::vector<std::string>(3, "打开文件失败!"));
+    EXPECT_FALSE(std::filesystem::exists(kImageFileName));
+}
+
+TEST_F(KeypadTest, ClosingNeverSaves) {
+    Bytes before = ReadImage();
+    D dlg;
+    dlg.Create();
+    dlg.UserType(D::kAlarmTime, "5");
+    dlg.UserClick(D::kFollowOperation);
+    dlg.UserCancel();
+    EXPECT_FALSE(dlg.IsOpen());
+    EXPECT_EQ(ReadImage(), before);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "editors/fields_testing.h"
+#include "editors/print_dlg.h"
+
+using editors_testing::Bytes;
+using D = CPrintDlg;
+
+namespace {
+
+class PrintTest : public editors_testing::EditorImageTest {};
+
+const int kFlags[] = {D::kEnable, D::kPrintAlarms, D::kPrintFaults, D::kPrintOperations};
+const char* const kFlagItems[] = {"PRN-ENABLE", "PRN-ALARM-EN", "PRN-TRL-EN", "PRN-OPT-EN"};
+
+TEST_F(PrintTest, OpensWithTheFactoryValues) {
+    D dlg;
+    dlg.Create();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_FALSE(dlg.GetCheck(D::kEnable));
+    EXPECT_TRUE(dlg.GetCheck(D::kPrintAlarms));
+    EXPECT_FALSE(dlg.GetCheck(D::kPrintFaults));
+    EXPECT_FALSE(dlg.GetCheck(D::kPrintOperations));
+    EXPECT_EQ(dlg.GetWindowText(D::kTestInterval), "24");
+}
+
+TEST_F(PrintTest, EachCheckBoxIsItsOwnFlag) {
+    for (int i = 0; i < 4; ++i) {
+        FillWithNoise();
+        for (int j = 0; j < 4; ++j) SetElement(kFlagItems[j], 0, 0, Bytes{0});
+        SetElement(kFlagItems[i], 0, 0, Bytes{1});
+        Bytes before = ReadImage();
+        D dlg;
+        dlg.Create();
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(dlg.GetCheck(kFlags[j]), i == j) << i << j;
+        // Move the tick to the next box and save.
+        dlg.UserClick(kFlags[i]);
+        dlg.UserClick(kFlags[(i + 1) % 4]);
+        dlg.UserType(D::kTestInterval, "999");
+        backend.ClearMessages();
+        dlg.UserClick(D::kSave);
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_EQ(StrayChanges(before, ReadImage(),
+                               Offsets({{"PRN-ENABLE"},
+                                        {"PRN-ALARM-EN"},
+                                        {"PRN-TRL-EN"},
+                                        {"PRN-OPT-EN"},
+                                        {"PRN-TEST-TIME"}})),
+                  std::vector<uint32_t>{});
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_EQ(Element(kFlagItems[j]), Bytes{j == (i + 1) % 4 ? uint8_t{1} : uint8_t{0}});
+        }
+        EXPECT_EQ(Element("PRN-TEST-TIME"), (Bytes{0x03, 0xE7}));
+    }
+}
+
+TEST_F(PrintTest, FlagsOtherThanOneLoadClearAndSaveAsZero) {
+    SetElement("PRN-ENABLE", 0, 0, Bytes{2});
+    SetElement("PRN-ALARM-EN", 0, 0, Bytes{0xFF});
+    D dlg;
+    dlg.Create();
+    EXPECT_FALSE(dlg.GetCheck(D::kEnable));
+    EXPECT_FALSE(dlg.GetCheck(D::kPrintAlarms));
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(Element("PRN-ENABLE"), Bytes{0});
+    EXPECT_EQ(Element("PRN-ALARM-EN"), Bytes{0});
+}
+
+TEST_F(PrintTest, TheIntervalIsRangeCheckedAfterTheFlagsAreWritten) {
+    struct Case {
+        const char* typed;
+        Bytes stored;
+        bool rejected;
+    } cases[] = {
+        {"24", {0x00, 0x18}, false},  {"999", {0x03, 0xE7}, false}, {"0", {0x00, 0x00}, false},
+        {"1000", {0x55, 0x66}, true}, {"", {0x55, 0x66}, true},     {"00999", {0x03, 0xE7}, false},
+    };
+    for (const Case& c : cases) {
+        SetElement("PRN-TEST-TIME", 0, 0, Bytes{0x55, 0x66});
+        SetElement("PRN-OPT-EN", 0, 0, Bytes{0});
+        D dlg;
+        dlg.Create();
+        backend.ClearMessages();
+        dlg.SetWindowText(D::kTestInterval, c.typed);
+        dlg.SetCheck(D::kPrintOperations, true);
+        dlg.UserClick(D::kSave);
+        EXPECT_EQ(Messages(), c.rejected ? std::vector<std::string>{"打印测试时间超限！"}
+                                         : std::vector<std::string>{})
+            << c.typed;
+        EXPECT_EQ(Element("PRN-TEST-TIME"), c.stored) << c.typed;
+        EXPECT_EQ(Element("PRN-OPT-EN"), Bytes{1}) << c.typed;
+        EXPECT_EQ(dlg.GetWindowText(D::kTestInterval), c.typed);
+    }
+    D dlg;
+    dlg.Create();
+    EXPECT_EQ(dlg.GetWindowText(D::kTestInterval), "999");  // 00999 reloads without zeros
+}
+
+TEST_F(PrintTest, AMissingImageGivesBlankControlsAndIsNotCreated) {
+    std::filesystem::remove(kImageFileName);
+    D dlg;
+    dlg.Create();
+    EXPECT_FALSE(dlg.GetCheck(D::kPrintAlarms));
+    EXPECT_EQ(dlg.GetWindowText(D::kTestInterval), "");
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+    EXPECT_FALSE(std::filesystem::exists(kImageFileName));
+}
+
+}  // namespace

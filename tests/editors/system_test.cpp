@@ -1,0 +1,290 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "editors/fields_testing.h"
+#include "editors/system_dlg.h"
+
+using editors_testing::B;
+using editors_testing::Bytes;
+using D = CSystemDlg;
+
+namespace {
+
+class SystemTest : public editors_testing::EditorImageTest {
+  protected:
+    static std::set<uint32_t> SystemElements() {
+        return Offsets({{"P-PWS"},
+                        {"COMM-ADDR"},
+                        {"RS232-SPEC"},
+                        {"BAT-TRL-EN"},
+                        {"IP-ADDR"},
+                        {"GATE-ADDR"},
+                        {"UDP-S-PORT"},
+                        {"UDP-D-PORT"},
+                        {"CENTER1-IP-ADDR"},
+                        {"CENTER2-IP-ADDR"},
+                        {"IP-CEN-SPEC", 0, 0},
+                        {"IP-CEN-SPEC", 0, 1},
+                        {"IP-MASK"},
+                        {"P-AL8X"},
+                        {"PWU-DISARM-EN", 0, 0}});
+    }
+
+    // Types a valid value into every control.
+    static void FillValid(D& dlg) {
+        dlg.UserType(D::kAdminPassword, "123456");
+        dlg.UserType(D::kCommAddress, "239");
+        dlg.UserSelect(D::kRs232Protocol, 3);
+        dlg.SetCheck(D::kBatteryReminder, true);
+        dlg.UserType(D::kPanelIp, "192.168.1.10");
+        dlg.UserType(D::kGateway, "192.168.1.1");
+        dlg.UserType(D::kUdpSourcePort, "4015");
+        dlg.UserType(D::kUdpDestPort, "65535");
+        dlg.UserType(D::kCentre1Ip, "10.0.0.190");
+        dlg.UserType(D::kCentre2Ip, "010.000.000.191");
+        dlg.UserSelect(D::kCentre1Protocol, 2);
+        dlg.UserSelect(D::kCentre2Protocol, 4);
+        dlg.UserType(D::kMask, "255.255.0.0");
+        dlg.UserType(D::kSubHostPassword, "000000");
+        dlg.SetCheck(D::kOperationDisarm, true);
+    }
+};
+
+TEST_F(SystemTest, OpensWithTheFactoryValues) {
+    D dlg;
+    dlg.Create();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(dlg.GetWindowText(D::kAdminPassword), "735982");
+    EXPECT_EQ(dlg.GetWindowText(D::kCommAddress), "0");
+    EXPECT_EQ(dlg.GetWindowText(D::kRs232Protocol), "1:RX7100");
+    EXPECT_FALSE(dlg.GetCheck(D::kBatteryReminder));
+    EXPECT_EQ(dlg.GetWindowText(D::kPanelIp), "000.000.000.000");
+    EXPECT_EQ(dlg.GetWindowText(D::kGateway), "000.000.000.000");
+    EXPECT_EQ(dlg.GetWindowText(D::kUdpSourcePort), "4015");
+    EXPECT_EQ(dlg.GetWindowText(D::kUdpDestPort), "4015");
+    EXPECT_EQ(dlg.GetWindowText(D::kCentre1Ip), "000.000.000.000");
+    EXPECT_EQ(dlg.GetWindowText(D::kCentre2Protocol), "2:公开协议");
+    EXPECT_EQ(dlg.GetWindowText(D::kMask), "255.255.255.000");
+    EXPECT_EQ(dlg.GetWindowText(D::kSubHostPassword), "000000");
+    EXPECT_FALSE(dlg.GetCheck(D::kOperationDisarm));
+}
+
+TEST_F(SystemTest, SavingUntouchedFactoryValuesRewritesTheSameBytes) {
+    Bytes before = ReadImage();
+    D dlg;
+    dlg.Create();
+    dlg.UserClick(D::kSave);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(ReadImage(), before);
+}
+
+TEST_F(SystemTest, SaveWritesEveryControlIntoItsOwnElementOnly) {
+    FillWithNoise();
+    SetElement("PWU-DISARM-EN", 0, 0, Bytes{0});
+    Bytes before = ReadImage();
+    D dlg;
+    dlg.Create();
+    FillValid(dlg);
+    backend.ClearMessages();
+    dlg.UserClick(D::kSave);
+
+    EXPECT_TRUE(Messages().empty());
+    Bytes after = ReadImage();
+    // Slots 1 to 7 of PWU-DISARM-EN are not this editor's and keep their noise.
+    EXPECT_EQ(StrayChanges(before, after, SystemElements()), std::vector<uint32_t>{});
+    EXPECT_EQ(Element("P-PWS"), B("123456"));
+    EXPECT_EQ(Element("COMM-ADDR"), Bytes{239});
+    EXPECT_EQ(Element("RS232-SPEC"), Bytes{4});
+    EXPECT_EQ(Element("BAT-TRL-EN"), Bytes{1});
+    EXPECT_EQ(Element("IP-ADDR"), (Bytes{0xC0, 0xA8, 0x01, 0x0A}));
+    EXPECT_EQ(Element("GATE-ADDR"), (Bytes{192, 168, 1, 1}));
+    EXPECT_EQ(Element("UDP-S-PORT"), (Bytes{0x0F, 0xAF}));
+    EXPECT_EQ(Element("UDP-D-PORT"), (Bytes{0xFF, 0xFF}));
+    EXPECT_EQ(Element("CENTER1-IP-ADDR"), (Bytes{10, 0, 0, 190}));
+    EXPECT_EQ(Element("CENTER2-IP-ADDR"), (Bytes{10, 0, 0, 191}));
+    EXPECT_EQ(Element("IP-CEN-SPEC", 0, 0), Bytes{3});
+    EXPECT_EQ(Element("IP-CEN-SPEC", 0, 1), Bytes{5});
+    EXPECT_EQ(Element("IP-MASK"), (Bytes{255, 255, 0, 0}));
+    EXPECT_EQ(Element("P-AL8X"), B("000000"));
+    EXPECT_EQ(Element("PWU-DISARM-EN", 0, 0), Bytes{1});
+
+    D again;
+    again.Create();
+    EXPECT_EQ(again.GetWindowText(D::kPanelIp), "192.168.001.010");
+    EXPECT_EQ(again.GetWindowText(D::kCentre2Ip), "010.000.000.191");
+    EXPECT_EQ(again.GetWindowText(D::kUdpSourcePort), "4015");
+    EXPECT_EQ(again.GetWindowText(D::kUdpDestPort), "65535");
+    EXPECT_EQ(again.GetWindowText(D::kSubHostPassword), "000000");
+}
+
+TEST_F(SystemTest, RejectedAddressesKeepTheirBytes) {
+    struct Case {
+        const char* typed;
+    } cases[] = {{"256.1.1.1"}, {"1.2.3"}, {"1.2.3.4.5"}, {"10..0.1"}, {""}, {"a.b.c.d"}};
+    struct Target {
+        int control;
+        const char* item;
+        const char* message;
+    } targets[] = {{D::kPanelIp, "IP-ADDR", "主机IP地址超限！"},
+                   {D::kGateway, "GATE-ADDR", "网关地址超限！"},
+                   {D::kCentre1Ip, "CENTER1-IP-ADDR", "中心1 IP地址超限！"},
+                   {D::kCentre2Ip, "CENTER2-IP-ADDR", "中心2 IP地址超限！"},
+                   {D::kMask, "IP-MASK", "掩码超限！"}};
+    for (const Target& t : targets) {
+        for (const Case& c : cases) {
+            SetElement(t.item, 0, 0, Bytes{9, 8, 7, 6});
+            SetElement("PWU-DISARM-EN", 0, 0, Bytes{0});
+            D dlg;
+            dlg.Create();
+            backend.ClearMessages();
+            dlg.SetWindowText(t.control, c.typed);
+            dlg.SetCheck(D::kOperationDisarm, true);
+            dlg.UserClick(D::kSave);
+            EXPECT_EQ(Messages(), std::vector<std::string>{t.message}) << t.item << " " << c.typed;
+            EXPECT_EQ(Element(t.item), (Bytes{9, 8, 7, 6})) << t.item << " " << c.typed;
+            EXPECT_EQ(Element("PWU-DISARM-EN", 0, 0), Bytes{1});  // the last item still goes
+            EXPECT_EQ(dlg.GetWindowText(t.control), c.typed);
+        }
+    }
+}
+
+TEST_F(SystemTest, NumbersAreRangeChecked) {
+    struct Case {
+        int control;
+        const char* item;
+        const char* typed;
+        Bytes stored;  // the element's bytes after the save; {0xEE...} = kept
+        const char* message;
+    } cases[] = {
+        {D::kCommAddress, "COMM-ADDR", "239", {239}, nullptr},
+        {D::kCommAddress, "COMM-ADDR", "0", {0}, nullptr},
+        {D::kCommAddress, "COMM-ADDR", "240", {0xEE}, "通讯机地址超限！"},
+        {D::kCommAddress, "COMM-ADDR", "", {0xEE}, "通讯机地址超限！"},
+        {D::kUdpSourcePort, "UDP-S-PORT", "4015", {0x0F, 0xAF}, nullptr},
+        {D::kUdpSourcePort, "UDP-S-PORT", "0", {0x00, 0x00}, nullptr},
+        {D::kUdpSourcePort, "UDP-S-PORT", "65536", {0xEE, 0xEE}, "UDP源端口超限！"},
+        {D::kUdpSourcePort, "UDP-S-PORT", "", {0xEE, 0xEE}, "UDP源端口超限！"},
+        {D::kUdpDestPort, "UDP-D-PORT", "65535", {0xFF, 0xFF}, nullptr},
+        {D::kUdpDestPort, "UDP-D-PORT", "99999", {0xEE, 0xEE}, "UDP目的端口超限！"},
+        {D::kUdpDestPort, "UDP-D-PORT", "4o15", {0xEE, 0xEE}, "UDP目的端口超限！"},
+    };
+    for (const Case& c : cases) {
+        SetElement(c.item, 0, 0, Bytes(Item(c.item).elemSize, 0xEE));
+        D dlg;
+        dlg.Create();
+        backend.ClearMessages();
+        dlg.SetWindowText(c.control, c.typed);
+        dlg.UserClick(D::kSave);
+        EXPECT_EQ(Messages(),
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.item << " " << c.typed;
+        EXPECT_EQ(Element(c.item), c.stored) << c.item << " " << c.typed;
+    }
+}
+
+TEST_F(SystemTest, EveryRejectedFieldIsReportedInTheOrderOfTheSave) {
+    SetElement("P-AL8X", 0, 0, B("123456"));
+    D dlg;
+    dlg.Create();
+    backend.ClearMessages();
+    for (int id : {D::kCommAddress, D::kPanelIp, D::kGateway, D::kUdpSourcePort, D::kUdpDestPort,
+                   D::kCentre1Ip, D::kCentre2Ip, D::kMask}) {
+        dlg.SetWindowText(id, "x");
+    }
+    dlg.SetWindowText(D::kSubHostPassword, "000000");
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"通讯机地址超限！", "主机IP地址超限！", "网关地址超限！",
+                                        "UDP源端口超限！", "UDP目的端口超限！",
+                                        "中心1 IP地址超限！", "中心2 IP地址超限！", "掩码超限！"}));
+    EXPECT_EQ(Element("P-AL8X"), B("000000"));
+}
+
+TEST_F(SystemTest, ProtocolsStorePositionPlusOneAndShowZeroAsTheFirstItem) {
+    struct Case {
+        uint8_t stored;
+        int rs232Shown;  // four items
+        uint8_t rs232Saved;
+        int centreShown;  // five items
+        uint8_t centreSaved;
+    } cases[] = {{0, 0, 1, 0, 1},  {1, 0, 1, 0, 1},   {4, 3, 4, 3, 4},
+                 {5, -1, 0, 4, 5}, {6, -1, 0, -1, 0}, {0xFF, -1, 0, -1, 0}};
+    for (const Case& c : cases) {
+        SetElement("RS232-SPEC", 0, 0, Bytes{c.stored});
+        SetElement("IP-CEN-SPEC", 0, 0, Bytes{c.stored});
+        SetElement("IP-CEN-SPEC", 0, 1, Bytes{2});
+        D dlg;
+        dlg.Create();
+        EXPECT_EQ(dlg.GetCurSel(D::kRs232Protocol), c.rs232Shown) << +c.stored;
+        EXPECT_EQ(dlg.GetCurSel(D::kCentre1Protocol), c.centreShown) << +c.stored;
+        EXPECT_EQ(dlg.GetCurSel(D::kCentre2Protocol), 1) << +c.stored;
+        dlg.UserClick(D::kSave);
+        EXPECT_EQ(Element("RS232-SPEC"), Bytes{c.rs232Saved}) << +c.stored;
+        EXPECT_EQ(Element("IP-CEN-SPEC", 0, 0), Bytes{c.centreSaved}) << +c.stored;
+        EXPECT_EQ(Element("IP-CEN-SPEC", 0, 1), Bytes{2}) << +c.stored;
+    }
+}
+
+TEST_F(SystemTest, PasswordsAreStoredWithinTheirSixBytes) {
+    struct Case {
+        const char* typed;
+        Bytes prefix;
+        const char* reloaded;
+    } cases[] = {
+        {"735982", B("735982"), "735982"},
+        {"73598212", B("735982"), "735982"},
+        {"", Bytes{0}, ""},
+        {"0", Bytes{'0', 0}, "0"},
+    };
+    for (const Case& c : cases) {
+        D dlg;
+        dlg.Create();
+        dlg.SetWindowText(D::kAdminPassword, c.typed);
+        dlg.SetWindowText(D::kSubHostPassword, c.typed);
+        dlg.UserClick(D::kSave);
+        for (const char* item : {"P-PWS", "P-AL8X"}) {
+            Bytes stored = Element(item);
+            EXPECT_EQ(Bytes(stored.begin(), stored.begin() + c.prefix.size()), c.prefix)
+                << item << " " << c.typed;
+        }
+        D again;
+        again.Create();
+        EXPECT_EQ(again.GetWindowText(D::kAdminPassword), c.reloaded);
+        EXPECT_EQ(again.GetWindowText(D::kSubHostPassword), c.reloaded);
+    }
+}
+
+TEST_F(SystemTest, OnlyTheFirstDisarmSlotIsReadOrWritten) {
+    for (uint32_t slot = 1; slot < 8; ++slot) {
+        SetElement("PWU-DISARM-EN", slot, 0,
+                   Bytes{static_cast<uint8_t>(slot == 1 ? 1 : 0x40 + slot)});
+    }
+    SetElement("PWU-DISARM-EN", 0, 0, Bytes{0});
+    D dlg;
+    dlg.Create();
+    EXPECT_FALSE(dlg.GetCheck(D::kOperationDisarm));  // slot 1 holding 1 does not count
+    dlg.UserClick(D::kOperationDisarm);
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(Element("PWU-DISARM-EN", 0, 0), Bytes{1});
+    EXPECT_EQ(Element("PWU-DISARM-EN", 1, 0), Bytes{1});
+    for (uint32_t slot = 2; slot < 8; ++slot) {
+        EXPECT_EQ(Element("PWU-DISARM-EN", slot, 0), Bytes{static_cast<uint8_t>(0x40 + slot)});
+    }
+}
+
+TEST_F(SystemTest, AMissingImageGivesBlankControlsAndIsNotCreated) {
+    std::filesystem::remove(kImageFileName);
+    D dlg;
+    dlg.Create();
+    EXPECT_EQ(dlg.GetWindowText(D::kPanelIp), "");
+    EXPECT_EQ(dlg.GetCurSel(D::kRs232Protocol), -1);
+    EXPECT_FALSE(dlg.GetCheck(D::kOperationDisarm));
+    FillValid(dlg);
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+    EXPECT_FALSE(std::filesystem::exists(kImageFileName));
+}
+
+}  // namespace

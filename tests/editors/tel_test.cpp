@@ -1,0 +1,189 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "editors/fields_testing.h"
+#include "editors/tel_dlg.h"
+
+using editors_testing::B;
+using editors_testing::Bytes;
+using D = CTelDlg;
+
+namespace {
+
+class TelTest : public editors_testing::EditorImageTest {
+  protected:
+    static std::set<uint32_t> TelElements() {
+        std::vector<Elem> elems = {{"TEL-RING-NUM"}, {"TEL-ARM-REPORT"}, {"TEL-TEST-TIME"},
+                                   {"TEL-ALARM-ID"}, {"TEL-ALARM-ATTR"}, {"TEL-ARM-ATTR"}};
+        for (uint32_t slot = 0; slot < 11; ++slot) elems.push_back({"TEL-NUM", 0, slot});
+        return Offsets(elems);
+    }
+};
+
+TEST_F(TelTest, OpensWithTheFactoryValues) {
+    D dlg;
+    dlg.Create();
+    EXPECT_TRUE(Messages().empty());
+    for (int slot = 0; slot < D::kNumbers; ++slot) {
+        EXPECT_EQ(dlg.GetWindowText(D::kFirstNumber + slot), std::string(15, ' ')) << slot;
+    }
+    EXPECT_EQ(dlg.GetCurSel(D::kRingCount), 5);
+    EXPECT_FALSE(dlg.GetCheck(D::kArmReport));
+    EXPECT_EQ(dlg.GetWindowText(D::kOnlineInterval), "0");
+    EXPECT_EQ(dlg.GetWindowText(D::kCentreId), "1000");
+    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTarget), "4:上报到中心1，中心2备用");
+    EXPECT_EQ(dlg.GetWindowText(D::kArmTarget), "5:上报到中心2，中心1备用");
+}
+
+TEST_F(TelTest, SavingUntouchedFactoryValuesRewritesTheSameBytes) {
+    Bytes before = ReadImage();
+    D dlg;
+    dlg.Create();
+    dlg.UserClick(D::kSave);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(ReadImage(), before);  // 15 spaces stay 15 spaces, and so on
+}
+
+TEST_F(TelTest, SaveWritesEveryControlIntoItsOwnElementOnly) {
+    Bytes before = FillWithNoise();
+    D dlg;
+    dlg.Create();
+    for (int slot = 0; slot < D::kNumbers; ++slot) {
+        dlg.SetWindowText(D::kFirstNumber + slot, std::to_string(1000 + slot));
+    }
+    dlg.UserSelect(D::kRingCount, 9);
+    dlg.SetCheck(D::kArmReport, true);
+    dlg.UserType(D::kOnlineInterval, "999");
+    dlg.UserType(D::kCentreId, "9999");
+    dlg.UserSelect(D::kAlarmTarget, 0);
+    dlg.UserSelect(D::kArmTarget, 2);
+    backend.ClearMessages();
+    dlg.UserClick(D::kSave);
+
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(StrayChanges(before, ReadImage(), TelElements()), std::vector<uint32_t>{});
+    for (uint32_t slot = 0; slot < 11; ++slot) {
+        Bytes number = Element("TEL-NUM", 0, slot);
+        EXPECT_EQ(Bytes(number.begin(), number.begin() + 5), B(std::to_string(1000 + slot) + '\0'))
+            << slot;
+    }
+    EXPECT_EQ(Element("TEL-RING-NUM"), Bytes{9});
+    EXPECT_EQ(Element("TEL-ARM-REPORT"), Bytes{1});
+    EXPECT_EQ(Element("TEL-TEST-TIME"), (Bytes{0x03, 0xE7}));
+    EXPECT_EQ(Element("TEL-ALARM-ID"), (Bytes{0x27, 0x0F}));
+    EXPECT_EQ(Element("TEL-ALARM-ATTR"), Bytes{1});
+    EXPECT_EQ(Element("TEL-ARM-ATTR"), Bytes{3});
+}
+
+TEST_F(TelTest, NumbersRoundTripWithinFifteenBytes) {
+    struct Case {
+        std::string typed;
+        Bytes prefix;  // stored bytes that carry meaning
+        std::string reloaded;
+    } cases[] = {
+        {"123456789012345", B("123456789012345"), "123456789012345"},
+        {"12345678901234567890", B("123456789012345"), "123456789012345"},
+        {"", Bytes{0}, ""},
+        {"075512345678", B(std::string("075512345678") + '\0'), "075512345678"},
+        {std::string(15, ' '), Bytes(15, ' '), std::string(15, ' ')},
+    };
+    for (const Case& c : cases) {
+        D dlg;
+        dlg.Create();
+        dlg.SetWindowText(D::kFirstNumber + 10, c.typed);
+        dlg.UserClick(D::kSave);
+        Bytes stored = Element("TEL-NUM", 0, 10);
+        EXPECT_EQ(Bytes(stored.begin(), stored.begin() + c.prefix.size()), c.prefix) << c.typed;
+        D again;
+        again.Create();
+        EXPECT_EQ(again.GetWindowText(D::kFirstNumber + 10), c.reloaded) << c.typed;
+    }
+}
+
+TEST_F(TelTest, ChoicesLoadAndSaveAsTheirStoredValues) {
+    struct Case {
+        uint8_t ring, target;        // stored
+        int ringShown, targetShown;  // selection after the load
+        uint8_t ringSaved, targetSaved;
+    } cases[] = {
+        {0, 3, 0, 2, 0, 3},
+        {9, 5, 9, 4, 9, 5},
+        {10, 0, -1, -1, 0xFF, 0},
+        {255, 6, -1, -1, 0xFF, 0},
+    };
+    for (const Case& c : cases) {
+        SetElement("TEL-RING-NUM", 0, 0, Bytes{c.ring});
+        SetElement("TEL-ALARM-ATTR", 0, 0, Bytes{c.target});
+        SetElement("TEL-ARM-ATTR", 0, 0, Bytes{c.target});
+        D dlg;
+        dlg.Create();
+        EXPECT_EQ(dlg.GetCurSel(D::kRingCount), c.ringShown) << +c.ring;
+        EXPECT_EQ(dlg.GetCurSel(D::kAlarmTarget), c.targetShown) << +c.target;
+        EXPECT_EQ(dlg.GetCurSel(D::kArmTarget), c.targetShown) << +c.target;
+        dlg.UserClick(D::kSave);
+        EXPECT_EQ(Element("TEL-RING-NUM"), Bytes{c.ringSaved}) << +c.ring;
+        EXPECT_EQ(Element("TEL-ALARM-ATTR"), Bytes{c.targetSaved}) << +c.target;
+        EXPECT_EQ(Element("TEL-ARM-ATTR"), Bytes{c.targetSaved}) << +c.target;
+    }
+    SetElement("TEL-ALARM-ATTR", 0, 0, Bytes{3});
+    D dlg;
+    dlg.Create();
+    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTarget), "3:上报到中心1和中心2");
+}
+
+TEST_F(TelTest, IntervalAndCentreIdAreRangeChecked) {
+    struct Case {
+        const char* interval;
+        const char* id;
+        Bytes intervalStored, idStored;
+        const char* idReloaded;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"999", "9999", {0x03, 0xE7}, {0x27, 0x0F}, "9999", {}},
+        {"0", "0001", {0x00, 0x00}, {0x00, 0x01}, "1", {}},
+        {"1000", "1234", {0xAA, 0xBB}, {0x04, 0xD2}, "1234", {"在线上报中心3时间间隔超限！"}},
+        {"24", "10000", {0x00, 0x18}, {0xCC, 0xDD}, "52445", {"中心ID号超限！"}},
+        {"",
+         "",
+         {0xAA, 0xBB},
+         {0xCC, 0xDD},
+         "52445",
+         {"在线上报中心3时间间隔超限！", "中心ID号超限！"}},
+    };
+    for (const Case& c : cases) {
+        SetElement("TEL-TEST-TIME", 0, 0, Bytes{0xAA, 0xBB});
+        SetElement("TEL-ALARM-ID", 0, 0, Bytes{0xCC, 0xDD});
+        SetElement("TEL-ARM-ATTR", 0, 0, Bytes{0});
+        D dlg;
+        dlg.Create();
+        backend.ClearMessages();
+        dlg.SetWindowText(D::kOnlineInterval, c.interval);
+        dlg.SetWindowText(D::kCentreId, c.id);
+        dlg.SetCurSel(D::kArmTarget, 1);
+        dlg.UserClick(D::kSave);
+        EXPECT_EQ(Messages(), c.messages) << c.interval << "/" << c.id;
+        EXPECT_EQ(Element("TEL-TEST-TIME"), c.intervalStored) << c.interval;
+        EXPECT_EQ(Element("TEL-ALARM-ID"), c.idStored) << c.id;
+        EXPECT_EQ(Element("TEL-ARM-ATTR"), Bytes{2});  // written after both checks
+        D again;
+        again.Create();
+        EXPECT_EQ(again.GetWindowText(D::kCentreId), c.idReloaded) << c.id;
+    }
+}
+
+TEST_F(TelTest, AMissingImageGivesBlankControlsAndIsNotCreated) {
+    std::filesystem::remove(kImageFileName);
+    D dlg;
+    dlg.Create();
+    EXPECT_EQ(dlg.GetWindowText(D::kFirstNumber), "");
+    EXPECT_EQ(dlg.GetCurSel(D::kRingCount), -1);
+    EXPECT_EQ(dlg.GetCurSel(D::kAlarmTarget), -1);
+    EXPECT_FALSE(dlg.GetCheck(D::kArmReport));
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+    EXPECT_FALSE(std::filesystem::exists(kImageFileName));
+}
+
+}  // namespace
