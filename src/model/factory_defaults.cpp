@@ -70,12 +70,9 @@ class DefaultsWriter {
 
 Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
-// Formats a UTF-8 name, converts it to GBK and keeps the first 16 bytes of the work
+// Converts a formatted UTF-8 name to GBK and keeps the first 16 bytes of the work
 // buffer: the 15 bytes of text and the NUL behind it.
-template <typename... Args>
-Bytes Name(const char* format, Args... args) {
-    char utf8[64];
-    std::snprintf(utf8, sizeof utf8, format, args...);
+Bytes GbkName(const char* utf8) {
     const std::string gbk = platform::Utf8ToGbk(utf8);
     Bytes buffer(kNameBytes, 0);
     std::copy_n(gbk.begin(), std::min<size_t>(gbk.size(), kNameBytes - 1), buffer.begin());
@@ -84,17 +81,29 @@ Bytes Name(const char* format, Args... args) {
 
 Bytes DeviceName(uint32_t d) {
     const int n = static_cast<int>(d);
-    if (d >= 60 && d <= 63) return Name("%02d号指示灯板   ", n - 60);
-    if (d < 100) return Name("%02d号设备       ", n);
-    if (d < kOwnZonesDevice) return Name(" %03d号设备     ", n);
-    return Name("主机本身       ");
+    char utf8[64];
+    if (d >= 60 && d <= 63) {
+        std::snprintf(utf8, sizeof utf8, "%02d号指示灯板   ", n - 60);
+    } else if (d < 100) {
+        std::snprintf(utf8, sizeof utf8, "%02d号设备       ", n);
+    } else if (d < kOwnZonesDevice) {
+        std::snprintf(utf8, sizeof utf8, " %03d号设备     ", n);
+    } else {
+        std::snprintf(utf8, sizeof utf8, "主机本身       ");
+    }
+    return GbkName(utf8);
 }
 
 Bytes ZoneName(uint32_t zoneIndex) {
-    const uint32_t d = zoneIndex / kZonesPerDevice;
+    const int d = static_cast<int>(zoneIndex / kZonesPerDevice);
     const int z = static_cast<int>(zoneIndex % kZonesPerDevice);
-    if (d < kOwnZonesDevice) return Name(" %03d设备防区%d", static_cast<int>(d), z + 1);
-    return Name("主机自带的防区%d", z + 1);
+    char utf8[64];
+    if (d < static_cast<int>(kOwnZonesDevice)) {
+        std::snprintf(utf8, sizeof utf8, " %03d设备防区%d", d, z + 1);
+    } else {
+        std::snprintf(utf8, sizeof utf8, "主机自带的防区%d", z + 1);
+    }
+    return GbkName(utf8);
 }
 
 // Slots 0 and 1 drive one point a device on a pair of indicator boards (60/61 and 62/63).
