@@ -71,52 +71,47 @@ void BM_CreateFreshImage(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateFreshImage)->Unit(benchmark::kMicrosecond);
 
-void BM_LoadOneDevice(benchmark::State& state) {
+// Times one editor round on a fresh image: open in mode, visit every element of the
+// device with access, close.
+template <typename Access>
+void DeviceRound(benchmark::State& state, ConfigImage::Mode mode, Access access) {
     ScratchDir dir;
     const std::string path = dir.File(kImageFileName);
     if (!dir.Ok() || CreateImageIfMissing(path) != ImageStatus::Ok) {
-        state.SkipWithError("no image to load from");
+        state.SkipWithError("no image to work on");
         return;
     }
-    uint8_t element[16];
     for (auto _ : state) {
         ConfigImage image;
-        bool ok = image.OpenRead(path);
+        bool ok = image.Open(mode, path);
         ok = ForEachDeviceElement([&](const ParamItem& item, uint32_t row, uint32_t col) {
-                 return image.ReadElement(item, row, col, {element, item.elemSize});
+                 return access(image, item, row, col);
              }) &&
              ok;
-        ok = image.Close() && ok;
-        benchmark::DoNotOptimize(element);
-        if (!ok) {
-            state.SkipWithError("load failed");
+        if (!image.Close() || !ok) {
+            state.SkipWithError("image access failed");
             break;
         }
     }
 }
+
+void BM_LoadOneDevice(benchmark::State& state) {
+    uint8_t element[16];
+    DeviceRound(state, ConfigImage::Mode::Read,
+                [&](ConfigImage& image, const ParamItem& item, uint32_t row, uint32_t col) {
+                    const bool ok = image.ReadElement(item, row, col, {element, item.elemSize});
+                    benchmark::DoNotOptimize(element);
+                    return ok;
+                });
+}
 BENCHMARK(BM_LoadOneDevice)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveOneDevice(benchmark::State& state) {
-    ScratchDir dir;
-    const std::string path = dir.File(kImageFileName);
-    if (!dir.Ok() || CreateImageIfMissing(path) != ImageStatus::Ok) {
-        state.SkipWithError("no image to save into");
-        return;
-    }
     const std::vector<uint8_t> element(16, 0x31);
-    for (auto _ : state) {
-        ConfigImage image;
-        bool ok = image.OpenWrite(path);
-        ok = ForEachDeviceElement([&](const ParamItem& item, uint32_t row, uint32_t col) {
-                 return image.WriteElement(item, row, col, {element.data(), item.elemSize});
-             }) &&
-             ok;
-        ok = image.Close() && ok;
-        if (!ok) {
-            state.SkipWithError("save failed");
-            break;
-        }
-    }
+    DeviceRound(state, ConfigImage::Mode::WriteInPlace,
+                [&](ConfigImage& image, const ParamItem& item, uint32_t row, uint32_t col) {
+                    return image.WriteElement(item, row, col, {element.data(), item.elemSize});
+                });
 }
 BENCHMARK(BM_SaveOneDevice)->Unit(benchmark::kMicrosecond);
 
