@@ -8,7 +8,7 @@ const DialogTemplate& TelDialog() {
         DialogTemplate d;
         d.id = 134;
         d.caption = "电话设置";
-        d.width = 437;
+        d.width = 447;
         d.height = 220;
         using K = ControlKind;
 
@@ -25,12 +25,12 @@ const DialogTemplate& TelDialog() {
             "1:仅上报到中心1", "2:仅上报到中心2", "3:上报到中心1和中心2",
             "4:上报到中心1，中心2备用", "5:上报到中心2，中心1备用"};
 
-        d.Group("远程操作振铃次数（0-9）", {194, 7, 236, 38});
+        d.Group("远程操作振铃次数（0-9）", {194, 7, 246, 38});
         d.Add(K::ComboBox, 1079, "", {204, 22, 40, 120}, kDropDown,
               {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
         d.Label("（0为禁止操作）", {250, 24, 80, 10});
 
-        d.Group("中心报警设置", {194, 52, 236, 112});
+        d.Group("中心报警设置", {194, 52, 246, 112});
         d.Label("中心ID号（4位数字）：", {202, 70, 100, 10}, kAlignRight);
         d.Add(K::Edit, 1080, "", {304, 68, 50, 13}, kDigitsOnly);
         d.Add(K::CheckBox, 1083, "撤布防上报允许", {304, 87, 100, 10});
@@ -38,11 +38,11 @@ const DialogTemplate& TelDialog() {
         d.Add(K::Edit, 1081, "", {304, 103, 40, 13}, kDigitsOnly);
         d.Label("小时（0-999）", {348, 105, 72, 10});
         d.Label("报警上报到中心选择", {202, 124, 100, 10}, kAlignRight);
-        d.Add(K::ComboBox, 1082, "", {304, 122, 116, 120}, kDropDown, targets);
+        d.Add(K::ComboBox, 1082, "", {304, 122, 126, 120}, kDropDown, targets);
         d.Label("撤布防上报到中心选择", {202, 143, 100, 10}, kAlignRight);
-        d.Add(K::ComboBox, 1084, "", {304, 141, 116, 120}, kDropDown, targets);
+        d.Add(K::ComboBox, 1084, "", {304, 141, 126, 120}, kDropDown, targets);
 
-        d.Add(K::PushButton, 1085, "保存当前设置", {330, 193, 100, 20});
+        d.Add(K::PushButton, 1085, "保存当前设置", {340, 193, 100, 20});
         return d;
     }();
     return t;

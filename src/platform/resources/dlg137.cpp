@@ -9,7 +9,7 @@ const DialogTemplate& SystemDialog() {
         d.id = 137;
         d.caption = "系统相关设置";
         d.width = 577;
-        d.height = 216;
+        d.height = 218;
         using K = ControlKind;
 
         d.Group("管理员密码", {7, 7, 238, 36});
@@ -31,10 +31,10 @@ const DialogTemplate& SystemDialog() {
         d.Add(K::Edit, 1100, "", {43, 151, 60, 13}, kDigitsOnly | kPassword);
         d.Label("（最多6位数字，数字全为0禁止）", {107, 153, 134, 10});
 
-        d.Group("电池故障提醒", {7, 179, 115, 30});
-        d.Add(K::CheckBox, 1144, "电池故障允许提醒", {15, 194, 100, 10});
-        d.Group("操作密码权限", {130, 179, 115, 30});
-        d.Add(K::CheckBox, 1143, "操作密码撤防允许", {138, 194, 100, 10});
+        d.Group("电池故障提醒", {7, 179, 115, 32});
+        d.Add(K::CheckBox, 1144, "电池故障允许提醒", {15, 195, 100, 10});
+        d.Group("操作密码权限", {130, 179, 115, 32});
+        d.Add(K::CheckBox, 1143, "操作密码撤防允许", {138, 195, 100, 10});
 
         d.Group("IP参数设置", {252, 7, 318, 165});
         struct Row {
@@ -57,7 +57,7 @@ const DialogTemplate& SystemDialog() {
         d.Label("中心2 通讯协议：", {418, 126, 68, 10}, kAlignRight);
         d.Add(K::ComboBox, 1147, "", {488, 124, 72, 100}, kDropDown, protocols);
 
-        d.Add(K::PushButton, 1095, "保存当前设置", {470, 189, 100, 20});
+        d.Add(K::PushButton, 1095, "保存当前设置", {470, 191, 100, 20});
         return d;
     }();
     return t;
