@@ -251,9 +251,9 @@ class MainWindowE2e : public ::testing::Test {
         const int64_t deadline = loop.NowMs() + 3'600'000;
         while (!done()) {
             if (loop.NowMs() > deadline) return false;
-            const uint64_t mark = Unanswered();
-            if (loop.PollSockets(0) > 0) continue;
-            if (dlg->RunState().awaitingAnswer && WaitForAnswer(mark)) continue;
+            if (Step(0)) continue;
+            if (dlg->RunState().awaitingAnswer && WaitForAnswer()) continue;
+            mark_ = Unanswered();
             if (!loop.FireNextTimer()) return done();
         }
         return true;
@@ -307,14 +307,22 @@ class MainWindowE2e : public ::testing::Test {
         const panelsim::Counters c = sim->GetCounters();
         return c.answersDropped + c.ignored;
     }
-    // Waits (real time) for the panel's answer to arrive and be handled, or for the panel
-    // to have decided against answering since mark. False when no answer came.
-    bool WaitForAnswer(uint64_t mark) {
+    // Handles the datagrams that have arrived, waiting up to waitMs for one. Whatever the
+    // panel decides about a frame this step sends, it decides after mark_.
+    bool Step(int waitMs) {
+        const uint64_t before = Unanswered();
+        if (backend->Headless().PollSockets(waitMs) == 0) return false;
+        mark_ = before;
+        return true;
+    }
+    // Waits (real time) for the panel's answer to the outstanding frame to arrive and be
+    // handled, or for the panel to have decided, since the step that sent the frame, not
+    // to answer. False when no answer came.
+    bool WaitForAnswer() {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        platform::HeadlessEventLoop& loop = backend->Headless();
         while (std::chrono::steady_clock::now() < giveUp) {
-            if (loop.PollSockets(5) > 0) return true;
-            if (Unanswered() > mark) return loop.PollSockets(0) > 0;
+            if (Step(5)) return true;
+            if (Unanswered() > mark_) return Step(0);
         }
         return false;
     }
@@ -324,6 +332,7 @@ class MainWindowE2e : public ::testing::Test {
     ScopedEnv com1_{"PANEL_COM1", std::nullopt};
     StatusRecorder statusLog_{*this};
     bool realClock_ = false;
+    uint64_t mark_ = 0;
 };
 
 }  // namespace e2e

@@ -1,0 +1,183 @@
+// Runs through the main window against a panel that misbehaves on purpose, and runs that
+// cannot start: what the panel holds afterwards, what the installer sees, and what state
+// the window is left in for the next run.
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+// Group 0 alone: seven frames, one of them (P-PWU) three frames long.
+constexpr int kPasswordsBox = 1011;
+constexpr uint64_t kPasswordFrames = 7;
+
+struct FaultCase {
+    const char* name;
+    panelsim::SimOptions options;
+    std::function<void(const panelsim::Counters&)> check;
+};
+
+panelsim::SimOptions Busy(uint32_t n) {
+    panelsim::SimOptions o;
+    o.busyAnswers = n;
+    return o;
+}
+panelsim::SimOptions AcceptFc() {
+    panelsim::SimOptions o;
+    o.acceptWithFc = true;
+    return o;
+}
+panelsim::SimOptions DropEvery(uint32_t k) {
+    panelsim::SimOptions o;
+    o.dropEvery = k;
+    return o;
+}
+
+class UdpFaultTest : public MainWindowE2e, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(UdpFaultTest, RunStillCompletesAndThePanelHoldsTheImage) {
+    const FaultCase& c = GetParam();
+    WritePatternImage();
+    const uint16_t port = StartPanelUdp(c.options);
+    OpenWindow();
+    StartUdpLink(port);
+    ASSERT_TRUE(dlg->UserClick(kPasswordsBox));
+
+    ASSERT_TRUE(RunJob(1003));
+
+    EXPECT_EQ(LastBox(), kDoneBox);
+    EXPECT_EQ(Status(), "写完毕!");
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), ImageOver(kGroupRanges[0])));
+    c.check(sim->GetCounters());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UdpFaultTest,
+    ::testing::Values(
+        // Each busy answer draws a reply frame, which the panel answers in turn.
+        FaultCase{"BusyTwiceForEveryFrame", Busy(2),
+                  [](const panelsim::Counters& c) {
+                      EXPECT_EQ(c.busy, 2 * kPasswordFrames);
+                      EXPECT_EQ(c.replyFrames, 2 * kPasswordFrames);
+                      EXPECT_EQ(c.frames, kPasswordFrames);
+                      EXPECT_EQ(c.stored, kPasswordFrames);
+                  }},
+        FaultCase{"AcceptedWithFc", AcceptFc(),
+                  [](const panelsim::Counters& c) {
+                      EXPECT_EQ(c.stored, kPasswordFrames);
+                      EXPECT_EQ(c.frames, kPasswordFrames);
+                  }},
+        // A lost answer leaves the frame stored but unconfirmed: the tool sends it again
+        // and the panel stores it a second time.
+        FaultCase{"EveryThirdAnswerLost", DropEvery(3),
+                  [](const panelsim::Counters& c) {
+                      EXPECT_GT(c.answersDropped, 0u);
+                      EXPECT_EQ(c.frames, kPasswordFrames + c.answersDropped);
+                      EXPECT_EQ(c.replyFrames, 0u);
+                  }}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAndClosesTheLink) {
+    WritePatternImage();
+    panelsim::SimOptions silent;
+    silent.silentAfter = 3;  // P-PWS, P-PWP and the first 128 bytes of P-PWU get through
+    const uint16_t port = StartPanelUdp(silent);
+    OpenWindow();
+    StartUdpLink(port);
+    ASSERT_TRUE(dlg->UserClick(kPasswordsBox));
+
+    ASSERT_TRUE(RunJob(1003));
+
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kFailedBox});
+    EXPECT_EQ(Status(), "通讯失败!");
+    const panelsim::Counters counters = sim->GetCounters();
+    EXPECT_EQ(counters.frames, 3u + 10u);
+    EXPECT_EQ(counters.ignored, 10u);
+    // The unanswered frame went out when its status was shown; the first look comes one
+    // step later, and each of the nine looks after it half a second after the last.
+    ASSERT_GE(StatusLog().size(), 2u);
+    const auto& sent = StatusLog()[StatusLog().size() - 2];
+    const auto& failed = StatusLog().back();
+    EXPECT_EQ(sent.second, "00.2-->66");
+    EXPECT_EQ(failed.second, "通讯失败!");
+    EXPECT_EQ(failed.first - sent.first, 150 + 9 * 500);
+    EXPECT_EQ(backend->Headless().TimerCount(), 0u) << "timer 1 stays killed";
+
+    // What the panel accepted stays written; nothing else is.
+    const std::vector<Range> accepted = {
+        kGroupRanges[0][0], kGroupRanges[0][1], {"P-PWU, first frame", 4100, 128}};
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), ImageOver(accepted)));
+
+    // Unlocked for a new attempt, with the link closed: the next run asks for it first.
+    EXPECT_TRUE(WorkControlsEnabled(true));
+    EXPECT_TRUE(TransportControlsEnabled(true));
+    EXPECT_FALSE(dlg->UdpState().udpStarted);
+    EXPECT_TRUE(dlg->UdpState().udpTransport);
+    ASSERT_TRUE(RunJob(1003));
+    EXPECT_EQ(LastBox(), "请先启动UDP");
+    EXPECT_EQ(sim->GetCounters().frames, 13u);
+}
+
+struct StartFailure {
+    const char* name;
+    std::function<void()> prepare;  // after the window has opened
+    int button;
+    const char* box;
+};
+
+class UdpStartFailureTest : public MainWindowE2e,
+                            public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(UdpStartFailureTest, ShowsItsBoxSendsNothingAndUnlocksTheWindow) {
+    const StartFailure& c = GetParam();
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();  // creates the image with the factory values
+    ASSERT_TRUE(std::filesystem::exists(kImageFileName));
+    StartUdpLink(port);
+    c.prepare();
+
+    ASSERT_TRUE(RunJob(c.button));
+
+    EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+    EXPECT_EQ(sim->GetCounters().frames, 0u);
+    EXPECT_FALSE(dlg->RunState().running);
+    EXPECT_EQ(backend->Headless().TimerCount(), 0u);
+    EXPECT_TRUE(WorkControlsEnabled(true));
+    EXPECT_TRUE(TransportControlsEnabled(true));
+    EXPECT_FALSE(dlg->UdpState().udpStarted) << "a failed start closes the link too";
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, UdpStartFailureTest,
+    ::testing::Values(StartFailure{"ImageMissing", [] { std::filesystem::remove(kImageFileName); },
+                                   1004, "配置文件不存在!重新启动该软件"},
+                      StartFailure{"VoiceFileMissing", [] {}, 1143,
+                                   "语音文件PanelAlarmAudio.wav不存在!请核实文件及名称"},
+                      StartFailure{"VoiceFileOneByteTooLong",
+                                   [] { WriteFileBytes(kVoiceFileName, Bytes(163841, 0x55)); },
+                                   1143, "语音文件PanelAlarmAudio.wav长度应小于160K!"}),
+    [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
+
+TEST_F(MainWindowE2e, AComPortWithoutADeviceEndsTheRunBeforeItStarts) {
+    ScopedEnv missing("PANEL_COM1", "/nonexistent/panel-tty");
+    OpenWindow();
+    ASSERT_EQ(dlg->GetWindowText(1000), "COM1");
+
+    ASSERT_TRUE(RunJob(1004));
+
+    EXPECT_EQ(Boxes(), std::vector<std::string>{
+                           "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序"});
+    EXPECT_FALSE(dlg->RunState().running);
+    EXPECT_EQ(backend->Headless().TimerCount(), 0u);
+    EXPECT_TRUE(WorkControlsEnabled(true));
+    EXPECT_TRUE(TransportControlsEnabled(true));
+}
+
+}  // namespace
+}  // namespace e2e
