@@ -3,7 +3,9 @@
 // map to a fixed 1.5 px in both directions, the scale of a 9 pt Song font at 96 dpi, so
 // templates laid out for that font keep their proportions.
 
+#include <QCheckBox>
 #include <QFont>
+#include <QRadioButton>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -40,6 +42,24 @@ struct InkBox {
     int Height() const { return bottom - top; }
 };
 InkBox LineInk(const QFont& font);
+
+// Check boxes and radio buttons answer a click anywhere in their rectangle, as the
+// dialog's controls do, not only on the indicator and the caption.
+class CheckBox : public QCheckBox {
+  public:
+    using QCheckBox::QCheckBox;
+
+  protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+class RadioButton : public QRadioButton {
+  public:
+    using QRadioButton::QRadioButton;
+
+  protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
 
 // Static text: single lines are centred vertically on their rectangle, so a label lines up
 // with the edit beside it; kMultiLine text wraps from the top.

@@ -119,12 +119,12 @@ QWidget* QtDialogView::MakeControl(const ControlTemplate& t) {
             return button;
         }
         case ControlKind::CheckBox: {
-            auto* box = new QCheckBox(Q(t.text), this);
+            auto* box = new CheckBox(Q(t.text), this);
             connect(box, &QCheckBox::clicked, this, [this, id] { UserClick(id); });
             return box;
         }
         case ControlKind::RadioButton: {
-            auto* radio = new QRadioButton(Q(t.text), this);
+            auto* radio = new RadioButton(Q(t.text), this);
             // The dialog clears the rest of the group itself.
             radio->setAutoExclusive(false);
             connect(radio, &QRadioButton::clicked, this, [this, id] { UserClick(id); });
@@ -152,14 +152,27 @@ QWidget* QtDialogView::MakeControl(const ControlTemplate& t) {
             auto* combo = new QComboBox(this);
             combo->setMaxVisibleItems(kComboVisibleItems);
             if (t.style & kDropDown) {
-                combo->setEditable(true);
+                // Leaving the field with text that names an item makes Qt select that item
+                // and report it as chosen; the edit field of a dialog's combo leaves the
+                // selection alone. The flag is raised before the combo hears of it and
+                // lowered after.
+                auto* field = new QLineEdit(combo);
+                connect(field, &QLineEdit::editingFinished, this, [this] { leavingField_ = true; });
+                combo->setLineEdit(field);
+                connect(field, &QLineEdit::editingFinished, this,
+                        [this] { leavingField_ = false; });
                 combo->setInsertPolicy(QComboBox::NoInsert);
                 combo->setCompleter(nullptr);
-                connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                connect(field, &QLineEdit::textEdited, this,
                         [this, id](const QString& text) { UserType(id, text); });
             }
-            connect(combo, &QComboBox::activated, this,
-                    [this, id](int index) { UserSelect(id, index); });
+            connect(combo, &QComboBox::activated, this, [this, id](int index) {
+                if (leavingField_) {
+                    ControlChanged(id);
+                } else {
+                    UserSelect(id, index);
+                }
+            });
             // Qt moves the current item on its own at times (an edit field that loses the
             // focus while its text matches an item). Once the user's own action, if any,
             // has reached the dialog, the state is put back.

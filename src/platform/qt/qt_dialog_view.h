@@ -77,6 +77,7 @@ class QtDialogView : public QDialog, public DialogView {
     std::vector<Control> controls_;
     std::map<int, QWidget*> byId_;
     int busy_ = 0;
+    bool leavingField_ = false;  // an editable combo's field is being left
 };
 
 }  // namespace platform

@@ -300,6 +300,8 @@ class Checker {
         }
         for (const Control& g : view_.Controls()) {
             if (g.widget == c.widget || g.tmpl->kind != ControlKind::GroupBox) continue;
+            // A frame around the whole titled group runs nowhere near its title.
+            if (c.tmpl->kind == ControlKind::GroupBox && r.contains(g.widget->geometry())) continue;
             const QRect title = static_cast<const GroupFrame*>(g.widget)->TitleRect();
             if (!title.isEmpty() && !body.isEmpty() && title.intersects(body)) {
                 Report(Describe(c) + " covers the title of group box \"" +
