@@ -1,0 +1,95 @@
+// The write jobs of the main window into the simulated panel over a pseudo-terminal that
+// COM1 names. Over the serial line every step waits for a tick, so these run on the real
+// clock and are kept to small jobs.
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "link/serial_port.h"
+#include "model/param_map.h"
+
+namespace e2e {
+namespace {
+
+class SerialE2e : public MainWindowE2e {
+  protected:
+    void OpenOnCom1() {
+        OpenWindow(Clock::Real);
+        ASSERT_EQ(dlg->GetWindowText(1000), "COM1");
+        ASSERT_TRUE(dlg->GetCheck(1151));
+    }
+};
+
+TEST_F(SerialE2e, BootFileArrivesWholeAndTheWindowUnlocksEveryTransportControl) {
+    StartPanelPty();
+    OpenOnCom1();
+
+    ASSERT_TRUE(RunJob(1005));
+
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kDoneBox});
+    EXPECT_EQ(sim->GetCounters().stored, 8u);
+    EXPECT_EQ(sim->GetCounters().frames, 8u);
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0, Bytes(ParamMap, ParamMap + kParamMapLength + 1)}}));
+    // Completed over the serial port: the UDP fields open up as well, though "串口发送"
+    // is still the checked radio button.
+    EXPECT_TRUE(WorkControlsEnabled(true));
+    EXPECT_TRUE(TransportControlsEnabled(true));
+    EXPECT_TRUE(dlg->GetCheck(1151));
+}
+
+TEST_F(SerialE2e, SelectedItemsCarryTheImageBytes) {
+    WritePatternImage();
+    StartPanelPty();
+    OpenOnCom1();
+    ASSERT_TRUE(dlg->UserClick(1011));
+
+    ASSERT_TRUE(RunJob(1003));
+
+    EXPECT_EQ(LastBox(), kDoneBox);
+    EXPECT_EQ(sim->GetCounters().stored, FramesFor(kGroupRanges[0]));
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), ImageOver(kGroupRanges[0])));
+}
+
+TEST_F(SerialE2e, BusyAnswersGetReplyFramesOnTheLineUntilTheFrameIsTaken) {
+    panelsim::SimOptions busy;
+    busy.busyAnswers = 2;
+    StartPanelPty(busy);
+    WriteFileBytes(kVoiceFileName, {});
+    OpenOnCom1();
+
+    ASSERT_TRUE(RunJob(1143));
+
+    EXPECT_EQ(LastBox(), kDoneBox);
+    const panelsim::Counters counters = sim->GetCounters();
+    EXPECT_EQ(counters.frames, 2u);
+    EXPECT_EQ(counters.busy, 4u);
+    EXPECT_EQ(counters.replyFrames, 4u);
+    EXPECT_EQ(counters.bytesSkipped, 0u) << "every byte on the line belonged to a frame";
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0x10000, Bytes(256, 0)}}));
+}
+
+TEST_F(SerialE2e, APanelThatFallsSilentFailsTheRunAndThePortIsClosedForTheNextOpener) {
+    panelsim::SimOptions silent;
+    silent.silentAfter = 1;
+    StartPanelPty(silent);
+    WriteFileBytes(kVoiceFileName, {});
+    OpenOnCom1();
+
+    ASSERT_TRUE(RunJob(1143));
+
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kFailedBox});
+    EXPECT_EQ(Status(), "通讯失败!");
+    EXPECT_EQ(sim->GetCounters().frames, 1u + 10u);
+    EXPECT_EQ(sim->GetCounters().ignored, 10u);
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0x10000, Bytes(128, 0)}}));
+    EXPECT_TRUE(WorkControlsEnabled(true));
+    EXPECT_TRUE(TransportControlsEnabled(true));
+    // The port is taken exclusively while open, so only a closed one opens again.
+    CSerialPort probe;
+    EXPECT_TRUE(probe.Open(1, 9600));
+}
+
+}  // namespace
+}  // namespace e2e
