@@ -4,11 +4,14 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <set>
+#include <signal.h>
 #include <stdlib.h>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "editors/zdsb_dlg.h"
@@ -280,6 +283,8 @@ struct CountCase {
     int enabled;   // zones with enabled controls
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
 class ZdsbCountTest : public ZdsbTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(ZdsbCountTest, CountFollowsStoredTypesAndAttribute) {
@@ -380,6 +385,8 @@ struct LinkCase {
     uint8_t savedDevice, savedPoint, savedAttr;
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
 class ZdsbLinkTest : public ZdsbTest, public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(ZdsbLinkTest, LinkBytesLoadAndSaveBack) {
@@ -439,6 +446,8 @@ struct NameCase {
     const char* typed;
     const char* stored;  // the text the field keeps (UTF-8), followed by a zero byte
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class ZdsbNameTest : public ZdsbTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -672,6 +681,22 @@ TEST_F(ZdsbTest, SaveThatCannotOpenWritesNothingAndCreatesNothing) {
     dlg.UserClick(CZdsbDlg::kSaveButton);
     EXPECT_FALSE(std::filesystem::exists(kImageFileName));
     EXPECT_EQ(Messages(), (std::vector<std::string>{"打开文件失败!", "打开文件失败!"}));
+}
+
+TEST_F(ZdsbTest, WriteThatFailsAfterOpeningIsReported) {
+    CZdsbDlg& dlg = Open(3);
+    // A file size limit below the linkage items makes the writes fail once the image is
+    // open, as a full disk would; the save must not pass for a success.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 40000;
+    sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"读写文件失败!"});
 }
 
 }  // namespace

@@ -78,21 +78,28 @@ DialogTemplate Build() {
     const int topH = kGroupTop + kFieldH + 7;
     const int rowY = topY + kGroupTop;
 
-    t.Group("选择终端设备", Rect{kMargin, topY, 100, topH});
-    t.Add(ControlKind::ComboBox, 1025, "", Rect{kMargin + 7, rowY, 86, 150}, kCombo, DeviceItems());
+    int x = kMargin;
+    auto topGroup = [&](const char* caption, int width) {
+        t.Group(caption, Rect{x, topY, width, topH});
+        const int inner = x + 7;
+        x += width + 6;
+        return inner;
+    };
+    int in = topGroup("选择终端设备", 118);
+    t.Add(ControlKind::ComboBox, 1025, "", Rect{in, rowY, 104, 150}, kCombo, DeviceItems());
 
-    t.Group("终端设备属性", Rect{113, topY, 100, topH});
-    t.Add(ControlKind::ComboBox, 1027, "", Rect{120, rowY, 86, kDropH}, kCombo | kSorted,
+    in = topGroup("终端设备属性", 118);
+    t.Add(ControlKind::ComboBox, 1027, "", Rect{in, rowY, 104, kDropH}, kCombo | kSorted,
           {"0：禁止", "1：模块", "2：主机", "3：总线红外", "4：电子围栏", "5：输出设备",
            "6：音频设备", "7：温湿度"});
 
-    t.Group("防区个数", Rect{219, topY, 60, topH});
-    t.Add(ControlKind::ComboBox, 1141, "", Rect{226, rowY, 46, kDropH}, kCombo,
+    in = topGroup("防区个数", 66);
+    t.Add(ControlKind::ComboBox, 1141, "", Rect{in, rowY, 52, kDropH}, kCombo,
           {"1", "2", "3", "4", "5", "6", "7", "8", "0"});
 
-    t.Group("终端设备名称（最多7个汉字）", Rect{285, topY, 150, topH});
-    t.Label("输入名称：", Rect{292, rowY + kLabelDy, 42, kLabelH}, kAlignRight);
-    t.Add(ControlKind::Edit, 1028, "", Rect{336, rowY, 92, kFieldH});
+    in = topGroup("终端设备名称（最多7个汉字）", 170);
+    t.Label("输入名称：", Rect{in, rowY + kLabelDy, 42, kLabelH}, kAlignRight);
+    t.Add(ControlKind::Edit, 1028, "", Rect{in + 44, rowY, 112, kFieldH});
 
     t.Add(ControlKind::PushButton, 1043, "保存当前配置",
           Rect{kWidth - kMargin - 84, rowY - 1, 84, kFieldH + 2});
