@@ -74,6 +74,11 @@ enum class Via { kSerial, kUdp };
 std::string ViaName(Via via) { return via == Via::kSerial ? "serial" : "udp"; }
 void PrintTo(Via via, std::ostream* os) { *os << ViaName(via); }
 
+template <typename Case>
+std::string CaseAndTransportName(const ::testing::TestParamInfo<std::tuple<Case, Via>>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + ViaName(std::get<1>(info.param));
+}
+
 // Sends one frame the way the transport carries it and returns the answer code, or -1 when
 // the panel stayed silent. Checks the answer's framing on the way.
 int Exchange(PanelSim& sim, Via via, const Bytes& frame) {
@@ -172,10 +177,7 @@ TEST_P(Refusal, AnswersItsCodeAndLeavesMemoryAlone) {
 INSTANTIATE_TEST_SUITE_P(Frames, Refusal,
                          ::testing::Combine(::testing::ValuesIn(kRefusals),
                                             ::testing::Values(Via::kSerial, Via::kUdp)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    ViaName(std::get<1>(info.param));
-                         });
+                         CaseAndTransportName<RefusalCase>);
 
 // One step of a conversation: what the tool sends, the answer code it should get (-1 for
 // none) and how many frames the panel should have stored by then.
@@ -298,10 +300,7 @@ TEST_P(Fault, AnswersAndStoresAsTheModeDictates) {
 INSTANTIATE_TEST_SUITE_P(Modes, Fault,
                          ::testing::Combine(::testing::ValuesIn(kFaults),
                                             ::testing::Values(Via::kSerial, Via::kUdp)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    ViaName(std::get<1>(info.param));
-                         });
+                         CaseAndTransportName<FaultCase>);
 
 INSTANTIATE_TEST_SUITE_P(Transports, BothTransports, ::testing::Values(Via::kSerial, Via::kUdp),
                          [](const auto& info) { return ViaName(info.param); });

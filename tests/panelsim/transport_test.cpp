@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <signal.h>
 #include <spawn.h>
@@ -178,34 +179,46 @@ Bytes MemoryAfter(const std::vector<Write>& writes) {
     return memory;
 }
 
-TEST(UdpServerTest, HandBuiltFramesLandInMemoryExactly) {
-    PanelSimServer server;
-    std::string error;
-    const uint16_t port = server.StartUdp("127.0.0.1", 0, &error);
-    ASSERT_NE(port, 0) << error;
-    UdpClient tool;
+// A panel serving UDP on a free loopback port, and the tool's socket.
+class UdpServerTest : public ::testing::Test {
+  protected:
+    void Serve(SimOptions options = {}) {
+        server_ = std::make_unique<PanelSimServer>(options);
+        std::string error;
+        port_ = server_->StartUdp("127.0.0.1", 0, &error);
+        ASSERT_NE(port_, 0) << error;
+    }
+
+    std::unique_ptr<PanelSimServer> server_;
+    uint16_t port_ = 0;
+    UdpClient tool_;
+};
+
+TEST_F(UdpServerTest, HandBuiltFramesLandInMemoryExactly) {
+    Serve();
     const auto writes = SampleWrites();
     for (const auto& w : writes) {
-        tool.Send(port, Wrap(DataFrame(w.address, w.data)));
-        auto answer = tool.Receive(port);
+        tool_.Send(port_, Wrap(DataFrame(w.address, w.data)));
+        auto answer = tool_.Receive(port_);
         ASSERT_TRUE(answer) << w.address;
         ASSERT_EQ(answer->size(), 14u);
         EXPECT_EQ(Bytes(answer->begin(), answer->begin() + 8), Bytes({127, 0, 0, 1, 0, 0, 0, 0}));
         EXPECT_EQ((*answer)[11], 0xEA);
     }
-    EXPECT_EQ(server.Memory(), MemoryAfter(writes));
+    EXPECT_EQ(server_->Memory(), MemoryAfter(writes));
 
     // A stop keeps the memory, and the panel can be started again on it.
-    server.Stop();
-    const uint16_t again = server.StartUdp("127.0.0.1", 0, &error);
+    server_->Stop();
+    std::string error;
+    const uint16_t again = server_->StartUdp("127.0.0.1", 0, &error);
     ASSERT_NE(again, 0) << error;
-    EXPECT_EQ(tool.Exchange(again, DataFrame(1, {0x11})), 0xEA);
+    EXPECT_EQ(tool_.Exchange(again, DataFrame(1, {0x11})), 0xEA);
     Bytes expected = MemoryAfter(writes);
     expected[1] = 0x11;
-    EXPECT_EQ(server.Memory(), expected);
+    EXPECT_EQ(server_->Memory(), expected);
 }
 
-TEST(UdpServerTest, RefusesAddressesOffTheLoopbackAndASecondStart) {
+TEST(UdpServerStartTest, RefusesAddressesOffTheLoopbackAndASecondStart) {
     PanelSimServer server;
     for (const char* address : {"0.0.0.0", "192.168.1.5", "128.0.0.1", "127.0.0", "::1"}) {
         std::string error;
@@ -218,92 +231,88 @@ TEST(UdpServerTest, RefusesAddressesOffTheLoopbackAndASecondStart) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST(UdpServerTest, BusyAnswersUntilReplyFramesHaveAskedEnough) {
+TEST_F(UdpServerTest, BusyAnswersUntilReplyFramesHaveAskedEnough) {
     SimOptions options;
     options.busyAnswers = 2;
-    PanelSimServer server(options);
-    const uint16_t port = server.StartUdp("127.0.0.1", 0);
-    ASSERT_NE(port, 0);
-    UdpClient tool;
-    EXPECT_EQ(tool.Exchange(port, DataFrame(300, {1, 2, 3})), 0xF1);
-    EXPECT_EQ(server.Memory(), Erased());
-    EXPECT_EQ(tool.Exchange(port, ReplyFrame()), 0xF1);
-    EXPECT_EQ(tool.Exchange(port, ReplyFrame()), 0xEA);
+    Serve(options);
+    EXPECT_EQ(tool_.Exchange(port_, DataFrame(300, {1, 2, 3})), 0xF1);
+    EXPECT_EQ(server_->Memory(), Erased());
+    EXPECT_EQ(tool_.Exchange(port_, ReplyFrame()), 0xF1);
+    EXPECT_EQ(tool_.Exchange(port_, ReplyFrame()), 0xEA);
     Bytes expected = Erased();
     Place(expected, 300, {1, 2, 3});
-    EXPECT_EQ(server.Memory(), expected);
-    EXPECT_EQ(server.GetCounters().busy, 2u);
+    EXPECT_EQ(server_->Memory(), expected);
+    EXPECT_EQ(server_->GetCounters().busy, 2u);
 }
 
-TEST(UdpServerTest, DelayedAnswerComesNoSoonerThanTheDelay) {
+TEST_F(UdpServerTest, DelayedAnswerComesNoSoonerThanTheDelay) {
     SimOptions options;
     options.answerDelay = 200ms;
-    PanelSimServer server(options);
-    const uint16_t port = server.StartUdp("127.0.0.1", 0);
-    ASSERT_NE(port, 0);
-    UdpClient tool;
+    Serve(options);
     const auto sent = std::chrono::steady_clock::now();
-    EXPECT_EQ(tool.Exchange(port, DataFrame(300, {1})), 0xEA);
+    EXPECT_EQ(tool_.Exchange(port_, DataFrame(300, {1})), 0xEA);
     EXPECT_GE(std::chrono::steady_clock::now() - sent, 200ms);
 }
 
-TEST(UdpServerTest, StopDoesNotWaitOutAPendingDelay) {
+TEST_F(UdpServerTest, StopDoesNotWaitOutAPendingDelay) {
     SimOptions options;
     options.answerDelay = 60000ms;
-    PanelSimServer server(options);
-    const uint16_t port = server.StartUdp("127.0.0.1", 0);
-    ASSERT_NE(port, 0);
-    UdpClient tool;
-    tool.Send(port, Wrap(DataFrame(300, {1})));
-    ASSERT_TRUE(server.WaitForCounters([](const Counters& c) { return c.answers == 1; }, 5s));
+    Serve(options);
+    tool_.Send(port_, Wrap(DataFrame(300, {1})));
+    ASSERT_TRUE(server_->WaitForCounters([](const Counters& c) { return c.answers == 1; }, 5s));
     // A stop pipe that the delay ignored would hold this call for a minute.
-    server.Stop();
-    EXPECT_EQ(server.GetCounters().stored, 1u);
-    EXPECT_FALSE(tool.Receive(port, 0));
+    server_->Stop();
+    EXPECT_EQ(server_->GetCounters().stored, 1u);
+    EXPECT_FALSE(tool_.Receive(port_, 0));
 }
 
-TEST(PtyServerTest, FramesWrittenByteByByteLandInMemoryExactly) {
-    PanelSimServer server;
-    std::string error;
-    const std::string path = server.StartPty(&error);
-    ASSERT_FALSE(path.empty()) << error;
-    EXPECT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
-    SerialClient tool(path);
-    ASSERT_TRUE(tool.IsOpen());
+// A panel on a fresh pseudo-terminal, and the tool's end of the line.
+class PtyServerTest : public ::testing::Test {
+  protected:
+    void Serve(SimOptions options = {}) {
+        server_ = std::make_unique<PanelSimServer>(options);
+        std::string error;
+        const std::string path = server_->StartPty(&error);
+        ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path << error;
+        tool_ = std::make_unique<SerialClient>(path);
+        ASSERT_TRUE(tool_->IsOpen());
+    }
+
+    std::unique_ptr<PanelSimServer> server_;
+    std::unique_ptr<SerialClient> tool_;
+};
+
+TEST_F(PtyServerTest, FramesWrittenByteByByteLandInMemoryExactly) {
+    Serve();
     const auto writes = SampleWrites();
-    for (const auto& w : writes) EXPECT_EQ(tool.Exchange(DataFrame(w.address, w.data)), 0xEA);
-    EXPECT_EQ(tool.Exchange(DataFrame(500, {1}, "WRONG!")), 0x58);
-    EXPECT_EQ(server.Memory(), MemoryAfter(writes));
+    for (const auto& w : writes) EXPECT_EQ(tool_->Exchange(DataFrame(w.address, w.data)), 0xEA);
+    EXPECT_EQ(tool_->Exchange(DataFrame(500, {1}, "WRONG!")), 0x58);
+    EXPECT_EQ(server_->Memory(), MemoryAfter(writes));
 }
 
-TEST(PtyServerTest, UnfinishedFrameIsForgottenAfterAPause) {
-    PanelSimServer server;
-    const std::string path = server.StartPty();
-    ASSERT_FALSE(path.empty());
-    SerialClient tool(path);
+TEST_F(PtyServerTest, UnfinishedFrameIsForgottenAfterAPause) {
+    Serve();
     const Bytes frame = DataFrame(700, {9, 8, 7});
-    tool.Write(Bytes(frame.begin(), frame.begin() + 10));
-    ASSERT_TRUE(server.WaitForCounters([](const Counters& c) { return c.bytesSkipped == 10; }, 5s));
-    EXPECT_EQ(tool.Exchange(frame), 0xEA);
+    tool_->Write(Bytes(frame.begin(), frame.begin() + 10));
+    ASSERT_TRUE(
+        server_->WaitForCounters([](const Counters& c) { return c.bytesSkipped == 10; }, 5s));
+    EXPECT_EQ(tool_->Exchange(frame), 0xEA);
     Bytes expected = Erased();
     Place(expected, 700, {9, 8, 7});
-    EXPECT_EQ(server.Memory(), expected);
+    EXPECT_EQ(server_->Memory(), expected);
 }
 
-TEST(PtyServerTest, FallsSilentAfterItsFrames) {
+TEST_F(PtyServerTest, FallsSilentAfterItsFrames) {
     SimOptions options;
     options.silentAfter = 1;
-    PanelSimServer server(options);
-    const std::string path = server.StartPty();
-    ASSERT_FALSE(path.empty());
-    SerialClient tool(path);
-    EXPECT_EQ(tool.Exchange(DataFrame(100, {1})), 0xEA);
-    tool.Write(DataFrame(200, {2}));
-    ASSERT_TRUE(server.WaitForCounters([](const Counters& c) { return c.ignored == 1; }, 5s));
-    EXPECT_EQ(tool.ReadAnswerCode(kQuietMs), -1);
+    Serve(options);
+    EXPECT_EQ(tool_->Exchange(DataFrame(100, {1})), 0xEA);
+    tool_->Write(DataFrame(200, {2}));
+    ASSERT_TRUE(server_->WaitForCounters([](const Counters& c) { return c.ignored == 1; }, 5s));
+    EXPECT_EQ(tool_->ReadAnswerCode(kQuietMs), -1);
     Bytes expected = Erased();
     expected[100] = 1;
-    EXPECT_EQ(server.Memory(), expected);
+    EXPECT_EQ(server_->Memory(), expected);
 }
 
 // The panelsim program run as a script runs it: its first line, its signals, its files.

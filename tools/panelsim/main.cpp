@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
 
     // Blocked before any thread starts, so every thread inherits the mask and the signals
     // reach only the sigwait below, which then shuts down in order and writes the dump.
+    // A shell starts background jobs with SIGINT ignored; the dump is still wanted then.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);

@@ -22,6 +22,7 @@ namespace panelsim {
 std::optional<std::array<uint8_t, 4>> ParseIpv4(const std::string& text);
 bool IsLoopback(const std::array<uint8_t, 4>& address);
 
+// Start and Stop belong to one controlling thread; the observers may be called from any.
 class PanelSimServer {
   public:
     explicit PanelSimServer(SimOptions options = {});
