@@ -236,6 +236,10 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
                     std::string key = value->substr(start, comma - start);
                     auto it = std::find_if(std::begin(kItemKeys), std::end(kItemKeys),
                                            [&](const ItemKey& k) { return key == k.key; });
+                    if (key.empty()) {
+                        return Usage("--items needs a comma-separated list of items from " +
+                                     ItemKeyList());
+                    }
                     if (it == std::end(kItemKeys)) {
                         return Usage("--items: unknown item '" + key + "'; the items are " +
                                      ItemKeyList());
