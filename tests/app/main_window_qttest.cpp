@@ -1,0 +1,74 @@
+// The main window and its small dialogs in real Qt windows: laid out without clipping or
+// overlap, Chinese text drawable, and a screenshot of each under the build tree.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <filesystem>
+
+#include "app/about_dlg.h"
+#include "app/config_tool_dlg.h"
+#include "platform/qt/qt_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MainWindowQtTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::EnsureQtApplication();
+        char tmpl[] = "/tmp/mainqtXXXXXX";
+        dir = mkdtemp(tmpl);
+        old = fs::current_path();
+        shots = platform::ScreenshotDir();
+        fs::current_path(dir);
+        backend = std::make_unique<platform::QtBackend>();
+        platform::InstallBackend(backend.get());
+    }
+    void TearDown() override {
+        platform::InstallBackend(nullptr);
+        backend.reset();
+        fs::current_path(old);
+        fs::remove_all(dir);
+    }
+    void Check(platform::Dialog& dlg, const std::string& name) {
+        auto problems = backend->LayoutProblems(dlg);
+        for (const auto& p : problems) ADD_FAILURE() << name << ": " << p;
+        std::string png = (fs::path(shots) / (name + ".png")).string();
+        EXPECT_TRUE(backend->SaveScreenshot(dlg, png));
+        EXPECT_GT(fs::file_size(png), 1000u);
+    }
+
+    fs::path dir, old;
+    std::string shots;
+    std::unique_ptr<platform::QtBackend> backend;
+};
+
+TEST_F(MainWindowQtTest, MainWindowIsTidyInItsStartState) {
+    CConfigToolDlg w;
+    w.Create();
+    Check(w, "main_window");
+    EXPECT_TRUE(backend->Messages().empty());
+}
+
+TEST_F(MainWindowQtTest, MainWindowIsTidyWhileLocked) {
+    CConfigToolDlg w;
+    w.Create();
+    w.UserClick(1152);
+    w.DisableMainControls();
+    w.SetWindowText(1024, "06.0-->50");
+    Check(w, "main_window_locked");
+}
+
+TEST_F(MainWindowQtTest, SmallDialogsAreTidy) {
+    CAboutDlg about;
+    about.Create();
+    Check(about, "about_dialog");
+    CDefaultCfgDlg confirm;
+    confirm.Create();
+    Check(confirm, "defaults_dialog");
+}
+
+}  // namespace
