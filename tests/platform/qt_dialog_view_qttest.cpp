@@ -114,6 +114,7 @@ class QtViewTest : public ::testing::Test {
     }
     void TearDown() override { backend_.reset(); }
 
+  public:
     template <typename W>
     W* Get(const Dialog& dlg, int id) {
         auto* w = qobject_cast<W*>(backend_->WidgetOf(dlg, id));
@@ -122,6 +123,7 @@ class QtViewTest : public ::testing::Test {
     }
     QWidget* View(const Dialog& dlg) { return backend_->ViewOf(dlg); }
 
+  protected:
     std::unique_ptr<QtBackend> backend_;
 };
 
@@ -207,6 +209,8 @@ struct ActionCase {
     std::function<void(QtViewTest&, QtBackend&, SampleDialog&)> act;
     Log expected;
 };
+
+void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
 
 class QtUserActionTest : public QtViewTest, public ::testing::WithParamInterface<ActionCase> {};
 
@@ -351,6 +355,8 @@ struct CloseCase {
     bool refuse;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 class QtCloseTest : public QtViewTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(QtCloseTest, GoesThroughTheDialogsCancel) {
@@ -385,11 +391,20 @@ TEST_F(QtViewTest, EnterPressesTheFocusedButtonElseTheDefaultOne) {
     EXPECT_EQ(dlg.log, Log{"click 110"});
     EXPECT_TRUE(dlg.IsOpen());
 
-    dlg.log.clear();
-    QTest::keyClick(Get<QLineEdit>(dlg, kName), Qt::Key_Return);
-    EXPECT_EQ(dlg.log, (Log{"click 1", "ok"}));
-    EXPECT_FALSE(dlg.IsOpen());
-    EXPECT_EQ(dlg.Result(), IDOK);
+    // Enter in an edit, a check box or a combo's edit field: the default button.
+    const std::function<QWidget*(QtViewTest&, Dialog&)> focused[] = {
+        [](QtViewTest& t, Dialog& d) -> QWidget* { return t.Get<QLineEdit>(d, kName); },
+        [](QtViewTest& t, Dialog& d) -> QWidget* { return t.Get<QCheckBox>(d, kArmed); },
+        [](QtViewTest& t, Dialog& d) -> QWidget* { return t.Get<QComboBox>(d, kCom)->lineEdit(); },
+    };
+    for (const auto& target : focused) {
+        SampleDialog other;
+        other.Create();
+        QTest::keyClick(target(*this, other), Qt::Key_Return);
+        EXPECT_EQ(other.log, (Log{"click 1", "ok"}));
+        EXPECT_FALSE(other.IsOpen());
+        EXPECT_EQ(other.Result(), IDOK);
+    }
 }
 
 TEST_F(QtViewTest, SystemMenuEntriesAppearOnRightClickAndRunTheirCommand) {
@@ -448,6 +463,8 @@ struct LayoutCase {
     std::function<void(DialogTemplate&)> spoil;
     std::vector<std::string> mentions;  // all in one sentence
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class QtLayoutTest : public QtViewTest, public ::testing::WithParamInterface<LayoutCase> {};
 

@@ -18,6 +18,21 @@
 #include "platform/qt/qt_layout_check.h"
 #include "platform/qt/qt_window_image.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PANELCFG_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PANELCFG_LEAK_CHECKED 1
+#endif
+
+#ifdef PANELCFG_LEAK_CHECKED
+// An application object that is never destroyed leaves fontconfig's pattern caches
+// unreleased at exit; they are the system library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace platform {
 
 namespace {
@@ -47,7 +62,8 @@ QApplication& EnsureQtApplication() {
     static int argc = 1;
     static char name[] = "panelcfg";
     static char* argv[] = {name, nullptr};
-    // Lives to the end of the process, as the program's own application object would.
+    // Lives to the end of the process: taking it down during static destruction would
+    // run after parts of Qt it needs are gone.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
@@ -64,16 +80,20 @@ QtBackend::QtBackend() {
     QApplication::setWindowIcon(AppIcon());
 }
 
-QtBackend::~QtBackend() {
-    for (auto& [dlg, view] : views_) {
-        view->Detach();
-        if (view->Busy()) {
-            view->hide();
-            view->deleteLater();
-        } else {
-            delete view;
-        }
+// The view stops talking to its dialog at once; the window itself goes later when a
+// handler of this very window, or its modal loop, is still on the stack.
+static void Release(QtDialogView* view) {
+    view->Detach();
+    if (view->Busy()) {
+        view->hide();
+        view->deleteLater();
+    } else {
+        delete view;
     }
+}
+
+QtBackend::~QtBackend() {
+    for (auto& [dlg, view] : views_) Release(view);
     views_.clear();
     if (HasBackend() && &CurrentBackend() == this) InstallBackend(nullptr);
 }
@@ -130,14 +150,7 @@ void QtBackend::Forget(Dialog& dlg) {
     if (it == views_.end()) return;
     QtDialogView* view = it->second;
     views_.erase(it);
-    view->Detach();
-    if (view->Busy()) {
-        // A handler of this very window, or its modal loop, is still on the stack.
-        view->hide();
-        view->deleteLater();
-    } else {
-        delete view;
-    }
+    Release(view);
 }
 
 void QtBackend::MessageBox(Dialog* owner, const std::string& text) {
