@@ -19,10 +19,14 @@ namespace {
 class ZdsbQtTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "editors_qt_tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!QApplication::instance()) app_ = new QApplication(argc, argv);
+        // One application object per process, whichever test file comes first; a static
+        // one is destroyed at exit, so the font caches it holds are released.
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char arg0[] = "editors_qt_tests";
+            static char* argv[] = {arg0, nullptr};
+            static QApplication app(argc, argv);
+        }
     }
 
     void SetUp() override {
@@ -46,14 +50,11 @@ class ZdsbQtTest : public ::testing::Test {
         std::filesystem::remove_all(dir_);
     }
 
-    static QApplication* app_;
     std::unique_ptr<platform::QtBackend> backend_;
     std::filesystem::path oldCwd_;
     std::filesystem::path dir_;
     std::string shotDir_;
 };
-
-QApplication* ZdsbQtTest::app_ = nullptr;
 
 TEST_F(ZdsbQtTest, DialogIsTidyAndSavesAScreenshot) {
     std::vector<std::string> problems;
