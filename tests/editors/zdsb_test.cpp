@@ -1,30 +1,22 @@
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <set>
-#include <signal.h>
-#include <stdlib.h>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "editors/zdsb_dlg.h"
+#include "fields_testing.h"
 #include "model/config_image.h"
-#include "model/factory_defaults.h"
 #include "model/param_map.h"
 #include "platform/gbk.h"
-#include "platform/headless/headless_backend.h"
 #include "platform/resources/resources.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using editors_testing::Bytes;
 using Types = std::array<uint8_t, 8>;
 
 constexpr int kZones = CZdsbDlg::kZones;
@@ -33,53 +25,7 @@ constexpr uint8_t kAbsent = 254;
 
 int LinkControl(int zone, int link) { return CZdsbDlg::kZoneLinkControls[zone][link]; }
 
-ParamItem Item(const char* name) {
-    ParamItem item;
-    EXPECT_TRUE(LookupParam(name, item)) << name;
-    return item;
-}
-
-uint32_t Offset(const char* name, uint32_t row, uint32_t col) {
-    return ElementOffset(Item(name), row, col);
-}
-
 uint32_t Zone(int device, int zone) { return static_cast<uint32_t>(device * 8 + zone); }
-
-// The image is read and patched with plain streams, so these checks do not lean on the
-// file object the editor itself uses.
-Bytes ReadImage() {
-    std::ifstream in(kImageFileName, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void Poke(uint32_t offset, const Bytes& bytes) {
-    std::fstream f(kImageFileName, std::ios::in | std::ios::out | std::ios::binary);
-    ASSERT_TRUE(f.is_open());
-    f.seekp(offset);
-    f.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(f.good());
-}
-
-void Poke(const char* name, uint32_t row, uint32_t col, const Bytes& bytes) {
-    Poke(Offset(name, row, col), bytes);
-}
-
-Bytes Peek(uint32_t offset, size_t count) {
-    const Bytes image = ReadImage();
-    EXPECT_LE(offset + count, image.size());
-    if (offset + count > image.size()) return {};
-    return Bytes(image.begin() + offset, image.begin() + offset + count);
-}
-
-Bytes Peek(const char* name, uint32_t row, uint32_t col) {
-    return Peek(Offset(name, row, col), Item(name).elemSize);
-}
-
-uint8_t PeekByte(const char* name, uint32_t row, uint32_t col) {
-    const Bytes b = Peek(name, row, col);
-    return b.empty() ? 0 : b[0];
-}
 
 Bytes NameField(const std::string& utf8) {
     std::string gbk = platform::Utf8ToGbk(utf8);
@@ -88,49 +34,11 @@ Bytes NameField(const std::string& utf8) {
     return field;
 }
 
-void StoreDevice(int device, uint8_t attr, const Types& types) {
-    Poke("ZDSB-ATTR", 0, device, {attr});
-    for (int z = 0; z < kZones; ++z) Poke("ZONE-SORT", 0, Zone(device, z), {types[z]});
-}
-
-// Every byte offset that belongs to the elements of one device.
-std::set<uint32_t> DeviceOffsets(int device) {
-    std::set<uint32_t> offsets;
-    auto add = [&](const char* name, uint32_t row, uint32_t col) {
-        const ParamItem item = Item(name);
-        for (uint32_t i = 0; i < item.elemSize; ++i)
-            offsets.insert(ElementOffset(item, row, col) + i);
-    };
-    add("ZDSB-ATTR", 0, device);
-    add("ZDSB-NAME", 0, device);
-    for (int z = 0; z < kZones; ++z) {
-        add("ZONE-NAME", 0, Zone(device, z));
-        add("ZONE-SORT", 0, Zone(device, z));
-        for (int k = 0; k < kLinks; ++k) {
-            add("ZONE-LD", k, Zone(device, z));
-            add("LD-ATTR", k, Zone(device, z));
-        }
-    }
-    return offsets;
-}
-
-class ZdsbTest : public ::testing::Test {
+class ZdsbTest : public editors_testing::EditorImageTest {
   protected:
-    void SetUp() override {
-        oldCwd_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/zdsb_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
-        ASSERT_EQ(CreateImageIfMissing(), ImageStatus::Ok);
-        platform::InstallBackend(&backend_);
-    }
-
     void TearDown() override {
         dlg_.reset();
-        platform::InstallBackend(nullptr);
-        std::filesystem::current_path(oldCwd_);
-        std::filesystem::remove_all(dir_);
+        EditorImageTest::TearDown();
     }
 
     // Opens the editor (device 0 loads) and then, unless device is 0, chooses device.
@@ -149,7 +57,37 @@ class ZdsbTest : public ::testing::Test {
         dlg_->UserSelect(CZdsbDlg::kDeviceList, device);
     }
 
-    const std::vector<std::string>& Messages() const { return backend_.Messages(); }
+    static void PokeAt(uint32_t offset, const Bytes& bytes) {
+        Bytes image = ReadImage();
+        ASSERT_LE(offset + bytes.size(), image.size());
+        std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
+        WriteImage(image);
+    }
+
+    static uint8_t ElementByte(const char* name, uint32_t row, uint32_t col) {
+        const Bytes b = Element(name, row, col);
+        return b.empty() ? 0 : b[0];
+    }
+
+    static void StoreDevice(int device, uint8_t attr, const Types& types) {
+        SetElement("ZDSB-ATTR", 0, device, {attr});
+        for (int z = 0; z < kZones; ++z) SetElement("ZONE-SORT", 0, Zone(device, z), {types[z]});
+    }
+
+    // Every byte offset that belongs to the elements of one device.
+    static std::set<uint32_t> DeviceOffsets(int device) {
+        std::vector<Elem> elems = {{"ZDSB-ATTR", 0, uint32_t(device)},
+                                   {"ZDSB-NAME", 0, uint32_t(device)}};
+        for (int z = 0; z < kZones; ++z) {
+            elems.push_back({"ZONE-NAME", 0, Zone(device, z)});
+            elems.push_back({"ZONE-SORT", 0, Zone(device, z)});
+            for (uint32_t k = 0; k < kLinks; ++k) {
+                elems.push_back({"ZONE-LD", k, Zone(device, z)});
+                elems.push_back({"LD-ATTR", k, Zone(device, z)});
+            }
+        }
+        return Offsets(elems);
+    }
 
     // How many leading zones have every control enabled; the rest must have none.
     int EnabledZones() const {
@@ -171,10 +109,7 @@ class ZdsbTest : public ::testing::Test {
         return enabled;
     }
 
-    platform::HeadlessBackend backend_;
     std::unique_ptr<CZdsbDlg> dlg_;
-    std::filesystem::path oldCwd_;
-    std::filesystem::path dir_;
 };
 
 // --- the dialog resource -----------------------------------------------------------------------
@@ -264,7 +199,7 @@ TEST(ZdsbTemplate, GroupsCarryTheirCaptions) {
 
 TEST_F(ZdsbTest, OpeningLoadsDeviceZero) {
     StoreDevice(0, 2, {1, 2, 3, 254, 254, 254, 254, 254});
-    Poke("ZDSB-NAME", 0, 0, NameField("大门"));
+    SetElement("ZDSB-NAME", 0, 0, NameField("大门"));
     CZdsbDlg& dlg = Open();
     EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kDeviceList), 0);
     EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kAttrList), 2);
@@ -322,13 +257,13 @@ TEST_F(ZdsbTest, DeviceHundredTwentySevenIsTheLastEightZones) {
     // element arithmetic independently of the map helpers.
     StoreDevice(127, 1, {1, 2, 3, 4, 6, 7, 8, 0});
     StoreDevice(126, 1, {0, 0, 0, 0, 0, 0, 0, 0});
-    Poke(32768 + 127 * 16, NameField("主机自带"));
+    PokeAt(32768 + 127 * 16, NameField("主机自带"));
     for (int z = 0; z < kZones; ++z) {
-        Poke(15000 + (1016 + z) * 16, NameField("防区" + std::to_string(z)));
+        PokeAt(15000 + (1016 + z) * 16, NameField("防区" + std::to_string(z)));
         for (int k = 0; k < kLinks; ++k) {
-            Poke(37000 + (k * 1024 + 1016 + z) * 2,
-                 {static_cast<uint8_t>(10 * k + z), static_cast<uint8_t>(1 + 20 * k + z)});
-            Poke(44000 + k * 1024 + 1016 + z, {static_cast<uint8_t>((k + z) % 8)});
+            PokeAt(37000 + (k * 1024 + 1016 + z) * 2,
+                   {static_cast<uint8_t>(10 * k + z), static_cast<uint8_t>(1 + 20 * k + z)});
+            PokeAt(44000 + k * 1024 + 1016 + z, {static_cast<uint8_t>((k + z) % 8)});
         }
     }
     CZdsbDlg& dlg = Open(127);
@@ -363,7 +298,7 @@ TEST_F(ZdsbTest, TypeByteNineSelectsTheEmptyItemOnlyInZonesTwoAndThree) {
     // Zones 2 and 3 keep their 9; the others had no selection and store 255.
     dlg.UserClick(CZdsbDlg::kSaveButton);
     for (int z = 0; z < kZones; ++z) {
-        EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(4, z)), (z == 1 || z == 2) ? 9 : 255) << z + 1;
+        EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(4, z)), (z == 1 || z == 2) ? 9 : 255) << z + 1;
     }
 }
 
@@ -375,7 +310,7 @@ TEST_F(ZdsbTest, TypeFiveReadsDisabledInFirstThreeZonesAndBroadcastAfter) {
     }
     dlg.UserSelect(CZdsbDlg::kZoneTypeFirst + 6, 5);
     dlg.UserClick(CZdsbDlg::kSaveButton);
-    for (int z = 0; z < kZones; ++z) EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(9, z)), 5);
+    for (int z = 0; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(9, z)), 5);
 }
 
 struct LinkCase {
@@ -393,16 +328,17 @@ TEST_P(ZdsbLinkTest, LinkBytesLoadAndSaveBack) {
     const LinkCase& c = GetParam();
     constexpr int kDevice = 3, kZone = 6, kLink = 2;
     StoreDevice(kDevice, 1, kEight);
-    Poke("ZONE-LD", kLink, Zone(kDevice, kZone), {c.device, c.point});
-    Poke("LD-ATTR", kLink, Zone(kDevice, kZone), {c.attr});
+    SetElement("ZONE-LD", kLink, Zone(kDevice, kZone), {c.device, c.point});
+    SetElement("LD-ATTR", kLink, Zone(kDevice, kZone), {c.attr});
     CZdsbDlg& dlg = Open(kDevice);
     const int n = LinkControl(kZone, kLink);
     EXPECT_EQ(dlg.GetCurSel(n), c.deviceSel);
     EXPECT_EQ(dlg.GetCurSel(n + 1), c.pointSel);
     EXPECT_EQ(dlg.GetCurSel(n + 2), c.attrSel);
     dlg.UserClick(CZdsbDlg::kSaveButton);
-    EXPECT_EQ(Peek("ZONE-LD", kLink, Zone(kDevice, kZone)), (Bytes{c.savedDevice, c.savedPoint}));
-    EXPECT_EQ(PeekByte("LD-ATTR", kLink, Zone(kDevice, kZone)), c.savedAttr);
+    EXPECT_EQ(Element("ZONE-LD", kLink, Zone(kDevice, kZone)),
+              (Bytes{c.savedDevice, c.savedPoint}));
+    EXPECT_EQ(ElementByte("LD-ATTR", kLink, Zone(kDevice, kZone)), c.savedAttr);
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -419,12 +355,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ZdsbTest, SixteenByteNameWithoutTerminatorShowsAllSixteen) {
     const std::string ascii = "ABCDEFGHIJKLMNOP";
-    Poke("ZDSB-NAME", 0, 8, Bytes(ascii.begin(), ascii.end()));
-    Poke("ZDSB-NAME", 0, 9, NameField("XYZ"));  // the next field must not be read on
+    SetElement("ZDSB-NAME", 0, 8, Bytes(ascii.begin(), ascii.end()));
+    SetElement("ZDSB-NAME", 0, 9, NameField("XYZ"));  // the next field must not be read on
     const std::string gbk = platform::Utf8ToGbk("一二三四五六七八");
     ASSERT_EQ(gbk.size(), 16u);
-    Poke("ZONE-NAME", 0, Zone(8, 7), Bytes(gbk.begin(), gbk.end()));
-    Poke("ZONE-NAME", 0, Zone(9, 0), NameField("XYZ"));
+    SetElement("ZONE-NAME", 0, Zone(8, 7), Bytes(gbk.begin(), gbk.end()));
+    SetElement("ZONE-NAME", 0, Zone(9, 0), NameField("XYZ"));
     CZdsbDlg& dlg = Open(8);
     EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), ascii);
     EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + 7), "一二三四五六七八");
@@ -432,7 +368,7 @@ TEST_F(ZdsbTest, SixteenByteNameWithoutTerminatorShowsAllSixteen) {
 
 TEST_F(ZdsbTest, NamesOfDisabledZonesStayVisible) {
     StoreDevice(2, 1, {1, 254, 1, 1, 1, 1, 1, 1});
-    Poke("ZONE-NAME", 0, Zone(2, 5), NameField("后窗"));
+    SetElement("ZONE-NAME", 0, Zone(2, 5), NameField("后窗"));
     CZdsbDlg& dlg = Open(2);
     EXPECT_EQ(EnabledZones(), 1);
     EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + 5), "后窗");
@@ -461,7 +397,7 @@ TEST_P(ZdsbNameTest, NameIsStoredAsAtMostFifteenBytesAndATerminator) {
 
     const std::string gbk = platform::Utf8ToGbk(c.stored);
     ASSERT_LE(gbk.size(), 15u);
-    for (const Bytes& field : {Peek("ZDSB-NAME", 0, 11), Peek("ZONE-NAME", 0, Zone(11, 3))}) {
+    for (const Bytes& field : {Element("ZDSB-NAME", 0, 11), Element("ZONE-NAME", 0, Zone(11, 3))}) {
         ASSERT_EQ(field.size(), 16u);
         EXPECT_EQ(std::string(field.begin(), field.begin() + gbk.size()), gbk);
         EXPECT_EQ(field[gbk.size()], 0) << "terminator";
@@ -486,6 +422,7 @@ class ZdsbIsolationTest : public ZdsbTest, public ::testing::WithParamInterface<
 
 TEST_P(ZdsbIsolationTest, SaveChangesOnlyTheChosenDevice) {
     const int d = GetParam();
+    FillWithNoise();
     CZdsbDlg& dlg = Open(d);
     // Change every control the save writes, so each element of the device differs.
     dlg.UserSelect(CZdsbDlg::kAttrList, 7);
@@ -507,23 +444,18 @@ TEST_P(ZdsbIsolationTest, SaveChangesOnlyTheChosenDevice) {
     const Bytes after = ReadImage();
     ASSERT_EQ(after.size(), before.size());
 
-    const std::set<uint32_t> own = DeviceOffsets(d);
-    for (uint32_t i = 0; i < after.size(); ++i) {
-        if (after[i] != before[i]) {
-            ASSERT_TRUE(own.count(i)) << "byte " << i << " changed";
-        }
-    }
-    EXPECT_EQ(PeekByte("ZDSB-ATTR", 0, d), 7);
-    EXPECT_EQ(Peek("ZDSB-NAME", 0, d), NameField("新设备"));
+    EXPECT_EQ(StrayChanges(before, after, DeviceOffsets(d)), std::vector<uint32_t>{});
+    EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, d), 7);
+    EXPECT_EQ(Element("ZDSB-NAME", 0, d), NameField("新设备"));
     for (int z = 0; z < kZones; ++z) {
         SCOPED_TRACE("zone " + std::to_string(z + 1));
-        EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(d, z)), z < 6 ? 8 - z : kAbsent);
+        EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(d, z)), z < 6 ? 8 - z : kAbsent);
         if (z >= 6) continue;
-        EXPECT_EQ(Peek("ZONE-NAME", 0, Zone(d, z)), NameField("区" + std::to_string(z)));
+        EXPECT_EQ(Element("ZONE-NAME", 0, Zone(d, z)), NameField("区" + std::to_string(z)));
         for (int k = 0; k < kLinks; ++k) {
-            EXPECT_EQ(Peek("ZONE-LD", k, Zone(d, z)),
+            EXPECT_EQ(Element("ZONE-LD", k, Zone(d, z)),
                       (Bytes{static_cast<uint8_t>(100 + z + k), static_cast<uint8_t>(41 + z + k)}));
-            EXPECT_EQ(PeekByte("LD-ATTR", k, Zone(d, z)), (z + k + 1) % 8);
+            EXPECT_EQ(ElementByte("LD-ATTR", k, Zone(d, z)), (z + k + 1) % 8);
         }
     }
 }
@@ -535,8 +467,8 @@ TEST_F(ZdsbTest, BusInfraredOnEightZoneDeviceSavesOneZone) {
     CZdsbDlg& dlg = Open(20);
     ASSERT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 0);
     dlg.UserClick(CZdsbDlg::kSaveButton);
-    EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(20, 0)), 2);
-    for (int z = 1; z < kZones; ++z) EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(20, z)), kAbsent);
+    EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(20, 0)), 2);
+    for (int z = 1; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(20, z)), kAbsent);
 }
 
 TEST_F(ZdsbTest, ZoneLessDeviceStillSavesNamesAndLinksFromDisabledControls) {
@@ -551,11 +483,12 @@ TEST_F(ZdsbTest, ZoneLessDeviceStillSavesNamesAndLinksFromDisabledControls) {
         dlg.SetCurSel(LinkControl(7, 2) + 1, 9);
         dlg.SetCurSel(LinkControl(7, 2) + 2, 6);
         dlg.UserClick(CZdsbDlg::kSaveButton);
-        EXPECT_EQ(PeekByte("ZDSB-ATTR", 0, 30), attr);
-        for (int z = 0; z < kZones; ++z) EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(30, z)), kAbsent);
-        EXPECT_EQ(Peek("ZONE-NAME", 0, Zone(30, 4)), NameField("隐藏"));
-        EXPECT_EQ(Peek("ZONE-LD", 2, Zone(30, 7)), (Bytes{77, 10}));
-        EXPECT_EQ(PeekByte("LD-ATTR", 2, Zone(30, 7)), 6);
+        EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 30), attr);
+        for (int z = 0; z < kZones; ++z)
+            EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(30, z)), kAbsent);
+        EXPECT_EQ(Element("ZONE-NAME", 0, Zone(30, 4)), NameField("隐藏"));
+        EXPECT_EQ(Element("ZONE-LD", 2, Zone(30, 7)), (Bytes{77, 10}));
+        EXPECT_EQ(ElementByte("LD-ATTR", 2, Zone(30, 7)), 6);
     }
     EXPECT_TRUE(Messages().empty());
 }
@@ -570,7 +503,8 @@ TEST_F(ZdsbTest, RaisingCountFromFourToSixSavesUnchosenTypesAsPresent) {
     EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + 5), -1);
     dlg.UserClick(CZdsbDlg::kSaveButton);
     const Types expected = {1, 2, 3, 4, 255, 255, 254, 254};
-    for (int z = 0; z < kZones; ++z) EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(40, z)), expected[z]);
+    for (int z = 0; z < kZones; ++z)
+        EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(40, z)), expected[z]);
     Reload(40);
     EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 5);
     EXPECT_EQ(EnabledZones(), 6);
@@ -582,15 +516,15 @@ TEST_F(ZdsbTest, CountZeroItemAndNoCountBothSaveEveryZoneAbsent) {
     ASSERT_TRUE(dlg.UserSelect(CZdsbDlg::kCountList, 8));  // "0"
     EXPECT_EQ(EnabledZones(), 0);
     dlg.UserClick(CZdsbDlg::kSaveButton);
-    for (int z = 0; z < kZones; ++z) EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(50, z)), kAbsent);
+    for (int z = 0; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(50, z)), kAbsent);
 
     // Reloaded, a module with no zones shows no count rather than "0"; saving that again
     // keeps the zones absent.
     Reload(50);
     EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), -1);
-    Poke("ZONE-SORT", 0, Zone(50, 0), {1});
+    SetElement("ZONE-SORT", 0, Zone(50, 0), {1});
     dlg.UserClick(CZdsbDlg::kSaveButton);
-    EXPECT_EQ(PeekByte("ZONE-SORT", 0, Zone(50, 0)), kAbsent);
+    EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(50, 0)), kAbsent);
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -598,7 +532,7 @@ TEST_F(ZdsbTest, CountZeroItemAndNoCountBothSaveEveryZoneAbsent) {
 
 TEST_F(ZdsbTest, ChangingAttributeOrCountDiscardsUnsavedEdits) {
     StoreDevice(6, 1, kEight);
-    Poke("ZDSB-NAME", 0, 6, NameField("旧名"));
+    SetElement("ZDSB-NAME", 0, 6, NameField("旧名"));
     CZdsbDlg& dlg = Open(6);
     dlg.UserType(CZdsbDlg::kDeviceName, "新名");
     dlg.UserSelect(CZdsbDlg::kCountList, 2);
@@ -610,7 +544,7 @@ TEST_F(ZdsbTest, ChangingAttributeOrCountDiscardsUnsavedEdits) {
     EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "旧名");
     EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 8);
     EXPECT_EQ(EnabledZones(), 0);
-    EXPECT_EQ(PeekByte("ZDSB-ATTR", 0, 6), 1) << "a reload must not save";
+    EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 6), 1) << "a reload must not save";
 }
 
 TEST_F(ZdsbTest, TypingIntoAttributeFieldNeitherLoadsNorSaves) {
@@ -619,10 +553,10 @@ TEST_F(ZdsbTest, TypingIntoAttributeFieldNeitherLoadsNorSaves) {
     dlg.UserType(CZdsbDlg::kDeviceName, "未存");
     ASSERT_TRUE(dlg.UserType(CZdsbDlg::kAttrList, "9"));
     EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "未存");
-    EXPECT_EQ(PeekByte("ZDSB-ATTR", 0, 7), 2);
+    EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 7), 2);
     // Saved now, the attribute has no selection and stores 255.
     dlg.UserClick(CZdsbDlg::kSaveButton);
-    EXPECT_EQ(PeekByte("ZDSB-ATTR", 0, 7), 255);
+    EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 7), 255);
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -655,7 +589,7 @@ TEST_F(ZdsbTest, TypedDeviceTextTouchesNoElementAndAsksForADevice) {
 
 TEST_F(ZdsbTest, LoadThatCannotOpenKeepsTheControls) {
     StoreDevice(0, 1, kEight);
-    Poke("ZDSB-NAME", 0, 0, NameField("零号"));
+    SetElement("ZDSB-NAME", 0, 0, NameField("零号"));
     CZdsbDlg& dlg = Open();
     ConfigImage holder;  // another holder keeps the image: every open of it fails
     ASSERT_TRUE(holder.OpenRead());
@@ -687,15 +621,10 @@ TEST_F(ZdsbTest, WriteThatFailsAfterOpeningIsReported) {
     CZdsbDlg& dlg = Open(3);
     // A file size limit below the linkage items makes the writes fail once the image is
     // open, as a full disk would; the save must not pass for a success.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit low = old;
-    low.rlim_cur = 40000;
-    sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
-    dlg.UserClick(CZdsbDlg::kSaveButton);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
+    {
+        editors_testing::FileSizeLimit limit(40000);
+        dlg.UserClick(CZdsbDlg::kSaveButton);
+    }
     EXPECT_EQ(Messages(), std::vector<std::string>{"读写文件失败!"});
 }
 
