@@ -20,6 +20,13 @@ class SerialE2e : public MainWindowE2e {
         ASSERT_EQ(dlg->GetWindowText(1000), "COM1");
         ASSERT_TRUE(dlg->GetCheck(1151));
     }
+    // An empty voice file is the shortest run: two frames of 128 zero bytes.
+    void RunEmptyVoiceFile(const panelsim::SimOptions& options) {
+        StartPanelPty(options);
+        WriteFileBytes(kVoiceFileName, {});
+        OpenOnCom1();
+        ASSERT_TRUE(RunJob(1143));
+    }
 };
 
 TEST_F(SerialE2e, BootFileArrivesWholeAndTheWindowUnlocksEveryTransportControl) {
@@ -55,11 +62,7 @@ TEST_F(SerialE2e, SelectedItemsCarryTheImageBytes) {
 TEST_F(SerialE2e, BusyAnswersGetReplyFramesOnTheLineUntilTheFrameIsTaken) {
     panelsim::SimOptions busy;
     busy.busyAnswers = 2;
-    StartPanelPty(busy);
-    WriteFileBytes(kVoiceFileName, {});
-    OpenOnCom1();
-
-    ASSERT_TRUE(RunJob(1143));
+    ASSERT_NO_FATAL_FAILURE(RunEmptyVoiceFile(busy));
 
     EXPECT_EQ(LastBox(), kDoneBox);
     const panelsim::Counters counters = sim->GetCounters();
@@ -73,11 +76,7 @@ TEST_F(SerialE2e, BusyAnswersGetReplyFramesOnTheLineUntilTheFrameIsTaken) {
 TEST_F(SerialE2e, APanelThatFallsSilentFailsTheRunAndThePortIsClosedForTheNextOpener) {
     panelsim::SimOptions silent;
     silent.silentAfter = 1;
-    StartPanelPty(silent);
-    WriteFileBytes(kVoiceFileName, {});
-    OpenOnCom1();
-
-    ASSERT_TRUE(RunJob(1143));
+    ASSERT_NO_FATAL_FAILURE(RunEmptyVoiceFile(silent));
 
     EXPECT_EQ(Boxes(), std::vector<std::string>{kFailedBox});
     EXPECT_EQ(Status(), "通讯失败!");

@@ -1,0 +1,248 @@
+// Whole write runs through the main window into the simulated panel, on the real clock:
+// all parameters and the largest voice file, over loopback UDP and over a pseudo-terminal.
+// Each is set against the floor that the run's own timing sets: the 300 ms start, one
+// 150 ms timer period for every step that has to wait for a tick, and, over UDP, one
+// round trip for every frame (over the serial line every frame waits for a tick).
+//
+//   build/bench/download/download_bench            (about four minutes)
+//   build/bench/download/download_bench --benchmark_filter=Udp
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "app/config_tool_dlg.h"
+#include "download/download_group.h"
+#include "download/download_run.h"
+#include "link/download_frame.h"
+#include "model/config_image.h"
+#include "model/factory_defaults.h"
+#include "panelsim/server.h"
+#include "platform/datagram_socket.h"
+#include "platform/headless/headless_backend.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr double kStartSeconds = DownloadRun::kStartPeriodMs / 1000.0;
+constexpr double kTickSeconds = DownloadRun::kStepPeriodMs / 1000.0;
+constexpr double kLineBytesPerSecond = 960.0;  // 9600 baud, ten bits a byte
+
+enum class Transport { Udp, Serial };
+enum class Job { AllParameters, Voice };
+
+struct Figures {
+    std::string name;
+    Transport transport;
+    double elapsed = 0;  // seconds, button to the end box
+    uint64_t frames = 0;
+    double floor = 0;
+    double cpu = 0;        // seconds of this thread's CPU during the run
+    double lineBytes = 0;  // data frame bytes a real line would carry
+    bool completed = false;
+};
+std::vector<Figures> results;
+
+class ScratchDir {
+  public:
+    ScratchDir() {
+        char pattern[] = "/tmp/download_bench_XXXXXX";
+        if (::mkdtemp(pattern)) path_ = pattern;
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::current_path(old_, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+  private:
+    std::string path_;
+    std::filesystem::path old_;
+};
+
+double ThreadCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Mean time from sending a full-size datagram to the panel to having its answer in hand,
+// through the same socket and event loop the tool uses.
+double RoundTripSeconds() {
+    static const double measured = [] {
+        panelsim::PanelSimServer sim;
+        const uint16_t port = sim.StartUdp("127.0.0.1", 0);
+        platform::HeadlessEventLoop loop(platform::HeadlessEventLoop::Clock::Real);
+        struct Counting : platform::DatagramSocket {
+            int received = 0;
+            void OnReceive() override {
+                uint8_t buffer[256];
+                std::string from;
+                uint16_t fromPort = 0;
+                if (ReceiveFrom(buffer, sizeof buffer, from, fromPort) > 0) ++received;
+            }
+        } socket;
+        socket.Create(0, loop);
+        const AccessCode code = {'C', 'F', 'G', '3', '0', '0'};
+        const std::vector<uint8_t> data(kMaxFrameData, 0x5A);
+        const auto datagram = WrapForUdp(BuildDataFrame(code, 0x20000, data), {127, 0, 0, 1});
+        constexpr int kRounds = 500;
+        const auto start = SteadyClock::now();
+        for (int i = 0; i < kRounds; ++i) {
+            socket.SendTo(datagram.data(), datagram.size(), port, "127.0.0.1");
+            while (socket.received <= i) loop.PollSockets(100);
+        }
+        sim.Stop();
+        return std::chrono::duration<double>(SteadyClock::now() - start).count() / kRounds;
+    }();
+    return measured;
+}
+
+// The steps of a run that find nothing to write and so wait for the next tick: every
+// position the run moves to whose byte count is 0, from its start group to the end.
+int EmptySteps(const DownloadRunState& s, int startGroup) {
+    int g = startGroup, e = 0, empty = 0;
+    for (;;) {
+        if (s.total[g][e] == 0 || ++e == kMaxGroupEntries) {
+            ++g;
+            e = 0;
+        }
+        if (g >= kGroupCount) return empty;
+        if (s.total[g][e] == 0) ++empty;
+    }
+}
+
+// Bytes of the data frames of a run: 15 bytes of frame around every slice of 128.
+double FrameBytes(const DownloadRunState& s) {
+    double bytes = 0;
+    for (int g = 0; g < kGroupCount; ++g) {
+        for (int e = 0; e < kMaxGroupEntries; ++e) {
+            const uint32_t t = s.total[g][e];
+            bytes += t + kFrameOverhead * ((t + kMaxFrameData - 1) / kMaxFrameData);
+        }
+    }
+    return bytes;
+}
+
+Figures RunOnce(Transport transport, Job job) {
+    ScratchDir dir;
+    Figures f;
+    f.transport = transport;
+    f.name = std::string(transport == Transport::Udp ? "UDP" : "serial") +
+             (job == Job::Voice ? ", voice 163840 B" : ", all parameters");
+    if (job == Job::Voice) {
+        std::ofstream voice(kVoiceFileName, std::ios::binary);
+        for (uint32_t k = 0; k < kMaxVoiceLength; ++k) voice.put(static_cast<char>(k * 7));
+    } else if (CreateImageIfMissing() != ImageStatus::Ok) {
+        return f;
+    }
+
+    panelsim::PanelSimServer sim;
+    uint16_t port = 0;
+    if (transport == Transport::Udp) {
+        port = sim.StartUdp("127.0.0.1", 0);
+    } else {
+        ::setenv("PANEL_COM1", sim.StartPty().c_str(), 1);
+    }
+
+    platform::HeadlessBackend backend(platform::HeadlessEventLoop::Clock::Real);
+    platform::InstallBackend(&backend);
+    {
+        CConfigToolDlg dlg;
+        dlg.Create();
+        if (transport == Transport::Udp) {
+            dlg.UserClick(1152);
+            dlg.UserType(1156, "127.0.0.1");
+            dlg.UserType(1153, std::to_string(port));
+            dlg.UserType(1154, "0");
+            dlg.UserClick(1155);
+        }
+        const double cpu0 = ThreadCpuSeconds();
+        const auto t0 = SteadyClock::now();
+        dlg.UserClick(job == Job::Voice ? 1143 : 1004);
+        backend.Headless().RunUntil([&] { return !backend.Messages().empty(); }, 3'600'000);
+        f.elapsed = std::chrono::duration<double>(SteadyClock::now() - t0).count();
+        f.cpu = ThreadCpuSeconds() - cpu0;
+        f.completed = backend.Messages() == std::vector<std::string>{"写完成!"};
+
+        f.frames = sim.GetCounters().frames;
+        const int empty = EmptySteps(dlg.RunState(), job == Job::Voice ? kVoiceGroup - 1 : 0);
+        f.floor = kStartSeconds + kTickSeconds * empty +
+                  (transport == Transport::Udp ? RoundTripSeconds() : kTickSeconds) *
+                      static_cast<double>(f.frames);
+        f.lineBytes = FrameBytes(dlg.RunState());
+    }
+    sim.Stop();
+    ::unsetenv("PANEL_COM1");
+    return f;
+}
+
+void BM_WriteRun(benchmark::State& state, Transport transport, Job job) {
+    for (auto _ : state) {
+        Figures f = RunOnce(transport, job);
+        if (!f.completed) {
+            state.SkipWithError("the run did not end with its completion box");
+            return;
+        }
+        state.SetIterationTime(f.elapsed);
+        state.counters["frames"] = static_cast<double>(f.frames);
+        state.counters["floor_s"] = f.floor;
+        state.counters["ratio"] = f.elapsed / f.floor;
+        state.counters["cpu_pct"] = 100.0 * f.cpu / f.elapsed;
+        results.push_back(f);
+    }
+}
+
+void PrintTable() {
+    if (results.empty()) return;
+    std::printf("\nloopback round trip: %.1f us\n\n", RoundTripSeconds() * 1e6);
+    std::printf("%-26s %10s %7s %10s %7s %10s %8s %s\n", "run", "elapsed", "frames", "floor",
+                "ratio", "tool CPU", "CPU %", "a real 9600-baud line adds");
+    for (const Figures& f : results) {
+        std::string line = "-";
+        if (f.transport == Transport::Serial) {
+            const double adds = f.lineBytes / kLineBytesPerSecond;
+            char text[64];
+            std::snprintf(text, sizeof text, "+%.1f s (about %.1f s in all)", adds,
+                          f.elapsed + adds);
+            line = text;
+        }
+        std::printf("%-26s %8.3f s %7llu %8.3f s %7.3f %7.1f ms %7.2f%% %s\n", f.name.c_str(),
+                    f.elapsed, static_cast<unsigned long long>(f.frames), f.floor,
+                    f.elapsed / f.floor, f.cpu * 1e3, 100.0 * f.cpu / f.elapsed, line.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ::unsetenv("PANEL_ACCESS_CODE");  // the simulated panel expects the default code
+    for (Transport transport : {Transport::Udp, Transport::Serial}) {
+        for (Job job : {Job::AllParameters, Job::Voice}) {
+            const std::string name = std::string("BM_WriteRun/") +
+                                     (transport == Transport::Udp ? "Udp" : "Serial") +
+                                     (job == Job::Voice ? "Voice" : "AllParameters");
+            benchmark::RegisterBenchmark(name.c_str(), BM_WriteRun, transport, job)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintTable();
+    return 0;
+}
