@@ -101,17 +101,28 @@ int CZdsbDlg::SelectedDeviceOrComplain() {
     return device;
 }
 
-void CZdsbDlg::LoadDevice(bool rereadAttrAndCount) {
+void CZdsbDlg::WithImage(bool forWriting, const std::function<bool(ConfigImage&, int)>& work) {
     const int device = SelectedDeviceOrComplain();
     if (device < 0) return;
     ConfigImage image;
-    if (!image.OpenRead()) {
+    if (!(forWriting ? image.OpenWrite() : image.OpenRead())) {
         MessageBox(ImageStatusMessage(ImageStatus::OpenFailed));
         return;
     }
-    const bool loaded = LoadFrom(image, device, rereadAttrAndCount);
+    const bool done = work(image, device);
+    // A write that the buffer took but the disk refused only shows when the file closes.
     const bool closed = image.Close();
-    if (!loaded || !closed) MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
+    if (!done || !closed) MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
+}
+
+void CZdsbDlg::LoadDevice(bool rereadAttrAndCount) {
+    WithImage(false, [&](ConfigImage& image, int device) {
+        return LoadFrom(image, device, rereadAttrAndCount);
+    });
+}
+
+void CZdsbDlg::SaveDevice() {
+    WithImage(true, [&](ConfigImage& image, int device) { return SaveTo(image, device); });
 }
 
 bool CZdsbDlg::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCount) {
@@ -188,19 +199,6 @@ bool CZdsbDlg::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCount) {
         if (!ok) return false;
     }
     return true;
-}
-
-void CZdsbDlg::SaveDevice() {
-    const int device = SelectedDeviceOrComplain();
-    if (device < 0) return;
-    ConfigImage image;
-    if (!image.OpenWrite()) {
-        MessageBox(ImageStatusMessage(ImageStatus::OpenFailed));
-        return;
-    }
-    const bool saved = SaveTo(image, device);
-    const bool closed = image.Close();
-    if (!saved || !closed) MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
 }
 
 bool CZdsbDlg::SaveTo(ConfigImage& image, int d) {

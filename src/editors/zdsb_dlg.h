@@ -4,6 +4,8 @@
 // linkage outputs per zone. The values live only in the controls between a load and a
 // save; the image is the only store.
 
+#include <functional>
+
 #include "platform/dialog.h"
 
 class ConfigImage;
@@ -46,6 +48,10 @@ class CZdsbDlg : public platform::Dialog {
     bool OnInitDialog() override;
 
   private:
+    // Opens the image for the selected device, runs work on it and closes it, telling the
+    // installer when no device is chosen, the image does not open, or work or the close
+    // fails.
+    void WithImage(bool forWriting, const std::function<bool(ConfigImage&, int)>& work);
     // Each returns false when a read or write failed; the caller stops there.
     bool LoadFrom(ConfigImage& image, int device, bool rereadAttrAndCount);
     bool SaveTo(ConfigImage& image, int device);
