@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -166,6 +167,10 @@ struct BadArguments {
     std::vector<std::string> args;
     const char* reason;
 };
+void PrintTo(const BadArguments& b, std::ostream* os) {
+    *os << "panelcfg-cli";
+    for (const std::string& a : b.args) *os << " '" << a << "'";
+}
 
 class CliBadArgumentsTest : public CliTest, public ::testing::WithParamInterface<BadArguments> {};
 
