@@ -229,8 +229,11 @@ bool Dialog::UserClick(int id) {
         default:
             break;
     }
+    // Read before dispatching: a handler may change the dialog's controls.
+    const bool commandButton =
+        c->tmpl->kind == ControlKind::DefPushButton || c->tmpl->kind == ControlKind::PushButton;
     Dispatch(Notify::Clicked, id);
-    if (c->tmpl->kind == ControlKind::DefPushButton || c->tmpl->kind == ControlKind::PushButton) {
+    if (commandButton) {
         // Standard command buttons end the dialog unless the map handles them.
         if (id == IDOK && open_) OnOK();
         if (id == IDCANCEL && open_) OnCancel();

@@ -21,15 +21,9 @@ namespace {
 
 class Editors4Window : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        // One application object per process, whichever test file comes first.
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "editors4_qttest";
-            static char* argv[] = {name, nullptr};
-            static QApplication app(argc, argv);
-        }
-    }
+    // The process-wide application object, shared by every GUI test file; it lives to the
+    // end of the process so no window outlives it.
+    static void SetUpTestSuite() { platform::EnsureQtApplication(); }
 
     void SetUp() override {
         oldCwd_ = std::filesystem::current_path();

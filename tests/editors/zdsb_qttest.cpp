@@ -18,16 +18,9 @@ namespace {
 
 class ZdsbQtTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        // One application object per process, whichever test file comes first; a static
-        // one is destroyed at exit, so the font caches it holds are released.
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char arg0[] = "editors_qt_tests";
-            static char* argv[] = {arg0, nullptr};
-            static QApplication app(argc, argv);
-        }
-    }
+    // The process-wide application object, shared by every GUI test file; it lives to the
+    // end of the process so no window outlives it.
+    static void SetUpTestSuite() { platform::EnsureQtApplication(); }
 
     void SetUp() override {
         oldCwd_ = std::filesystem::current_path();

@@ -1,0 +1,114 @@
+// A person at the real window: clicks and typing through Qt widgets start the UDP link
+// and a write job, and the simulated panel ends up holding what the image holds.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "app/config_tool_dlg.h"
+#include "download/download_run.h"
+#include "link/udp_channel.h"
+#include "model/config_image.h"
+#include "panelsim/server.h"
+#include "platform/qt/qt_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GuiWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::EnsureQtApplication();
+        char tmpl[] = "/tmp/guiwriteXXXXXX";
+        dir = mkdtemp(tmpl);
+        old = fs::current_path();
+        fs::current_path(dir);
+        backend = std::make_unique<platform::QtBackend>();
+        platform::InstallBackend(backend.get());
+    }
+    void TearDown() override {
+        platform::InstallBackend(nullptr);
+        backend.reset();
+        fs::current_path(old);
+        fs::remove_all(dir);
+    }
+
+    QWidget* W(const CConfigToolDlg& w, int id) {
+        QWidget* widget = backend->WidgetOf(w, id);
+        EXPECT_NE(nullptr, widget) << id;
+        return widget;
+    }
+    void Click(const CConfigToolDlg& w, int id) {
+        QTest::mouseClick(W(w, id), Qt::LeftButton, {}, QPoint(6, W(w, id)->height() / 2));
+    }
+    void Retype(const CConfigToolDlg& w, int id, const QString& text) {
+        QWidget* edit = W(w, id);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    bool WaitFor(const std::function<bool()>& done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    fs::path dir, old;
+    std::unique_ptr<platform::QtBackend> backend;
+};
+
+TEST_F(GuiWriteTest, ClickingThroughTheWindowWritesTheCheckedItemsIntoThePanel) {
+    panelsim::PanelSimServer panel;
+    std::string error;
+    uint16_t port = panel.StartUdp("127.0.0.1", 0, &error);
+    ASSERT_NE(0, port) << error;
+
+    CConfigToolDlg w;
+    w.Create();
+    Click(w, 1152);  // IP发送
+    ASSERT_TRUE(w.IsWindowEnabled(1156));
+    Retype(w, 1156, "127.0.0.1");
+    Retype(w, 1153, QString::number(port));
+    Retype(w, 1154, "0");
+    Click(w, 1155);  // 启动IP
+    ASSERT_TRUE(backend->Messages().empty()) << backend->Messages().front();
+    ASSERT_TRUE(w.UdpState().udpStarted);
+    EXPECT_FALSE(W(w, 1155)->isEnabled());
+
+    Click(w, 1012);  // 打印机参数
+    Click(w, 1026);  // IP参数设置
+    ASSERT_TRUE(w.GetCheck(1012));
+    backend->autoAcceptMessages = true;  // the person presses 确定 on 写完成!
+    Click(w, 1003);  // 写入选择的配置项
+    EXPECT_FALSE(W(w, 1006)->isEnabled()) << "the editors are locked during the run";
+
+    ASSERT_TRUE(WaitFor([&] { return !backend->Messages().empty(); }, 20000));
+    EXPECT_EQ((std::vector<std::string>{"写完成!"}), backend->Messages());
+    EXPECT_EQ("写完毕!", w.GetWindowText(1024));
+    EXPECT_TRUE(W(w, 1006)->isEnabled());
+    EXPECT_FALSE(W(w, 1155)->isEnabled()) << "the open UDP link keeps the transport locked";
+
+    std::ifstream in(kImageFileName, std::ios::binary);
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> memory = panel.Memory();
+    struct Range {
+        uint32_t from, to;
+    };
+    for (Range r : {Range{6536, 6542}, Range{6510, 6534}, Range{6550, 6552}}) {
+        for (uint32_t a = r.from; a < r.to; ++a) ASSERT_EQ(image[a], memory[a]) << a;
+    }
+    EXPECT_EQ(0xFF, memory[6501]) << "unchecked items are not written";
+    EXPECT_EQ(0xFF, memory[4000]);
+}
+
+}  // namespace
