@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct FaultCase {
     panelsim::SimOptions options;
     std::function<void(const panelsim::Counters&)> check;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 panelsim::SimOptions Busy(uint32_t n) {
     panelsim::SimOptions o;
@@ -129,6 +131,7 @@ struct StartFailure {
     int button;
     const char* box;
 };
+void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
 
 class UdpStartFailureTest : public MainWindowE2e,
                             public ::testing::WithParamInterface<StartFailure> {};

@@ -2,6 +2,7 @@
 // panel holds afterwards, exactly over the written ranges, and what the window shows.
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct JobCase {
     std::vector<int> groups;
     uint64_t frames;
 };
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
 
 class UdpJobTest : public MainWindowE2e, public ::testing::WithParamInterface<JobCase> {};
 
@@ -97,6 +99,7 @@ struct VoiceCase {
     size_t length;
     uint64_t frames;
 };
+void PrintTo(const VoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class UdpVoiceTest : public MainWindowE2e, public ::testing::WithParamInterface<VoiceCase> {};
 
