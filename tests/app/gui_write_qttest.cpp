@@ -18,6 +18,7 @@
 #include "model/config_image.h"
 #include "panelsim/server.h"
 #include "platform/qt/qt_backend.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -27,18 +28,13 @@ class GuiWriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::EnsureQtApplication();
-        char tmpl[] = "/tmp/guiwriteXXXXXX";
-        dir = mkdtemp(tmpl);
-        old = fs::current_path();
-        fs::current_path(dir);
+        dir.Enter();
         backend = std::make_unique<platform::QtBackend>();
         platform::InstallBackend(backend.get());
     }
     void TearDown() override {
         platform::InstallBackend(nullptr);
         backend.reset();
-        fs::current_path(old);
-        fs::remove_all(dir);
     }
 
     QWidget* W(const CConfigToolDlg& w, int id) {
@@ -63,7 +59,7 @@ protected:
         return done();
     }
 
-    fs::path dir, old;
+    testsupport::TempDir dir{"guiwrite"};
     std::unique_ptr<platform::QtBackend> backend;
 };
 

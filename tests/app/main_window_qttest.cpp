@@ -10,6 +10,7 @@
 #include "app/about_dlg.h"
 #include "app/config_tool_dlg.h"
 #include "platform/qt/qt_backend.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -19,19 +20,14 @@ class MainWindowQtTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::EnsureQtApplication();
-        char tmpl[] = "/tmp/mainqtXXXXXX";
-        dir = mkdtemp(tmpl);
-        old = fs::current_path();
-        shots = platform::ScreenshotDir();
-        fs::current_path(dir);
+        shots = fs::absolute(platform::ScreenshotDir()).string();
+        dir.Enter();
         backend = std::make_unique<platform::QtBackend>();
         platform::InstallBackend(backend.get());
     }
     void TearDown() override {
         platform::InstallBackend(nullptr);
         backend.reset();
-        fs::current_path(old);
-        fs::remove_all(dir);
     }
     void Check(platform::Dialog& dlg, const std::string& name) {
         auto problems = backend->LayoutProblems(dlg);
@@ -41,7 +37,7 @@ protected:
         EXPECT_GT(fs::file_size(png), 1000u);
     }
 
-    fs::path dir, old;
+    testsupport::TempDir dir{"mainqt"};
     std::string shots;
     std::unique_ptr<platform::QtBackend> backend;
 };

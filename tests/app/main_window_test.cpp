@@ -14,6 +14,7 @@
 #include "model/factory_defaults.h"
 #include "platform/file.h"
 #include "platform/headless/headless_backend.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using platform::HeadlessBackend;
@@ -34,17 +35,12 @@ std::vector<uint8_t> ReadImage() {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mainwinXXXXXX";
-        dir = mkdtemp(tmpl);
-        old = fs::current_path();
-        fs::current_path(dir);
+        dir.Enter();
         platform::InstallBackend(&backend);
         unsetenv("PANEL_COM1");
     }
     void TearDown() override {
         platform::InstallBackend(nullptr);
-        fs::current_path(old);
-        fs::remove_all(dir);
         unsetenv("PANEL_COM1");
     }
     std::vector<bool> Enabled(const CConfigToolDlg& w, std::initializer_list<int> ids) {
@@ -60,7 +56,7 @@ protected:
         ExpectAll(w, ids, N, enabled);
     }
 
-    fs::path dir, old;
+    testsupport::TempDir dir{"mainwin"};
     HeadlessBackend backend;
 };
 
@@ -296,9 +292,8 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
 }
 
 TEST(ConfigToolApp, RunsTheMainWindowModallyAndEnds) {
-    char tmpl[] = "/tmp/appXXXXXX";
-    fs::path dir = mkdtemp(tmpl), old = fs::current_path();
-    fs::current_path(dir);
+    testsupport::TempDir dir{"app"};
+    dir.Enter();
     HeadlessBackend backend;
     platform::InstallBackend(&backend);
     CConfigToolApp app;
@@ -306,8 +301,6 @@ TEST(ConfigToolApp, RunsTheMainWindowModallyAndEnds) {
     EXPECT_EQ((std::vector<int>{102}), backend.ModalLog());
     EXPECT_TRUE(fs::exists(kImageFileName));
     platform::InstallBackend(nullptr);
-    fs::current_path(old);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "run_fixture.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
+#include "support/temp_dir.h"
 
 using namespace testing_run;
 namespace fs = std::filesystem;
@@ -36,19 +37,14 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 class RunTest : public ::testing::Test {
 public:
     void SetUp() override {
-        char tmpl[] = "/tmp/runtestXXXXXX";
-        dir = mkdtemp(tmpl);
-        imagePath = dir + "/PanelCfgV20.pel";
+        imagePath = dir / "PanelCfgV20.pel";
         ASSERT_EQ(ImageStatus::Ok, CreateImageIfMissing(imagePath));
         run.imagePath = imagePath;
-        run.voicePath = dir + "/PanelAlarmAudio.wav";
+        run.voicePath = dir / "PanelAlarmAudio.wav";
         host.run = &run;
         unsetenv("PANEL_ACCESS_CODE");
     }
-    void TearDown() override {
-        unsetenv("PANEL_ACCESS_CODE");
-        fs::remove_all(dir);
-    }
+    void TearDown() override { unsetenv("PANEL_ACCESS_CODE"); }
 
     // What a job button does after marking: lock (not modelled here) and start timer 1.
     void StartJob(Job job, std::vector<int> boxes = {}) {
@@ -72,7 +68,8 @@ public:
         for (size_t i = 0; i < length; ++i) out.put(static_cast<char>(i * 7 + 1));
     }
 
-    std::string dir, imagePath;
+    testsupport::TempDir dir{"runtest"};
+    std::string imagePath;
     platform::HeadlessEventLoop loop;
     FakeHost host{loop};
     FakeSerial serial;
