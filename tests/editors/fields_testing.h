@@ -4,11 +4,7 @@
 
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -22,6 +18,8 @@
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
 #include "platform/headless/headless_backend.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace editors_testing {
 
@@ -32,20 +30,12 @@ inline Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 class EditorImageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        oldCwd_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "editors-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
+        dir_.Enter();
         platform::InstallBackend(&backend);
         ASSERT_EQ(CreateImageIfMissing(), ImageStatus::Ok);
     }
 
-    void TearDown() override {
-        platform::InstallBackend(nullptr);
-        std::filesystem::current_path(oldCwd_);
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { platform::InstallBackend(nullptr); }
 
     static ParamItem Item(std::string_view name) {
         ParamItem item;
@@ -57,16 +47,8 @@ class EditorImageTest : public ::testing::Test {
         return ElementOffset(Item(name), row, col);
     }
 
-    static Bytes ReadImage() {
-        std::ifstream in(kImageFileName, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-
-    static void WriteImage(const Bytes& bytes) {
-        std::ofstream out(kImageFileName, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
+    static Bytes ReadImage() { return testsupport::ReadBytes(kImageFileName); }
+    static void WriteImage(const Bytes& bytes) { testsupport::WriteBytes(kImageFileName, bytes); }
 
     static Bytes Element(std::string_view name, uint32_t row = 0, uint32_t col = 0) {
         ParamItem item = Item(name);
@@ -130,8 +112,7 @@ class EditorImageTest : public ::testing::Test {
     platform::HeadlessBackend backend;
 
   private:
-    std::filesystem::path oldCwd_;
-    std::filesystem::path dir_;
+    testsupport::TempDir dir_{"editors"};
 };
 
 // Lets writes reach the file only below maxBytes for as long as it lives, so that a save

@@ -2,13 +2,12 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -120,31 +119,16 @@ TEST(FormatIpText, ThreeDigitsEachInWrittenOrder) {
 
 class ConfigImageTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/config_image_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/" + kImageFileName;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    void Put(const Bytes& bytes) {
-        std::ofstream(path_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes Get() const {
-        std::ifstream in(path_, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    void Put(const Bytes& bytes) { testsupport::WriteBytes(path_, bytes); }
+    Bytes Get() const { return testsupport::ReadBytes(path_); }
     static ParamItem Item(const char* name) {
         ParamItem item;
         EXPECT_TRUE(LookupParam(name, item)) << name;
         return item;
     }
 
-    std::string dir_;
-    std::string path_;
+    testsupport::TempDir dir_{"config_image_test"};
+    const std::string path_ = dir_ / kImageFileName;
 };
 
 TEST_F(ConfigImageTest, AnElementIsExactlyElemSizeBytesAtItsOffset) {

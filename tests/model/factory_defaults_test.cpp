@@ -1,20 +1,19 @@
 #include "model/factory_defaults.h"
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/file.h"
+#include "support/child_process.h"
+#include "support/file_bytes.h"
+#include "support/forked_holder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -157,34 +156,18 @@ Bytes FreshBase() {
 
 class FactoryDefaultsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/factory_defaults_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/" + kImageFileName;
-    }
-    void TearDown() override {
-        ::chmod(path_.c_str(), 0644);
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { ::chmod(path_.c_str(), 0644); }
 
-    void Put(const Bytes& bytes) {
-        std::ofstream(path_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes Get() const {
-        std::ifstream in(path_, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    void Put(const Bytes& bytes) { testsupport::WriteBytes(path_, bytes); }
+    Bytes Get() const { return testsupport::ReadBytes(path_); }
     static Bytes Used() {
         Bytes b(kImageLength);
         for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(0x5A ^ (i % 13));
         return b;
     }
 
-    std::string dir_;
-    std::string path_;
+    testsupport::TempDir dir_{"factory_defaults_test"};
+    const std::string path_ = dir_ / kImageFileName;
 };
 
 TEST_F(FactoryDefaultsTest, AFreshImageHoldsEveryFactoryValueAndNothingElse) {
@@ -294,28 +277,11 @@ TEST_F(FactoryDefaultsTest, AnImageHeldByAnotherObjectIsNeverEmptied) {
 TEST_F(FactoryDefaultsTest, AnImageHeldByAnotherProcessIsNeverEmptied) {
     const Bytes used = Used();
     Put(used);
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        platform::BinaryFile holder;
-        const char ok = holder.Open(path_, platform::BinaryFile::Mode::Read) ? 'y' : 'n';
-        (void)!::write(ready[1], &ok, 1);
-        char go;
-        (void)!::read(release[0], &go, 1);
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 'y');
+    testsupport::ForkedHolder holder(path_);
+    ASSERT_TRUE(holder.Held());
     EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::CreateFailed);
     EXPECT_EQ(WriteFactoryDefaults(path_), ImageStatus::OpenFailed);
-    (void)!::write(release[1], "g", 1);
-    ::waitpid(pid, nullptr, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+    holder.Release();
     EXPECT_EQ(Get(), used);
 }
 
@@ -343,29 +309,15 @@ TEST_F(FactoryDefaultsTest, DefaultsNeedAnExistingImage) {
     EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
-// Runs body in a child process whose files may not grow beyond limit bytes, as on a full
-// disk, and returns the status it ended with.
-template <typename Body>
-int WithFileSizeLimit(rlim_t limit, Body body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(99);
-        ::_exit(static_cast<int>(body()));
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
 TEST_F(FactoryDefaultsTest, AWriteFailureAfterTheOpenIsReportedNotHidden) {
     Put(Bytes(32768, 0xFF));
-    EXPECT_EQ(WithFileSizeLimit(40000, [&] { return WriteFactoryDefaults(path_); }),
+    EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
+                  40000, [&] { return WriteFactoryDefaults(path_); }),
               static_cast<int>(ImageStatus::IoFailed));
 
     std::filesystem::remove(path_);
-    EXPECT_EQ(WithFileSizeLimit(20000, [&] { return CreateImageIfMissing(path_); }),
+    EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
+                  20000, [&] { return CreateImageIfMissing(path_); }),
               static_cast<int>(ImageStatus::IoFailed));
 }
 

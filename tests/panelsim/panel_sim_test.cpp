@@ -1,5 +1,4 @@
-// The simulated panel driven in-process: frames built here byte by byte from the wire
-// layout, never with the simulator's own helpers, so that both sides are checked.
+// The simulated panel driven in-process, fed frames built from the wire layout.
 
 #include "panelsim/panel_sim.h"
 
@@ -12,43 +11,7 @@
 #include "panelsim/command_line.h"
 #include "panelsim/frames.h"
 #include "panelsim/server.h"
-
-namespace panelsim_test {
-
-using Bytes = std::vector<uint8_t>;
-
-uint8_t ComplementOfSum(const Bytes& bytes, size_t count) {
-    unsigned sum = 0;
-    for (size_t i = 0; i < count; ++i) sum += bytes[i];
-    return static_cast<uint8_t>(0xFF - sum % 256);
-}
-
-Bytes DataFrame(uint32_t address, const Bytes& data, const std::string& code = "CFG300") {
-    Bytes frame = {0xFF, 0xFF, static_cast<uint8_t>(15 + data.size()), 0x6A};
-    frame.insert(frame.end(), code.begin(), code.end());
-    for (int shift = 24; shift >= 0; shift -= 8) frame.push_back((address >> shift) & 0xFF);
-    frame.insert(frame.end(), data.begin(), data.end());
-    frame.push_back(ComplementOfSum(frame, frame.size()));
-    return frame;
-}
-
-Bytes ReplyFrame(uint8_t byte0 = 0xFF, uint8_t byte1 = 0xFF) {
-    Bytes frame = {byte0, byte1, 0x05, 0x7C};
-    frame.push_back(ComplementOfSum(frame, 4));
-    return frame;
-}
-
-// The envelope the tool puts around a frame for UDP: the PC's address, four zeros, the frame
-// with its length byte raised by 8 and its checksum replaced by the datagram's.
-Bytes Wrap(const Bytes& frame) {
-    Bytes datagram = {192, 168, 1, 10, 0, 0, 0, 0};
-    datagram.insert(datagram.end(), frame.begin(), frame.end() - 1);
-    datagram[10] = static_cast<uint8_t>(datagram[10] + 8);
-    datagram.push_back(ComplementOfSum(datagram, datagram.size()));
-    return datagram;
-}
-
-}  // namespace panelsim_test
+#include "panelsim/wire_frames.h"
 
 namespace panelsim {
 namespace {
@@ -56,12 +19,11 @@ namespace {
 using panelsim_test::Bytes;
 using panelsim_test::ComplementOfSum;
 using panelsim_test::DataFrame;
+using panelsim_test::Erased;
 using panelsim_test::ReplyFrame;
 using panelsim_test::Wrap;
 
 constexpr std::array<uint8_t, 4> kPanelAddress = {127, 0, 0, 1};
-
-Bytes Erased() { return Bytes(kMemorySize, 0xFF); }
 
 Bytes Counting(size_t count, uint8_t first = 0) {
     Bytes bytes(count);

@@ -24,16 +24,11 @@
 #include <unistd.h>
 
 #include "panelsim/server.h"
+#include "panelsim/wire_frames.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
-
-namespace panelsim_test {
-// Built from the wire layout in panel_sim_test.cpp.
-using Bytes = std::vector<uint8_t>;
-Bytes DataFrame(uint32_t address, const Bytes& data, const std::string& code = "CFG300");
-Bytes ReplyFrame(uint8_t byte0 = 0xFF, uint8_t byte1 = 0xFF);
-Bytes Wrap(const Bytes& frame);
-}  // namespace panelsim_test
 
 namespace panelsim {
 namespace {
@@ -41,6 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using panelsim_test::Bytes;
 using panelsim_test::DataFrame;
+using panelsim_test::Erased;
 using panelsim_test::ReplyFrame;
 using panelsim_test::Wrap;
 
@@ -149,8 +145,6 @@ class SerialClient {
   private:
     int fd_ = -1;
 };
-
-Bytes Erased() { return Bytes(kMemorySize, 0xFF); }
 
 void Place(Bytes& memory, uint32_t address, const Bytes& data) {
     std::copy(data.begin(), data.end(), memory.begin() + address);
@@ -322,9 +316,6 @@ class ProgramTest : public ::testing::Test {
         if (::access(PANELSIM_EXECUTABLE, X_OK) != 0) {
             GTEST_SKIP() << "needs the panelsim program built at " PANELSIM_EXECUTABLE;
         }
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = ::testing::TempDir() + "panelsim_" + info->name() + "_" + std::to_string(::getpid());
-        ::mkdir(dir_.c_str(), 0700);
     }
 
     void TearDown() override {
@@ -390,19 +381,14 @@ class ProgramTest : public ::testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    static Bytes ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::string dir_;
+    testsupport::TempDir dir_{"panelsim"};
     pid_t pid_ = -1;
     int out_ = -1;
 };
 
 TEST_F(ProgramTest, UdpRunDumpsExactlyWhatTheFramesCarriedOnSigterm) {
-    const std::string dump = dir_ + "/memory.bin";
-    const std::string log = dir_ + "/frames.log";
+    const std::string dump = dir_ / "memory.bin";
+    const std::string log = dir_ / "frames.log";
     Start({"--udp", "127.0.0.1:0", "--dump", dump, "--log", log}, "ABC123");
     const std::string line = FirstLine();
     ASSERT_EQ(line.rfind("udp 127.0.0.1:", 0), 0u) << line;
@@ -418,7 +404,7 @@ TEST_F(ProgramTest, UdpRunDumpsExactlyWhatTheFramesCarriedOnSigterm) {
     EXPECT_EQ(tool.Exchange(port, DataFrame(50, {5}, "CFG300")), 0x58);
 
     EXPECT_EQ(StopWith(SIGTERM), 0);
-    EXPECT_EQ(ReadFile(dump), MemoryAfter(writes));
+    EXPECT_EQ(testsupport::ReadBytes(dump), MemoryAfter(writes));
     std::ifstream in(log);
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -428,7 +414,7 @@ TEST_F(ProgramTest, UdpRunDumpsExactlyWhatTheFramesCarriedOnSigterm) {
 }
 
 TEST_F(ProgramTest, PtyRunNamesItsDeviceAndDumpsOnSigint) {
-    const std::string dump = dir_ + "/memory.bin";
+    const std::string dump = dir_ / "memory.bin";
     Start({"--pty", "--accept-fc", "--dump", dump});
     const std::string line = FirstLine();
     ASSERT_EQ(line.rfind("pty /dev/pts/", 0), 0u) << line;
@@ -440,7 +426,7 @@ TEST_F(ProgramTest, PtyRunNamesItsDeviceAndDumpsOnSigint) {
     EXPECT_EQ(StopWith(SIGINT), 0);
     Bytes expected = Erased();
     Place(expected, 0x3000, {0xFF, 0x00, 0xFF});
-    EXPECT_EQ(ReadFile(dump), expected);
+    EXPECT_EQ(testsupport::ReadBytes(dump), expected);
 }
 
 TEST_F(ProgramTest, BadArgumentsExitWithTwo) {

@@ -1,18 +1,15 @@
 #include "platform/file.h"
 
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/child_process.h"
+#include "support/file_bytes.h"
+#include "support/forked_holder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -22,31 +19,16 @@ using Bytes = std::vector<uint8_t>;
 
 class BinaryFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/file_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/data.bin";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    void Put(const Bytes& bytes) {
-        std::ofstream(path_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes Get() const {
-        std::ifstream in(path_, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    void Put(const Bytes& bytes) { testsupport::WriteBytes(path_, bytes); }
+    Bytes Get() const { return testsupport::ReadBytes(path_); }
     static Bytes Pattern(size_t n) {
         Bytes b(n);
         for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
         return b;
     }
 
-    std::string dir_;
-    std::string path_;
+    testsupport::TempDir dir_{"file_test"};
+    const std::string path_ = dir_ / "data.bin";
 };
 
 TEST_F(BinaryFileTest, ReadAndWriteInPlaceFailOnAMissingFileAndCreateNothing) {
@@ -179,9 +161,10 @@ TEST_F(BinaryFileTest, AWriteFarBeyondAnySensibleSizeFailsInsteadOfAllocating) {
 
 TEST_F(BinaryFileTest, ADirectoryIsNotAFile) {
     BinaryFile f;
-    EXPECT_FALSE(f.Open(dir_, Mode::Read));
-    EXPECT_FALSE(f.Open(dir_, Mode::WriteInPlace));
-    EXPECT_FALSE(f.Open(dir_, Mode::Create));
+    const std::string dir = dir_.Path().string();
+    EXPECT_FALSE(f.Open(dir, Mode::Read));
+    EXPECT_FALSE(f.Open(dir, Mode::WriteInPlace));
+    EXPECT_FALSE(f.Open(dir, Mode::Create));
 }
 
 TEST_F(BinaryFileTest, ASecondOpenInThisProcessFailsInEveryModeUntilTheFirstCloses) {
@@ -205,35 +188,10 @@ TEST_F(BinaryFileTest, ASecondOpenInThisProcessFailsInEveryModeUntilTheFirstClos
     }
 }
 
-// Runs body in a child process and returns its exit status (0 = all checks held).
-template <typename Body>
-int InChild(Body body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
 TEST_F(BinaryFileTest, AnOpenHeldByAnotherProcessKeepsThisOneOutAndItsContentWhole) {
     Put(Pattern(64));
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        BinaryFile holder;
-        const char ok = holder.Open(path_, Mode::Read) ? 'y' : 'n';
-        (void)!::write(ready[1], &ok, 1);
-        char go;
-        (void)!::read(release[0], &go, 1);
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 'y');
+    testsupport::ForkedHolder holder(path_);
+    ASSERT_TRUE(holder.Held());
 
     BinaryFile f;
     EXPECT_FALSE(f.Open(path_, Mode::Read));
@@ -241,19 +199,14 @@ TEST_F(BinaryFileTest, AnOpenHeldByAnotherProcessKeepsThisOneOutAndItsContentWho
     EXPECT_FALSE(f.Open(path_, Mode::Create));
     EXPECT_EQ(Get(), Pattern(64));
 
-    (void)!::write(release[1], "g", 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+    holder.Release();
     EXPECT_TRUE(f.Open(path_, Mode::Read)) << "the lock ends with the holder";
 }
 
 TEST_F(BinaryFileTest, AWriteTheSystemRefusesMakesCloseFail) {
     // A file-size limit makes the kernel cut the flush short, as a full disk would.
-    const int status = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{1000, 1000};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    // 0 means every check in the child held.
+    const int status = testsupport::ExitStatusUnderFileSizeLimit(1000, [&] {
         BinaryFile f;
         if (!f.Open(path_, Mode::Create)) return 3;
         const Bytes data(4000, 0x5A);

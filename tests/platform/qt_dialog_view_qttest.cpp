@@ -23,6 +23,7 @@
 #include "platform/dialog.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_window_image.h"
+#include "support/qt_backend_test.h"
 
 namespace platform {
 namespace {
@@ -105,15 +106,7 @@ class SampleDialog : public Dialog {
 
 using Log = std::vector<std::string>;
 
-class QtViewTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        EnsureQtApplication();
-        backend_ = std::make_unique<QtBackend>();
-        InstallBackend(backend_.get());
-    }
-    void TearDown() override { backend_.reset(); }
-
+class QtViewTest : public testsupport::QtBackendTest {
   public:
     template <typename W>
     W* Get(const Dialog& dlg, int id) {
@@ -122,9 +115,6 @@ class QtViewTest : public ::testing::Test {
         return w;
     }
     QWidget* View(const Dialog& dlg) { return backend_->ViewOf(dlg); }
-
-  protected:
-    std::unique_ptr<QtBackend> backend_;
 };
 
 TEST_F(QtViewTest, WindowTakesTheTemplatesSizeCaptionAndControlKinds) {
@@ -372,7 +362,9 @@ TEST_P(QtCloseTest, GoesThroughTheDialogsCancel) {
     EXPECT_EQ(dlg.log, Log{"cancel"});
     EXPECT_EQ(dlg.IsOpen(), GetParam().refuse);
     EXPECT_EQ(view->isVisible(), GetParam().refuse);
-    if (!GetParam().refuse) EXPECT_EQ(dlg.Result(), IDCANCEL);
+    if (!GetParam().refuse) {
+        EXPECT_EQ(dlg.Result(), IDCANCEL);
+    }
 }
 
 const CloseCase kCloses[] = {

@@ -17,6 +17,7 @@
 #include "platform/datagram_socket.h"
 #include "platform/dialog.h"
 #include "platform/qt/qt_backend.h"
+#include "support/qt_backend_test.h"
 
 namespace platform {
 namespace {
@@ -26,17 +27,9 @@ using Log = std::vector<std::string>;
 // Generous: these waits end as soon as the condition holds.
 constexpr int kPatienceMs = 5000;
 
-class QtLoopTest : public ::testing::Test {
+class QtLoopTest : public testsupport::QtBackendTest {
   protected:
-    void SetUp() override {
-        EnsureQtApplication();
-        backend_ = std::make_unique<QtBackend>();
-        InstallBackend(backend_.get());
-    }
-    void TearDown() override { backend_.reset(); }
-
     QtEventLoop& Loop() { return backend_->QtLoop(); }
-    std::unique_ptr<QtBackend> backend_;
 };
 
 TEST_F(QtLoopTest, ReplacingATimerChangesItsPeriodAndKeepsOneTimer) {
