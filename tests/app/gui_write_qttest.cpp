@@ -18,27 +18,22 @@
 #include "model/config_image.h"
 #include "panelsim/server.h"
 #include "platform/qt/qt_backend.h"
+#include "support/qt_backend_test.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class GuiWriteTest : public ::testing::Test {
+class GuiWriteTest : public testsupport::QtBackendTest {
 protected:
     void SetUp() override {
-        platform::EnsureQtApplication();
+        QtBackendTest::SetUp();
         dir.Enter();
-        backend = std::make_unique<platform::QtBackend>();
-        platform::InstallBackend(backend.get());
-    }
-    void TearDown() override {
-        platform::InstallBackend(nullptr);
-        backend.reset();
     }
 
     QWidget* W(const CConfigToolDlg& w, int id) {
-        QWidget* widget = backend->WidgetOf(w, id);
+        QWidget* widget = backend_->WidgetOf(w, id);
         EXPECT_NE(nullptr, widget) << id;
         return widget;
     }
@@ -60,7 +55,6 @@ protected:
     }
 
     testsupport::TempDir dir{"guiwrite"};
-    std::unique_ptr<platform::QtBackend> backend;
 };
 
 TEST_F(GuiWriteTest, ClickingThroughTheWindowWritesTheCheckedItemsIntoThePanel) {
@@ -77,19 +71,19 @@ TEST_F(GuiWriteTest, ClickingThroughTheWindowWritesTheCheckedItemsIntoThePanel) 
     Retype(w, 1153, QString::number(port));
     Retype(w, 1154, "0");
     Click(w, 1155);  // 启动IP
-    ASSERT_TRUE(backend->Messages().empty()) << backend->Messages().front();
+    ASSERT_TRUE(backend_->Messages().empty()) << backend_->Messages().front();
     ASSERT_TRUE(w.UdpState().udpStarted);
     EXPECT_FALSE(W(w, 1155)->isEnabled());
 
     Click(w, 1012);  // 打印机参数
     Click(w, 1026);  // IP参数设置
     ASSERT_TRUE(w.GetCheck(1012));
-    backend->autoAcceptMessages = true;  // the person presses 确定 on 写完成!
+    backend_->autoAcceptMessages = true;  // the person presses 确定 on 写完成!
     Click(w, 1003);  // 写入选择的配置项
     EXPECT_FALSE(W(w, 1006)->isEnabled()) << "the editors are locked during the run";
 
-    ASSERT_TRUE(WaitFor([&] { return !backend->Messages().empty(); }, 20000));
-    EXPECT_EQ((std::vector<std::string>{"写完成!"}), backend->Messages());
+    ASSERT_TRUE(WaitFor([&] { return !backend_->Messages().empty(); }, 20000));
+    EXPECT_EQ((std::vector<std::string>{"写完成!"}), backend_->Messages());
     EXPECT_EQ("写完毕!", w.GetWindowText(1024));
     EXPECT_TRUE(W(w, 1006)->isEnabled());
     EXPECT_FALSE(W(w, 1155)->isEnabled()) << "the open UDP link keeps the transport locked";

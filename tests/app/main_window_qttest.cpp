@@ -10,43 +10,37 @@
 #include "app/about_dlg.h"
 #include "app/config_tool_dlg.h"
 #include "platform/qt/qt_backend.h"
+#include "support/qt_backend_test.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class MainWindowQtTest : public ::testing::Test {
+class MainWindowQtTest : public testsupport::QtBackendTest {
 protected:
     void SetUp() override {
-        platform::EnsureQtApplication();
+        QtBackendTest::SetUp();
         shots = fs::absolute(platform::ScreenshotDir()).string();
         dir.Enter();
-        backend = std::make_unique<platform::QtBackend>();
-        platform::InstallBackend(backend.get());
-    }
-    void TearDown() override {
-        platform::InstallBackend(nullptr);
-        backend.reset();
     }
     void Check(platform::Dialog& dlg, const std::string& name) {
-        auto problems = backend->LayoutProblems(dlg);
+        auto problems = backend_->LayoutProblems(dlg);
         for (const auto& p : problems) ADD_FAILURE() << name << ": " << p;
         std::string png = (fs::path(shots) / (name + ".png")).string();
-        EXPECT_TRUE(backend->SaveScreenshot(dlg, png));
+        EXPECT_TRUE(backend_->SaveScreenshot(dlg, png));
         EXPECT_GT(fs::file_size(png), 1000u);
     }
 
     testsupport::TempDir dir{"mainqt"};
     std::string shots;
-    std::unique_ptr<platform::QtBackend> backend;
 };
 
 TEST_F(MainWindowQtTest, MainWindowIsTidyInItsStartState) {
     CConfigToolDlg w;
     w.Create();
     Check(w, "main_window");
-    EXPECT_TRUE(backend->Messages().empty());
+    EXPECT_TRUE(backend_->Messages().empty());
 }
 
 TEST_F(MainWindowQtTest, MainWindowIsTidyWhileLocked) {
