@@ -20,6 +20,7 @@
 
 #include "download/e2e_fixture.h"
 #include "panelsim/command_line.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -96,7 +97,7 @@ bool DirectoryIsEmpty() { return fs::is_empty(fs::current_path()); }
 
 class CliTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
+    void SetUp() override { dir_.Enter(); }
     void TearDown() override {
         if (sim) sim->Stop();
     }
@@ -121,7 +122,7 @@ class CliTest : public ::testing::Test {
     std::unique_ptr<panelsim::PanelSimServer> sim;
 
   private:
-    e2e::ScratchDir dir_;
+    testsupport::TempDir dir_{"panelcfg_cli"};
     ScopedEnv accessCode_{"PANEL_ACCESS_CODE", std::nullopt};
 };
 

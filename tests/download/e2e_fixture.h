@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/config_tool_dlg.h"
 #include "download/download_run.h"
 #include "link/scoped_env.h"
@@ -25,6 +23,7 @@
 #include "model/config_image.h"
 #include "panelsim/server.h"
 #include "platform/headless/headless_backend.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 
@@ -110,28 +109,6 @@ inline void WritePatternImage() {
     WriteFileBytes(kImageFileName, image);
 }
 
-// A fresh directory made the current one for the test's life: the image and the voice
-// file are bare names in the current directory, as the tool has them.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        char pattern[] = "/tmp/panelcfg_e2e_XXXXXX";
-        if (::mkdtemp(pattern)) path_ = pattern;
-        old_ = std::filesystem::current_path();
-        if (!path_.empty()) std::filesystem::current_path(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::current_path(old_, ignored);
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    bool Ok() const { return !path_.empty(); }
-
-  private:
-    std::string path_;
-    std::filesystem::path old_;
-};
-
 // Compares the panel memory with what a run should have left: expected bytes over the
 // written ranges and the erased value everywhere else. Reports the first difference of
 // each kind, so a failure says where the write went wrong.
@@ -185,7 +162,9 @@ class MainWindowE2e : public ::testing::Test {
   protected:
     using Clock = platform::HeadlessEventLoop::Clock;
 
-    void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
+    // The image and the voice file are bare names in the current directory, as the tool
+    // has them, so each test works in a fresh directory of its own.
+    void SetUp() override { dir_.Enter(); }
     void TearDown() override {
         dlg.reset();
         backend.reset();
@@ -327,7 +306,7 @@ class MainWindowE2e : public ::testing::Test {
         return false;
     }
 
-    ScratchDir dir_;
+    testsupport::TempDir dir_{"panelcfg_e2e"};
     ScopedEnv accessCode_{"PANEL_ACCESS_CODE", std::nullopt};
     ScopedEnv com1_{"PANEL_COM1", std::nullopt};
     StatusRecorder statusLog_{*this};
