@@ -1,6 +1,7 @@
 // panelcfg-cli run as a process, as scripts run it: its arguments, its exit status, what
 // it prints where, and what it leaves in the panel and in the working directory.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -240,7 +241,7 @@ TEST_F(CliTest, DefaultsCreateTheImageAndPutBackFactoryValues) {
 
     // P-PWS, the six-digit text at 4000, changed as an editor would.
     Bytes edited = factory;
-    for (size_t k = 4000; k < 4006; ++k) edited[k] = '0';
+    std::fill(edited.begin() + 4000, edited.begin() + 4006, uint8_t('0'));
     ASSERT_NE(edited, factory);
     e2e::WriteFileBytes(kImageFileName, edited);
 
