@@ -129,9 +129,10 @@ bool DownloadRun::HandleAnswer(int trigger) {
     } else if (trigger == 2) {
         datagram = udp_.TakeDatagram();
         answer = AnswerInDatagram(datagram);
-        // A runt datagram holds no answer code; it is neither an answer nor the lack of
-        // one, so the run keeps waiting for the real answer or the next tick.
-        if (answer.size() < kMinAnswerLength) return false;
+        // A runt datagram that does not reach the answer code is neither an answer nor
+        // the lack of one: the run keeps waiting for the real answer or the next tick.
+        // One that holds the code is looked at, whatever its length byte claims.
+        if (answer.size() <= kAnswerCodeOffset) return false;
     } else {
         // A tick while a frame is outstanding counts as no answer, but only once the
         // frame has had a whole step period to be answered: a tick that happens to fall
@@ -145,7 +146,9 @@ bool DownloadRun::HandleAnswer(int trigger) {
         }
     }
 
-    if (answer.size() < kMinAnswerLength) {
+    // Over the serial port fewer than five bytes are no answer; over UDP only a tick gets
+    // here without one.
+    if (answer.size() < (IsUdp() ? kAnswerCodeOffset + 1 : kMinAnswerLength)) {
         if (++s_.retries >= kMaxLooks) {
             Fail();
             return false;

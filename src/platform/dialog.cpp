@@ -9,6 +9,31 @@
 namespace platform {
 
 namespace {
+
+bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
+
+// A digit-only edit refuses non-digits as they are typed or pasted, but what it already
+// held stays (a phone number loaded as fifteen spaces keeps them when one digit is typed
+// in). The typed part is what lies between the text's unchanged start and end.
+std::string KeepTypedDigits(const std::string& before, std::string_view after) {
+    size_t prefix = 0;
+    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+        ++prefix;
+    while (prefix > 0 && prefix < after.size() && IsContinuationByte(after[prefix])) --prefix;
+    size_t suffix = 0;
+    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    while (suffix > 0 && IsContinuationByte(after[after.size() - suffix])) --suffix;
+
+    std::string text(after.substr(0, prefix));
+    for (char ch : after.substr(prefix, after.size() - prefix - suffix)) {
+        if (ch >= '0' && ch <= '9') text += ch;
+    }
+    text += after.substr(after.size() - suffix);
+    return text;
+}
+
 bool IsCombo(const ControlState& c) { return c.tmpl->kind == ControlKind::ComboBox; }
 bool IsButtonLike(const ControlState& c) {
     switch (c.tmpl->kind) {
@@ -258,12 +283,18 @@ bool Dialog::UserType(int id, std::string_view utf8) {
     const ControlTemplate& t = *c->tmpl;
     if (t.kind == ControlKind::Edit) {
         if (t.style & kReadOnly) return false;
-        std::string text(utf8);
         if (t.style & kDigitsOnly) {
-            // Typing into a digit-only edit lets only digits through.
-            std::erase_if(text, [](char ch) { return ch < '0' || ch > '9'; });
+            std::string kept = KeepTypedDigits(c->text, utf8);
+            if (kept == c->text) {
+                // Every typed character was refused: the edit did not change, and an edit
+                // that did not change says nothing.
+                Changed(id);
+                return false;
+            }
+            c->text = std::move(kept);
+        } else {
+            c->text = std::string(utf8);
         }
-        c->text = std::move(text);
     } else if (IsCombo(*c) && (t.style & kDropDown)) {
         // Typing into a combo's edit field leaves the list without a selected item.
         c->text = std::string(utf8);

@@ -412,6 +412,10 @@ TEST_F(UdpRunTest, RuntAndIdleDatagramsChangeNothing) {
     EXPECT_EQ(0xAB, reply[8]);
     EXPECT_EQ(0xCD, reply[9]);
     EXPECT_EQ(0x7C, reply[11]);
+
+    // Four answer bytes reach the code: that is an answer, whatever else is missing.
+    Deliver({0xFF, 0xFF, 0x06, 0xEA});
+    EXPECT_FALSE(run.State().awaitingAnswer);
 }
 
 TEST_F(UdpRunTest, TenTicksWithoutAnswerFailTheRun) {

@@ -130,6 +130,40 @@ TEST_F(DialogTest, EditStyles) {
     EXPECT_EQ("任意 text", dlg.GetWindowText(15));
 }
 
+TEST_F(DialogTest, DigitOnlyEditsDropOnlyTheTypedNonDigits) {
+    struct Case {
+        const char* before;
+        const char* typed;  // the whole text after the keystroke or paste
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"", "1a2-3 ", "123"},
+        {"   ", "  7 ", "  7 "},  // a digit typed into blanks keeps the blanks
+        {"   ", "  ", "  "},      // deleting a blank is not typing
+        {"12", "1x2", "12"},
+        {"123", "1中3", "13"},
+        {"设备", "设备1", "设备1"},
+        {"读", "设", ""},  // same lead byte: the whole character was typed, and refused
+        {"15", "", ""},
+    };
+    for (const Case& c : cases) {
+        Sample dlg;
+        dlg.Create();
+        dlg.SetWindowText(16, c.before);
+        // Only a keystroke that changes the edit reports itself.
+        EXPECT_EQ(std::string(c.kept) != c.before, dlg.UserType(16, c.typed)) << c.typed;
+        EXPECT_EQ(c.kept, dlg.GetWindowText(16)) << c.before << " -> " << c.typed;
+    }
+
+    // A keystroke that is refused whole changes nothing and raises nothing.
+    Sample dlg;
+    dlg.Create();
+    dlg.SetWindowText(16, "12");
+    EXPECT_FALSE(dlg.UserType(16, "12x"));
+    EXPECT_EQ("12", dlg.GetWindowText(16));
+    EXPECT_TRUE(dlg.events.empty());
+}
+
 TEST_F(DialogTest, RadioButtonsClearOnlyTheirGroup) {
     Sample dlg;
     dlg.Create();

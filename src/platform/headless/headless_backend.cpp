@@ -118,6 +118,9 @@ bool HeadlessEventLoop::RunUntil(const std::function<bool()>& done, int64_t time
             auto key = NextDue();
             if (!key) {
                 if (sockets_.empty()) return done();
+                // Only a socket can end the wait: let the injected clock run on with the
+                // real time spent waiting, so the deadline still comes.
+                now_ += std::max(graceMs, 1);
                 continue;
             }
             if (timers_[*key].due > deadline) {

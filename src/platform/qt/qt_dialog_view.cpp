@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSignalBlocker>
 
@@ -132,10 +131,9 @@ QWidget* QtDialogView::MakeControl(const ControlTemplate& t) {
         }
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(this);
-            if (t.style & kDigitsOnly) {
-                edit->setValidator(new QRegularExpressionValidator(
-                    QRegularExpression(QStringLiteral("[0-9]*")), edit));
-            }
+            // Digit-only edits are filtered by the dialog, which drops typed non-digits but
+            // keeps what the edit already held; a validator would refuse every keystroke
+            // into a text that holds anything else.
             if (t.style & kPassword) edit->setEchoMode(QLineEdit::Password);
             if (t.style & kReadOnly) {
                 edit->setReadOnly(true);
@@ -232,7 +230,12 @@ void QtDialogView::Sync(const ControlTemplate& t, QWidget* w) {
         case ControlKind::Edit: {
             auto* edit = static_cast<QLineEdit*>(w);
             QSignalBlocker block(edit);
-            if (edit->text() != text) edit->setText(text);
+            if (edit->text() != text) {
+                // Keep the caret where typing left it, less what the dialog refused.
+                const int caret = edit->cursorPosition() - (edit->text().size() - text.size());
+                edit->setText(text);
+                edit->setCursorPosition(std::clamp(caret, 0, static_cast<int>(text.size())));
+            }
             break;
         }
         case ControlKind::ComboBox:
