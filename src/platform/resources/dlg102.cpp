@@ -45,17 +45,17 @@ const DialogTemplate& MainDialog() {
         }
 
         d.Group("发送 串口/IP 选择及配置", {363, 7, 217, 196});
-        d.Add(K::RadioButton, 1151, "串口发送", {375, 26, 62, 10}, kGroupStart);
-        d.Add(K::ComboBox, 1000, "", {450, 24, 70, 120}, kDropDown,
+        d.Add(K::RadioButton, 1151, "串口发送", {375, 30, 62, 10}, kGroupStart);
+        d.Add(K::ComboBox, 1000, "", {450, 28, 70, 120}, kDropDown,
               {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", ""});
-        d.Add(K::RadioButton, 1152, "IP发送", {375, 50, 62, 10});
-        d.Label("设备的IP地址：", {371, 74, 75, 10}, kAlignRight);
-        d.Add(K::Edit, 1156, "", {450, 72, 118, 14});
-        d.Label("UDP目的端口：", {371, 98, 75, 10}, kAlignRight);
-        d.Add(K::Edit, 1153, "", {450, 96, 60, 14}, kDigitsOnly);
-        d.Label("UDP源端口：", {371, 122, 75, 10}, kAlignRight);
-        d.Add(K::Edit, 1154, "", {450, 120, 60, 14}, kDigitsOnly);
-        d.Add(K::PushButton, 1155, "启动IP", {450, 148, 60, 18});
+        d.Add(K::RadioButton, 1152, "IP发送", {375, 62, 62, 10});
+        d.Label("设备的IP地址：", {371, 90, 75, 10}, kAlignRight);
+        d.Add(K::Edit, 1156, "", {450, 88, 118, 14});
+        d.Label("UDP目的端口：", {371, 116, 75, 10}, kAlignRight);
+        d.Add(K::Edit, 1153, "", {450, 114, 60, 14}, kDigitsOnly);
+        d.Label("UDP源端口：", {371, 142, 75, 10}, kAlignRight);
+        d.Add(K::Edit, 1154, "", {450, 140, 60, 14}, kDigitsOnly);
+        d.Add(K::PushButton, 1155, "启动IP", {450, 170, 60, 18});
 
         d.Group("写入主机操作选择", {7, 210, 452, 59});
         const char* writes[] = {"写入汉字名称", "写入选择的配置项", "写所有配置", "写引导文件",
