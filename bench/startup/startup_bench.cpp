@@ -2,14 +2,14 @@
 // the window was up and running its modal loop, and the resident memory at that moment.
 // Run from an empty directory to include creating the image, or a directory holding one.
 
-#include <time.h>
-#include <unistd.h>
-
-#include <QApplication>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <time.h>
+
+#include <QApplication>
+#include <unistd.h>
 
 #include "app/config_tool_dlg.h"
 #include "platform/qt/qt_backend.h"

@@ -4,11 +4,11 @@
 #include "platform/resources/resources.h"
 
 class CAboutDlg : public platform::Dialog {
-public:
+  public:
     CAboutDlg() : Dialog(platform::resources::AboutDialog()) {}
 };
 
 class CDefaultCfgDlg : public platform::Dialog {
-public:
+  public:
     CDefaultCfgDlg() : Dialog(platform::resources::DefaultCfgDialog()) {}
 };

@@ -3,7 +3,7 @@
 // when the window closes the program ends.
 
 class CConfigToolApp {
-public:
+  public:
     // Returns the process exit code.
     int InitInstance();
 };

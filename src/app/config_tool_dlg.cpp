@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr int kWorkControls[] = {1006, 1007, 1008, 1009, 1010, 1134,
-                                 1002, 1003, 1004, 1005, 1143};
+constexpr int kWorkControls[] = {1006, 1007, 1008, 1009, 1010, 1134, 1002, 1003, 1004, 1005, 1143};
 constexpr int kTransportControls[] = {1155, 1151, 1152, 1156, 1153, 1154, 1000};
 constexpr int kUdpControls[] = {1156, 1153, 1154, 1155};
 constexpr int kItemChecks[] = {1011, 1012, 1013, 1014, 1015, 1016, 1017,
@@ -127,8 +126,9 @@ void CConfigToolDlg::OnIpRadio() {
 }
 
 void CConfigToolDlg::OnStartUdp() {
-    UdpStartResult result = link_->udp.Start(GetWindowText(1154), GetWindowText(1153),
-                                             GetWindowText(1156), platform::CurrentBackend().Loop());
+    UdpStartResult result =
+        link_->udp.Start(GetWindowText(1154), GetWindowText(1153), GetWindowText(1156),
+                         platform::CurrentBackend().Loop());
     if (!result.started) {
         MessageBox(result.message);
         return;
@@ -166,11 +166,21 @@ void RunEditor() {
 
 void CConfigToolDlg::OnEditor(int buttonId) {
     switch (buttonId) {
-        case 1006: RunEditor<CZdsbDlg>(); break;
-        case 1007: RunEditor<CKeypadDlg>(); break;
-        case 1008: RunEditor<CTelDlg>(); break;
-        case 1009: RunEditor<CPrintDlg>(); break;
-        case 1010: RunEditor<CSystemDlg>(); break;
+        case 1006:
+            RunEditor<CZdsbDlg>();
+            break;
+        case 1007:
+            RunEditor<CKeypadDlg>();
+            break;
+        case 1008:
+            RunEditor<CTelDlg>();
+            break;
+        case 1009:
+            RunEditor<CPrintDlg>();
+            break;
+        case 1010:
+            RunEditor<CSystemDlg>();
+            break;
     }
 }
 

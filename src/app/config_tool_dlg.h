@@ -10,7 +10,7 @@ struct UdpLinkState;
 struct DownloadRunState;
 
 class CConfigToolDlg : public platform::Dialog {
-public:
+  public:
     CConfigToolDlg();
     ~CConfigToolDlg() override;
 
@@ -25,12 +25,12 @@ public:
     const UdpLinkState& UdpState() const;
     const DownloadRunState& RunState() const;
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void OnTimer(int timerId) override { HandleTimer(timerId); }
     void OnSysCommand(int command) override;
 
-private:
+  private:
     void OnSerialRadio();
     void OnIpRadio();
     void OnStartUdp();

@@ -15,8 +15,7 @@ constexpr const char* kMsgFailed = "通讯失败!请检查到电脑的接线、�
 constexpr const char* kMsgNoVoice = "语音文件PanelAlarmAudio.wav不存在!请核实文件及名称";
 constexpr const char* kMsgVoiceTooLong = "语音文件PanelAlarmAudio.wav长度应小于160K!";
 constexpr const char* kMsgNoImage = "配置文件不存在!重新启动该软件";
-constexpr const char* kMsgNoPort =
-    "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序";
+constexpr const char* kMsgNoPort = "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序";
 constexpr const char* kMsgNoUdp = "请先启动UDP";
 
 }  // namespace

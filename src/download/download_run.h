@@ -16,7 +16,7 @@
 
 // What the run needs of the main window.
 class RunHost {
-public:
+  public:
     virtual ~RunHost() = default;
     virtual void SetRunTimer(unsigned periodMs) = 0;  // timer 1
     virtual void KillRunTimer() = 0;
@@ -29,7 +29,7 @@ public:
 
 // The serial channel, as the run uses it.
 class SerialLine {
-public:
+  public:
     virtual ~SerialLine() = default;
     virtual bool Open(int port, int baud) = 0;
     virtual bool Close() = 0;
@@ -39,7 +39,7 @@ public:
 
 // The UDP channel, as the run uses it.
 class UdpLink {
-public:
+  public:
     virtual ~UdpLink() = default;
     virtual bool IsTransport() const = 0;  // once started, every run goes over UDP
     virtual bool IsStarted() const = 0;
@@ -70,7 +70,7 @@ struct DownloadRunState {
 };
 
 class DownloadRun {
-public:
+  public:
     static constexpr unsigned kStartPeriodMs = 300;
     static constexpr unsigned kStepPeriodMs = 150;
     static constexpr unsigned kRetryPeriodMs = 500;
@@ -97,7 +97,7 @@ public:
     std::string imagePath = kImageFileName;
     std::string voicePath = kVoiceFileName;
 
-private:
+  private:
     bool Start();
     bool FailStart(const std::string& message);
     // True when the answer accepted the outstanding frame.

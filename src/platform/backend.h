@@ -11,7 +11,7 @@ class Dialog;
 class EventLoop;
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual EventLoop& Loop() = 0;
     // Shows dlg, calls its InitDialog and waits until EndDialog. Returns the result.

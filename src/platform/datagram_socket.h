@@ -11,7 +11,7 @@ namespace platform {
 class EventLoop;
 
 class DatagramSocket {
-public:
+  public:
     DatagramSocket() = default;
     virtual ~DatagramSocket();
     DatagramSocket(const DatagramSocket&) = delete;
@@ -33,11 +33,11 @@ public:
     // The port actually bound (useful after Create(0)).
     uint16_t LocalPort() const;
 
-protected:
+  protected:
     // A datagram can be read.
     virtual void OnReceive() {}
 
-private:
+  private:
     int fd_ = -1;
     EventLoop* loop_ = nullptr;
 };

@@ -102,8 +102,9 @@ const ControlState* Dialog::Find(int id) const {
 
 const ControlState& Dialog::State(int id) const {
     const ControlState* c = Find(id);
-    if (!c) throw std::out_of_range("no control " + std::to_string(id) + " in dialog " +
-                                    std::to_string(tmpl_.id));
+    if (!c)
+        throw std::out_of_range("no control " + std::to_string(id) + " in dialog " +
+                                std::to_string(tmpl_.id));
     return *c;
 }
 
@@ -203,7 +204,8 @@ int Dialog::MessageBox(std::string_view text) {
 }
 
 void Dialog::SetTimer(int timerId, unsigned periodMs) {
-    CurrentBackend().Loop().SetTimer(this, timerId, periodMs, [this, timerId] { FireTimer(timerId); });
+    CurrentBackend().Loop().SetTimer(this, timerId, periodMs,
+                                     [this, timerId] { FireTimer(timerId); });
 }
 
 void Dialog::KillTimer(int timerId) { CurrentBackend().Loop().KillTimer(this, timerId); }

@@ -22,7 +22,7 @@ class Dialog;
 
 // What a backend attaches to a dialog to show it.
 class DialogView {
-public:
+  public:
     virtual ~DialogView() = default;
     // The state of control id changed (text, check, selection, items or enabling).
     virtual void ControlChanged(int id) = 0;
@@ -49,7 +49,7 @@ struct SystemMenuItem {
 };
 
 class Dialog {
-public:
+  public:
     explicit Dialog(const DialogTemplate& tmpl);
     virtual ~Dialog();
     Dialog(const Dialog&) = delete;
@@ -99,8 +99,8 @@ public:
 
     // --- what a person does -----------------------------------------------------------
     // Each returns false (and does nothing) when the control is missing or disabled.
-    bool UserClick(int id);                       // buttons, check boxes, radio buttons
-    bool UserSelect(int id, int index);           // picks a combo item
+    bool UserClick(int id);                        // buttons, check boxes, radio buttons
+    bool UserSelect(int id, int index);            // picks a combo item
     bool UserType(int id, std::string_view utf8);  // replaces an edit's or combo field's text
     void UserSysCommand(int command);
     void UserCancel();  // close box or Esc
@@ -111,7 +111,7 @@ public:
     DialogView* View() const { return view_; }
     void InitDialog();  // fills controls from the template, then OnInitDialog
 
-protected:
+  protected:
     virtual bool OnInitDialog() { return true; }
     virtual void OnTimer(int timerId) {}
     virtual void OnSysCommand(int command) {}
@@ -124,7 +124,7 @@ protected:
     void OnSelChange(int id, std::function<void()> h) { On(Notify::SelChange, id, std::move(h)); }
     void OnEditChange(int id, std::function<void()> h) { On(Notify::EditChange, id, std::move(h)); }
 
-private:
+  private:
     friend class TimerAccess;
     ControlState* Find(int id);
     const ControlState* Find(int id) const;
@@ -146,7 +146,7 @@ private:
     int result_ = 0;
     int iconId_ = 0;
 
-public:
+  public:
     // The backend's timer dispatch enters here.
     void FireTimer(int timerId) { OnTimer(timerId); }
 };

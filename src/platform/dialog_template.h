@@ -8,7 +8,7 @@
 namespace platform {
 
 enum class ControlKind {
-    Static,         // a label
+    Static,  // a label
     GroupBox,
     PushButton,
     DefPushButton,  // the dialog's default button (Enter presses it)
@@ -16,7 +16,7 @@ enum class ControlKind {
     RadioButton,
     Edit,
     ComboBox,
-    Icon,           // the application icon
+    Icon,  // the application icon
 };
 
 enum ControlStyle : unsigned {

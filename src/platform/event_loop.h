@@ -8,7 +8,7 @@
 namespace platform {
 
 class EventLoop {
-public:
+  public:
     virtual ~EventLoop() = default;
 
     // Monotonic milliseconds. The headless backend's clock is injected, so a test can

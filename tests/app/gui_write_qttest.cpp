@@ -1,6 +1,8 @@
 // A person at the real window: clicks and typing through Qt widgets start the UDP link
 // and a write job, and the simulated panel ends up holding what the image holds.
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,8 +11,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
-#include <filesystem>
-#include <fstream>
 
 #include "app/config_tool_dlg.h"
 #include "download/download_run.h"
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class GuiWriteTest : public testsupport::QtBackendTest {
-protected:
+  protected:
     void SetUp() override {
         QtBackendTest::SetUp();
         dir.Enter();
@@ -79,7 +79,7 @@ TEST_F(GuiWriteTest, ClickingThroughTheWindowWritesTheCheckedItemsIntoThePanel) 
     Click(w, 1026);  // IP参数设置
     ASSERT_TRUE(w.GetCheck(1012));
     backend_->autoAcceptMessages = true;  // the person presses 确定 on 写完成!
-    Click(w, 1003);  // 写入选择的配置项
+    Click(w, 1003);                       // 写入选择的配置项
     EXPECT_FALSE(W(w, 1006)->isEnabled()) << "the editors are locked during the run";
 
     ASSERT_TRUE(WaitFor([&] { return !backend_->Messages().empty(); }, 20000));

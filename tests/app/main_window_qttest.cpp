@@ -1,11 +1,11 @@
 // The main window and its small dialogs in real Qt windows: laid out without clipping or
 // overlap, Chinese text drawable, and a screenshot of each under the build tree.
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QApplication>
-#include <filesystem>
 
 #include "app/about_dlg.h"
 #include "app/config_tool_dlg.h"
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class MainWindowQtTest : public testsupport::QtBackendTest {
-protected:
+  protected:
     void SetUp() override {
         QtBackendTest::SetUp();
         shots = fs::absolute(platform::ScreenshotDir()).string();

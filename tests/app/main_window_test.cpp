@@ -1,14 +1,13 @@
-#include "app/config_tool_dlg.h"
-
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/config_tool_app.h"
+#include "app/config_tool_dlg.h"
 #include "download/download_run.h"
 #include "link/udp_channel.h"
 #include "model/factory_defaults.h"
@@ -33,7 +32,7 @@ std::vector<uint8_t> ReadImage() {
 }
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir.Enter();
         platform::InstallBackend(&backend);
@@ -77,8 +76,8 @@ TEST_F(MainWindowTest, FirstStartCreatesTheImageAndShowsSerialSendingOnCom1) {
     ExpectAll(w, kUdpFields, false);
     ExpectAll(w, kWork, true);
     EXPECT_TRUE(w.IsWindowEnabled(1000));
-    for (int id : {1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023,
-                   1025, 1026})
+    for (int id :
+         {1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1025, 1026})
         EXPECT_FALSE(w.GetCheck(id)) << id;
 
     ASSERT_EQ(2u, w.SystemMenu().size());
@@ -90,7 +89,10 @@ TEST_F(MainWindowTest, FirstStartCreatesTheImageAndShowsSerialSendingOnCom1) {
 }
 
 TEST_F(MainWindowTest, SecondStartLeavesTheImageByteForByteUnchanged) {
-    { CConfigToolDlg first; first.Create(); }
+    {
+        CConfigToolDlg first;
+        first.Create();
+    }
     // Make the image differ from the defaults so a rewrite would show.
     {
         std::fstream f(kImageFileName, std::ios::in | std::ios::out | std::ios::binary);
@@ -104,7 +106,10 @@ TEST_F(MainWindowTest, SecondStartLeavesTheImageByteForByteUnchanged) {
 }
 
 TEST_F(MainWindowTest, AnImageThatCannotBeOpenedIsReportedAndLeftAlone) {
-    { CConfigToolDlg first; first.Create(); }
+    {
+        CConfigToolDlg first;
+        first.Create();
+    }
     auto before = ReadImage();
     platform::BinaryFile holder;  // another holder keeps the image locked
     ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
@@ -212,7 +217,8 @@ TEST_F(MainWindowTest, UdpStartMessagesLeaveTheFieldsEnabled) {
         w.SetWindowText(1153, c.dst);
         w.SetWindowText(1156, c.ip);
         w.UserClick(1155);
-        EXPECT_EQ((std::vector<std::string>{c.message}), backend.Messages()) << c.src << c.dst << c.ip;
+        EXPECT_EQ((std::vector<std::string>{c.message}), backend.Messages())
+            << c.src << c.dst << c.ip;
         ExpectAll(w, kUdpFields, true);
         EXPECT_FALSE(w.UdpState().udpTransport);
     }

@@ -1,19 +1,19 @@
 #include "download/download_run.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <stdlib.h>
 
-#include "run_fixture.h"
+#include <unistd.h>
+
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
+#include "run_fixture.h"
 #include "support/temp_dir.h"
 
 using namespace testing_run;
@@ -35,7 +35,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 }
 
 class RunTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         imagePath = dir / "PanelCfgV20.pel";
         ASSERT_EQ(ImageStatus::Ok, CreateImageIfMissing(imagePath));
@@ -234,7 +234,8 @@ TEST_F(RunTest, VoiceFilesAreSentFromTheirAddressWithAZeroTrailer) {
         auto file = ReadFileBytes(run.voicePath);
         ASSERT_EQ(c.length + 256, sent.size());
         EXPECT_TRUE(std::equal(file.begin(), file.end(), sent.begin()));
-        EXPECT_TRUE(std::all_of(sent.begin() + c.length, sent.end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(sent.begin() + c.length, sent.end(), [](uint8_t b) { return b == 0; }));
         EXPECT_EQ("写完成!", host.messages.back());
     }
 }
@@ -326,13 +327,14 @@ TEST_F(RunTest, PositionsPastTheEndOfAShortImageAreSentErased) {
     EXPECT_EQ(6542u, FrameAddress(frames[1]));
     EXPECT_TRUE(std::equal(pwu.begin(), pwu.begin() + 3, image.begin() + 6542));
     EXPECT_EQ(std::vector<uint8_t>(5, 0xFF), std::vector<uint8_t>(pwu.begin() + 3, pwu.end()));
-    EXPECT_EQ(std::vector<uint8_t>(1, 0xFF), FrameData(frames[2])) << "BAT-TRL-EN lies past the end";
+    EXPECT_EQ(std::vector<uint8_t>(1, 0xFF), FrameData(frames[2]))
+        << "BAT-TRL-EN lies past the end";
 }
 
 // --- over UDP ---------------------------------------------------------------------------
 
 class UdpRunTest : public RunTest {
-protected:
+  protected:
     void SetUp() override {
         RunTest::SetUp();
         udp.transport = udp.started = true;

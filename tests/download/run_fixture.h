@@ -19,7 +19,7 @@ inline std::vector<uint8_t> Answer(uint8_t code, uint8_t b0 = 0xFF, uint8_t b1 =
 }
 
 class FakeSerial : public SerialLine {
-public:
+  public:
     bool openResult = true;
     bool open = false;
     int opens = 0;
@@ -43,7 +43,8 @@ public:
         if (!open) return 0;
         writes.emplace_back(data, data + count);
         if (panel && count > 5) {
-            if (auto a = panel(writes.back())) incoming.insert(incoming.end(), a->begin(), a->end());
+            if (auto a = panel(writes.back()))
+                incoming.insert(incoming.end(), a->begin(), a->end());
         }
         return count;
     }
@@ -65,7 +66,7 @@ public:
 };
 
 class FakeUdp : public UdpLink {
-public:
+  public:
     bool transport = false;
     bool started = false;
     Ipv4Octets local{192, 168, 1, 20};
@@ -80,7 +81,7 @@ public:
 };
 
 class FakeHost : public RunHost {
-public:
+  public:
     explicit FakeHost(platform::HeadlessEventLoop& loop) : loop_(loop) {}
     DownloadRun* run = nullptr;
     std::vector<std::string> statuses;
@@ -105,7 +106,7 @@ public:
     int64_t NowMs() const override { return loop_.NowMs(); }
     bool TimerSet() const { return loop_.HasTimer(this, 1); }
 
-private:
+  private:
     platform::HeadlessEventLoop& loop_;
 };
 

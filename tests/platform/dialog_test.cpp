@@ -1,7 +1,6 @@
 #include "platform/dialog.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ const DialogTemplate& SampleTemplate() {
 }
 
 class Sample : public Dialog {
-public:
+  public:
     Sample() : Dialog(SampleTemplate()) {
         OnClicked(10, [this] { events.push_back("click10"); });
         OnClicked(11, [this] { events.push_back("click11"); });
@@ -50,7 +49,7 @@ public:
     std::vector<int> ticks;
     int inits = 0;
 
-protected:
+  protected:
     bool OnInitDialog() override {
         ++inits;
         return true;
@@ -59,7 +58,7 @@ protected:
 };
 
 class DialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { InstallBackend(&backend); }
     void TearDown() override { InstallBackend(nullptr); }
     HeadlessBackend backend;
@@ -137,12 +136,10 @@ TEST_F(DialogTest, DigitOnlyEditsDropOnlyTheTypedNonDigits) {
         const char* kept;
     };
     const Case cases[] = {
-        {"", "1a2-3 ", "123"},
-        {"   ", "  7 ", "  7 "},  // a digit typed into blanks keeps the blanks
-        {"   ", "  ", "  "},      // deleting a blank is not typing
-        {"12", "1x2", "12"},
-        {"123", "1中3", "13"},
-        {"设备", "设备1", "设备1"},
+        {"", "1a2-3 ", "123"}, {"   ", "  7 ", "  7 "},  // a digit typed into blanks keeps the
+                                                         // blanks
+        {"   ", "  ", "  "},                             // deleting a blank is not typing
+        {"12", "1x2", "12"},   {"123", "1中3", "13"},   {"设备", "设备1", "设备1"},
         {"读", "设", ""},  // same lead byte: the whole character was typed, and refused
         {"15", "", ""},
     };

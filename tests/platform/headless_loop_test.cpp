@@ -1,12 +1,11 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 #include "platform/datagram_socket.h"
 #include "platform/headless/headless_backend.h"
@@ -34,10 +33,11 @@ TEST(HeadlessEventLoop, AHandlerMayReplaceOrKillItsOwnTimer) {
     std::vector<int64_t> at;
     loop.SetTimer(&owner, 1, 300, [&] {
         at.push_back(loop.NowMs());
-        if (at.size() == 1) loop.SetTimer(&owner, 1, 150, [&] {
-            at.push_back(loop.NowMs());
-            loop.KillTimer(&owner, 1);
-        });
+        if (at.size() == 1)
+            loop.SetTimer(&owner, 1, 150, [&] {
+                at.push_back(loop.NowMs());
+                loop.KillTimer(&owner, 1);
+            });
     });
     loop.Advance(2000);
     EXPECT_EQ((std::vector<int64_t>{300, 450}), at);
@@ -55,10 +55,10 @@ TEST(HeadlessEventLoop, ReportsPeriodsForAssertions) {
 }
 
 class Receiver : public DatagramSocket {
-public:
+  public:
     std::vector<std::string> got;
 
-protected:
+  protected:
     void OnReceive() override {
         char buf[64];
         std::string from;

@@ -1,9 +1,9 @@
 #include "platform/headless/headless_backend.h"
 
-#include <poll.h>
-
 #include <chrono>
 #include <limits>
+
+#include <poll.h>
 
 #include "platform/dialog.h"
 

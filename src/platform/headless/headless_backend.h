@@ -20,12 +20,13 @@ namespace platform {
 class Dialog;
 
 class HeadlessEventLoop : public EventLoop {
-public:
+  public:
     enum class Clock { Injected, Real };
     explicit HeadlessEventLoop(Clock clock = Clock::Injected);
 
     int64_t NowMs() const override;
-    void SetTimer(const void* owner, int id, unsigned periodMs, std::function<void()> onTick) override;
+    void SetTimer(const void* owner, int id, unsigned periodMs,
+                  std::function<void()> onTick) override;
     void KillTimer(const void* owner, int id) override;
     void KillTimers(const void* owner) override;
     bool HasTimer(const void* owner, int id) const override;
@@ -49,7 +50,7 @@ public:
     std::optional<int64_t> TimerDue(const void* owner, int id) const;
     size_t TimerCount() const { return timers_.size(); }
 
-private:
+  private:
     struct Timer {
         unsigned period;
         int64_t due;
@@ -69,7 +70,7 @@ private:
 };
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     explicit HeadlessBackend(HeadlessEventLoop::Clock clock = HeadlessEventLoop::Clock::Injected);
     ~HeadlessBackend() override;
 
@@ -95,7 +96,7 @@ public:
     // Dialog numbers of the modal runs so far, in order.
     const std::vector<int>& ModalLog() const { return modalLog_; }
 
-private:
+  private:
     HeadlessEventLoop loop_;
     std::vector<std::string> messages_;
     std::deque<std::pair<int, ModalScript>> scripts_;

@@ -24,10 +24,9 @@ const DialogTemplate& MainDialog() {
         d.Add(K::PushButton, 1134, "缺省设置", {17, 178, 100, 18});
 
         d.Group("选择需要写入主机的配置项", {135, 7, 220, 196});
-        const char* items[] = {"密码",         "打印机参数",   "主机与中心通讯地址",
-                               "终端设备属性", "终端设备名称", "防区类型",
-                               "防区名称",     "防区报警联动", "键盘时间参数",
-                               "键盘跟随报警", "键盘设备分配", "电话号码",
+        const char* items[] = {"密码",         "打印机参数",   "主机与中心通讯地址", "终端设备属性",
+                               "终端设备名称", "防区类型",     "防区名称",           "防区报警联动",
+                               "键盘时间参数", "键盘跟随报警", "键盘设备分配",       "电话号码",
                                "接警中心参数"};
         // Two columns in number order, 1025 and 1026 closing the second.
         struct Box {
@@ -41,7 +40,8 @@ const DialogTemplate& MainDialog() {
         for (size_t i = 0; i < boxes.size(); ++i) {
             int col = i < 8 ? 0 : 1;
             int row = static_cast<int>(i % 8);
-            d.Add(K::CheckBox, boxes[i].id, boxes[i].text, {147 + col * 104, 24 + row * 21, 100, 10});
+            d.Add(K::CheckBox, boxes[i].id, boxes[i].text,
+                  {147 + col * 104, 24 + row * 21, 100, 10});
         }
 
         d.Group("发送 串口/IP 选择及配置", {363, 7, 217, 196});
