@@ -58,6 +58,7 @@ struct CConfigToolDlg::Link : RunHost, SerialLine, UdpLink {
         udp.ClearReceived();
         return copy;
     }
+    void BeginRun() override { udp.BeginRun(); }
 
     static constexpr int kRunTimer = 1;
     CConfigToolDlg& window;

@@ -24,6 +24,7 @@ void DownloadRun::MarkJob(Job job, std::span<const int> checkedBoxes) {
     s_.bootJob = job == Job::BootFile;
     s_.voiceJob = job == Job::VoiceFile;
     s_.selected.fill(false);
+    pending_ = true;
     switch (job) {
         case Job::Names:
             s_.selected[4] = s_.selected[6] = true;
@@ -48,7 +49,10 @@ void DownloadRun::MarkJob(Job job, std::span<const int> checkedBoxes) {
 }
 
 void DownloadRun::OnTimer(int trigger) {
-    if (trigger == 1) host_.KillRunTimer();
+    if (trigger == 1) {
+        host_.KillRunTimer();
+        pending_ = false;
+    }
     if (trigger == 2 && !s_.running) {
         udp_.TakeDatagram();  // stored and then ignored: no run is waiting for it
         return;
@@ -60,6 +64,7 @@ void DownloadRun::OnTimer(int trigger) {
 
 bool DownloadRun::FailStart(const std::string& message) {
     CloseFiles();
+    s_.outcome = RunOutcome::NotStarted;
     host_.EnableMainControls(true);
     host_.ShowMessage(message);
     return false;
@@ -110,7 +115,9 @@ bool DownloadRun::Start() {
         return FailStart(kMsgNoPort);
     }
 
+    if (IsUdp()) udp_.BeginRun();
     s_.running = true;
+    s_.outcome = RunOutcome::None;
     s_.awaitingAnswer = false;
     s_.retries = 0;
     s_.address = 0;
@@ -284,6 +291,7 @@ void DownloadRun::Done() {
     s_.voiceJob = false;
     if (!IsUdp()) serial_.Close();
     s_.running = false;
+    s_.outcome = RunOutcome::Done;
     host_.KillRunTimer();
     host_.EnableMainControls(false);
     host_.ShowMessage(kMsgDone);
@@ -297,7 +305,23 @@ void DownloadRun::Fail() {
     s_.voiceJob = false;
     s_.running = false;
     s_.awaitingAnswer = false;
+    s_.outcome = RunOutcome::Failed;
     if (!IsUdp()) serial_.Close();
     host_.KillRunTimer();
     host_.ShowMessage(kMsgFailed);
+}
+
+void DownloadRun::Stop() {
+    if (!Busy()) return;
+    const bool wasRunning = s_.running;
+    pending_ = false;
+    host_.KillRunTimer();
+    CloseFiles();
+    s_.bootJob = false;
+    s_.voiceJob = false;
+    s_.running = false;
+    s_.awaitingAnswer = false;
+    s_.outcome = RunOutcome::Stopped;
+    if (wasRunning && !IsUdp()) serial_.Close();
+    host_.EnableMainControls(true);
 }

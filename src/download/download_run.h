@@ -48,7 +48,12 @@ class UdpLink {
     // The datagram the panel sent last, exactly the bytes that arrived; taking it empties
     // the buffer so a later, shorter datagram never shows bytes of this one.
     virtual std::vector<uint8_t> TakeDatagram() = 0;
+    // A run is starting: forget which port the last run's answers came from.
+    virtual void BeginRun() = 0;
 };
+
+// How the last run ended, so that callers need not read message texts.
+enum class RunOutcome { None, Done, Failed, Stopped, NotStarted };
 
 struct DownloadRunState {
     std::array<bool, kGroupCount> selected{};
@@ -67,6 +72,7 @@ struct DownloadRunState {
     std::vector<uint8_t> lastFrame;
     std::vector<uint8_t> lastDatagram;
     int64_t lastSentMs = 0;  // when the outstanding frame last went out
+    RunOutcome outcome = RunOutcome::None;
 };
 
 class DownloadRun {
@@ -90,6 +96,13 @@ class DownloadRun {
 
     // One step. trigger 1: timer 1; trigger 2: a datagram from the panel.
     void OnTimer(int trigger);
+
+    // Ends a run that is going, or one that a job has marked but not yet started: timer
+    // killed, files and serial port closed, controls unlocked. No message is shown; what
+    // the panel accepted so far stays written. Does nothing when no run is going.
+    void Stop();
+    // A job is marked or a run is going.
+    bool Busy() const { return s_.running || pending_; }
 
     const DownloadRunState& State() const { return s_; }
 
@@ -118,4 +131,5 @@ class DownloadRun {
     AccessCode code_{};
     ConfigImage image_;
     platform::BinaryFile voice_;
+    bool pending_ = false;  // marked, first tick not yet come
 };

@@ -58,6 +58,8 @@ struct UdpLinkState {
     // The last datagram taken from the panel; bytes past receivedLength are zero.
     std::array<uint8_t, kReceiveBufferSize> receiveBuffer{};
     size_t receivedLength = 0;
+    // The port the panel answered from in this run, once known.
+    std::optional<uint16_t> answerPort;
 };
 
 class UdpChannel;
@@ -107,6 +109,8 @@ class UdpChannel {
     }
     // Forgets the last datagram, so the same answer is not looked at twice.
     void ClearReceived();
+    // A write run is starting: the port the panel answers from is learned afresh.
+    void BeginRun() { state_.answerPort.reset(); }
 
     const UdpLinkState& State() const { return state_; }
     // The port the socket is bound to (the chosen one after a source port of 0); 0 when

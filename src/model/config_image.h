@@ -25,6 +25,7 @@ public:
     bool OpenWrite(const std::string& path = kImageFileName) { return Open(Mode::WriteInPlace, path); }
     bool OpenCreate(const std::string& path = kImageFileName) { return Open(Mode::Create, path); }
     bool IsOpen() const { return file_.IsOpen(); }
+    platform::BinaryFile::OpenError LastOpenError() const { return file_.LastOpenError(); }
     // False when a read or write failed since the open (or the close itself failed).
     bool Close();
     bool Failed() const { return failed_; }

@@ -30,26 +30,35 @@ bool BinaryFile::Open(const std::string& path, Mode mode) {
     int flags = O_CLOEXEC | O_NONBLOCK | (mode == Mode::Read ? O_RDONLY : O_RDWR);
     if (mode == Mode::Create) flags |= O_CREAT;  // never O_TRUNC: only a locked file is emptied
     const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        openError_ = errno == ENOENT ? OpenError::NotFound
+                     : (errno == EACCES || errno == EPERM || errno == EROFS) ? OpenError::Denied
+                                                                            : OpenError::Other;
+        return false;
+    }
 
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    openError_ = ok ? OpenError::None : OpenError::Other;
     if (ok) {
         int r;
         do {
             r = ::flock(fd, LOCK_EX | LOCK_NB);
         } while (r != 0 && errno == EINTR);
         ok = r == 0;
+        if (!ok) openError_ = errno == EWOULDBLOCK ? OpenError::InUse : OpenError::Other;
     }
     if (ok && mode == Mode::Create && st.st_size != 0) {
         ok = ::ftruncate(fd, 0) == 0;
         st.st_size = 0;
     }
     if (!ok) {
+        if (openError_ == OpenError::None) openError_ = OpenError::Other;
         ::close(fd);
         return false;
     }
 
+    openError_ = OpenError::None;
     fd_ = fd;
     mode_ = mode;
     pos_ = 0;

@@ -26,8 +26,13 @@ class BinaryFile {
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 
+    // Why the last Open failed, so callers can tell a missing file from one that is only
+    // held by another object or program.
+    enum class OpenError { None, NotFound, InUse, Denied, Other };
+
     // False when the file cannot be opened in this mode or another holder has it open.
     bool Open(const std::string& path, Mode mode);
+    OpenError LastOpenError() const { return openError_; }
     bool IsOpen() const { return fd_ >= 0; }
 
     // Positions the next read or write. Seeking past the end is allowed (a write there extends).
@@ -49,6 +54,7 @@ class BinaryFile {
     bool Flush();
 
     int fd_ = -1;
+    OpenError openError_ = OpenError::None;
     Mode mode_ = Mode::Read;
     uint64_t pos_ = 0;
     uint64_t length_ = 0;      // length including writes not yet flushed

@@ -78,6 +78,8 @@ class FakeUdp : public UdpLink {
     Ipv4Octets LocalAddress() const override { return local; }
     void Send(std::span<const uint8_t> d) override { sent.emplace_back(d.begin(), d.end()); }
     std::vector<uint8_t> TakeDatagram() override { return std::exchange(buffer, {}); }
+    void BeginRun() override { ++runsBegun; }
+    int runsBegun = 0;
 };
 
 class FakeHost : public RunHost {
