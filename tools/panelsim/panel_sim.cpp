@@ -43,6 +43,7 @@ std::vector<Answer> PanelSim::HandleSerialBytes(std::span<const uint8_t> bytes) 
             Log("skipped: " + Hex(item->bytes));
             continue;
         }
+        if (LostOnTheWay(item->bytes)) continue;
         Log("rx " + Hex(item->bytes));
         ReceivedFrame frame;
         frame.checksumOk =
@@ -50,7 +51,9 @@ std::vector<Answer> PanelSim::HandleSerialBytes(std::span<const uint8_t> bytes) 
         frame.body.assign(item->bytes.begin(), item->bytes.end() - 1);
         if (auto code = Decide(frame)) {
             auto answer = BuildAnswer(*code);
-            if (Deliver(answer)) answers.push_back({std::move(answer), options_.answerDelay});
+            if (Deliver(answer)) {
+                answers.push_back({std::move(answer), options_.answerDelay, item->bytes.size()});
+            }
         }
     }
     return answers;
@@ -65,6 +68,7 @@ void PanelSim::DropPartialSerialInput() {
 
 std::optional<Answer> PanelSim::HandleDatagram(std::span<const uint8_t> datagram,
                                                const std::array<uint8_t, 4>& ownAddress) {
+    if (LostOnTheWay(datagram)) return std::nullopt;
     Log("rx " + Hex(datagram));
     auto frame = UnwrapDatagram(datagram);
     if (!frame) {
@@ -76,7 +80,17 @@ std::optional<Answer> PanelSim::HandleDatagram(std::span<const uint8_t> datagram
     if (!code) return std::nullopt;
     auto answer = WrapAnswer(BuildAnswer(*code), ownAddress);
     if (!Deliver(answer)) return std::nullopt;
-    return Answer{std::move(answer), options_.answerDelay};
+    return Answer{std::move(answer), options_.answerDelay, datagram.size()};
+}
+
+bool PanelSim::LostOnTheWay(std::span<const uint8_t> bytes) {
+    ++framesArrived_;
+    if (options_.loseFramesEvery == 0 || framesArrived_ % options_.loseFramesEvery != 0) {
+        return false;
+    }
+    ++counters_.framesLost;
+    Log("lost on the way: " + Hex(bytes));
+    return true;
 }
 
 std::optional<uint8_t> PanelSim::Decide(const ReceivedFrame& frame) {

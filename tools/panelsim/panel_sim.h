@@ -35,7 +35,17 @@ struct SimOptions {
     // Frames other than reply frames that are handled before the panel goes quiet for good.
     std::optional<uint64_t> silentAfter;
     uint8_t badChecksumCode = kDefaultBadChecksumCode;
+    // Each answer is due this long after the frame it answers arrived, independently of
+    // the others, as on a slow link: answers to frames sent close together overlap.
     std::chrono::milliseconds answerDelay{0};
+    // Every loseFramesEvery-th frame arriving (reply frames too, in arrival order) is lost
+    // on the way: the panel never sees it, so it is neither stored, answered nor counted
+    // towards busy or silence. 0 loses nothing.
+    uint32_t loseFramesEvery = 0;
+    // The serial line speed the pseudo-terminal imitates, in bits per second (10 bits a
+    // byte): an answer waits for its frame and itself to cross such a line. 0: no line
+    // time. The UDP transport ignores it.
+    uint32_t baudRate = 0;
     // A reply frame asks again about a frame still waiting (busy); when false the panel
     // ignores reply frames and the tool has to send the frame itself again.
     bool answerReplies = true;
@@ -49,6 +59,7 @@ struct Counters {
     uint64_t rejected = 0;  // frames refused with a code
     uint64_t answers = 0;   // answers handed to the transport
     uint64_t answersDropped = 0;
+    uint64_t framesLost = 0;    // frames lost on the way, never seen by the panel
     uint64_t ignored = 0;       // frames left unanswered on purpose (silence, stray replies)
     uint64_t bytesSkipped = 0;  // serial bytes that belonged to no frame
 };
@@ -56,6 +67,9 @@ struct Counters {
 struct Answer {
     std::vector<uint8_t> bytes;
     std::chrono::milliseconds delay{0};  // how long the transport holds it back
+    // Bytes of the frame it answers as they came in (the datagram over UDP): a slow line
+    // carries those before the answer can start.
+    size_t frameSize = 0;
 };
 
 class PanelSim {
@@ -82,6 +96,8 @@ class PanelSim {
     void SetLogSink(LogSink sink) { log_ = std::move(sink); }
 
   private:
+    // Counts an arriving frame; true when it is the one lost on the way.
+    bool LostOnTheWay(std::span<const uint8_t> bytes);
     // The answer code for a frame, or nullopt when the panel stays silent.
     std::optional<uint8_t> Decide(const ReceivedFrame& frame);
     std::optional<uint8_t> DecideDataFrame(const std::vector<uint8_t>& body);
@@ -100,6 +116,7 @@ class PanelSim {
     std::vector<uint8_t> lastDataFrame_;
     bool lastFrameWaiting_ = false;
     uint32_t busyLeft_ = 0;
+    uint64_t framesArrived_ = 0;
     LogSink log_;
 };
 

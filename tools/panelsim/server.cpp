@@ -1,5 +1,6 @@
 #include "panelsim/server.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -203,67 +204,108 @@ bool PanelSimServer::DelayOrStop(std::chrono::milliseconds delay) const {
 void PanelSimServer::RunUdp() {
     // Larger than any frame, so that an oversized datagram is seen whole and refused.
     std::vector<uint8_t> buffer(2048);
+    // A network takes no line time worth modelling: only the delay holds answers back.
+    AnswerQueue queue;
     for (;;) {
         short events = 0;
-        if (PollWithStop(stopRead_, udpFd_, POLLIN, -1, &events)) return;
-        if (!(events & POLLIN)) continue;
-        sockaddr_in sender{};
-        socklen_t senderLength = sizeof sender;
-        const ssize_t received = ::recvfrom(udpFd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                            reinterpret_cast<sockaddr*>(&sender), &senderLength);
-        if (received < 0) continue;
-        std::optional<Answer> answer;
-        {
-            std::lock_guard lock(mutex_);
-            answer = sim_.HandleDatagram(std::span(buffer.data(), static_cast<size_t>(received)),
-                                         udpAddress_);
-        }
-        changed_.notify_all();
-        if (!answer) continue;
-        if (DelayOrStop(answer->delay)) return;
-        ::sendto(udpFd_, answer->bytes.data(), answer->bytes.size(), 0,
-                 reinterpret_cast<sockaddr*>(&sender), senderLength);
+        const int timeout = queue.PollTimeoutMs(SimClock::now());
+        if (PollWithStop(stopRead_, udpFd_, POLLIN, timeout, &events)) return;
+        if (events & POLLIN) ReceiveDatagram(buffer, queue);
+        for (const auto& answer : queue.PopDue(SimClock::now())) SendDatagram(answer);
     }
 }
 
+void PanelSimServer::ReceiveDatagram(std::vector<uint8_t>& buffer, AnswerQueue& queue) {
+    sockaddr_in sender{};
+    socklen_t senderLength = sizeof sender;
+    const ssize_t received = ::recvfrom(udpFd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                        reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (received < 0) return;
+    const auto arrived = SimClock::now();
+    std::optional<Answer> answer;
+    {
+        std::lock_guard lock(mutex_);
+        answer = sim_.HandleDatagram(std::span(buffer.data(), static_cast<size_t>(received)),
+                                     udpAddress_);
+    }
+    changed_.notify_all();
+    if (!answer) return;
+    Peer to;
+    std::memcpy(to.address.data(), &sender.sin_addr, 4);
+    to.port = ntohs(sender.sin_port);
+    queue.Push(arrived, std::move(*answer), to);
+}
+
+void PanelSimServer::SendDatagram(const AnswerQueue::Outgoing& answer) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(answer.to.port);
+    std::memcpy(&to.sin_addr, answer.to.address.data(), 4);
+    ::sendto(udpFd_, answer.bytes.data(), answer.bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
+             sizeof to);
+}
+
 void PanelSimServer::RunPty() {
-    uint8_t buffer[512];
+    uint32_t baud;
+    {
+        std::lock_guard lock(mutex_);
+        baud = sim_.Options().baudRate;
+    }
+    AnswerQueue queue(baud);
+    SimClock::time_point lastRead{};
     for (;;) {
-        int timeout;
-        {
-            std::lock_guard lock(mutex_);
-            timeout = sim_.HasPartialSerialInput() ? static_cast<int>(kSerialIdleGap.count()) : -1;
-        }
+        const int dueIn = queue.PollTimeoutMs(SimClock::now());
+        const int idleIn = IdleTimeoutMs(lastRead);
+        const int timeout = dueIn < 0 ? idleIn : idleIn < 0 ? dueIn : std::min(dueIn, idleIn);
         short events = 0;
         if (PollWithStop(stopRead_, ptyMaster_, POLLIN, timeout, &events)) return;
-        if (events == 0) {
-            {
-                std::lock_guard lock(mutex_);
-                sim_.DropPartialSerialInput();
-            }
-            changed_.notify_all();
-            continue;
+        if (events != 0) {
+            if (!ReadPty(queue, lastRead)) return;
+        } else {
+            DropAbandonedInput(lastRead);
         }
-        const ssize_t received = ::read(ptyMaster_, buffer, sizeof buffer);
-        if (received <= 0) {
-            // With our own slave descriptor open there is no hang-up to wait out; an error
-            // here is transient, and a short pause keeps it from spinning.
-            if (received < 0 && errno != EAGAIN && errno != EINTR && DelayOrStop(kSerialIdleGap)) {
-                return;
-            }
-            continue;
-        }
-        std::vector<Answer> answers;
-        {
-            std::lock_guard lock(mutex_);
-            answers = sim_.HandleSerialBytes(std::span(buffer, static_cast<size_t>(received)));
-        }
-        changed_.notify_all();
-        for (const auto& answer : answers) {
-            if (DelayOrStop(answer.delay)) return;
-            WriteToPty(answer.bytes);
-        }
+        for (const auto& answer : queue.PopDue(SimClock::now())) WriteToPty(answer.bytes);
     }
+}
+
+bool PanelSimServer::ReadPty(AnswerQueue& queue, SimClock::time_point& lastRead) {
+    uint8_t buffer[512];
+    const ssize_t received = ::read(ptyMaster_, buffer, sizeof buffer);
+    if (received <= 0) {
+        // With our own slave descriptor open there is no hang-up to wait out; an error
+        // here is transient, and a short pause keeps it from spinning.
+        return !(received < 0 && errno != EAGAIN && errno != EINTR && DelayOrStop(kSerialIdleGap));
+    }
+    lastRead = SimClock::now();
+    std::vector<Answer> answers;
+    {
+        std::lock_guard lock(mutex_);
+        answers = sim_.HandleSerialBytes(std::span(buffer, static_cast<size_t>(received)));
+    }
+    changed_.notify_all();
+    // Every frame completed by this read had its last byte in it.
+    for (auto& answer : answers) queue.Push(lastRead, std::move(answer));
+    return true;
+}
+
+int PanelSimServer::IdleTimeoutMs(SimClock::time_point lastRead) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!sim_.HasPartialSerialInput()) return -1;
+    }
+    const auto left = lastRead + kSerialIdleGap - SimClock::now();
+    return static_cast<int>(
+        std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+}
+
+void PanelSimServer::DropAbandonedInput(SimClock::time_point lastRead) {
+    // The poll may have woken for an answer falling due rather than for the line going quiet.
+    if (SimClock::now() - lastRead < kSerialIdleGap) return;
+    {
+        std::lock_guard lock(mutex_);
+        sim_.DropPartialSerialInput();
+    }
+    changed_.notify_all();
 }
 
 void PanelSimServer::WriteToPty(const std::vector<uint8_t>& bytes) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "panelsim/answer_queue.h"
 #include "panelsim/panel_sim.h"
 
 namespace panelsim {
@@ -22,6 +23,8 @@ namespace panelsim {
 std::optional<std::array<uint8_t, 4>> ParseIpv4(const std::string& text);
 bool IsLoopback(const std::array<uint8_t, 4>& address);
 
+// Answers are held back as the options say (delay, and line speed on the pseudo-terminal)
+// while the transport goes on reading: each one leaves when it falls due.
 // Start and Stop belong to one controlling thread; the observers may be called from any.
 class PanelSimServer {
   public:
@@ -52,8 +55,15 @@ class PanelSimServer {
   private:
     bool EnsureStopPipe(std::string* error);
     void RunUdp();
+    void ReceiveDatagram(std::vector<uint8_t>& buffer, AnswerQueue& queue);
+    void SendDatagram(const AnswerQueue::Outgoing& answer);
     void RunPty();
-    // Sleeps for an answer's delay; true when Stop() came first.
+    // Reads what the line holds and queues the answers; false when Stop() came first.
+    bool ReadPty(AnswerQueue& queue, SimClock::time_point& lastRead);
+    // Milliseconds until unfinished serial input counts as abandoned; -1 when there is none.
+    int IdleTimeoutMs(SimClock::time_point lastRead);
+    void DropAbandonedInput(SimClock::time_point lastRead);
+    // Sleeps; true when Stop() came first.
     bool DelayOrStop(std::chrono::milliseconds delay) const;
     void WriteToPty(const std::vector<uint8_t>& bytes);
 
