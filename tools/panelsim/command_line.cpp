@@ -38,6 +38,10 @@ std::optional<uint64_t> ParseNumber(const std::string& text, uint64_t max) {
     return value;
 }
 
+// The slowest and fastest rates a serial port offers.
+constexpr uint64_t kMinBaud = 50;
+constexpr uint64_t kMaxBaud = 4000000;
+
 ParsedCommandLine Fail(std::string error) { return {std::nullopt, std::move(error)}; }
 
 }  // namespace
@@ -138,6 +142,23 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
                  if (n) line.sim.answerDelay = std::chrono::milliseconds(*n);
                  return n.has_value();
              }},
+            {"--lose-frames",
+             [&](const std::string& option, const std::string& value) {
+                 auto n = number(option, value, 1000000);
+                 if (n) line.sim.loseFramesEvery = static_cast<uint32_t>(*n);
+                 return n.has_value();
+             }},
+            {"--baud",
+             [&](const std::string& option, const std::string& value) {
+                 auto n = ParseNumber(value, kMaxBaud);
+                 if (!n || *n < kMinBaud) {
+                     error = option + " needs a rate from " + std::to_string(kMinBaud) + " to " +
+                             std::to_string(kMaxBaud) + " bits per second";
+                     return false;
+                 }
+                 line.sim.baudRate = static_cast<uint32_t>(*n);
+                 return true;
+             }},
             {"--dump",
              [&](const std::string& option, const std::string& value) {
                  line.dumpPath = value;
@@ -187,6 +208,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
     if (line.help) return {line, ""};
     if (line.transport == CommandLine::Transport::kNone)
         return Fail("give --udp ADDR:PORT or --pty");
+    // Silently ignoring it would leave a test believing it ran over a slow line.
+    if (line.sim.baudRate != 0 && line.transport != CommandLine::Transport::kPty) {
+        return Fail("--baud imitates a serial line and needs --pty; UDP has no baud rate");
+    }
     if (!codeGiven && environmentCode != nullptr) {
         auto code = ParseAccessCode(environmentCode);
         if (!code) {
@@ -243,13 +268,28 @@ Failure modes:
                        count; reply frames do not), then store and answer nothing
   --bad-checksum-code X  answer a bad checksum with code X (default 0x55; 0xEA and
                        0xFC are refused)
-  --delay MS           hold back every answer for MS milliseconds (0 to 60000)
+  --delay MS           answer each frame MS milliseconds (0 to 60000) after it
+                       arrived, as a slow link does: frames keep being read while
+                       answers wait, and each answer leaves when its own time comes
+  --lose-frames K      lose every K-th frame on the way in (1st, 2nd, ... counted
+                       over all frames arriving, reply frames too): the panel never
+                       sees it, so it is not stored, not answered and leaves busy
+                       counts and --silent-after alone. 0 loses none
   --ignore-replies     never answer reply frames
+  --baud RATE          with --pty only: hold each answer back as long as the frame
+                       and the answer take on a real line at RATE bits per second
+                       (50 to 4000000), 10 bits a byte, from the frame's last byte
+                       (after any --delay). An answer never starts before the one
+                       before it has ended, so answers to frames sent close together
+                       queue behind each other. Reply frames count like any frame.
 
 Output:
   --dump FILE          write the 256 KiB memory to FILE on exit (SIGINT/SIGTERM too)
-  --log FILE           one line per frame received, verdict, answer sent or lost,
-                       and bytes skipped, bytes in hex
+  --log FILE           one line per frame received or lost on the way, verdict,
+                       answer sent or lost, and bytes skipped, bytes in hex
+
+The failure modes combine: --lose-frames, --drop-every and --delay (and --baud)
+may all be given together.
 
 Numbers may be decimal or hexadecimal with 0x. Options also take --name=value.
 Exit status: 0 after a signal, 1 when the transport, log or dump fails, 2 on bad

@@ -80,12 +80,13 @@ int main(int argc, char** argv) {
     const auto counters = server.GetCounters();
     std::fprintf(stderr,
                  "panelsim: %llu frames, %llu stored, %llu busy, %llu refused, %llu answers "
-                 "lost, %llu unanswered\n",
+                 "lost, %llu frames lost on the way, %llu unanswered\n",
                  static_cast<unsigned long long>(counters.frames),
                  static_cast<unsigned long long>(counters.stored),
                  static_cast<unsigned long long>(counters.busy),
                  static_cast<unsigned long long>(counters.rejected),
                  static_cast<unsigned long long>(counters.answersDropped),
+                 static_cast<unsigned long long>(counters.framesLost),
                  static_cast<unsigned long long>(counters.ignored));
     if (!line.dumpPath.empty() &&
         !panelsim::WriteMemoryDump(line.dumpPath, server.Memory(), &error)) {
