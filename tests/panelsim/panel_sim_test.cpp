@@ -233,6 +233,67 @@ const FaultCase kFaults[] = {
      {{Send::kReply, -1, 0}, {Send::kA, 0xEA, 1}, {Send::kReply, -1, 1}},
      true,
      false},
+    {"LoseEverySecondFrameBeforeItIsStored",
+     With([](SimOptions& o) { o.loseFramesEvery = 2; }),
+     {{Send::kA, 0xEA, 1}, {Send::kB, -1, 1}, {Send::kB, 0xEA, 2}, {Send::kA, -1, 2}},
+     true,
+     true},
+    {"LoseCountsBadFramesAndRepliesInArrivalOrder",
+     With([](SimOptions& o) { o.loseFramesEvery = 2; }),
+     {{Send::kBadA, 0x55, 0},
+      {Send::kA, -1, 0},
+      {Send::kReply, -1, 0},  // seen, but nothing waits: the lost frame never began a wait
+      {Send::kA, -1, 0},
+      {Send::kA, 0xEA, 1}},
+     true,
+     false},
+    // Had the lost frame B reached the panel, it would have replaced A as the waiting frame
+    // and the reply frame would have stored B instead.
+    {"LostFrameDoesNotReplaceTheWaitingOne",
+     With([](SimOptions& o) {
+         o.loseFramesEvery = 2;
+         o.busyAnswers = 1;
+     }),
+     {{Send::kA, 0xF1, 0}, {Send::kB, -1, 0}, {Send::kReply, 0xEA, 1}, {Send::kReply, -1, 1}},
+     true,
+     false},
+    {"LostReplyDoesNotUseUpABusyAnswer",
+     With([](SimOptions& o) {
+         o.loseFramesEvery = 2;
+         o.busyAnswers = 2;
+     }),
+     {{Send::kA, 0xF1, 0},
+      {Send::kReply, -1, 0},
+      {Send::kReply, 0xF1, 0},
+      {Send::kReply, -1, 0},
+      {Send::kReply, 0xEA, 1}},
+     true,
+     false},
+    {"LostFramesDoNotCountTowardsSilence",
+     With([](SimOptions& o) {
+         o.loseFramesEvery = 2;
+         o.silentAfter = 2;
+     }),
+     {{Send::kA, 0xEA, 1},
+      {Send::kB, -1, 1},
+      {Send::kB, 0xEA, 2},
+      {Send::kA, -1, 2},
+      {Send::kA, -1, 2}},
+     true,
+     true},
+    // Lost frames draw no answer, so they do not move the count of answers either.
+    {"LoseFramesAndDropAnswersTogether",
+     With([](SimOptions& o) {
+         o.loseFramesEvery = 3;
+         o.dropEvery = 2;
+     }),
+     {{Send::kA, 0xEA, 1},
+      {Send::kB, -1, 2},
+      {Send::kB, -1, 2},
+      {Send::kA, 0xEA, 3},
+      {Send::kB, -1, 4}},
+     true,
+     true},
 };
 
 class Fault : public ::testing::TestWithParam<std::tuple<FaultCase, Via>> {};
@@ -279,6 +340,56 @@ TEST(DelayTest, EveryAnswerCarriesTheDelayForTheTransport) {
     ASSERT_TRUE(datagram);
     EXPECT_EQ(datagram->delay, std::chrono::milliseconds(250));
     EXPECT_EQ(datagram->bytes[11], 0xEA);
+}
+
+TEST(DelayTest, EveryAnswerCarriesTheSizeOfTheFrameItAnswers) {
+    SimOptions options;
+    options.busyAnswers = 1;
+    PanelSim sim(options);
+    Bytes stream = {0x00, 0x00};  // noise is not part of any frame
+    const Bytes frame = DataFrame(10, Counting(128));
+    stream.insert(stream.end(), frame.begin(), frame.end());
+    const Bytes reply = ReplyFrame();
+    stream.insert(stream.end(), reply.begin(), reply.end());
+    auto serial = sim.HandleSerialBytes(stream);
+    ASSERT_EQ(serial.size(), 2u);
+    EXPECT_EQ(serial[0].frameSize, 143u);
+    EXPECT_EQ(serial[1].frameSize, 5u);
+    auto datagram = sim.HandleDatagram(Wrap(DataFrame(20, {1, 2})), kPanelAddress);
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(datagram->frameSize, 25u);
+}
+
+TEST(LoseFramesTest, LostFramesAreLoggedAndCountedApartFromThoseSeen) {
+    SimOptions options;
+    options.loseFramesEvery = 2;
+    PanelSim sim(options);
+    std::vector<std::string> lines;
+    sim.SetLogSink([&](const std::string& line) { lines.push_back(line); });
+    // Noise is no frame and does not move the count; of two frames in one read, the second
+    // is lost.
+    Bytes stream = {0x00};
+    const Bytes first = DataFrame(0x0FA0, {0x41});
+    const Bytes second = DataFrame(0x0FA0, {0x42});
+    stream.insert(stream.end(), first.begin(), first.end());
+    stream.insert(stream.end(), second.begin(), second.end());
+    EXPECT_EQ(sim.HandleSerialBytes(stream).size(), 1u);
+    const std::vector<std::string> expected = {
+        "skipped: 00",
+        "rx FF FF 10 6A 43 46 47 33 30 30 00 00 0F A0 41 34",
+        "stored: 0x00000FA0+1",
+        "tx FF FF 06 EA 00 11",
+        "lost on the way: FF FF 10 6A 43 46 47 33 30 30 00 00 0F A0 42 33",
+    };
+    EXPECT_EQ(lines, expected);
+    const Counters& c = sim.GetCounters();
+    EXPECT_EQ(c.framesLost, 1u);
+    EXPECT_EQ(c.frames, 1u);
+    EXPECT_EQ(c.stored, 1u);
+    EXPECT_EQ(c.answers, 1u);
+    EXPECT_EQ(c.answersDropped, 0u);
+    EXPECT_EQ(c.ignored, 0u);
+    EXPECT_EQ(sim.Memory()[0x0FA0], 0x41);
 }
 
 TEST(SerialStreamTest, FrameSplitAnywhereIsAnsweredOnceWhenComplete) {
@@ -456,6 +567,17 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithAReason) {
         {{"--pty", "--accept-fc=1"}, "takes no value"},
         {{"--pty", "--frobnicate"}, "unknown"},
         {{"--pty", "extra"}, "unknown"},
+        {{"--pty", "--lose-frames", "-1"}, "--lose-frames"},
+        {{"--pty", "--lose-frames", "1000001"}, "--lose-frames"},
+        {{"--pty", "--lose-frames="}, "--lose-frames needs a value"},
+        {{"--pty", "--baud", "0"}, "--baud needs a rate from 50"},
+        {{"--pty", "--baud", "49"}, "--baud needs a rate from 50"},
+        {{"--pty", "--baud", "4000001"}, "4000000"},
+        {{"--pty", "--baud", "fast"}, "--baud needs a rate"},
+        {{"--pty", "--baud"}, "--baud needs a value"},
+        {{"--udp", "127.0.0.1:0", "--baud", "9600"}, "needs --pty"},
+        {{"--baud=9600", "--udp", "127.0.0.1:0"}, "needs --pty"},
+        {{"--baud", "9600"}, "--udp ADDR:PORT or --pty"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -489,6 +611,33 @@ TEST(CommandLineTest, EveryOptionReachesTheSimulator) {
     EXPECT_EQ(line.logPath, "f.log");
 }
 
+struct SlowLinkCase {
+    std::vector<std::string> args;
+    uint32_t loseFramesEvery;
+    uint32_t baudRate;
+};
+
+TEST(CommandLineTest, SlowLinkOptionsReachTheSimulator) {
+    const SlowLinkCase cases[] = {
+        {{"--pty"}, 0, 0},
+        {{"--pty", "--lose-frames", "0"}, 0, 0},
+        {{"--udp", "127.0.0.1:0", "--lose-frames=3", "--drop-every", "2", "--delay", "400"}, 3, 0},
+        {{"--pty", "--lose-frames", "1000000"}, 1000000, 0},
+        {{"--pty", "--baud", "9600"}, 0, 9600},
+        {{"--baud=0x2580", "--pty"}, 0, 9600},
+        {{"--pty", "--baud", "50"}, 0, 50},
+        {{"--pty", "--baud", "4000000", "--lose-frames", "5"}, 5, 4000000},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        auto parsed = ParseCommandLine(c.args, nullptr);
+        ASSERT_TRUE(parsed.commandLine) << joined << parsed.error;
+        EXPECT_EQ(parsed.commandLine->sim.loseFramesEvery, c.loseFramesEvery) << joined;
+        EXPECT_EQ(parsed.commandLine->sim.baudRate, c.baudRate) << joined;
+    }
+}
+
 TEST(CommandLineTest, AccessCodeFromTheEnvironmentOrTheDefault) {
     auto defaults = ParseCommandLine({"--pty"}, nullptr);
     ASSERT_TRUE(defaults.commandLine);
@@ -512,7 +661,8 @@ TEST(CommandLineTest, HelpNeedsNoTransportAndExplainsTheModes) {
     const std::string help = HelpText();
     for (const char* option :
          {"--udp", "--pty", "--code", "PANEL_ACCESS_CODE", "--busy", "--accept-fc", "--drop-every",
-          "--silent-after", "--bad-checksum-code", "--delay", "--dump", "--log"}) {
+          "--silent-after", "--bad-checksum-code", "--delay", "--lose-frames", "--baud", "--dump",
+          "--log"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

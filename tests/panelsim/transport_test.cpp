@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -146,6 +147,28 @@ class SerialClient {
     int fd_ = -1;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Sends two frames 50 ms apart to a panel that delays its answers by 300 ms. The first frame
+// is refused and the second accepted, so the codes tell the answers apart.
+template <typename SendFrame, typename ReadCode>
+void ExpectDelaysToOverlap(SendFrame send, ReadCode readCode) {
+    // Each taken before its frame goes out: the panel cannot have seen the frame earlier.
+    const auto firstSent = Clock::now();
+    send(DataFrame(300, {1}, "WRONG!"));
+    std::this_thread::sleep_for(50ms);
+    const auto secondSent = Clock::now();
+    send(DataFrame(400, {2}));
+    EXPECT_EQ(readCode(), 0x58);
+    const auto firstAnswered = Clock::now();
+    EXPECT_EQ(readCode(), 0xEA);
+    const auto secondAnswered = Clock::now();
+    EXPECT_GE(firstAnswered - firstSent, 300ms);
+    EXPECT_GE(secondAnswered - secondSent, 300ms);
+    // Answers held back one after the other would come a whole delay apart.
+    EXPECT_LT(secondAnswered - firstAnswered, 250ms);
+}
+
 void Place(Bytes& memory, uint32_t address, const Bytes& data) {
     std::copy(data.begin(), data.end(), memory.begin() + address);
 }
@@ -248,6 +271,32 @@ TEST_F(UdpServerTest, DelayedAnswerComesNoSoonerThanTheDelay) {
     EXPECT_GE(std::chrono::steady_clock::now() - sent, 200ms);
 }
 
+TEST_F(UdpServerTest, DelaysOverlapInsteadOfQueueing) {
+    SimOptions options;
+    options.answerDelay = 300ms;
+    Serve(options);
+    ExpectDelaysToOverlap([&](const Bytes& frame) { tool_.Send(port_, Wrap(frame)); },
+                          [&] {
+                              auto answer = tool_.Receive(port_);
+                              return answer && answer->size() > 11 ? int{(*answer)[11]} : -1;
+                          });
+}
+
+TEST_F(UdpServerTest, LostFrameDrawsNoAnswerAndTheNextOneIsServed) {
+    SimOptions options;
+    options.loseFramesEvery = 2;
+    Serve(options);
+    EXPECT_EQ(tool_.Exchange(port_, DataFrame(100, {1})), 0xEA);
+    tool_.Send(port_, Wrap(DataFrame(200, {2})));
+    ASSERT_TRUE(server_->WaitForCounters([](const Counters& c) { return c.framesLost == 1; }, 5s));
+    EXPECT_FALSE(tool_.Receive(port_, kQuietMs));
+    EXPECT_EQ(tool_.Exchange(port_, DataFrame(200, {2})), 0xEA);
+    Bytes expected = Erased();
+    expected[100] = 1;
+    expected[200] = 2;
+    EXPECT_EQ(server_->Memory(), expected);
+}
+
 TEST_F(UdpServerTest, StopDoesNotWaitOutAPendingDelay) {
     SimOptions options;
     options.answerDelay = 60000ms;
@@ -307,6 +356,46 @@ TEST_F(PtyServerTest, FallsSilentAfterItsFrames) {
     Bytes expected = Erased();
     expected[100] = 1;
     EXPECT_EQ(server_->Memory(), expected);
+}
+
+TEST_F(PtyServerTest, DelaysOverlapInsteadOfQueueing) {
+    SimOptions options;
+    options.answerDelay = 300ms;
+    Serve(options);
+    ExpectDelaysToOverlap([&](const Bytes& frame) { tool_->Write(frame); },
+                          [&] { return tool_->ReadAnswerCode(); });
+}
+
+TEST_F(PtyServerTest, AnswerWaitsForFrameAndAnswerToCrossTheLine) {
+    SimOptions options;
+    options.baudRate = 9600;
+    Serve(options);
+    const Bytes frame = DataFrame(0x100, Bytes(128, 0x5A));
+    ASSERT_EQ(frame.size(), 143u);
+    tool_->Write(Bytes(frame.begin(), frame.end() - 1));
+    const auto lastByteSent = Clock::now();
+    tool_->Write({frame.back()});
+    EXPECT_EQ(tool_->ReadAnswerCode(), 0xEA);
+    const auto elapsed = Clock::now() - lastByteSent;
+    // (143 + 6) bytes x 10 bits at 9600 bit/s.
+    EXPECT_GE(elapsed, 155208us);
+    EXPECT_LT(elapsed, 3s);
+}
+
+TEST_F(PtyServerTest, AnswersToFramesSentTogetherQueueOnTheLine) {
+    SimOptions options;
+    options.baudRate = 1200;
+    Serve(options);
+    Bytes both = DataFrame(10, {1});
+    const Bytes refused = DataFrame(20, {2}, "WRONG!");
+    both.insert(both.end(), refused.begin(), refused.end());
+    const auto sent = Clock::now();
+    tool_->Write(both);
+    EXPECT_EQ(tool_->ReadAnswerCode(), 0xEA);
+    EXPECT_EQ(tool_->ReadAnswerCode(), 0x58);
+    // The first answer is due (16 + 6) x 10 / 1200 s after its frame; the second starts only
+    // when the first has ended, 6 x 10 / 1200 s later.
+    EXPECT_GE(Clock::now() - sent, 183333us + 50000us);
 }
 
 // The panelsim program run as a script runs it: its first line, its signals, its files.
@@ -432,6 +521,7 @@ TEST_F(ProgramTest, PtyRunNamesItsDeviceAndDumpsOnSigint) {
 TEST_F(ProgramTest, BadArgumentsExitWithTwo) {
     EXPECT_EQ(ExitStatusOf({"--udp", "10.1.2.3:4000"}), 2);
     EXPECT_EQ(ExitStatusOf({"--pty", "--drop-every", "many"}), 2);
+    EXPECT_EQ(ExitStatusOf({"--udp", "127.0.0.1:0", "--baud", "9600"}), 2);
     EXPECT_EQ(ExitStatusOf({"--help"}), 0);
 }
 
