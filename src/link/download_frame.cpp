@@ -66,6 +66,12 @@ std::span<const uint8_t> AnswerInDatagram(std::span<const uint8_t> datagram) {
     return datagram.subspan(kUdpEnvelopeLength);
 }
 
+size_t SerialAnswerLength(std::span<const uint8_t> received) {
+    if (received.size() < kMinAnswerLength) return 0;
+    const size_t length = std::max<size_t>(received[kFrameLengthOffset], kMinAnswerLength);
+    return received.size() >= length ? length : 0;
+}
+
 AnswerKind ClassifyAnswer(uint8_t answerCode) {
     switch (answerCode) {
         case kWriteCommand | 0x80:

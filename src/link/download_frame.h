@@ -56,6 +56,16 @@ std::vector<uint8_t> WrapForUdp(std::span<const uint8_t> frame, const Ipv4Octets
 // for a datagram no longer than the envelope.
 std::span<const uint8_t> AnswerInDatagram(std::span<const uint8_t> datagram);
 
+// Where a panel's answer over the serial line ends. An answer is laid out like a frame:
+// two bytes, then its whole length N at offset 2. It is complete once at least
+// kMinAnswerLength bytes and at least N bytes have arrived; a length byte below
+// kMinAnswerLength counts as kMinAnswerLength. N is trusted even above the 15 bytes the
+// run reads first, so that the run's read and its drain behind it take the whole answer
+// instead of leaving its tail to pass for the next one. Returns the length of the
+// complete answer at the start of received, 0 while it is not complete; a length byte
+// that no later bytes satisfy keeps it 0, and the run's own timeout reads what came.
+size_t SerialAnswerLength(std::span<const uint8_t> received);
+
 enum class AnswerKind {
     Accepted,        // 0xEA (write command | 0x80) or 0xFC
     NotYetAccepted,  // 0xE0, 0xE2, 0xF1, 0xF2: the panel is busy; look again soon

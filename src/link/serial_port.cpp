@@ -1,9 +1,13 @@
 #include "link/serial_port.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <span>
 
+#include "link/download_frame.h"
 #include "link/serial_port_os.h"
+#include "platform/event_loop.h"
 
 CSerialPort::~CSerialPort() { Close(); }
 
@@ -23,14 +27,18 @@ bool CSerialPort::Open(int port, int baud) {
     fd_ = fd;
     baud_ = baud;
     open_ = true;
+    StartWatch();
     return true;
 }
 
 bool CSerialPort::Close() {
     if (!open_) return true;
+    StopWatch();
     serial_os::CloseExclusive(fd_);
     fd_ = -1;
     open_ = false;
+    received_.clear();
+    announced_ = 0;
     return true;
 }
 
@@ -47,7 +55,63 @@ int CSerialPort::Write(const uint8_t* data, int count) {
 
 int CSerialPort::Read(uint8_t* buffer, int limit) {
     if (!open_ || !buffer || limit <= 0) return 0;
+    // Bytes the watch took in came first on the line, so they go out first.
+    const size_t fromBuffer = std::min(received_.size(), static_cast<size_t>(limit));
+    std::copy_n(received_.begin(), fromBuffer, buffer);
+    received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(fromBuffer));
+    announced_ -= std::min(announced_, fromBuffer);
+    int taken = static_cast<int>(fromBuffer);
+    if (taken == limit) return taken;
     const int waiting = serial_os::BytesWaiting(fd_);
-    if (waiting <= 0) return 0;
-    return serial_os::ReadWaiting(fd_, buffer, waiting < limit ? waiting : limit);
+    if (waiting <= 0) return taken;
+    return taken + serial_os::ReadWaiting(fd_, buffer + taken, std::min(waiting, limit - taken));
+}
+
+void CSerialPort::WatchAnswers(platform::EventLoop* loop, std::function<void()> onAnswer) {
+    StopWatch();
+    loop_ = loop;
+    onAnswer_ = std::move(onAnswer);
+    if (open_) StartWatch();
+}
+
+void CSerialPort::StartWatch() {
+    if (!loop_ || fd_ < 0) return;
+    watching_ = loop_;
+    watching_->WatchReadable(fd_, [this] { OnReadable(); });
+}
+
+void CSerialPort::StopWatch() {
+    if (!watching_) return;
+    watching_->Unwatch(fd_);
+    watching_ = nullptr;
+}
+
+void CSerialPort::OnReadable() {
+    if (!open_) return;
+    uint8_t chunk[512];
+    for (;;) {
+        const size_t room = kReceiveQueueSize - std::min(received_.size(), kReceiveQueueSize);
+        // A full buffer still drains the device, or the loop would report it readable
+        // forever; what does not fit is lost.
+        const int n = serial_os::ReadAvailable(fd_, chunk, sizeof chunk);
+        if (n < 0) {
+            // A line that is gone stays readable with nothing to read: watching it on
+            // would spin the loop. Reads go on returning what was taken in, then 0.
+            StopWatch();
+            break;
+        }
+        if (n == 0) break;
+        received_.insert(received_.end(), chunk, chunk + std::min(static_cast<size_t>(n), room));
+    }
+    // Each complete answer is announced once, however the bytes came in. The callee may
+    // read (moving announced_ back with what it takes) or close the port.
+    while (open_) {
+        const size_t length =
+            SerialAnswerLength(std::span<const uint8_t>(received_).subspan(announced_));
+        if (length == 0) break;
+        announced_ += length;
+        if (!onAnswer_) continue;
+        auto onAnswer = onAnswer_;  // the callee may watch anew, replacing it
+        onAnswer();
+    }
 }

@@ -1,10 +1,18 @@
 #pragma once
 // The serial line to the panel: opened by port number for the length of one write run,
 // written a byte at a time so that the run's timing follows the line, and read without
-// waiting for bytes that have not arrived.
+// waiting for bytes that have not arrived. When an event loop is given, the port also
+// says as soon as a whole answer has arrived, so the run need not wait for its tick.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+namespace platform {
+class EventLoop;
+}
 
 class CSerialPort {
   public:
@@ -18,7 +26,8 @@ class CSerialPort {
     // keeping the port opened first. False (and nothing left open) for a port without a
     // device, one another program holds, or one that cannot be set up.
     bool Open(int port, int baud);
-    // Always true; closing a closed port does nothing.
+    // Always true; closing a closed port does nothing. Bytes received and not yet read
+    // are dropped with the port.
     bool Close();
     // Sends count bytes one at a time, each waited for until it has left the driver, up
     // to kByteTimeoutMs; a byte that does not leave in time is given up. Returns count,
@@ -29,6 +38,14 @@ class CSerialPort {
     // never reported.
     int Read(uint8_t* buffer, int limit);
 
+    // While the port is open and loop is set, the port's device is watched on loop:
+    // whatever arrives is taken into the port's own buffer (Read hands it out first), and
+    // onAnswer is called once for each complete answer (SerialAnswerLength), on the
+    // loop's thread; it may Read, Close, or watch anew. Open starts the watch and Close
+    // ends it; a null loop ends it now. The loop must outlive the watch. Without a loop
+    // the port reads only when asked, as it always has.
+    void WatchAnswers(platform::EventLoop* loop, std::function<void()> onAnswer);
+
     bool IsOpen() const { return open_; }
 
     // The device of port n: the path in the environment variable PANEL_COM<n> when it is
@@ -37,9 +54,22 @@ class CSerialPort {
     static std::string DeviceName(int port);
 
     static constexpr int kByteTimeoutMs = 1000;
+    // The most the port keeps unread, as much as the driver's input queue of the line
+    // the tool was made for; what arrives beyond it is lost, as on an overrun.
+    static constexpr size_t kReceiveQueueSize = 10000;
 
   private:
+    void StartWatch();
+    void StopWatch();
+    void OnReadable();
+
     int fd_ = -1;
     int baud_ = 0;
     bool open_ = false;
+
+    platform::EventLoop* loop_ = nullptr;
+    std::function<void()> onAnswer_;
+    platform::EventLoop* watching_ = nullptr;  // the loop fd_ is watched on, if any
+    std::vector<uint8_t> received_;            // taken from the device, not yet read
+    size_t announced_ = 0;  // leading bytes of received_ that onAnswer has been called for
 };

@@ -21,5 +21,8 @@ bool WriteByteAndDrain(int fd, uint8_t byte, int baud,
 int BytesWaiting(int fd);
 // Reads up to count bytes that are already waiting; 0 on failure.
 int ReadWaiting(int fd, uint8_t* buffer, int count);
+// Reads up to count bytes without waiting: their number, 0 when none are there, -1 when
+// the line is gone (the device was removed or hung up) and will never give any.
+int ReadAvailable(int fd, uint8_t* buffer, int count);
 
 }  // namespace serial_os

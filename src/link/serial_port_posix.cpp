@@ -138,4 +138,19 @@ int ReadWaiting(int fd, uint8_t* buffer, int count) {
     }
 }
 
+int ReadAvailable(int fd, uint8_t* buffer, int count) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(count));
+        if (n > 0) return static_cast<int>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        // The line is raw with no minimum count, so an empty queue reads as 0 just as a
+        // hung-up line does: only the hang-up tells them apart. CLOCAL keeps a live line
+        // from ever reporting one.
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return -1;
+        return 0;
+    }
+}
+
 }  // namespace serial_os

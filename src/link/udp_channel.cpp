@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/datagram_socket.h"
 #include "platform/event_loop.h"
 
 uint32_t ParsePortText(std::string_view text) {
@@ -42,6 +43,29 @@ std::string FormatIpv4(const Ipv4Octets& octets) {
            std::to_string(octets[2]) + "." + std::to_string(octets[3]);
 }
 
+bool IsLoopbackIpv4(const Ipv4Octets& octets) { return octets[0] == 127; }
+
+std::optional<std::string> ChooseLocalAddress(const std::optional<std::string>& routed,
+                                              const std::vector<std::string>& hostNameAddresses) {
+    constexpr Ipv4Octets kAnyAddress{0, 0, 0, 0};
+    if (routed) {
+        const std::optional<Ipv4Octets> octets = ParseIpv4Text(*routed);
+        if (octets && *octets != kAnyAddress) return FormatIpv4(*octets);
+    }
+    for (const std::string& text : hostNameAddresses) {
+        const std::optional<Ipv4Octets> octets = ParseIpv4Text(text);
+        if (octets && *octets != kAnyAddress && !IsLoopbackIpv4(*octets)) {
+            return FormatIpv4(*octets);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> LookUpLocalAddress(const Ipv4Octets& panel, uint16_t port) {
+    return ChooseLocalAddress(platform::LocalAddressToward(FormatIpv4(panel), port),
+                              platform::HostNameIpv4Addresses());
+}
+
 void CMySocket::OnReceive() {
     std::array<uint8_t, kMaxReceiveLength> bytes;
     std::string sender;
@@ -50,36 +74,49 @@ void CMySocket::OnReceive() {
     if (n < 0) return;
     // Nothing of this socket may be touched after this call: the run it steps can close
     // the link.
-    channel_.TakeDatagram(sender, std::span<const uint8_t>(bytes).first(static_cast<size_t>(n)));
+    channel_.TakeDatagram(sender, senderPort,
+                          std::span<const uint8_t>(bytes).first(static_cast<size_t>(n)));
 }
 
 UdpStartResult UdpChannel::Start(std::string_view sourcePortText,
                                  std::string_view destinationPortText,
                                  std::string_view deviceAddressText, platform::EventLoop& loop) {
-    if (lookUpLocalAddress) {
-        if (std::optional<std::string> text = lookUpLocalAddress()) {
-            state_.localAddressText = *text;
-            if (std::optional<Ipv4Octets> octets = ParseIpv4Text(*text)) {
-                state_.localAddress = *octets;
-            }
-        }
-    }
+    // Everything is checked before anything is kept, so that a restart which stops at a
+    // message leaves a started link sending where it did.
+    //
     // The port rule lets through 65536 to 99999, which name no UDP port: they are refused
     // like a malformed text instead of being cut down to some other port.
-    state_.sourcePort = ParsePortText(sourcePortText);
-    if (state_.sourcePort >= kPortTextError) return {false, kSourcePortMessage};
-    state_.destinationPort = ParsePortText(destinationPortText);
-    if (state_.destinationPort >= kPortTextError) return {false, kDestinationPortMessage};
+    const uint32_t sourcePort = ParsePortText(sourcePortText);
+    if (sourcePort >= kPortTextError) return {false, kSourcePortMessage};
+    const uint32_t destinationPort = ParsePortText(destinationPortText);
+    if (destinationPort >= kPortTextError) return {false, kDestinationPortMessage};
     const std::optional<Ipv4Octets> device = ParseIpv4Text(deviceAddressText);
     if (!device) return {false, kDeviceAddressMessage};
-    state_.deviceAddress = PackIpv4(*device);
-    state_.deviceAddressText = std::string(deviceAddressText);
 
-    if (!socket_.Create(static_cast<uint16_t>(state_.sourcePort), loop)) {
+    // The panel reads the envelope's address as the PC's: a wrong one (the loopback
+    // address a host name often gives) would leave it answering nobody, so without a
+    // usable address there is no start.
+    std::optional<std::string> localText;
+    if (lookUpLocalAddress) {
+        localText = lookUpLocalAddress(*device, static_cast<uint16_t>(destinationPort));
+    }
+    const std::optional<Ipv4Octets> local =
+        localText ? ParseIpv4Text(*localText) : std::optional<Ipv4Octets>();
+    if (!local) return {false, kLocalAddressMessage};
+
+    if (!socket_.Create(static_cast<uint16_t>(sourcePort), loop)) {
         // Creating replaces any socket already open, so after a failure none is.
         state_.udpStarted = false;
         return {false, kSourcePortBusyMessage};
     }
+    state_.localAddressText = *localText;
+    state_.localAddress = *local;
+    state_.sourcePort = sourcePort;
+    state_.destinationPort = destinationPort;
+    state_.deviceAddress = PackIpv4(*device);
+    state_.deviceAddressText = std::string(deviceAddressText);
+    state_.answerPort.reset();
+    ClearReceived();
     state_.udpTransport = true;
     state_.udpStarted = true;
     return {true, {}};
@@ -95,9 +132,15 @@ int UdpChannel::SendToPanel(std::span<const uint8_t> bytes) {
                           FormatIpv4(UnpackIpv4(state_.deviceAddress)));
 }
 
-bool UdpChannel::TakeDatagram(std::string_view senderAddress, std::span<const uint8_t> bytes) {
+bool UdpChannel::TakeDatagram(std::string_view senderAddress, uint16_t senderPort,
+                              std::span<const uint8_t> bytes) {
     const std::optional<Ipv4Octets> sender = ParseIpv4Text(senderAddress);
     if (!sender || PackIpv4(*sender) != state_.deviceAddress) return false;
+    if (senderPort == state_.destinationPort || !state_.answerPort) {
+        state_.answerPort = senderPort;
+    } else if (senderPort != *state_.answerPort) {
+        return false;
+    }
     const size_t length = std::min(bytes.size(), kMaxReceiveLength);
     std::copy_n(bytes.begin(), length, state_.receiveBuffer.begin());
     std::fill(state_.receiveBuffer.begin() + static_cast<std::ptrdiff_t>(length),

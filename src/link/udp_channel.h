@@ -1,8 +1,8 @@
 #pragma once
-// The UDP link to a panel on the network: started once from the main window with the
-// panel's address and the two ports, after which every write run goes over it. Each
-// datagram from the panel's address is kept in the receive buffer and handed on at once,
-// so the run advances as soon as the answer is there.
+// The UDP link to a panel on the network: started from the main window with the panel's
+// address and the two ports, after which every write run goes over it. Each datagram from
+// the panel is kept in the receive buffer and handed on at once, so the run advances as
+// soon as the answer is there.
 
 #include <array>
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/download_frame.h"
 #include "platform/datagram_socket.h"
@@ -30,6 +31,7 @@ inline constexpr const char* kSourcePortMessage = "UDP源端口号超限!";
 inline constexpr const char* kDestinationPortMessage = "UDP目的端口号超限!";
 inline constexpr const char* kDeviceAddressMessage = "设备IP地址错误!";
 inline constexpr const char* kSourcePortBusyMessage = "UDP源端口被其他应用程序占用!";
+inline constexpr const char* kLocalAddressMessage = "无法确定本机IP地址!请检查网络连接";
 
 // One to five decimal digits give their value (0 to 99999); any other text gives
 // kPortTextError. Values above 65535 are the caller's to refuse.
@@ -42,9 +44,20 @@ uint32_t PackIpv4(const Ipv4Octets& octets);
 Ipv4Octets UnpackIpv4(uint32_t packed);
 // Plain decimal dotted text, no leading zeros.
 std::string FormatIpv4(const Ipv4Octets& octets);
-// The first IPv4 address of this host's name as dotted text; nullopt when the name or an
-// IPv4 address for it cannot be found.
-std::optional<std::string> LookUpLocalIpv4Text();
+// 127.0.0.0/8.
+bool IsLoopbackIpv4(const Ipv4Octets& octets);
+
+// Which of the PC's addresses goes into the envelope. routed is the address the system
+// sends from toward the panel, when it could tell; it is taken whenever it is a usable
+// address, loopback included (a panel on loopback is answered from loopback). Otherwise
+// the first of hostNameAddresses that is neither loopback nor 0.0.0.0: the host name of
+// many systems also names 127.0.1.1, which no panel elsewhere can answer. Texts that are
+// not addresses are passed over. Plain decimal dotted text, or nullopt when none will do.
+std::optional<std::string> ChooseLocalAddress(const std::optional<std::string>& routed,
+                                              const std::vector<std::string>& hostNameAddresses);
+// The PC's own address toward the panel at panel:port, as ChooseLocalAddress picks it
+// from the system's route and this host's name.
+std::optional<std::string> LookUpLocalAddress(const Ipv4Octets& panel, uint16_t port);
 
 struct UdpLinkState {
     bool udpTransport = false;  // runs go over UDP; never cleared once set
@@ -58,7 +71,8 @@ struct UdpLinkState {
     // The last datagram taken from the panel; bytes past receivedLength are zero.
     std::array<uint8_t, kReceiveBufferSize> receiveBuffer{};
     size_t receivedLength = 0;
-    // The port the panel answered from in this run, once known.
+    // The port the panel answers from, learned from its first answer in this run (or
+    // since the start): only datagrams from this port, or the destination port, are taken.
     std::optional<uint16_t> answerPort;
 };
 
@@ -86,9 +100,12 @@ class UdpChannel {
     UdpChannel(const UdpChannel&) = delete;
     UdpChannel& operator=(const UdpChannel&) = delete;
 
-    // The start button: finds the PC's address, checks the three edit texts and opens
-    // the socket on the source port. A start that stops at a message changes neither
-    // flag; the caller shows the message, or disables the link's controls on success.
+    // The start button: checks the three edit texts, finds the PC's address toward the
+    // panel and opens the socket on the source port. A start that stops at a message
+    // changes neither flag nor the link's addresses and ports, so a link already started
+    // goes on as it was; the caller shows the message, or disables the link's controls on
+    // success. Starting a started link replaces its socket: datagrams to the old source
+    // port are no longer received, and the answer port is learned afresh.
     UdpStartResult Start(std::string_view sourcePortText, std::string_view destinationPortText,
                          std::string_view deviceAddressText, platform::EventLoop& loop);
     // Closes the socket and clears udpStarted; udpTransport stays.
@@ -100,9 +117,14 @@ class UdpChannel {
     int SendToPanel(std::span<const uint8_t> bytes);
 
     // The receive path once the socket has handed over a datagram: taken only from the
-    // panel's address (any port), stored, and announced through onDatagram. False when
-    // dropped.
-    bool TakeDatagram(std::string_view senderAddress, std::span<const uint8_t> bytes);
+    // panel's address and the port it answers from, stored, and announced through
+    // onDatagram. False when dropped. A datagram from the destination port is always
+    // taken and makes it the answer port; one from another port is taken only while no
+    // answer port is known, and makes that port the answer port. So a panel answering
+    // from a port of its own still gets through, while another program on the panel's
+    // host cannot slip answers into a run, nor lock the panel out by answering first.
+    bool TakeDatagram(std::string_view senderAddress, uint16_t senderPort,
+                      std::span<const uint8_t> bytes);
     // Exactly the bytes of the last datagram taken, never stale bytes of an earlier one.
     std::span<const uint8_t> ReceivedDatagram() const {
         return std::span<const uint8_t>(state_.receiveBuffer).first(state_.receivedLength);
@@ -119,8 +141,10 @@ class UdpChannel {
 
     // Called after each datagram taken; the main window steps its run from here.
     std::function<void()> onDatagram;
-    // How Start finds the PC's own address; replaceable so a test can choose the answer.
-    std::function<std::optional<std::string>()> lookUpLocalAddress = LookUpLocalIpv4Text;
+    // How Start finds the PC's own address toward the panel's address and destination
+    // port; replaceable so a test can choose the answer.
+    std::function<std::optional<std::string>(const Ipv4Octets& panel, uint16_t port)>
+        lookUpLocalAddress = LookUpLocalAddress;
 
   private:
     UdpLinkState state_;

@@ -1,16 +1,22 @@
 // The UDP receive path with whatever bytes a sender puts in a datagram, followed by what
 // the run does with an answer: look behind the envelope, classify the code, echo two
-// bytes in a reply frame and wrap it.
+// bytes in a reply frame and wrap it. Which datagrams are taken is checked against a
+// model of the answer-port rule kept here.
 //
 // Input: one control byte, then the datagram.
-//   bit 0 set: the datagram really travels over loopback to the channel's socket, from
-//              the panel's address (127.0.0.1) or, with bit 1 set, from 127.0.0.2;
+//   bit 7 set: a new run begins first (the answer port is learned afresh);
+//   bit 0 set: the datagram really travels over loopback to the channel's socket: bits
+//              1 and 2 give the sender, 0 the panel from the destination port, 1 the
+//              panel from another port, 2 or 3 another address (127.0.0.2);
 //   bit 0 clear: it is handed to the receive path directly, with a sender address text
-//              taken from the input when bit 1 is set (its length in bits 2 to 6).
+//              taken from the input when bit 1 is set (its length in bits 2 to 6), and
+//              then one byte choosing the sender's port: below 0x40 the destination
+//              port, below 0x80 the panel's other port, else 40000 plus its value.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,21 +48,46 @@ int BoundSender(const char* address) {
     return fd;
 }
 
+uint16_t PortOf(int fd) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) __builtin_trap();
+    return ntohs(a.sin_port);
+}
+
 struct Rig {
     platform::HeadlessEventLoop loop;
     UdpChannel channel;
-    int fromPanel = BoundSender(kPanel);
+    int fromPanel = BoundSender(kPanel);  // its port is the destination port
+    int fromPanelOther = BoundSender(kPanel);
     int fromStranger = BoundSender("127.0.0.2");
     int announced = 0;
+    std::optional<uint16_t> learned;  // the model's answer port
 
     Rig() {
-        channel.lookUpLocalAddress = [] { return std::string("192.168.1.23"); };
+        channel.lookUpLocalAddress = [](const Ipv4Octets&, uint16_t) {
+            return std::optional<std::string>("192.168.1.23");
+        };
         channel.onDatagram = [this] { OnAnswer(); };
-        if (!channel.Start("0", "5000", kPanel, loop).started) __builtin_trap();
+        if (!channel.Start("0", std::to_string(PortOf(fromPanel)), kPanel, loop).started) {
+            __builtin_trap();
+        }
     }
     ~Rig() {
         ::close(fromPanel);
+        ::close(fromPanelOther);
         ::close(fromStranger);
+    }
+
+    // The answer-port rule as written down, step by step: whether a datagram from the
+    // panel's address (or not) at port is to be taken.
+    bool ExpectTaken(bool panelAddress, uint16_t port) {
+        if (!panelAddress) return false;
+        if (port == channel.State().destinationPort || !learned) {
+            learned = port;
+            return true;
+        }
+        return *learned == port;
     }
 
     // What the run does with a datagram it is handed.
@@ -104,23 +135,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rig.OnAnswer();
     };
 
+    if (control & 0x80) {
+        rig.channel.BeginRun();
+        rig.learned.reset();
+    }
+
     if (control & 1) {
-        const bool stranger = control & 2;
+        const unsigned who = (control >> 1) & 3;
+        const bool stranger = who >= 2;
+        const int fd = who == 0 ? rig.fromPanel : who == 1 ? rig.fromPanelOther : rig.fromStranger;
         const size_t length = std::min<size_t>(rest.size(), 1024);
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(rig.channel.BoundPort());
         ::inet_pton(AF_INET, kPanel, &to.sin_addr);
-        const int fd = stranger ? rig.fromStranger : rig.fromPanel;
         if (::sendto(fd, rest.data(), length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) !=
             static_cast<ssize_t>(length)) {
             return 0;
         }
+        const bool expected = rig.ExpectTaken(!stranger, PortOf(fd));
         int dispatched = 0;
         for (int i = 0; i < 100 && dispatched == 0; ++i) dispatched = rig.loop.PollSockets(10);
         FUZZ_CHECK(dispatched == 1);
-        FUZZ_CHECK(rig.announced == before + (stranger ? 0 : 1));
-        if (!stranger) FUZZ_CHECK(seen == Kept(rest.first(length)));
+        FUZZ_CHECK(rig.announced == before + (expected ? 1 : 0));
+        FUZZ_CHECK(rig.channel.State().answerPort == rig.learned);
+        if (expected) FUZZ_CHECK(seen == Kept(rest.first(length)));
         return 0;
     }
 
@@ -130,11 +169,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sender.assign(reinterpret_cast<const char*>(rest.data()), n);
         rest = rest.subspan(n);
     }
+    uint16_t port = static_cast<uint16_t>(rig.channel.State().destinationPort);
+    if (!rest.empty()) {
+        const uint8_t choice = rest[0];
+        rest = rest.subspan(1);
+        if (choice >= 0x80) {
+            port = static_cast<uint16_t>(40000 + choice);
+        } else if (choice >= 0x40) {
+            port = PortOf(rig.fromPanelOther);
+        }
+    }
     const auto parsed = ParseIpv4Text(sender);
     const bool fromPanel = parsed && PackIpv4(*parsed) == rig.channel.State().deviceAddress;
-    const bool taken = rig.channel.TakeDatagram(sender, rest);
-    FUZZ_CHECK(taken == fromPanel);
+    const bool expected = rig.ExpectTaken(fromPanel, port);
+    const bool taken = rig.channel.TakeDatagram(sender, port, rest);
+    FUZZ_CHECK(taken == expected);
     FUZZ_CHECK(rig.announced == before + (taken ? 1 : 0));
+    FUZZ_CHECK(rig.channel.State().answerPort == rig.learned);
     if (taken) FUZZ_CHECK(seen == Kept(rest));
     return 0;
 }

@@ -169,6 +169,39 @@ TEST(Answer, InADatagramIsWhatFollowsTheEnvelope) {
     EXPECT_TRUE(AnswerInDatagram(Bytes{}).empty());
 }
 
+// An answer on the serial line: bytes 0 and 1, its length at offset 2, at least five.
+TEST(SerialAnswer, CompleteOnceItsLengthAndAtLeastFiveBytesHaveArrived) {
+    struct Case {
+        const char* what;
+        size_t received;  // bytes arrived
+        uint8_t length;   // the answer's byte at offset 2
+        size_t complete;  // what the rule gives
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, 0},
+        {"no length byte yet", 2, 0, 0},
+        {"fewer than five", 4, 4, 0},
+        {"short reply", 5, 5, 5},
+        {"length below five counts as five", 5, 3, 5},
+        {"length zero counts as five", 5, 0, 5},
+        {"length below five, four bytes", 4, 0, 0},
+        {"behind it the next answer begins", 7, 5, 5},
+        {"one byte short of sixteen", 15, 16, 0},
+        {"sixteen", 16, 16, 16},
+        {"longer than the run's first read", 19, 20, 0},
+        {"twenty", 20, 20, 20},
+        {"the longest frame", 143, 143, 143},
+        {"length 255 not yet", 254, 255, 0},
+        {"length 255", 255, 255, 255},
+        {"length 255 and more", 300, 255, 255},
+    };
+    for (const Case& c : cases) {
+        Bytes received(c.received, 0xEA);
+        if (received.size() > 2) received[2] = c.length;
+        EXPECT_EQ(SerialAnswerLength(received), c.complete) << c.what;
+    }
+}
+
 TEST(AccessCodeText, ExactlySixPrintableAsciiCharacters) {
     struct Case {
         std::string text;

@@ -1,7 +1,9 @@
 #include "link/serial_port.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <numeric>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include "link/scoped_env.h"
+#include "platform/headless/headless_backend.h"
 
 namespace {
 
@@ -34,8 +37,13 @@ class Pty {
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     }
     ~Pty() {
-        if (master_ >= 0) ::close(master_);
+        CloseMaster();
         if (slave_ >= 0) ::close(slave_);
+    }
+    // The panel's end goes away, as when an adapter is pulled out.
+    void CloseMaster() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
     }
     bool ok() const { return !slaveName_.empty(); }
     const std::string& slaveName() const { return slaveName_; }
@@ -97,6 +105,7 @@ class SerialPortTest : public ::testing::Test {
     Pty otherPty_;
     std::unique_ptr<ScopedEnv> env_;
     std::unique_ptr<ScopedEnv> otherEnv_;
+    platform::HeadlessEventLoop loop_;  // outlives the port, which unwatches on it
     CSerialPort port_;
 };
 
@@ -233,6 +242,224 @@ TEST_F(SerialPortTest, OpenFailsForWhatIsNotASerialLine) {
     EXPECT_FALSE(port_.Open(0, 9600));
     EXPECT_FALSE(port_.Open(-1, 9600));
     EXPECT_TRUE(port_.Open(kPort, 9600));
+}
+
+// The port announcing answers through the event loop, over a pseudo-terminal.
+class SerialWatchTest : public SerialPortTest {
+  protected:
+    // Watches with a callee that counts and then does what then says.
+    void Watch(std::function<void()> then = {}) {
+        port_.WatchAnswers(&loop_, [this, then] {
+            ++calls_;
+            if (then) then();
+        });
+    }
+    // Dispatches until at least one notification came and the line has gone quiet.
+    bool TakeIn() {
+        bool any = false;
+        for (int i = 0; i < 100; ++i) {
+            if (loop_.PollSockets(any ? 50 : 20) > 0) {
+                any = true;
+            } else if (any) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Nothing is dispatched within a short while.
+    bool Quiet() { return loop_.PollSockets(100) == 0; }
+
+    Bytes ReadUpTo(int limit) {
+        Bytes got(static_cast<size_t>(limit));
+        got.resize(static_cast<size_t>(port_.Read(got.data(), limit)));
+        return got;
+    }
+
+    int calls_ = 0;
+};
+
+// An answer: two bytes, its length, a code, and filler up to the length (at least five).
+Bytes Answer(uint8_t first, uint8_t length, uint8_t code = 0xEA) {
+    Bytes a(std::max<size_t>(length, 5), 0x5A);
+    a[0] = first;
+    a[1] = static_cast<uint8_t>(first + 1);
+    a[2] = length;
+    a[3] = code;
+    return a;
+}
+
+TEST_F(SerialWatchTest, AnswersInPiecesAreEachAnnouncedOnceAfterTheirLastByte) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    Watch();
+    Bytes line = Answer(0x10, 8);
+    const Bytes second = Answer(0x20, 5, 0xE0);
+    line.insert(line.end(), second.begin(), second.end());
+
+    struct Piece {
+        size_t upTo;  // the line's bytes sent so far
+        int calls;
+    };
+    // The piece up to 10 ends the first answer and begins the second.
+    const Piece pieces[] = {{2, 0}, {5, 0}, {7, 0}, {10, 1}, {13, 2}};
+    size_t from = 0;
+    for (const Piece& p : pieces) {
+        pty_.PanelWrites(Bytes(line.begin() + static_cast<long>(from),
+                               line.begin() + static_cast<long>(p.upTo)));
+        ASSERT_TRUE(TakeIn()) << "bytes up to " << p.upTo << " were never announced readable";
+        EXPECT_EQ(calls_, p.calls) << "after " << p.upTo << " bytes";
+        from = p.upTo;
+    }
+    EXPECT_EQ(ReadUpTo(32), line);
+    EXPECT_TRUE(Quiet());
+    EXPECT_EQ(calls_, 2);
+}
+
+TEST_F(SerialWatchTest, AnswersBackToBackAreAnnouncedOnceWhateverTheCalleeReads) {
+    const Bytes first = Answer(0x01, 5);
+    const Bytes second = Answer(0x03, 5, 0xE0);
+    struct Case {
+        const char* what;
+        int limit;  // what the callee reads each time; 0 for nothing
+        int calls;
+        std::vector<Bytes> reads;
+    };
+    Bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    const Case cases[] = {
+        {"callee reads nothing", 0, 2, {}},
+        {"callee reads one answer each time", 5, 2, {first, second}},
+        {"callee reads 15 as the run does, taking both", 15, 1, {both}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(port_.Open(kPort, 9600));
+        calls_ = 0;
+        std::vector<Bytes> reads;
+        Watch([&] {
+            if (c.limit > 0) reads.push_back(ReadUpTo(c.limit));
+        });
+        pty_.PanelWrites(both);
+        ASSERT_TRUE(TakeIn()) << c.what;
+        EXPECT_EQ(calls_, c.calls) << c.what;
+        EXPECT_EQ(reads, c.reads) << c.what;
+        if (c.limit == 0) {
+            EXPECT_EQ(ReadUpTo(32), both) << c.what;
+        }
+        EXPECT_TRUE(ReadUpTo(32).empty()) << c.what;
+        port_.Close();
+    }
+}
+
+// Longer than the run's first read: announced only once whole, so the run's read of 15
+// and its drain behind it take all of it.
+TEST_F(SerialWatchTest, TwentyByteAnswerIsAnnouncedOnlyWhenWhole) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    Bytes got;
+    Watch([&] {
+        got = ReadUpTo(15);
+        const Bytes rest = ReadUpTo(200);
+        got.insert(got.end(), rest.begin(), rest.end());
+    });
+    Bytes answer = Answer(0x30, 20);
+    std::iota(answer.begin() + 4, answer.end(), uint8_t{0x40});
+
+    pty_.PanelWrites(Bytes(answer.begin(), answer.begin() + 15));
+    ASSERT_TRUE(TakeIn());
+    EXPECT_EQ(calls_, 0) << "announced before its last five bytes";
+    pty_.PanelWrites(Bytes(answer.begin() + 15, answer.end()));
+    ASSERT_TRUE(TakeIn());
+    EXPECT_EQ(calls_, 1);
+    EXPECT_EQ(got, answer);
+    EXPECT_TRUE(ReadUpTo(32).empty());
+}
+
+TEST_F(SerialWatchTest, BytesTakenInAreReadBeforeThoseStillWaitingOnTheLine) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    Watch();
+    pty_.PanelWrites({1, 2, 3});
+    ASSERT_TRUE(TakeIn());
+    pty_.PanelWrites({4, 5, 6});
+    ASSERT_TRUE(pty_.WaitUntilWaiting(3));  // not dispatched: still the driver's
+
+    EXPECT_EQ(ReadUpTo(4), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(ReadUpTo(15), (Bytes{5, 6}));
+    EXPECT_EQ(calls_, 0);
+}
+
+TEST_F(SerialWatchTest, CloseEndsTheWatchAndOpenResumesIt) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    Watch();
+    pty_.PanelWrites({1, 2, 3});
+    ASSERT_TRUE(TakeIn());
+    port_.Close();
+
+    pty_.PanelWrites(Answer(0x01, 5));
+    ASSERT_TRUE(pty_.WaitUntilWaiting(5));
+    EXPECT_TRUE(Quiet()) << "a closed port is still watched";
+    EXPECT_EQ(calls_, 0);
+
+    ASSERT_EQ(::tcflush(pty_.slave(), TCIFLUSH), 0);
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    const Bytes answer = Answer(0x05, 5);
+    pty_.PanelWrites(answer);
+    ASSERT_TRUE(TakeIn()) << "the watch did not come back with the port";
+    EXPECT_EQ(calls_, 1);
+    // Bytes taken in before the close went with it.
+    EXPECT_EQ(ReadUpTo(32), answer);
+}
+
+TEST_F(SerialWatchTest, PortThatIsNotOpenNeverCallsBack) {
+    // Raw, so that what the panel writes is waiting at once and not held for a newline.
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(pty_.slave(), &tio), 0);
+    ::cfmakeraw(&tio);
+    ASSERT_EQ(::tcsetattr(pty_.slave(), TCSANOW, &tio), 0);
+    Watch();
+    env_->Set("/nonexistent/serial-device");
+    EXPECT_FALSE(port_.Open(kPort, 9600));
+    pty_.PanelWrites(Answer(0x01, 5));
+    ASSERT_TRUE(pty_.WaitUntilWaiting(5));
+    EXPECT_TRUE(Quiet());
+    EXPECT_EQ(calls_, 0);
+    EXPECT_TRUE(ReadUpTo(15).empty());
+}
+
+// A failing run closes the port from inside the answer's own notification.
+TEST_F(SerialWatchTest, CalleeMayCloseThePort) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    Watch([this] { port_.Close(); });
+    Bytes both = Answer(0x01, 5);
+    const Bytes second = Answer(0x03, 5);
+    both.insert(both.end(), second.begin(), second.end());
+    pty_.PanelWrites(both);
+    ASSERT_TRUE(TakeIn());
+    EXPECT_EQ(calls_, 1);
+    EXPECT_FALSE(port_.IsOpen());
+    EXPECT_TRUE(Quiet());
+}
+
+TEST_F(SerialWatchTest, WithoutALoopThePortReadsOnlyWhenAsked) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    Watch();
+    port_.WatchAnswers(nullptr, {});
+    const Bytes answer = Answer(0x01, 5);
+    pty_.PanelWrites(answer);
+    ASSERT_TRUE(pty_.WaitUntilWaiting(5));
+    EXPECT_TRUE(Quiet());
+    EXPECT_EQ(calls_, 0);
+    EXPECT_EQ(ReadUpTo(15), answer);
+}
+
+// A line that is gone stays readable for ever; watching it on would spin the loop.
+TEST_F(SerialWatchTest, LineThatGoesAwayIsNoLongerWatched) {
+    ASSERT_TRUE(port_.Open(kPort, 9600));
+    Watch();
+    pty_.CloseMaster();
+    int dispatched = 0;
+    for (int i = 0; i < 5; ++i) dispatched += loop_.PollSockets(20);
+    EXPECT_LE(dispatched, 1) << "the loop kept being woken by a dead line";
+    EXPECT_EQ(calls_, 0);
+    EXPECT_TRUE(ReadUpTo(15).empty());
+    EXPECT_TRUE(port_.Close());
 }
 
 TEST(SerialPortDevice, NumberNamesTheVariableOrTheSystemPort) {

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/datagram_socket.h"
 #include "platform/headless/headless_backend.h"
 
 namespace {
@@ -109,7 +110,10 @@ class Peer {
 class UdpChannelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        channel_.lookUpLocalAddress = [this] { return localAnswer_; };
+        channel_.lookUpLocalAddress = [this](const Ipv4Octets& panel, uint16_t port) {
+            lookedUp_.push_back({panel, port});
+            return localAnswer_;
+        };
         channel_.onDatagram = [this] {
             ++announced_;
             const auto d = channel_.ReceivedDatagram();
@@ -133,6 +137,8 @@ class UdpChannelTest : public ::testing::Test {
     platform::HeadlessEventLoop loop_;
     UdpChannel channel_;
     std::optional<std::string> localAnswer_ = "192.168.1.23";
+    // What the PC's address was asked toward: the panel and the destination port.
+    std::vector<std::pair<Ipv4Octets, uint16_t>> lookedUp_;
     int announced_ = 0;
     std::vector<Bytes> seen_;
 };
@@ -184,6 +190,9 @@ TEST_F(UdpChannelTest, EachBadEntryStopsTheStartWithItsMessage) {
         EXPECT_FALSE(channel_.State().udpTransport);
         EXPECT_EQ(channel_.BoundPort(), 0);
     }
+    // The PC's address is looked for only once the entries are known to be good.
+    EXPECT_TRUE(lookedUp_.empty());
+    EXPECT_TRUE(channel_.State().localAddressText.empty());
 }
 
 TEST_F(UdpChannelTest, SourcePortHeldByAnotherSocketIsReported) {
@@ -196,36 +205,218 @@ TEST_F(UdpChannelTest, SourcePortHeldByAnotherSocketIsReported) {
     EXPECT_FALSE(channel_.State().udpTransport);
 }
 
-TEST_F(UdpChannelTest, OwnAddressIsKeptWhenItCannotBeFoundOrRead) {
-    EXPECT_EQ(Start("", "", "").message, kSourcePortMessage);  // found even so
-    EXPECT_EQ(channel_.State().localAddress, (Ipv4Octets{192, 168, 1, 23}));
-
-    localAnswer_ = std::nullopt;
-    Start("", "", "");
-    EXPECT_EQ(channel_.State().localAddressText, "192.168.1.23");
-    EXPECT_EQ(channel_.State().localAddress, (Ipv4Octets{192, 168, 1, 23}));
-
-    localAnswer_ = "not-an-address";
-    Start("", "", "");
-    EXPECT_EQ(channel_.State().localAddressText, "not-an-address");
-    EXPECT_EQ(channel_.State().localAddress, (Ipv4Octets{192, 168, 1, 23}));
+TEST_F(UdpChannelTest, OwnAddressIsLookedForTowardThePanel) {
+    ASSERT_TRUE(Start("0", "4660", "010.0.0.190").started);
+    ASSERT_EQ(lookedUp_.size(), 1u);
+    EXPECT_EQ(lookedUp_[0].first, (Ipv4Octets{10, 0, 0, 190}));
+    EXPECT_EQ(lookedUp_[0].second, 4660);
 }
 
-TEST_F(UdpChannelTest, DatagramFromThePanelIsTakenWhateverItsPort) {
+// Without an address of its own the envelope would name nobody the panel can answer.
+TEST_F(UdpChannelTest, StartWithoutAnOwnAddressIsRefusedAndChangesNothing) {
     ASSERT_TRUE(Start().started);
-    Peer first("127.0.0.1");
-    Peer second("127.0.0.1");
-    ASSERT_NE(first.port(), second.port());
+    const uint16_t port = channel_.BoundPort();
+    const std::optional<std::string> found[] = {std::nullopt, "not-an-address", "10.0.0.256", ""};
+    for (const std::optional<std::string>& f : found) {
+        localAnswer_ = f;
+        const UdpStartResult result = Start("0", "6000", "10.0.0.7");
+        const std::string label = f.value_or("(none)");
+        EXPECT_FALSE(result.started) << label;
+        EXPECT_EQ(result.message, kLocalAddressMessage) << label;
+        const UdpLinkState& s = channel_.State();
+        EXPECT_TRUE(s.udpStarted) << label;
+        EXPECT_EQ(s.localAddressText, "192.168.1.23") << label;
+        EXPECT_EQ(s.localAddress, (Ipv4Octets{192, 168, 1, 23})) << label;
+        EXPECT_EQ(s.destinationPort, 5000u) << label;
+        EXPECT_EQ(s.deviceAddress, PackIpv4({127, 0, 0, 1})) << label;
+        EXPECT_EQ(channel_.BoundPort(), port) << label;
+    }
 
-    first.SendTo(channel_.BoundPort(), {0xC0, 0xA8, 1, 23, 0, 0, 0, 0, 0xFF, 0xFF, 13, 0xEA, 0});
-    ASSERT_TRUE(Dispatch());
-    second.SendTo(channel_.BoundPort(), {1, 2, 3});
-    ASSERT_TRUE(Dispatch());
+    // From a link never started, too: neither flag is set.
+    UdpChannel fresh;
+    fresh.lookUpLocalAddress = [](const Ipv4Octets&, uint16_t) {
+        return std::optional<std::string>();
+    };
+    const UdpStartResult result = fresh.Start("0", "5000", "127.0.0.1", loop_);
+    EXPECT_EQ(result.message, kLocalAddressMessage);
+    EXPECT_FALSE(fresh.State().udpStarted);
+    EXPECT_FALSE(fresh.State().udpTransport);
+    EXPECT_EQ(fresh.BoundPort(), 0);
+}
 
-    EXPECT_EQ(announced_, 2);
-    ASSERT_EQ(seen_.size(), 2u);
-    EXPECT_EQ(seen_[0], (Bytes{0xC0, 0xA8, 1, 23, 0, 0, 0, 0, 0xFF, 0xFF, 13, 0xEA, 0}));
-    EXPECT_EQ(seen_[1], (Bytes{1, 2, 3}));
+TEST(LocalAddressChoice, RouteFirstThenTheHostNameWithoutLoopback) {
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::optional<std::string> routed;
+        Texts hostName;
+        std::optional<std::string> chosen;
+    };
+    const Case cases[] = {
+        {"route wins", "192.168.1.23", {"10.0.0.5"}, "192.168.1.23"},
+        {"route to a panel on loopback", "127.0.0.1", {"10.0.0.5"}, "127.0.0.1"},
+        {"no route", std::nullopt, {"127.0.1.1", "10.0.0.5"}, "10.0.0.5"},
+        {"unbound route", "0.0.0.0", {"10.0.0.5"}, "10.0.0.5"},
+        {"route not an address", "eth0", {"10.0.0.5"}, "10.0.0.5"},
+        {"unusable names passed over",
+         std::nullopt,
+         {"127.0.0.1", "bad", "0.0.0.0", "127.255.255.255", "128.0.0.1", "10.0.0.5"},
+         "128.0.0.1"},
+        {"only loopback", std::nullopt, {"127.0.1.1", "127.0.0.1"}, std::nullopt},
+        {"nothing", std::nullopt, {}, std::nullopt},
+        {"written out plainly", "010.000.000.005", {}, "10.0.0.5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseLocalAddress(c.routed, c.hostName), c.chosen) << c.what;
+    }
+}
+
+TEST(LocalAddressChoice, LoopbackIsTheWhole127Network) {
+    struct Case {
+        Ipv4Octets address;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {{127, 0, 0, 1}, true},        {{127, 0, 1, 1}, true},  {{127, 255, 255, 255}, true},
+        {{126, 255, 255, 255}, false}, {{128, 0, 0, 1}, false}, {{10, 127, 0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsLoopbackIpv4(c.address), c.loopback) << FormatIpv4(c.address);
+    }
+}
+
+// The system's own route: a panel on loopback is reached from loopback, whatever the
+// host name says.
+TEST(LocalAddressChoice, RouteTowardLoopbackIsLoopback) {
+    EXPECT_EQ(platform::LocalAddressToward("127.0.0.1", 5000), "127.0.0.1");
+    EXPECT_EQ(LookUpLocalAddress({127, 0, 0, 1}, 5000), "127.0.0.1");
+    EXPECT_EQ(platform::LocalAddressToward("not-an-address", 5000), std::nullopt);
+
+    platform::HeadlessEventLoop loop;  // outlives the channel, which unwatches on it
+    UdpChannel channel;                // the default look-up
+    ASSERT_TRUE(channel.Start("0", "5000", "127.0.0.1", loop).started);
+    EXPECT_EQ(channel.State().localAddressText, "127.0.0.1");
+    EXPECT_EQ(channel.State().localAddress, (Ipv4Octets{127, 0, 0, 1}));
+}
+
+// Which port's datagrams are taken, datagram by datagram, on the panel's own address.
+TEST(UdpAnswerPort, TakenFromTheDestinationPortOrTheFirstPortThatAnswers) {
+    constexpr uint16_t kDestination = 5000;
+    constexpr uint16_t kOther = 6001;
+    constexpr uint16_t kStranger = 7002;
+    constexpr uint16_t kNewRun = 0;
+    struct Step {
+        uint16_t port;  // the sender's port, or kNewRun
+        bool taken;
+        std::optional<uint16_t> answerPort;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"panel answers from the destination port",
+         {{kNewRun, false, {}},
+          {kDestination, true, kDestination},
+          {kDestination, true, kDestination},
+          {kStranger, false, kDestination}}},
+        {"panel answers from a port of its own",
+         {{kNewRun, false, {}},
+          {kOther, true, kOther},
+          {kOther, true, kOther},
+          {kStranger, false, kOther}}},
+        {"stranger first, then the panel from the destination port",
+         {{kNewRun, false, {}},
+          {kStranger, true, kStranger},
+          {kDestination, true, kDestination},
+          {kStranger, false, kDestination}}},
+        {"destination port wins over a learned port of the panel's own",
+         {{kOther, true, kOther},
+          {kDestination, true, kDestination},
+          {kOther, false, kDestination}}},
+        {"a new run forgets the learned port",
+         {{kNewRun, false, {}},
+          {kOther, true, kOther},
+          {kStranger, false, kOther},
+          {kNewRun, false, {}},
+          {kStranger, true, kStranger},
+          {kOther, false, kStranger}}},
+    };
+    platform::HeadlessEventLoop loop;
+    for (const Case& c : cases) {
+        UdpChannel channel;
+        channel.lookUpLocalAddress = [](const Ipv4Octets&, uint16_t) {
+            return std::optional<std::string>("10.0.0.1");
+        };
+        int announced = 0;
+        channel.onDatagram = [&] { ++announced; };
+        ASSERT_TRUE(channel.Start("0", std::to_string(kDestination), "10.0.0.190", loop).started);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            const std::string at = std::string(c.what) + ", step " + std::to_string(i);
+            if (step.port == kNewRun) {
+                channel.BeginRun();
+            } else {
+                const int before = announced;
+                const uint8_t byte = static_cast<uint8_t>(0xA0 + i);
+                channel.ClearReceived();
+                EXPECT_EQ(channel.TakeDatagram("10.0.0.190", step.port,
+                                               std::span<const uint8_t>(&byte, 1)),
+                          step.taken)
+                    << at;
+                EXPECT_EQ(announced, before + (step.taken ? 1 : 0)) << at;
+                const auto kept = channel.ReceivedDatagram();
+                EXPECT_EQ(Bytes(kept.begin(), kept.end()), step.taken ? Bytes{byte} : Bytes{})
+                    << at;
+            }
+            EXPECT_EQ(channel.State().answerPort, step.answerPort) << at;
+        }
+    }
+}
+
+TEST(UdpAnswerPort, AnotherAddressIsDroppedWhateverItsPort) {
+    platform::HeadlessEventLoop loop;
+    UdpChannel channel;
+    channel.lookUpLocalAddress = [](const Ipv4Octets&, uint16_t) {
+        return std::optional<std::string>("10.0.0.1");
+    };
+    ASSERT_TRUE(channel.Start("0", "5000", "10.0.0.190", loop).started);
+    const uint8_t byte = 0xEA;
+    const std::span<const uint8_t> bytes(&byte, 1);
+    EXPECT_FALSE(channel.TakeDatagram("10.0.0.191", 5000, bytes));
+    EXPECT_FALSE(channel.TakeDatagram("10.0.0.191", 6000, bytes));
+    EXPECT_FALSE(channel.TakeDatagram("", 5000, bytes));
+    EXPECT_EQ(channel.State().answerPort, std::nullopt) << "a stranger taught the answer port";
+    EXPECT_TRUE(channel.ReceivedDatagram().empty());
+}
+
+// The same over the wire: the panel's answers from its port get through, another
+// program on the panel's host does not once the panel has answered.
+TEST_F(UdpChannelTest, AnswersFromThePanelsPortOnlyOverLoopback) {
+    Peer panel("127.0.0.1");
+    Peer stranger("127.0.0.1");
+    ASSERT_TRUE(panel.ok() && stranger.ok());
+    ASSERT_TRUE(Start("0", std::to_string(panel.port())).started);
+    channel_.BeginRun();
+
+    panel.SendTo(channel_.BoundPort(), {0x01});
+    ASSERT_TRUE(Dispatch());
+    stranger.SendTo(channel_.BoundPort(), {0x02});
+    ASSERT_TRUE(Dispatch()) << "the stranger's datagram was never read";
+    panel.SendTo(channel_.BoundPort(), {0x03});
+    ASSERT_TRUE(Dispatch());
+    EXPECT_EQ(seen_, (std::vector<Bytes>{{0x01}, {0x03}}));
+    EXPECT_EQ(channel_.State().answerPort, panel.port());
+
+    // A panel that answers from a port other than the one it is sent to.
+    channel_.BeginRun();
+    seen_.clear();
+    stranger.SendTo(channel_.BoundPort(), {0x04});
+    ASSERT_TRUE(Dispatch());
+    stranger.SendTo(channel_.BoundPort(), {0x05});
+    ASSERT_TRUE(Dispatch());
+    EXPECT_EQ(seen_, (std::vector<Bytes>{{0x04}, {0x05}}));
+    EXPECT_EQ(channel_.State().answerPort, stranger.port());
 }
 
 TEST_F(UdpChannelTest, DatagramFromAnotherAddressIsDropped) {
@@ -300,6 +491,74 @@ TEST_F(UdpChannelTest, CloseFreesThePortAndAStartOpensItAgain) {
     panel.SendTo(port, {0x42});
     ASSERT_TRUE(Dispatch());
     EXPECT_EQ(announced_, 1);
+}
+
+// The installer may change the panel or the ports and start again after a run.
+TEST_F(UdpChannelTest, StartingAgainReplacesTheSocketAndThePanel) {
+    Peer firstPanel("127.0.0.1");
+    Peer secondPanel("127.0.0.2");
+    ASSERT_TRUE(secondPanel.ok()) << "needs 127.0.0.2 to be a loopback address";
+    ASSERT_TRUE(Start("0", std::to_string(firstPanel.port()), "127.0.0.1").started);
+    const uint16_t oldPort = channel_.BoundPort();
+    firstPanel.SendTo(oldPort, {0x01});
+    ASSERT_TRUE(Dispatch());
+    ASSERT_EQ(channel_.State().answerPort, firstPanel.port());
+
+    ASSERT_TRUE(Start("0", std::to_string(secondPanel.port()), "127.0.0.2").started);
+    const uint16_t newPort = channel_.BoundPort();
+    ASSERT_NE(newPort, oldPort);
+    const UdpLinkState& s = channel_.State();
+    EXPECT_TRUE(s.udpStarted);
+    EXPECT_EQ(s.deviceAddress, PackIpv4({127, 0, 0, 2}));
+    EXPECT_EQ(s.destinationPort, secondPanel.port());
+    EXPECT_EQ(s.answerPort, std::nullopt) << "the old panel's answer port was kept";
+    EXPECT_TRUE(channel_.ReceivedDatagram().empty()) << "the old panel's answer was kept";
+    ASSERT_EQ(lookedUp_.size(), 2u);
+    EXPECT_EQ(lookedUp_[1].first, (Ipv4Octets{127, 0, 0, 2}));
+
+    // Nothing sent to the old port reaches the link any more.
+    firstPanel.SendTo(oldPort, {0x02});
+    EXPECT_EQ(loop_.PollSockets(100), 0);
+    secondPanel.SendTo(newPort, {0x03});
+    ASSERT_TRUE(Dispatch());
+    EXPECT_EQ(seen_, (std::vector<Bytes>{{0x01}, {0x03}}));
+
+    const Bytes frame = {0x7F, 0, 0, 1, 0, 0, 0, 0, 0xFF, 0xFF, 13, 0x7C, 0x42};
+    EXPECT_EQ(channel_.SendToPanel(frame), static_cast<int>(frame.size()));
+    EXPECT_EQ(secondPanel.Receive(), frame);
+}
+
+TEST_F(UdpChannelTest, StartingAgainOnTheSameSourcePortWorks) {
+    ASSERT_TRUE(Start().started);
+    const uint16_t port = channel_.BoundPort();
+    ASSERT_TRUE(Start(std::to_string(port)).started) << "the old socket still held the port";
+    EXPECT_EQ(channel_.BoundPort(), port);
+    Peer panel("127.0.0.1");
+    panel.SendTo(port, {0x42});
+    ASSERT_TRUE(Dispatch());
+    EXPECT_EQ(seen_, (std::vector<Bytes>{{0x42}}));
+}
+
+// A second start with a typing error must not leave the running link half changed.
+TEST_F(UdpChannelTest, StartingAgainThatStopsAtAMessageKeepsTheLinkAsItWas) {
+    Peer panel("127.0.0.1");
+    ASSERT_TRUE(Start("0", std::to_string(panel.port()), "127.0.0.1").started);
+    const uint16_t port = channel_.BoundPort();
+
+    EXPECT_EQ(Start("0", "6000", "10.0.0.256").message, kDeviceAddressMessage);
+    EXPECT_EQ(Start("0", "70000", "10.0.0.1").message, kDestinationPortMessage);
+    const UdpLinkState& s = channel_.State();
+    EXPECT_TRUE(s.udpStarted);
+    EXPECT_EQ(s.destinationPort, panel.port());
+    EXPECT_EQ(s.deviceAddress, PackIpv4({127, 0, 0, 1}));
+    EXPECT_EQ(channel_.BoundPort(), port);
+
+    const Bytes frame = {1, 2, 3};
+    EXPECT_EQ(channel_.SendToPanel(frame), 3);
+    EXPECT_EQ(panel.Receive(), frame);
+    panel.SendTo(port, {0x42});
+    ASSERT_TRUE(Dispatch());
+    EXPECT_EQ(seen_, (std::vector<Bytes>{{0x42}}));
 }
 
 // A failing run closes the link from inside the datagram's own notification.
