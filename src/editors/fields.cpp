@@ -52,7 +52,79 @@ std::optional<ParamItem> Locate(const Field& field) {
     return item;
 }
 
+std::string_view Trim(std::string_view text) {
+    constexpr std::string_view kBlank = " \t\r\n";
+    const size_t first = text.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a run of digits, or nothing when it is empty or too long for any item's
+// number (the lists' numbers have at most three digits; nine cannot overflow).
+std::optional<uint32_t> DigitsValue(std::string_view digits) {
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    uint32_t v = 0;
+    for (char c : digits) v = v * 10 + static_cast<uint32_t>(c - '0');
+    return v;
+}
+
+std::optional<uint32_t> LeadingNumber(std::string_view item) {
+    size_t n = 0;
+    while (n < item.size() && IsDigit(item[n])) ++n;
+    return DigitsValue(item.substr(0, n));
+}
+
+// A text field of nothing but spaces, as the factory fills phone numbers.
+bool IsBlankText(const std::string& text) {
+    return !text.empty() && text.find_first_not_of(' ') == std::string::npos;
+}
+
 }  // namespace
+
+std::optional<int> ResolveComboText(const platform::Dialog& dlg, int control) {
+    const int selected = dlg.GetCurSel(control);
+    if (selected >= 0) return selected;
+    const std::string text = dlg.GetWindowText(control);
+    const std::string_view typed = Trim(text);
+    if (typed.empty()) return std::nullopt;
+    const int count = dlg.GetCount(control);
+    for (int i = 0; i < count; ++i) {
+        if (Trim(dlg.GetItemText(control, i)) == typed) return i;
+    }
+    if (!std::all_of(typed.begin(), typed.end(), IsDigit)) return std::nullopt;
+    const std::optional<uint32_t> number = DigitsValue(typed);
+    if (!number) return std::nullopt;
+    for (int i = 0; i < count; ++i) {
+        if (LeadingNumber(dlg.GetItemText(control, i)) == number) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> SettleCombo(platform::Dialog& dlg, int control) {
+    const std::optional<int> index = ResolveComboText(dlg, control);
+    if (index && dlg.GetCurSel(control) != *index) dlg.SetCurSel(control, *index);
+    return index;
+}
+
+void LoadState::MarkLoaded(int key) {
+    loaded_ = true;
+    key_ = key;
+    refusal_ = nullptr;
+    blanks_.clear();
+}
+
+void LoadState::MarkFailed(const char* message) {
+    loaded_ = false;
+    key_ = 0;
+    refusal_ = message;
+    blanks_.clear();
+}
+
+bool LoadState::WasBlank(int control) const {
+    return std::find(blanks_.begin(), blanks_.end(), control) != blanks_.end();
+}
 
 std::optional<uint32_t> ParseBoundedNumber(std::string_view text, uint32_t limit) {
     if (text.empty() || text.size() > 5) return std::nullopt;
@@ -79,9 +151,12 @@ std::optional<std::array<uint8_t, 4>> ParseIpText(std::string_view text) {
 
 void ShowElement(platform::Dialog& dlg, const Field& field, std::span<const uint8_t> element) {
     switch (field.kind) {
-        case FieldKind::Text:
-            dlg.SetWindowText(field.control, platform::GbkToUtf8(DecodeTextField(element)));
+        case FieldKind::Text: {
+            const std::string text = DecodeTextField(element);
+            dlg.SetWindowText(field.control,
+                              IsBlankText(text) ? std::string() : platform::GbkToUtf8(text));
             break;
+        }
         case FieldKind::Number:
             dlg.SetWindowText(field.control, std::to_string(DecodeNumber(element)));
             break;
@@ -99,6 +174,22 @@ void ShowElement(platform::Dialog& dlg, const Field& field, std::span<const uint
         case FieldKind::Ip:
             dlg.SetWindowText(field.control, FormatIpText(std::span<const uint8_t, kIpBytes>(
                                                  element.data(), kIpBytes)));
+            break;
+    }
+}
+
+void ClearField(platform::Dialog& dlg, const Field& field) {
+    switch (field.kind) {
+        case FieldKind::Flag:
+            dlg.SetCheck(field.control, false);
+            break;
+        case FieldKind::Choice:
+            dlg.SetCurSel(field.control, -1);
+            break;
+        case FieldKind::Text:
+        case FieldKind::Number:
+        case FieldKind::Ip:
+            dlg.SetWindowText(field.control, "");
             break;
     }
 }
@@ -125,10 +216,10 @@ std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, con
         case FieldKind::Flag:
             return EncodeNumber(dlg.GetCheck(field.control) ? 1 : 0, elemSize);
         case FieldKind::Choice: {
-            int sel = dlg.GetCurSel(field.control);
-            uint64_t none = field.choiceBase == 0 ? 0xFF : 0;
-            return EncodeNumber(sel < 0 ? none : static_cast<uint64_t>(sel + field.choiceBase),
-                                elemSize);
+            // No item is no value: index -1 would store 0xFF (or 0 for position + 1).
+            std::optional<int> index = ResolveComboText(dlg, field.control);
+            if (!index) return std::nullopt;
+            return EncodeNumber(static_cast<uint64_t>(*index + field.choiceBase), elemSize);
         }
         case FieldKind::Ip: {
             std::optional<std::array<uint8_t, 4>> ip =
@@ -140,27 +231,48 @@ std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, con
     return std::nullopt;
 }
 
-void LoadFields(platform::Dialog& dlg, std::span<const Field> fields) {
+namespace {
+
+void FailLoad(platform::Dialog& dlg, std::span<const Field> fields, LoadState& state,
+              ImageStatus status) {
+    // Emptied, the controls cannot pass one element set's values off as another's.
+    for (const Field& field : fields) ClearField(dlg, field);
+    state.MarkFailed(ImageStatusMessage(status));
+    dlg.MessageBox(ImageStatusMessage(status));
+}
+
+}  // namespace
+
+void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState& state, int key) {
     ConfigImage image;
     if (!image.OpenRead()) {
-        dlg.MessageBox(ImageStatusMessage(ImageStatus::OpenFailed));
+        FailLoad(dlg, fields, state, ImageStatus::OpenFailed);
         return;
     }
+    state.MarkLoaded(key);
     for (const Field& field : fields) {
         std::optional<ParamItem> item = Locate(field);
         if (!item) continue;
         std::vector<uint8_t> element(item->elemSize);
         if (!image.ReadElement(*item, field.row, field.col, element)) {
             image.Close();
-            dlg.MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
+            FailLoad(dlg, fields, state, ImageStatus::IoFailed);
             return;
         }
         ShowElement(dlg, field, element);
+        if (field.kind == FieldKind::Text && IsBlankText(DecodeTextField(element))) {
+            state.NoteBlank(field.control);
+        }
     }
-    if (!image.Close()) dlg.MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
+    if (!image.Close()) FailLoad(dlg, fields, state, ImageStatus::IoFailed);
 }
 
-void SaveFields(platform::Dialog& dlg, std::span<const Field> fields) {
+void SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const LoadState& state) {
+    if (!state.Loaded()) {
+        const char* refusal = state.RefusalMessage();
+        dlg.MessageBox(refusal ? refusal : ImageStatusMessage(ImageStatus::OpenFailed));
+        return;
+    }
     ConfigImage image;
     if (!image.OpenWrite()) {
         dlg.MessageBox(ImageStatusMessage(ImageStatus::OpenFailed));
@@ -169,6 +281,9 @@ void SaveFields(platform::Dialog& dlg, std::span<const Field> fields) {
     for (const Field& field : fields) {
         std::optional<ParamItem> item = Locate(field);
         if (!item) continue;
+        // Shown empty and left empty: the spaces stay exactly as the image holds them.
+        if (state.WasBlank(field.control) && dlg.GetWindowText(field.control).empty()) continue;
+        if (field.kind == FieldKind::Choice) SettleCombo(dlg, field.control);
         std::optional<std::vector<uint8_t>> element = TakeElement(dlg, field, item->elemSize);
         if (!element) {
             if (field.message) dlg.MessageBox(field.message);

@@ -21,7 +21,7 @@ enum class FieldKind {
     Text,    // edit: text ending at the first NUL or at the element's end (passwords, numbers)
     Number,  // edit: big-endian unsigned number shown in decimal
     Flag,    // check box: 1 = ticked; any other byte reads as clear
-    Choice,  // combo: stored value = selected index + choiceBase
+    Choice,  // combo: stored value = index of the item it stands for + choiceBase
     Ip,      // edit: four bytes in dotted order, shown as 010.000.000.190
 };
 
@@ -33,10 +33,9 @@ struct Field {
     int control = 0;
     // Number: the first value that is rejected (1000 for a 0-999 field).
     uint32_t limit = 0;
-    // Number and Ip: shown when the control's text cannot be stored.
+    // Number, Ip and Choice: shown when the control's text cannot be stored.
     const char* message = nullptr;
-    // Choice: the stored value of the first item. A list stored as its position writes
-    // 0xFF with nothing selected; a list stored as position + 1 writes 0.
+    // Choice: the stored value of the first item.
     int choiceBase = 0;
     // Choice: a stored 0 shows the first item instead of no selection.
     bool zeroShowsFirst = false;
@@ -51,23 +50,67 @@ std::optional<uint32_t> ParseBoundedNumber(std::string_view text, uint32_t limit
 // allowed) with a value of at most 255. Inverse of FormatIpText.
 std::optional<std::array<uint8_t, 4>> ParseIpText(std::string_view text);
 
-// Puts the element's bytes into the field's control.
+// The item a combo stands for: its selected item, or else the item its typed text names:
+// the text (trimmed) equal to an item's text, or a number equal to the number an item
+// begins with, so "5" and "05" both name the item "05" or "5:...". Nothing for any other
+// text: a combo that stores an item never stores a guess.
+std::optional<int> ResolveComboText(const platform::Dialog& dlg, int control);
+
+// ResolveComboText, and a combo resolved from its text then selects that item, so what the
+// installer sees is what is saved.
+std::optional<int> SettleCombo(platform::Dialog& dlg, int control);
+
+// What the controls of an editor hold between a load and a save. Until a load has filled
+// them, a save is refused: controls still showing another element set (or nothing) must
+// never be written under the number the selector now shows.
+class LoadState {
+  public:
+    bool Loaded() const { return loaded_; }
+    // The selector's value (device, keypad) the controls were loaded for; 0 for editors
+    // without one.
+    int Key() const { return key_; }
+    // The message a refused save shows: the one the failed load showed.
+    const char* RefusalMessage() const { return refusal_; }
+
+    void MarkLoaded(int key = 0);
+    void MarkFailed(const char* message);
+    // A text field whose element holds only spaces is shown empty; while it stays empty
+    // the save leaves the element's bytes as they were.
+    void NoteBlank(int control) { blanks_.push_back(control); }
+    bool WasBlank(int control) const;
+
+  private:
+    bool loaded_ = false;
+    int key_ = 0;
+    const char* refusal_ = nullptr;
+    std::vector<int> blanks_;
+};
+
+// Puts the element's bytes into the field's control. A text of nothing but spaces shows
+// as empty: in a digit-only edit the installer's digits would otherwise land behind them,
+// past the end of the field.
 void ShowElement(platform::Dialog& dlg, const Field& field, std::span<const uint8_t> element);
 
+// Leaves the field's control empty: no text, no tick, no selection.
+void ClearField(platform::Dialog& dlg, const Field& field);
+
 // The bytes a save writes for the field (elemSize of them), or nullopt when the control's
-// text is rejected; the caller then shows field.message and keeps the element as it is.
+// text is rejected (a combo that resolves to no item included); the caller then shows
+// field.message and keeps the element as it is.
 std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, const Field& field,
                                                 size_t elemSize);
 
-// Loads the fields in order from the image, which is opened for the call only. A field
-// whose item the map lacks, or whose element lies outside the item, is skipped silently.
-// A failed open shows the open message and leaves every control as it was; a failed read
-// shows the I/O message and stops the load there.
-void LoadFields(platform::Dialog& dlg, std::span<const Field> fields);
+// Loads the fields in order from the image, which is opened for the call only, and marks
+// state loaded for key. A field whose item the map lacks, or whose element lies outside
+// the item, is skipped silently. A failed open or read shows its message, empties every
+// field's control and marks state failed.
+void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState& state,
+                int key = 0);
 
-// Saves the fields in order. A rejected field shows its message (in order, while the save
-// goes on) and keeps its bytes in the image; everything else is written. A failed open
-// writes nothing and never creates the image.
-void SaveFields(platform::Dialog& dlg, std::span<const Field> fields);
+// Saves the fields in order. Refused, with the failed load's message, while state is not
+// loaded. A rejected field shows its message (in order, while the save goes on) and keeps
+// its bytes in the image; everything else is written. A failed open writes nothing and
+// never creates the image.
+void SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const LoadState& state);
 
 }  // namespace editors

@@ -1,5 +1,6 @@
 #include "editors/keypad_dlg.h"
 
+#include <optional>
 #include <vector>
 
 #include "editors/fields.h"
@@ -62,6 +63,14 @@ CKeypadDlg::CKeypadDlg() : Dialog(platform::resources::KeypadDialog()) {
     OnClicked(kSave, [this] { SaveKeypad(); });
     OnSelChange(kKeypadSelector, [this] { LoadKeypad(); });
     OnSelChange(kDeviceCount, [this] { SelectFirstDevices(); });
+    // Typed text that names an item acts as choosing it; any other text waits, so that a
+    // half-typed entry neither loads nor ticks anything.
+    OnEditChange(kKeypadSelector, [this] {
+        if (editors::ResolveComboText(*this, kKeypadSelector)) LoadKeypad();
+    });
+    OnEditChange(kDeviceCount, [this] {
+        if (editors::ResolveComboText(*this, kDeviceCount)) SelectFirstDevices();
+    });
 }
 
 int CKeypadDlg::DeviceCheckId(int dev) {
@@ -76,26 +85,31 @@ bool CKeypadDlg::OnInitDialog() {
     return true;
 }
 
+std::optional<int> CKeypadDlg::SelectedKeypadOrComplain() {
+    std::optional<int> kp = editors::SettleCombo(*this, kKeypadSelector);
+    if (!kp) MessageBox(kChooseKeypad);
+    return kp;
+}
+
 void CKeypadDlg::LoadKeypad() {
-    int kp = GetCurSel(kKeypadSelector);
-    if (kp < 0) {
-        MessageBox(kChooseKeypad);
-        return;
-    }
-    editors::LoadFields(*this, KeypadFields(static_cast<uint32_t>(kp)));
+    const std::optional<int> kp = SelectedKeypadOrComplain();
+    if (!kp) return;
+    editors::LoadFields(*this, KeypadFields(static_cast<uint32_t>(*kp)), state_, *kp);
 }
 
 void CKeypadDlg::SaveKeypad() {
-    int kp = GetCurSel(kKeypadSelector);
-    if (kp < 0) {
+    const std::optional<int> kp = SelectedKeypadOrComplain();
+    if (!kp) return;
+    if (state_.Loaded() && state_.Key() != *kp) {
+        // The controls hold another keypad's values: saving them here would copy them over.
         MessageBox(kChooseKeypad);
         return;
     }
-    editors::SaveFields(*this, KeypadFields(static_cast<uint32_t>(kp)));
+    editors::SaveFields(*this, KeypadFields(static_cast<uint32_t>(*kp)), state_);
 }
 
 void CKeypadDlg::SelectFirstDevices() {
-    int n = GetCurSel(kDeviceCount);
-    if (n < 0) return;
-    for (int dev = 0; dev < kDevices; ++dev) SetCheck(DeviceCheckId(dev), dev < n);
+    const std::optional<int> n = editors::SettleCombo(*this, kDeviceCount);
+    if (!n) return;
+    for (int dev = 0; dev < kDevices; ++dev) SetCheck(DeviceCheckId(dev), dev < *n);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Keypad editor: passwords, times, follow flags and the device share of one keypad.
 
+#include "editors/fields.h"
 #include "platform/dialog.h"
 
 class CKeypadDlg : public platform::Dialog {
@@ -23,11 +24,20 @@ class CKeypadDlg : public platform::Dialog {
     // Check box of terminal device dev, 0 to 127.
     static int DeviceCheckId(int dev);
 
-    // Without a selected keypad both tell the installer to choose one and touch no element.
+    // Without a keypad the selector resolves to, both tell the installer to choose one
+    // and touch no element. After a failed load the save is refused until a load succeeds.
     void LoadKeypad();
     void SaveKeypad();
+    // Ticks the first N devices, N being the count the count combo resolves to; does
+    // nothing while it resolves to none.
     void SelectFirstDevices();
 
   protected:
     bool OnInitDialog() override;
+
+  private:
+    // The keypad the selector resolves to, or nothing after telling the installer.
+    std::optional<int> SelectedKeypadOrComplain();
+
+    editors::LoadState state_;
 };

@@ -23,10 +23,10 @@ constexpr editors::Field kPrintFields[] = {
 }  // namespace
 
 CPrintDlg::CPrintDlg() : Dialog(platform::resources::PrintDialog()) {
-    OnClicked(kSave, [this] { editors::SaveFields(*this, kPrintFields); });
+    OnClicked(kSave, [this] { editors::SaveFields(*this, kPrintFields, state_); });
 }
 
 bool CPrintDlg::OnInitDialog() {
-    editors::LoadFields(*this, kPrintFields);
+    editors::LoadFields(*this, kPrintFields, state_);
     return true;
 }

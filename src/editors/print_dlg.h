@@ -1,6 +1,7 @@
 #pragma once
 // Printer editor: printer enable, what it prints and its online test interval.
 
+#include "editors/fields.h"
 #include "platform/dialog.h"
 
 class CPrintDlg : public platform::Dialog {
@@ -16,4 +17,7 @@ class CPrintDlg : public platform::Dialog {
 
   protected:
     bool OnInitDialog() override;
+
+  private:
+    editors::LoadState state_;
 };

@@ -20,6 +20,7 @@ constexpr editors::Field kSystemFields[] = {
     {.kind = K::Choice,
      .item = "RS232-SPEC",
      .control = S::kRs232Protocol,
+     .message = "RS232通讯协议错误!",
      .choiceBase = 1,
      .zeroShowsFirst = true},
     {.kind = K::Flag, .item = "BAT-TRL-EN", .control = S::kBatteryReminder},
@@ -47,12 +48,14 @@ constexpr editors::Field kSystemFields[] = {
      .item = "IP-CEN-SPEC",
      .col = 0,
      .control = S::kCentre1Protocol,
+     .message = "中心1 通讯协议错误!",
      .choiceBase = 1,
      .zeroShowsFirst = true},
     {.kind = K::Choice,
      .item = "IP-CEN-SPEC",
      .col = 1,
      .control = S::kCentre2Protocol,
+     .message = "中心2 通讯协议错误!",
      .choiceBase = 1,
      .zeroShowsFirst = true},
     {.kind = K::Ip, .item = "IP-MASK", .control = S::kMask, .message = "掩码超限！"},
@@ -64,10 +67,10 @@ constexpr editors::Field kSystemFields[] = {
 }  // namespace
 
 CSystemDlg::CSystemDlg() : Dialog(platform::resources::SystemDialog()) {
-    OnClicked(kSave, [this] { editors::SaveFields(*this, kSystemFields); });
+    OnClicked(kSave, [this] { editors::SaveFields(*this, kSystemFields, state_); });
 }
 
 bool CSystemDlg::OnInitDialog() {
-    editors::LoadFields(*this, kSystemFields);
+    editors::LoadFields(*this, kSystemFields, state_);
     return true;
 }

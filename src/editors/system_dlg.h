@@ -2,6 +2,7 @@
 // System editor: administrator password, communicator address, centre protocols, the
 // panel's network settings, the sub-hosts' unified password and two system flags.
 
+#include "editors/fields.h"
 #include "platform/dialog.h"
 
 class CSystemDlg : public platform::Dialog {
@@ -27,4 +28,7 @@ class CSystemDlg : public platform::Dialog {
 
   protected:
     bool OnInitDialog() override;
+
+  private:
+    editors::LoadState state_;
 };

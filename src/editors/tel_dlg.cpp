@@ -17,7 +17,10 @@ const std::vector<editors::Field>& TelFields() {
                          .col = static_cast<uint32_t>(slot),
                          .control = CTelDlg::kFirstNumber + slot});
         }
-        f.push_back({.kind = K::Choice, .item = "TEL-RING-NUM", .control = CTelDlg::kRingCount});
+        f.push_back({.kind = K::Choice,
+                     .item = "TEL-RING-NUM",
+                     .control = CTelDlg::kRingCount,
+                     .message = "振铃次数错误!"});
         f.push_back({.kind = K::Flag, .item = "TEL-ARM-REPORT", .control = CTelDlg::kArmReport});
         f.push_back({.kind = K::Number,
                      .item = "TEL-TEST-TIME",
@@ -32,10 +35,12 @@ const std::vector<editors::Field>& TelFields() {
         f.push_back({.kind = K::Choice,
                      .item = "TEL-ALARM-ATTR",
                      .control = CTelDlg::kAlarmTarget,
+                     .message = "报警上报中心错误!",
                      .choiceBase = 1});
         f.push_back({.kind = K::Choice,
                      .item = "TEL-ARM-ATTR",
                      .control = CTelDlg::kArmTarget,
+                     .message = "撤布防上报中心错误!",
                      .choiceBase = 1});
         return f;
     }();
@@ -45,10 +50,10 @@ const std::vector<editors::Field>& TelFields() {
 }  // namespace
 
 CTelDlg::CTelDlg() : Dialog(platform::resources::TelDialog()) {
-    OnClicked(kSave, [this] { editors::SaveFields(*this, TelFields()); });
+    OnClicked(kSave, [this] { editors::SaveFields(*this, TelFields(), state_); });
 }
 
 bool CTelDlg::OnInitDialog() {
-    editors::LoadFields(*this, TelFields());
+    editors::LoadFields(*this, TelFields(), state_);
     return true;
 }

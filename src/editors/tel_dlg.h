@@ -2,6 +2,7 @@
 // Phone and alarm-centre editor: the eleven telephone numbers, the ring count for remote
 // operation and the reporting to the alarm centres.
 
+#include "editors/fields.h"
 #include "platform/dialog.h"
 
 class CTelDlg : public platform::Dialog {
@@ -20,4 +21,7 @@ class CTelDlg : public platform::Dialog {
 
   protected:
     bool OnInitDialog() override;
+
+  private:
+    editors::LoadState state_;
 };

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "editors/fields.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
@@ -17,9 +20,6 @@ namespace {
 
 // The ZONE-SORT byte of a zone the device does not have.
 constexpr uint8_t kAbsentZone = 254;
-
-// A combo's selected index as the byte the panel stores: no selection (-1) becomes 255.
-uint8_t ComboByte(int index) { return static_cast<uint8_t>(index); }
 
 uint32_t ZoneColumn(int device, int zone) {
     return static_cast<uint32_t>(device * CZdsbDlg::kZones + zone);
@@ -69,6 +69,120 @@ bool ForEachLink(const ParamItem& item, const std::function<bool(int, int)>& vis
     return true;
 }
 
+// The zone count the count list stands for: 1 to 8, 0 for the "0" item, nothing for text
+// that names no item (and for no selection: a count nobody chose).
+std::optional<int> ZoneCount(platform::Dialog& dlg) {
+    const std::optional<int> index = editors::SettleCombo(dlg, CZdsbDlg::kCountList);
+    if (!index) return std::nullopt;
+    return *index >= CZdsbDlg::kZones ? 0 : *index + 1;
+}
+
+// The combos one save could not store. Each message is shown once however many fields
+// share it: the 24 linkage slots of an erased device would otherwise bring 24 boxes.
+class Refusals {
+  public:
+    explicit Refusals(platform::Dialog& dlg) : dlg_(dlg) {}
+
+    // The item the combo stands for, or nothing once the combo has been refused.
+    std::optional<int> Take(int control, const char* message) {
+        const std::optional<int> index = editors::SettleCombo(dlg_, control);
+        if (!index) Refuse(control, message);
+        return index;
+    }
+
+    void Refuse(int control, std::string_view message) {
+        // A disabled combo cannot have been typed into: it shows what the load found, and
+        // an unlisted stored value is kept without asking for a choice nobody can make.
+        if (!dlg_.IsWindowEnabled(control)) return;
+        if (std::find(shown_.begin(), shown_.end(), message) != shown_.end()) return;
+        shown_.push_back(message);
+        dlg_.MessageBox(message);
+    }
+
+  private:
+    platform::Dialog& dlg_;
+    std::vector<std::string_view> shown_;
+};
+
+bool SaveDeviceItems(CZdsbDlg& dlg, ConfigImage& image, int d, Refusals& refusals) {
+    ParamItem item;
+    if (LookupParam("ZDSB-ATTR", item)) {
+        const std::optional<int> attr = refusals.Take(CZdsbDlg::kAttrList, CZdsbDlg::kAttrMessage);
+        if (attr && !WriteBytes(image, item, 0, d, {static_cast<uint8_t>(*attr)})) return false;
+    }
+    if (LookupParam("ZDSB-NAME", item)) {
+        const auto field = EncodeName(dlg.GetWindowText(CZdsbDlg::kDeviceName), item.elemSize);
+        if (!image.WriteElement(item, 0, d, field)) return false;
+    }
+    // Disabled zones are written too: their controls still hold what the last load showed.
+    if (LookupParam("ZONE-NAME", item)) {
+        for (int z = 0; z < CZdsbDlg::kZones; ++z) {
+            const auto field =
+                EncodeName(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + z), item.elemSize);
+            if (!image.WriteElement(item, 0, ZoneColumn(d, z), field)) return false;
+        }
+    }
+    return true;
+}
+
+bool SaveZoneTypes(CZdsbDlg& dlg, ConfigImage& image, int d, Refusals& refusals) {
+    ParamItem item;
+    if (!LookupParam("ZONE-SORT", item)) return true;
+    // The count list already shows any count the attribute forces. Without a count the
+    // zones' presence is unknown, so every type byte of the device stays as it is.
+    const std::optional<int> count = ZoneCount(dlg);
+    if (!count) {
+        refusals.Refuse(CZdsbDlg::kCountList, CZdsbDlg::kCountMessage);
+        return true;
+    }
+    for (int z = 0; z < CZdsbDlg::kZones; ++z) {
+        std::optional<int> type = kAbsentZone;
+        if (z < *count) {
+            type = refusals.Take(CZdsbDlg::kZoneTypeFirst + z, CZdsbDlg::kZoneTypeMessage);
+        }
+        if (type && !WriteBytes(image, item, 0, ZoneColumn(d, z), {static_cast<uint8_t>(*type)}))
+            return false;
+    }
+    return true;
+}
+
+// Writes the output device (byte 0) and point (byte 1) of a linkage. A byte the installer
+// left without a value keeps what the image holds, so only the other one is written.
+bool WriteLink(ConfigImage& image, const ParamItem& item, uint32_t row, uint32_t col,
+               std::optional<int> device, std::optional<int> point) {
+    const std::optional<uint8_t> bytes[] = {
+        device ? std::optional<uint8_t>(static_cast<uint8_t>(*device)) : std::nullopt,
+        point ? std::optional<uint8_t>(static_cast<uint8_t>(*point + 1)) : std::nullopt};
+    if (bytes[0] && bytes[1]) return WriteBytes(image, item, row, col, {*bytes[0], *bytes[1]});
+    for (uint32_t i = 0; i < 2 && i < item.elemSize; ++i) {
+        if (bytes[i] && !image.WriteAt(ElementOffset(item, row, col) + i, &*bytes[i], 1))
+            return false;
+    }
+    return true;
+}
+
+bool SaveLinks(CZdsbDlg& dlg, ConfigImage& image, int d, Refusals& refusals) {
+    ParamItem item;
+    if (LookupParam("ZONE-LD", item)) {
+        const bool ok = ForEachLink(item, [&](int k, int z) {
+            const int n = CZdsbDlg::kZoneLinkControls[z][k];
+            const std::optional<int> device = refusals.Take(n, CZdsbDlg::kLinkDeviceMessage);
+            const std::optional<int> point = refusals.Take(n + 1, CZdsbDlg::kLinkPointMessage);
+            return WriteLink(image, item, k, ZoneColumn(d, z), device, point);
+        });
+        if (!ok) return false;
+    }
+    if (LookupParam("LD-ATTR", item)) {
+        return ForEachLink(item, [&](int k, int z) {
+            const int n = CZdsbDlg::kZoneLinkControls[z][k];
+            const std::optional<int> attr = refusals.Take(n + 2, CZdsbDlg::kLinkAttrMessage);
+            return !attr ||
+                   WriteBytes(image, item, k, ZoneColumn(d, z), {static_cast<uint8_t>(*attr)});
+        });
+    }
+    return true;
+}
+
 }  // namespace
 
 CZdsbDlg::CZdsbDlg() : platform::Dialog(platform::resources::ZdsbDialog()) {
@@ -76,9 +190,17 @@ CZdsbDlg::CZdsbDlg() : platform::Dialog(platform::resources::ZdsbDialog()) {
     OnSelChange(kDeviceList, [this] { LoadDevice(true); });
     OnSelChange(kCountList, [this] { LoadDevice(false); });
     OnSelChange(kAttrList, [this] { LoadDevice(false); });
-    // Typing into the attribute's edit field only clears its selection; the next load or
-    // save takes that as no attribute.
-    OnEditChange(kAttrList, [] {});
+    // Typed text that names an item acts as choosing it. Any other text waits for the next
+    // load or save, which resolve it again: a half-typed entry loads nothing.
+    OnEditChange(kDeviceList, [this] {
+        if (editors::ResolveComboText(*this, kDeviceList)) LoadDevice(true);
+    });
+    OnEditChange(kCountList, [this] {
+        if (editors::ResolveComboText(*this, kCountList)) LoadDevice(false);
+    });
+    OnEditChange(kAttrList, [this] {
+        if (editors::ResolveComboText(*this, kAttrList)) LoadDevice(false);
+    });
 }
 
 bool CZdsbDlg::OnInitDialog() {
@@ -88,55 +210,86 @@ bool CZdsbDlg::OnInitDialog() {
     return true;
 }
 
-int CZdsbDlg::ShownZoneCount() const {
-    const uint8_t count = static_cast<uint8_t>(GetCurSel(kCountList) + 1);
-    return count > kZones ? 0 : count;
-}
-
-int CZdsbDlg::SelectedDeviceOrComplain() {
-    // Text typed into the selector's edit field names no device; guessing one would read
-    // or overwrite another device's elements.
-    const int device = GetCurSel(kDeviceList);
-    if (device < 0) MessageBox(kChooseDeviceMessage);
+std::optional<int> CZdsbDlg::SelectedDeviceOrComplain() {
+    // Text that names no device must not be guessed at: a guess would read or overwrite
+    // another device's elements.
+    const std::optional<int> device = editors::SettleCombo(*this, kDeviceList);
+    if (!device) MessageBox(kChooseDeviceMessage);
     return device;
 }
 
-void CZdsbDlg::WithImage(bool forWriting, const std::function<bool(ConfigImage&, int)>& work) {
-    const int device = SelectedDeviceOrComplain();
-    if (device < 0) return;
+void CZdsbDlg::LoadDevice(bool rereadAttrAndCount) {
+    const std::optional<int> device = SelectedDeviceOrComplain();
+    if (!device) return;
+    // After a failed load the attribute and count lists hold nothing of this device.
+    const bool reread = rereadAttrAndCount || !state_.Loaded() || state_.Key() != *device;
+    ImageStatus status = ImageStatus::OpenFailed;
     ConfigImage image;
-    if (!(forWriting ? image.OpenWrite() : image.OpenRead())) {
+    if (image.OpenRead()) {
+        const bool done = LoadFrom(image, *device, reread);
+        const bool closed = image.Close();
+        status = done && closed ? ImageStatus::Ok : ImageStatus::IoFailed;
+    }
+    if (status == ImageStatus::Ok) {
+        state_.MarkLoaded(*device);
+        return;
+    }
+    // Controls left showing the previous device could be saved under this one.
+    ClearDevice();
+    state_.MarkFailed(ImageStatusMessage(status));
+    MessageBox(ImageStatusMessage(status));
+}
+
+void CZdsbDlg::SaveDevice() {
+    const std::optional<int> device = SelectedDeviceOrComplain();
+    if (!device) return;
+    if (!state_.Loaded()) {
+        const char* refusal = state_.RefusalMessage();
+        MessageBox(refusal ? refusal : ImageStatusMessage(ImageStatus::OpenFailed));
+        return;
+    }
+    if (state_.Key() != *device) {
+        // The controls hold another device's values.
+        MessageBox(kChooseDeviceMessage);
+        return;
+    }
+    ConfigImage image;
+    if (!image.OpenWrite()) {
         MessageBox(ImageStatusMessage(ImageStatus::OpenFailed));
         return;
     }
-    const bool done = work(image, device);
+    Refusals refusals(*this);
+    const bool done = SaveDeviceItems(*this, image, *device, refusals) &&
+                      SaveZoneTypes(*this, image, *device, refusals) &&
+                      SaveLinks(*this, image, *device, refusals);
     // A write that the buffer took but the disk refused only shows when the file closes.
     const bool closed = image.Close();
     if (!done || !closed) MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
 }
 
-void CZdsbDlg::LoadDevice(bool rereadAttrAndCount) {
-    WithImage(false, [&](ConfigImage& image, int device) {
-        return LoadFrom(image, device, rereadAttrAndCount);
-    });
-}
-
-void CZdsbDlg::SaveDevice() {
-    WithImage(true, [&](ConfigImage& image, int device) { return SaveTo(image, device); });
+void CZdsbDlg::ClearDevice() {
+    SetCurSel(kAttrList, -1);
+    SetCurSel(kCountList, -1);
+    SetWindowText(kDeviceName, "");
+    for (int z = 0; z < kZones; ++z) {
+        SetWindowText(kZoneNameFirst + z, "");
+        SetCurSel(kZoneTypeFirst + z, -1);
+        for (int k = 0; k < kLinks; ++k) {
+            for (int i = 0; i < 3; ++i) SetCurSel(kZoneLinkControls[z][k] + i, -1);
+        }
+    }
 }
 
 bool CZdsbDlg::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCount) {
     ParamItem item;
     std::vector<uint8_t> bytes;
-    int count = ShownZoneCount();
-
     if (rereadAttrAndCount) {
         if (LookupParam("ZDSB-ATTR", item)) {
             if (!ReadInto(image, item, 0, d, bytes)) return false;
             SetCurSel(kAttrList, ByteAt(bytes, 0));  // a byte above 7 leaves no selection
         }
         if (LookupParam("ZONE-SORT", item)) {
-            count = 0;
+            int count = 0;
             while (count < kZones) {
                 if (!ReadInto(image, item, 0, ZoneColumn(d, count), bytes)) return false;
                 if (ByteAt(bytes, 0) == kAbsentZone) break;
@@ -146,9 +299,11 @@ bool CZdsbDlg::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCount) {
             SetCurSel(kCountList, count - 1);
         }
     }
+    // A count that names no item enables no zone; a save then refuses it.
+    int count = ZoneCount(*this).value_or(0);
 
     // The attribute decides the count for kinds of device that have no zones or one.
-    const int attr = GetCurSel(kAttrList);
+    const std::optional<int> attr = editors::SettleCombo(*this, kAttrList);
     if (attr == 0 || attr == 5 || attr == 6) {
         count = 0;
         SetCurSel(kCountList, kCountItemZero);
@@ -161,6 +316,12 @@ bool CZdsbDlg::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCount) {
         if (!ReadInto(image, item, 0, d, bytes)) return false;
         SetWindowText(kDeviceName, DecodeName(bytes));
     }
+    return LoadZones(image, d, count);
+}
+
+bool CZdsbDlg::LoadZones(ConfigImage& image, int d, int count) {
+    ParamItem item;
+    std::vector<uint8_t> bytes;
     if (LookupParam("ZONE-NAME", item)) {
         for (int z = 0; z < kZones; ++z) {
             if (!ReadInto(image, item, 0, ZoneColumn(d, z), bytes)) return false;
@@ -189,58 +350,13 @@ bool CZdsbDlg::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCount) {
         if (!ok) return false;
     }
     if (LookupParam("LD-ATTR", item)) {
-        const bool ok = ForEachLink(item, [&](int k, int z) {
+        return ForEachLink(item, [&](int k, int z) {
             if (!ReadInto(image, item, k, ZoneColumn(d, z), bytes)) return false;
             const int n = kZoneLinkControls[z][k];
             SetCurSel(n + 2, ByteAt(bytes, 0));
             EnableWindow(n + 2, z < count);
             return true;
         });
-        if (!ok) return false;
-    }
-    return true;
-}
-
-bool CZdsbDlg::SaveTo(ConfigImage& image, int d) {
-    ParamItem item;
-
-    if (LookupParam("ZDSB-ATTR", item)) {
-        if (!WriteBytes(image, item, 0, d, {ComboByte(GetCurSel(kAttrList))})) return false;
-    }
-    if (LookupParam("ZDSB-NAME", item)) {
-        if (!image.WriteElement(item, 0, d, EncodeName(GetWindowText(kDeviceName), item.elemSize)))
-            return false;
-    }
-    // Disabled zones are written too: their controls still hold what the last load showed.
-    if (LookupParam("ZONE-NAME", item)) {
-        for (int z = 0; z < kZones; ++z) {
-            const auto field = EncodeName(GetWindowText(kZoneNameFirst + z), item.elemSize);
-            if (!image.WriteElement(item, 0, ZoneColumn(d, z), field)) return false;
-        }
-    }
-    // The count list already shows any count the attribute forces.
-    const int count = ShownZoneCount();
-    if (LookupParam("ZONE-SORT", item)) {
-        for (int z = 0; z < kZones; ++z) {
-            const uint8_t type = z < count ? ComboByte(GetCurSel(kZoneTypeFirst + z)) : kAbsentZone;
-            if (!WriteBytes(image, item, 0, ZoneColumn(d, z), {type})) return false;
-        }
-    }
-    if (LookupParam("ZONE-LD", item)) {
-        const bool ok = ForEachLink(item, [&](int k, int z) {
-            const int n = kZoneLinkControls[z][k];
-            // No point selected stores 0, "none", rather than 255.
-            return WriteBytes(image, item, k, ZoneColumn(d, z),
-                              {ComboByte(GetCurSel(n)), ComboByte(GetCurSel(n + 1) + 1)});
-        });
-        if (!ok) return false;
-    }
-    if (LookupParam("LD-ATTR", item)) {
-        const bool ok = ForEachLink(item, [&](int k, int z) {
-            const int n = kZoneLinkControls[z][k];
-            return WriteBytes(image, item, k, ZoneColumn(d, z), {ComboByte(GetCurSel(n + 2))});
-        });
-        if (!ok) return false;
     }
     return true;
 }

@@ -4,8 +4,9 @@
 // linkage outputs per zone. The values live only in the controls between a load and a
 // save; the image is the only store.
 
-#include <functional>
+#include <optional>
 
+#include "editors/fields.h"
 #include "platform/dialog.h"
 
 class ConfigImage;
@@ -34,29 +35,36 @@ class CZdsbDlg : public platform::Dialog {
 
     // Shown when the device selector holds typed text instead of a chosen device.
     static constexpr const char* kChooseDeviceMessage = "请选择终端设备!";
+    // Shown by a save when a combo's text names none of its items.
+    static constexpr const char* kAttrMessage = "设备属性错误!";
+    static constexpr const char* kCountMessage = "防区数量错误!";
+    static constexpr const char* kZoneTypeMessage = "防区类型错误!";
+    static constexpr const char* kLinkDeviceMessage = "联动设备错误!";
+    static constexpr const char* kLinkPointMessage = "联动点数错误!";
+    static constexpr const char* kLinkAttrMessage = "联动属性错误!";
 
     CZdsbDlg();
 
     // Fills every control of the selected device from the image. With
     // rereadAttrAndCount the attribute and zone count come from the image, otherwise from
-    // what the attribute and count lists show.
+    // what the attribute and count lists stand for. A load that fails empties the controls
+    // and refuses saves until a load succeeds.
     void LoadDevice(bool rereadAttrAndCount);
-    // Writes every control of the selected device into the image.
+    // Writes every control of the selected device into the image. A combo that names no
+    // item keeps its element's bytes and tells the installer which field it was.
     void SaveDevice();
 
   protected:
     bool OnInitDialog() override;
 
   private:
-    // Opens the image for the selected device, runs work on it and closes it, telling the
-    // installer when no device is chosen, the image does not open, or work or the close
-    // fails.
-    void WithImage(bool forWriting, const std::function<bool(ConfigImage&, int)>& work);
     // Each returns false when a read or write failed; the caller stops there.
     bool LoadFrom(ConfigImage& image, int device, bool rereadAttrAndCount);
-    bool SaveTo(ConfigImage& image, int device);
-    // The zone count the count list shows: 0 for the "0" item and for no selection.
-    int ShownZoneCount() const;
-    // The selected device, or -1 (after telling the installer) when none is selected.
-    int SelectedDeviceOrComplain();
+    bool LoadZones(ConfigImage& image, int device, int count);
+    // Empties every control a load fills.
+    void ClearDevice();
+    // The device the selector stands for, or nothing (after telling the installer).
+    std::optional<int> SelectedDeviceOrComplain();
+
+    editors::LoadState state_;
 };

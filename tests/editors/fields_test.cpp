@@ -9,6 +9,7 @@
 
 #include "editors/fields_testing.h"
 #include "model/config_image.h"
+#include "platform/file.h"
 #include "platform/gbk.h"
 
 using editors::Field;
@@ -85,7 +86,7 @@ TEST(IpTextRoundTrip, EveryFormattedAddressParsesBackToItsBytes) {
 
 // --- field bindings over a small dialog ------------------------------------------------
 
-constexpr int kText = 10, kNumber = 11, kFlag = 12, kChoice = 13, kIp = 14;
+constexpr int kText = 10, kNumber = 11, kFlag = 12, kChoice = 13, kIp = 14, kNumbered = 15;
 
 const platform::DialogTemplate& ProbeTemplate() {
     static const platform::DialogTemplate t = [] {
@@ -100,6 +101,8 @@ const platform::DialogTemplate& ProbeTemplate() {
         d.Add(K::CheckBox, kFlag, "选项", {5, 35, 60, 10});
         d.Add(K::ComboBox, kChoice, "", {5, 50, 60, 80}, platform::kDropDown, {"甲", "乙", "丙"});
         d.Add(K::Edit, kIp, "", {70, 5, 80, 13});
+        d.Add(K::ComboBox, kNumbered, "", {70, 20, 80, 80}, platform::kDropDown,
+              {"1", "0", "07", "12:十二", "十三", "3x"});
         return d;
     }();
     return t;
@@ -115,8 +118,11 @@ class FieldsTest : public editors_testing::EditorImageTest {
     void SetUp() override {
         EditorImageTest::SetUp();
         dlg.Create();
+        // As after a load that succeeded; the tests of refused saves undo it.
+        state.MarkLoaded();
     }
     Probe dlg;
+    editors::LoadState state;
 };
 
 TEST_F(FieldsTest, TextIsCutToTheElementWithoutLeavingHalfACharacter) {
@@ -144,13 +150,19 @@ TEST_F(FieldsTest, ChoicesStoreTheirPositionOrPositionPlusOne) {
         int base;
         bool zeroShowsFirst;
         uint8_t stored;
-        int shown;        // selection after loading stored
-        uint8_t written;  // what saving that selection writes
+        int shown;                       // selection after loading stored
+        std::optional<uint8_t> written;  // what saving that selection writes; none: refused
     } cases[] = {
-        {0, false, 0, 0, 0},        {0, false, 2, 2, 2},  {0, false, 3, -1, 0xFF},
-        {0, false, 0xFF, -1, 0xFF}, {1, false, 0, -1, 0}, {1, false, 1, 0, 1},
-        {1, false, 3, 2, 3},        {1, false, 4, -1, 0}, {1, true, 0, 0, 1},
-        {1, true, 4, -1, 0},
+        {0, false, 0, 0, 0},
+        {0, false, 2, 2, 2},
+        {0, false, 3, -1, std::nullopt},
+        {0, false, 0xFF, -1, std::nullopt},
+        {1, false, 0, -1, std::nullopt},
+        {1, false, 1, 0, 1},
+        {1, false, 3, 2, 3},
+        {1, false, 4, -1, std::nullopt},
+        {1, true, 0, 0, 1},
+        {1, true, 4, -1, std::nullopt},
     };
     for (const Case& c : cases) {
         Field f{.kind = FieldKind::Choice,
@@ -161,9 +173,106 @@ TEST_F(FieldsTest, ChoicesStoreTheirPositionOrPositionPlusOne) {
         dlg.SetCurSel(kChoice, 1);
         editors::ShowElement(dlg, f, Bytes{c.stored});
         EXPECT_EQ(dlg.GetCurSel(kChoice), c.shown) << "base " << c.base << " byte " << +c.stored;
-        EXPECT_EQ(editors::TakeElement(dlg, f, 1), std::optional<Bytes>(Bytes{c.written}))
+        const std::optional<Bytes> written =
+            c.written ? std::optional<Bytes>(Bytes{*c.written}) : std::nullopt;
+        EXPECT_EQ(editors::TakeElement(dlg, f, 1), written)
             << "base " << c.base << " byte " << +c.stored;
     }
+}
+
+TEST_F(FieldsTest, TypedComboTextResolvesToTheItemItNamesOrToNothing) {
+    struct Case {
+        const char* typed;
+        std::optional<int> index;
+    } cases[] = {
+        {"0", 1},   // the item's text, before any number
+        {"00", 1},  // the number of "0"
+        {"7", 2},
+        {"007", 2},
+        {" 07 ", 2},
+        {"12", 3},
+        {"12:十二", 3},
+        {"十三", 4},
+        {"3", 5},
+        {"3x", 5},
+        {"2", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"十", std::nullopt},
+        {"12:", std::nullopt},
+        {"-1", std::nullopt},
+        {"1 2", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dlg.UserType(kNumbered, c.typed));
+        EXPECT_EQ(editors::ResolveComboText(dlg, kNumbered), c.index) << "'" << c.typed << "'";
+        EXPECT_EQ(editors::SettleCombo(dlg, kNumbered), c.index) << "'" << c.typed << "'";
+        EXPECT_EQ(dlg.GetCurSel(kNumbered), c.index.value_or(-1)) << "'" << c.typed << "'";
+        if (c.index) {
+            EXPECT_EQ(dlg.GetWindowText(kNumbered), dlg.GetItemText(kNumbered, *c.index));
+        }
+    }
+    // A selected item stands for itself.
+    ASSERT_TRUE(dlg.UserSelect(kNumbered, 4));
+    EXPECT_EQ(editors::ResolveComboText(dlg, kNumbered), 4);
+}
+
+TEST_F(FieldsTest, AChoiceNamingNoItemKeepsItsBytesAndTheSaveGoesOn) {
+    const Field fields[] = {
+        {.kind = FieldKind::Choice,
+         .item = "TEL-RING-NUM",
+         .control = kChoice,
+         .message = "选择错误"},
+        {.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag},
+    };
+    SetElement("TEL-RING-NUM", 0, 0, Bytes{7});
+    ASSERT_TRUE(dlg.UserType(kChoice, "丁"));
+    dlg.SetCheck(kFlag, true);
+    editors::SaveFields(dlg, fields, state);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"选择错误"});
+    EXPECT_EQ(Element("TEL-RING-NUM"), Bytes{7});
+    EXPECT_EQ(Element("PRN-ENABLE"), Bytes{1});
+
+    ASSERT_TRUE(dlg.UserType(kChoice, "丙"));
+    editors::SaveFields(dlg, fields, state);
+    EXPECT_EQ(Element("TEL-RING-NUM"), Bytes{2});
+    EXPECT_EQ(dlg.GetCurSel(kChoice), 2);
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(FieldsTest, AFailedLoadEmptiesEveryControlAndASaveWaitsForTheNextLoad) {
+    const Field fields[] = {
+        {.kind = FieldKind::Text, .item = "P-PWS", .control = kText},
+        {.kind = FieldKind::Number, .item = "TEL-TEST-TIME", .control = kNumber},
+        {.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag},
+        {.kind = FieldKind::Choice, .item = "TEL-RING-NUM", .control = kChoice},
+        {.kind = FieldKind::Ip, .item = "IP-ADDR", .control = kIp},
+    };
+    editors::LoadFields(dlg, fields, state);
+    dlg.SetCheck(kFlag, true);
+    dlg.SetCurSel(kChoice, 1);
+    const Bytes before = ReadImage();
+    {
+        platform::BinaryFile holder;
+        ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
+        editors::LoadFields(dlg, fields, state);
+    }
+    EXPECT_FALSE(state.Loaded());
+    for (int id : {kText, kNumber, kIp}) EXPECT_EQ(dlg.GetWindowText(id), "") << id;
+    EXPECT_FALSE(dlg.GetCheck(kFlag));
+    EXPECT_EQ(dlg.GetCurSel(kChoice), -1);
+    dlg.SetWindowText(kText, "123");
+    editors::SaveFields(dlg, fields, state);
+    EXPECT_EQ(ReadImage(), before);
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+
+    editors::LoadFields(dlg, fields, state);
+    EXPECT_TRUE(state.Loaded());
+    dlg.SetWindowText(kText, "123");
+    editors::SaveFields(dlg, fields, state);
+    EXPECT_EQ(Element("P-PWS"), (Bytes{'1', '2', '3', 0, 0, 0}));
+    EXPECT_EQ(Messages().size(), 2u);
 }
 
 TEST_F(FieldsTest, NumbersFollowTheElementWidth) {
@@ -206,14 +315,14 @@ TEST_F(FieldsTest, UnknownItemsAndElementsOutsideTheirItemAreSkippedSilently) {
     };
     dlg.SetCheck(kFlag, true);
     dlg.SetWindowText(kIp, "1.2.3.4");
-    editors::SaveFields(dlg, fields);
+    editors::SaveFields(dlg, fields, state);
     EXPECT_TRUE(Messages().empty());
     Bytes after = ReadImage();
     EXPECT_EQ(StrayChanges(before, after, Offsets({{"PRN-ALARM-EN"}})), std::vector<uint32_t>{});
     EXPECT_EQ(Element("PRN-ALARM-EN"), Bytes{1});
 
     SetElement("PRN-ALARM-EN", 0, 0, Bytes{0});
-    editors::LoadFields(dlg, fields);
+    editors::LoadFields(dlg, fields, state);
     EXPECT_TRUE(Messages().empty());
     EXPECT_FALSE(dlg.GetCheck(kFlag));  // set by the last field only
     EXPECT_EQ(dlg.GetWindowText(kIp), "1.2.3.4");
@@ -234,7 +343,7 @@ TEST_F(FieldsTest, ARejectedFieldKeepsItsBytesAndTheSaveGoesOn) {
     dlg.SetWindowText(kNumber, "1000");
     dlg.SetWindowText(kIp, "10..0.1");
     dlg.SetCheck(kFlag, true);
-    editors::SaveFields(dlg, fields);
+    editors::SaveFields(dlg, fields, state);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"数字超限", "地址超限"}));
     EXPECT_EQ(Element("TEL-TEST-TIME"), (Bytes{0x12, 0x34}));
     EXPECT_EQ(Element("IP-ADDR"), (Bytes{1, 2, 3, 4}));
@@ -247,10 +356,12 @@ TEST_F(FieldsTest, ARejectedFieldKeepsItsBytesAndTheSaveGoesOn) {
 TEST_F(FieldsTest, AMissingImageIsReportedAndNeverCreated) {
     const Field fields[] = {{.kind = FieldKind::Text, .item = "P-PWS", .control = kText}};
     std::filesystem::remove(kImageFileName);
-    dlg.SetWindowText(kText, "kept");
-    editors::LoadFields(dlg, fields);
-    EXPECT_EQ(dlg.GetWindowText(kText), "kept");
-    editors::SaveFields(dlg, fields);
+    dlg.SetWindowText(kText, "stale");
+    editors::LoadFields(dlg, fields, state);
+    EXPECT_EQ(dlg.GetWindowText(kText), "");
+    EXPECT_FALSE(state.Loaded());
+    dlg.SetWindowText(kText, "typed");
+    editors::SaveFields(dlg, fields, state);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"打开文件失败!", "打开文件失败!"}));
     EXPECT_FALSE(std::filesystem::exists(kImageFileName));
 }
@@ -261,7 +372,7 @@ TEST_F(FieldsTest, AnImageHeldOpenElsewhereCannotBeSavedInto) {
     Bytes before = ReadImage();
     const Field fields[] = {{.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag}};
     dlg.SetCheck(kFlag, true);
-    editors::SaveFields(dlg, fields);
+    editors::SaveFields(dlg, fields, state);
     EXPECT_EQ(Messages(), std::vector<std::string>{"打开文件失败!"});
     holder.Close();
     EXPECT_EQ(ReadImage(), before);
@@ -273,7 +384,7 @@ TEST_F(FieldsTest, AWriteThatFailsAfterTheOpenIsReported) {
     {
         // The image opens, but nothing at or above the element's offset can be written.
         editors_testing::FileSizeLimit limit(Offset("PRN-ENABLE", 0, 0));
-        editors::SaveFields(dlg, fields);
+        editors::SaveFields(dlg, fields, state);
     }
     EXPECT_EQ(Messages(), std::vector<std::string>{"读写文件失败!"});
 }

@@ -5,6 +5,7 @@
 
 #include "editors/fields_testing.h"
 #include "editors/keypad_dlg.h"
+#include "platform/file.h"
 #include "platform/resources/resources.h"
 
 using editors_testing::B;
@@ -320,17 +321,83 @@ TEST_F(KeypadTest, WithoutASelectedKeypadNothingIsLoadedOrSaved) {
     EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), "000000");
 }
 
-TEST_F(KeypadTest, AMissingImageLeavesTheControlsAndIsNotCreated) {
+TEST_F(KeypadTest, AMissingImageEmptiesTheControlsAndIsNotCreated) {
     std::filesystem::remove(kImageFileName);
     D dlg;
     dlg.Create();
     EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "");
     dlg.UserType(D::kAlarmTime, "20");
     dlg.UserSelect(D::kKeypadSelector, 2);
-    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "20");
+    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "");
     dlg.UserClick(D::kSave);
     EXPECT_EQ(Messages(), std::vector<std::string>(3, "打开文件失败!"));
     EXPECT_FALSE(std::filesystem::exists(kImageFileName));
+}
+
+TEST_F(KeypadTest, AFailedLoadRefusesSavesUntilALoadSucceeds) {
+    SetElement("P-PWP", 3, 0, B("333333"));
+    SetElement("P-PWP", 4, 0, B("444444"));
+    D dlg;
+    dlg.Create();
+    dlg.UserSelect(D::kKeypadSelector, 3);
+    ASSERT_EQ(dlg.GetWindowText(D::kProgramPassword), "333333");
+    dlg.UserClick(D::kFollowAlarm);
+    const Bytes before = ReadImage();
+    {
+        platform::BinaryFile holder;  // exclusive: the editor's opens fail while it lives
+        ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
+        dlg.UserSelect(D::kKeypadSelector, 4);
+    }
+    // Nothing of keypad 3 is left to be saved as keypad 4's.
+    EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), "");
+    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "");
+    EXPECT_FALSE(dlg.GetCheck(D::kFollowAlarm));
+    EXPECT_TRUE(TickedDevices(dlg).empty());
+    dlg.UserType(D::kAlarmTime, "12");
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(ReadImage(), before);
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+
+    dlg.UserSelect(D::kKeypadSelector, 4);
+    EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), "444444");
+    dlg.UserType(D::kAlarmTime, "12");
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(Element("ALARM-TIME", 4, 0), (Bytes{0, 12}));
+    EXPECT_EQ(StrayChanges(before, ReadImage(), KeypadElements(4)), std::vector<uint32_t>{});
+    EXPECT_EQ(Messages().size(), 2u);
+}
+
+TEST_F(KeypadTest, TypedSelectorAndCountTextActOnlyWhenItNamesAnItem) {
+    SetElement("P-PWP", 3, 0, B("333333"));
+    D dlg;
+    dlg.Create();
+    struct Case {
+        const char* typed;
+        int keypad;  // selected afterwards; -1: the text names none
+        const char* password;
+    } cases[] = {
+        {"从键盘3", 3, "333333"},
+        {" 主键盘 ", 0, "482917"},
+        {"从键盘", -1, "482917"},  // half typed: nothing loads
+        {"3", -1, "482917"},       // the keypads carry no leading number
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dlg.UserType(D::kKeypadSelector, c.typed));
+        EXPECT_EQ(dlg.GetCurSel(D::kKeypadSelector), c.keypad) << c.typed;
+        EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), c.password) << c.typed;
+    }
+    EXPECT_TRUE(Messages().empty());
+
+    struct CountCase {
+        const char* typed;
+        size_t ticked;
+    } counts[] = {{"5", 5}, {"005", 5}, {"128", 128}, {"129", 128}, {"x", 128}, {"0", 0}};
+    for (const CountCase& c : counts) {
+        ASSERT_TRUE(dlg.UserType(D::kDeviceCount, c.typed));
+        EXPECT_EQ(TickedDevices(dlg).size(), c.ticked) << c.typed;
+    }
+    EXPECT_EQ(dlg.GetWindowText(D::kDeviceCount), "0");
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(KeypadTest, ClosingNeverSaves) {

@@ -5,6 +5,7 @@
 
 #include "editors/fields_testing.h"
 #include "editors/print_dlg.h"
+#include "platform/file.h"
 
 using editors_testing::Bytes;
 using D = CPrintDlg;
@@ -108,6 +109,21 @@ TEST_F(PrintTest, AMissingImageGivesBlankControlsAndIsNotCreated) {
     dlg.UserClick(D::kSave);
     EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
     EXPECT_FALSE(std::filesystem::exists(kImageFileName));
+}
+
+TEST_F(PrintTest, AnOpenThatFailedRefusesTheSaveOnceTheImageIsFree) {
+    const Bytes before = ReadImage();
+    D dlg;
+    {
+        platform::BinaryFile holder;  // exclusive: the editor's open fails while it lives
+        ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
+        dlg.Create();
+    }
+    // Saving the emptied controls would clear every flag and fail on the interval.
+    dlg.UserClick(D::kEnable);
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(ReadImage(), before);
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
 }
 
 }  // namespace

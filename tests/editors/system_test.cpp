@@ -209,8 +209,16 @@ TEST_F(SystemTest, ProtocolsStorePositionPlusOneAndShowZeroAsTheFirstItem) {
         uint8_t rs232Saved;
         int centreShown;  // five items
         uint8_t centreSaved;
-    } cases[] = {{0, 0, 1, 0, 1},  {1, 0, 1, 0, 1},   {4, 3, 4, 3, 4},
-                 {5, -1, 0, 4, 5}, {6, -1, 0, -1, 0}, {0xFF, -1, 0, -1, 0}};
+        std::vector<std::string> messages;
+    } cases[] = {
+        {0, 0, 1, 0, 1, {}},
+        {1, 0, 1, 0, 1, {}},
+        {4, 3, 4, 3, 4, {}},
+        // A value outside a list shows no item and is kept, never stored as 0.
+        {5, -1, 5, 4, 5, {"RS232通讯协议错误!"}},
+        {6, -1, 6, -1, 6, {"RS232通讯协议错误!", "中心1 通讯协议错误!"}},
+        {0xFF, -1, 0xFF, -1, 0xFF, {"RS232通讯协议错误!", "中心1 通讯协议错误!"}},
+    };
     for (const Case& c : cases) {
         SetElement("RS232-SPEC", 0, 0, Bytes{c.stored});
         SetElement("IP-CEN-SPEC", 0, 0, Bytes{c.stored});
@@ -220,10 +228,40 @@ TEST_F(SystemTest, ProtocolsStorePositionPlusOneAndShowZeroAsTheFirstItem) {
         EXPECT_EQ(dlg.GetCurSel(D::kRs232Protocol), c.rs232Shown) << +c.stored;
         EXPECT_EQ(dlg.GetCurSel(D::kCentre1Protocol), c.centreShown) << +c.stored;
         EXPECT_EQ(dlg.GetCurSel(D::kCentre2Protocol), 1) << +c.stored;
+        backend.ClearMessages();
         dlg.UserClick(D::kSave);
+        EXPECT_EQ(Messages(), c.messages) << +c.stored;
         EXPECT_EQ(Element("RS232-SPEC"), Bytes{c.rs232Saved}) << +c.stored;
         EXPECT_EQ(Element("IP-CEN-SPEC", 0, 0), Bytes{c.centreSaved}) << +c.stored;
         EXPECT_EQ(Element("IP-CEN-SPEC", 0, 1), Bytes{2}) << +c.stored;
+    }
+}
+
+TEST_F(SystemTest, TypedProtocolsSelectTheirItemOrAreRefused) {
+    struct Case {
+        const char* rs232;
+        const char* centre2;
+        uint8_t rs232Saved, centre2Saved;  // the image held 1 and 2
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"4", "5", 4, 5, {}},
+        {"3:685协议", " 3:NVC310 ", 3, 3, {}},
+        {"5", "0", 1, 2, {"RS232通讯协议错误!", "中心2 通讯协议错误!"}},
+        {"SK协议", "", 1, 2, {"RS232通讯协议错误!", "中心2 通讯协议错误!"}},
+    };
+    for (const Case& c : cases) {
+        SetElement("RS232-SPEC", 0, 0, Bytes{1});
+        SetElement("IP-CEN-SPEC", 0, 1, Bytes{2});
+        D dlg;
+        dlg.Create();
+        ASSERT_TRUE(dlg.UserType(D::kRs232Protocol, c.rs232));
+        ASSERT_TRUE(dlg.UserType(D::kCentre2Protocol, c.centre2));
+        backend.ClearMessages();
+        dlg.UserClick(D::kSave);
+        EXPECT_EQ(Messages(), c.messages) << c.rs232 << "/" << c.centre2;
+        EXPECT_EQ(Element("RS232-SPEC"), Bytes{c.rs232Saved}) << c.rs232;
+        EXPECT_EQ(Element("IP-CEN-SPEC", 0, 1), Bytes{c.centre2Saved}) << c.centre2;
+        EXPECT_EQ(Element("IP-CEN-SPEC", 0, 0), Bytes{2}) << "untouched centre 1";
     }
 }
 

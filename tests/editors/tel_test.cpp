@@ -5,6 +5,7 @@
 
 #include "editors/fields_testing.h"
 #include "editors/tel_dlg.h"
+#include "platform/file.h"
 
 using editors_testing::B;
 using editors_testing::Bytes;
@@ -26,8 +27,10 @@ TEST_F(TelTest, OpensWithTheFactoryValues) {
     D dlg;
     dlg.Create();
     EXPECT_TRUE(Messages().empty());
+    // The factory's 15 spaces show as an empty field, so typed digits are not lost
+    // behind them.
     for (int slot = 0; slot < D::kNumbers; ++slot) {
-        EXPECT_EQ(dlg.GetWindowText(D::kFirstNumber + slot), std::string(15, ' ')) << slot;
+        EXPECT_EQ(dlg.GetWindowText(D::kFirstNumber + slot), "") << slot;
     }
     EXPECT_EQ(dlg.GetCurSel(D::kRingCount), 5);
     EXPECT_FALSE(dlg.GetCheck(D::kArmReport));
@@ -87,7 +90,7 @@ TEST_F(TelTest, NumbersRoundTripWithinFifteenBytes) {
         {"12345678901234567890", B("123456789012345"), "123456789012345"},
         {"", Bytes{0}, ""},
         {"075512345678", B(std::string("075512345678") + '\0'), "075512345678"},
-        {std::string(15, ' '), Bytes(15, ' '), std::string(15, ' ')},
+        {std::string(15, ' '), Bytes(15, ' '), ""},
     };
     for (const Case& c : cases) {
         D dlg;
@@ -103,15 +106,21 @@ TEST_F(TelTest, NumbersRoundTripWithinFifteenBytes) {
 }
 
 TEST_F(TelTest, ChoicesLoadAndSaveAsTheirStoredValues) {
+    const std::vector<std::string> allRefused = {"振铃次数错误!", "报警上报中心错误!",
+                                                 "撤布防上报中心错误!"};
     struct Case {
         uint8_t ring, target;        // stored
         int ringShown, targetShown;  // selection after the load
         uint8_t ringSaved, targetSaved;
+        std::vector<std::string> messages;
     } cases[] = {
-        {0, 3, 0, 2, 0, 3},
-        {9, 5, 9, 4, 9, 5},
-        {10, 0, -1, -1, 0xFF, 0},
-        {255, 6, -1, -1, 0xFF, 0},
+        {0, 3, 0, 2, 0, 3, {}},
+        {9, 5, 9, 4, 9, 5, {}},
+        // A value outside the list shows no item; saving keeps it rather than storing
+        // 0xFF or 0 for "nothing".
+        {10, 0, -1, -1, 10, 0, allRefused},
+        {255, 6, -1, -1, 255, 6, allRefused},
+        {3, 6, 3, -1, 3, 6, {"报警上报中心错误!", "撤布防上报中心错误!"}},
     };
     for (const Case& c : cases) {
         SetElement("TEL-RING-NUM", 0, 0, Bytes{c.ring});
@@ -122,7 +131,9 @@ TEST_F(TelTest, ChoicesLoadAndSaveAsTheirStoredValues) {
         EXPECT_EQ(dlg.GetCurSel(D::kRingCount), c.ringShown) << +c.ring;
         EXPECT_EQ(dlg.GetCurSel(D::kAlarmTarget), c.targetShown) << +c.target;
         EXPECT_EQ(dlg.GetCurSel(D::kArmTarget), c.targetShown) << +c.target;
+        backend.ClearMessages();
         dlg.UserClick(D::kSave);
+        EXPECT_EQ(Messages(), c.messages) << +c.ring << "/" << +c.target;
         EXPECT_EQ(Element("TEL-RING-NUM"), Bytes{c.ringSaved}) << +c.ring;
         EXPECT_EQ(Element("TEL-ALARM-ATTR"), Bytes{c.targetSaved}) << +c.target;
         EXPECT_EQ(Element("TEL-ARM-ATTR"), Bytes{c.targetSaved}) << +c.target;
@@ -171,6 +182,91 @@ TEST_F(TelTest, IntervalAndCentreIdAreRangeChecked) {
         again.Create();
         EXPECT_EQ(again.GetWindowText(D::kCentreId), c.idReloaded) << c.id;
     }
+}
+
+TEST_F(TelTest, TypedChoicesSelectTheirItemOrAreRefused) {
+    struct Case {
+        const char* ring;
+        const char* target;
+        uint8_t ringSaved, targetSaved;  // the image held 5 and 4
+        const char* ringShown;
+        const char* targetShown;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"7", "2", 7, 2, "7", "2:仅上报到中心2", {}},
+        {"07", "02", 7, 2, "7", "2:仅上报到中心2", {}},
+        {" 0 ", "3:上报到中心1和中心2", 0, 3, "0", "3:上报到中心1和中心2", {}},
+        {"10", "6", 5, 4, "10", "6", {"振铃次数错误!", "报警上报中心错误!"}},
+        {"", "中心1", 5, 4, "", "中心1", {"振铃次数错误!", "报警上报中心错误!"}},
+    };
+    for (const Case& c : cases) {
+        SetElement("TEL-RING-NUM", 0, 0, Bytes{5});
+        SetElement("TEL-ALARM-ATTR", 0, 0, Bytes{4});
+        D dlg;
+        dlg.Create();
+        ASSERT_TRUE(dlg.UserType(D::kRingCount, c.ring));
+        ASSERT_TRUE(dlg.UserType(D::kAlarmTarget, c.target));
+        backend.ClearMessages();
+        dlg.UserClick(D::kSave);
+        EXPECT_EQ(Messages(), c.messages) << c.ring << "/" << c.target;
+        EXPECT_EQ(Element("TEL-RING-NUM"), Bytes{c.ringSaved}) << c.ring;
+        EXPECT_EQ(Element("TEL-ALARM-ATTR"), Bytes{c.targetSaved}) << c.target;
+        // What the combo shows is what was saved; refused text stays to be corrected.
+        EXPECT_EQ(dlg.GetWindowText(D::kRingCount), c.ringShown);
+        EXPECT_EQ(dlg.GetWindowText(D::kAlarmTarget), c.targetShown);
+    }
+}
+
+TEST_F(TelTest, NumbersHeldAsSpacesShowEmptyAndKeepTheirBytesUntilDigitsAreTyped) {
+    struct Case {
+        const char* typed;  // nullptr: left as loaded
+        Bytes stored;
+        const char* reloaded;
+    } cases[] = {
+        {nullptr, Bytes(15, ' '), ""},
+        {"", Bytes(15, ' '), ""},  // typed and cleared again: still what was loaded
+        {"12345", Bytes{'1', '2', '3', '4', '5', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "12345"},
+        {"123456789012345", B("123456789012345"), "123456789012345"},
+    };
+    for (const Case& c : cases) {
+        SetElement("TEL-NUM", 0, 4, Bytes(15, ' '));
+        // Spaces behind a terminator are not a blank number: this one shows as "7".
+        SetElement("TEL-NUM", 0, 5,
+                   Bytes{'7', 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
+        D dlg;
+        dlg.Create();
+        ASSERT_EQ(dlg.GetWindowText(D::kFirstNumber + 4), "");
+        ASSERT_EQ(dlg.GetWindowText(D::kFirstNumber + 5), "7");
+        if (c.typed) {
+            ASSERT_TRUE(dlg.UserType(D::kFirstNumber + 4, "9"));
+            dlg.UserType(D::kFirstNumber + 4, c.typed);
+            ASSERT_EQ(dlg.GetWindowText(D::kFirstNumber + 4), c.typed);
+        }
+        dlg.UserType(D::kFirstNumber + 5, "");
+        dlg.UserClick(D::kSave);
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_EQ(Element("TEL-NUM", 0, 4), c.stored) << (c.typed ? c.typed : "untouched");
+        EXPECT_EQ(Element("TEL-NUM", 0, 5), Bytes(15, 0)) << "a number cleared by hand";
+        D again;
+        again.Create();
+        EXPECT_EQ(again.GetWindowText(D::kFirstNumber + 4), c.reloaded);
+    }
+}
+
+TEST_F(TelTest, AnOpenThatFailedRefusesEverySaveOfThisDialog) {
+    Bytes before = ReadImage();
+    D dlg;
+    {
+        platform::BinaryFile holder;  // exclusive: the editor's open fails while it lives
+        ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
+        dlg.Create();
+    }
+    EXPECT_EQ(dlg.GetCurSel(D::kAlarmTarget), -1);
+    dlg.UserType(D::kFirstNumber, "110");
+    dlg.UserSelect(D::kAlarmTarget, 0);
+    dlg.UserClick(D::kSave);
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+    EXPECT_EQ(ReadImage(), before);
 }
 
 TEST_F(TelTest, AMissingImageGivesBlankControlsAndIsNotCreated) {

@@ -11,6 +11,7 @@
 #include "fields_testing.h"
 #include "model/config_image.h"
 #include "model/param_map.h"
+#include "platform/file.h"
 #include "platform/gbk.h"
 #include "platform/resources/resources.h"
 
@@ -295,11 +296,11 @@ TEST_F(ZdsbTest, TypeByteNineSelectsTheEmptyItemOnlyInZonesTwoAndThree) {
         const int expected = (z == 1 || z == 2) ? 9 : -1;
         EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + z), expected) << "zone " << z + 1;
     }
-    // Zones 2 and 3 keep their 9; the others had no selection and store 255.
+    // Zones 2 and 3 save their 9; the others name no type and keep their byte, with one
+    // message for all of them.
     dlg.UserClick(CZdsbDlg::kSaveButton);
-    for (int z = 0; z < kZones; ++z) {
-        EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(4, z)), (z == 1 || z == 2) ? 9 : 255) << z + 1;
-    }
+    for (int z = 0; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(4, z)), 9) << z + 1;
+    EXPECT_EQ(Messages(), std::vector<std::string>{"防区类型错误!"});
 }
 
 TEST_F(ZdsbTest, TypeFiveReadsDisabledInFirstThreeZonesAndBroadcastAfter) {
@@ -318,6 +319,7 @@ struct LinkCase {
     uint8_t device, point, attr;       // stored
     int deviceSel, pointSel, attrSel;  // shown
     uint8_t savedDevice, savedPoint, savedAttr;
+    std::vector<std::string> messages;
 };
 
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
@@ -339,19 +341,163 @@ TEST_P(ZdsbLinkTest, LinkBytesLoadAndSaveBack) {
     EXPECT_EQ(Element("ZONE-LD", kLink, Zone(kDevice, kZone)),
               (Bytes{c.savedDevice, c.savedPoint}));
     EXPECT_EQ(ElementByte("LD-ATTR", kLink, Zone(kDevice, kZone)), c.savedAttr);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Messages(), c.messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZdsbLinkTest,
-    ::testing::Values(LinkCase{"Lowest", 0, 1, 0, 0, 0, 0, 0, 1, 0},
-                      LinkCase{"Highest", 127, 64, 7, 127, 63, 7, 127, 64, 7},
-                      LinkCase{"PointZeroIsNone", 5, 0, 1, 5, -1, 1, 5, 0, 1},
-                      LinkCase{"PointAbove64IsNone", 5, 65, 1, 5, -1, 1, 5, 0, 1},
-                      LinkCase{"DeviceAbove127IsNone", 128, 2, 2, -1, 1, 2, 255, 2, 2},
-                      LinkCase{"ErasedBytes", 255, 255, 255, -1, -1, -1, 255, 0, 255},
-                      LinkCase{"AttributeAbove7IsNone", 1, 1, 8, 1, 0, -1, 1, 1, 255}),
+    // A byte outside its list shows no item; the save keeps it and names the field.
+    ::testing::Values(
+        LinkCase{"Lowest", 0, 1, 0, 0, 0, 0, 0, 1, 0, {}},
+        LinkCase{"Highest", 127, 64, 7, 127, 63, 7, 127, 64, 7, {}},
+        LinkCase{"PointZeroIsNone", 5, 0, 1, 5, -1, 1, 5, 0, 1, {"联动点数错误!"}},
+        LinkCase{"PointAbove64IsNone", 5, 65, 1, 5, -1, 1, 5, 65, 1, {"联动点数错误!"}},
+        LinkCase{"DeviceAbove127IsNone", 128, 2, 2, -1, 1, 2, 128, 2, 2, {"联动设备错误!"}},
+        LinkCase{"ErasedBytes",
+                 255,
+                 255,
+                 255,
+                 -1,
+                 -1,
+                 -1,
+                 255,
+                 255,
+                 255,
+                 {"联动设备错误!", "联动点数错误!", "联动属性错误!"}},
+        LinkCase{"AttributeAbove7IsNone", 1, 1, 8, 1, 0, -1, 1, 1, 8, {"联动属性错误!"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A combo's typed text selects the item it names or is refused; it never stores 255.
+struct TypedCase {
+    const char* name;
+    int control;
+    const char* typed;
+    const char* item;  // element the combo edits for device 3 (zone 2, link 1 in zone items)
+    uint32_t row;
+    bool zoneItem;
+    size_t byte;          // which byte of the element
+    uint8_t saved;        // the byte after the save; the image held it before when refused
+    const char* message;  // nullptr: accepted
+    const char* shown;    // the combo's text after the save
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+class ZdsbTypedTest : public ZdsbTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(ZdsbTypedTest, TypedTextSelectsItsItemOrKeepsTheStoredByte) {
+    const TypedCase& c = GetParam();
+    constexpr int kDevice = 3;
+    StoreDevice(kDevice, 1, {1, 1, 1, 1, 1, 1, 1, 1});
+    SetElement("ZONE-LD", 1, Zone(kDevice, 2), {62, 4});
+    SetElement("LD-ATTR", 1, Zone(kDevice, 2), {4});
+    const uint32_t col = c.zoneItem ? Zone(kDevice, 2) : kDevice;
+    CZdsbDlg& dlg = Open(kDevice);
+    ASSERT_TRUE(dlg.UserType(c.control, c.typed));
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    const Bytes element = Element(c.item, c.row, col);
+    ASSERT_GT(element.size(), c.byte);
+    EXPECT_EQ(element[c.byte], c.saved);
+    EXPECT_EQ(Messages(),
+              c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    EXPECT_EQ(dlg.GetWindowText(c.control), c.shown);
+    EXPECT_EQ(dlg.GetCurSel(c.control) >= 0, c.message == nullptr);
+}
+
+const int kLinkN = CZdsbDlg::kZoneLinkControls[2][1];
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZdsbTypedTest,
+    ::testing::Values(
+        TypedCase{"AttrDigit", CZdsbDlg::kAttrList, "4", "ZDSB-ATTR", 0, false, 0, 4, nullptr,
+                  "4：电子围栏"},
+        TypedCase{"AttrPadded", CZdsbDlg::kAttrList, "04", "ZDSB-ATTR", 0, false, 0, 4, nullptr,
+                  "4：电子围栏"},
+        TypedCase{"AttrText", CZdsbDlg::kAttrList, "7：温湿度", "ZDSB-ATTR", 0, false, 0, 7,
+                  nullptr, "7：温湿度"},
+        TypedCase{"AttrUnlisted", CZdsbDlg::kAttrList, "8", "ZDSB-ATTR", 0, false, 0, 1,
+                  "设备属性错误!", "8"},
+        TypedCase{"AttrPartText", CZdsbDlg::kAttrList, "电子", "ZDSB-ATTR", 0, false, 0, 1,
+                  "设备属性错误!", "电子"},
+        TypedCase{"TypeText", CZdsbDlg::kZoneTypeFirst + 2, "火警", "ZONE-SORT", 0, true, 0, 3,
+                  nullptr, "火警"},
+        TypedCase{"TypeTrimmed", CZdsbDlg::kZoneTypeFirst + 2, " 撤防 ", "ZONE-SORT", 0, true, 0, 8,
+                  nullptr, "撤防"},
+        TypedCase{"TypeLeadingNumber", CZdsbDlg::kZoneTypeFirst + 2, "24", "ZONE-SORT", 0, true, 0,
+                  2, nullptr, "24小时"},
+        TypedCase{"TypeUnlisted", CZdsbDlg::kZoneTypeFirst + 2, "1", "ZONE-SORT", 0, true, 0, 1,
+                  "防区类型错误!", "1"},
+        TypedCase{"LinkDeviceShort", kLinkN, "5", "ZONE-LD", 1, true, 0, 5, nullptr, "05"},
+        TypedCase{"LinkDeviceLast", kLinkN, "127", "ZONE-LD", 1, true, 0, 127, nullptr, "127"},
+        TypedCase{"LinkDeviceUnlisted", kLinkN, "128", "ZONE-LD", 1, true, 0, 62, "联动设备错误!",
+                  "128"},
+        TypedCase{"LinkPoint", kLinkN + 1, "7", "ZONE-LD", 1, true, 1, 7, nullptr, "07"},
+        TypedCase{"LinkPointZero", kLinkN + 1, "0", "ZONE-LD", 1, true, 1, 4, "联动点数错误!", "0"},
+        TypedCase{"LinkPointAbove64", kLinkN + 1, "65", "ZONE-LD", 1, true, 1, 4, "联动点数错误!",
+                  "65"},
+        TypedCase{"LinkAttr", kLinkN + 2, "6", "LD-ATTR", 1, true, 0, 6, nullptr, "6:异常断开"},
+        TypedCase{"LinkAttrUnlisted", kLinkN + 2, "8", "LD-ATTR", 1, true, 0, 4, "联动属性错误!",
+                  "8"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZdsbTest, ARefusedLinkByteLeavesTheOtherByteOfItsElementWritten) {
+    StoreDevice(3, 1, kEight);
+    SetElement("ZONE-LD", 0, Zone(3, 0), {10, 20});
+    CZdsbDlg& dlg = Open(3);
+    ASSERT_TRUE(dlg.UserType(LinkControl(0, 0), "abc"));
+    ASSERT_TRUE(dlg.UserSelect(LinkControl(0, 0) + 1, 31));
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_EQ(Element("ZONE-LD", 0, Zone(3, 0)), (Bytes{10, 32}));
+    ASSERT_TRUE(dlg.UserSelect(LinkControl(0, 0), 11));
+    ASSERT_TRUE(dlg.UserType(LinkControl(0, 0) + 1, ""));
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_EQ(Element("ZONE-LD", 0, Zone(3, 0)), (Bytes{11, 32}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"联动设备错误!", "联动点数错误!"}));
+}
+
+TEST_F(ZdsbTest, TypedCountActsAsChoosingItAndUnlistedCountKeepsTheTypes) {
+    StoreDevice(12, 1, kEight);
+    CZdsbDlg& dlg = Open(12);
+    struct Case {
+        const char* typed;
+        int enabled;  // zones enabled afterwards
+    } cases[] = {{"3", 3}, {"03", 3}, {"0", 0}, {"8", 8}, {"9", 8}, {"", 8}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dlg.UserType(CZdsbDlg::kCountList, c.typed));
+        EXPECT_EQ(EnabledZones(), c.enabled) << c.typed;
+    }
+    EXPECT_TRUE(Messages().empty());
+    // "" names no count: the save keeps all eight type bytes instead of storing no zones.
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    for (int z = 0; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(12, z)), kEight[z]);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"防区数量错误!"});
+
+    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kCountList, "2"));
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    const Types expected = {0, 1, 254, 254, 254, 254, 254, 254};
+    for (int z = 0; z < kZones; ++z)
+        EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(12, z)), expected[z]);
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(ZdsbTest, TypedDeviceNameLoadsThatDeviceAndSavesThere) {
+    SetElement("ZDSB-NAME", 0, 5, NameField("五号"));
+    SetElement("ZDSB-NAME", 0, 127, NameField("自带"));
+    CZdsbDlg& dlg = Open();
+    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kDeviceList, "设备05"));
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kDeviceList), 5);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "五号");
+    const Bytes before = ReadImage();
+    dlg.UserType(CZdsbDlg::kDeviceName, "改五号");
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_EQ(Element("ZDSB-NAME", 0, 5), NameField("改五号"));
+    EXPECT_EQ(StrayChanges(before, ReadImage(), DeviceOffsets(5)), std::vector<uint32_t>{});
+
+    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kDeviceList, " 主机自带防区 "));
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kDeviceList), 127);
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "自带");
+    EXPECT_TRUE(Messages().empty());
+}
 
 TEST_F(ZdsbTest, SixteenByteNameWithoutTerminatorShowsAllSixteen) {
     const std::string ascii = "ABCDEFGHIJKLMNOP";
@@ -493,7 +639,7 @@ TEST_F(ZdsbTest, ZoneLessDeviceStillSavesNamesAndLinksFromDisabledControls) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ZdsbTest, RaisingCountFromFourToSixSavesUnchosenTypesAsPresent) {
+TEST_F(ZdsbTest, RaisingCountFromFourToSixWantsTypesForTheNewZones) {
     StoreDevice(40, 1, {1, 2, 3, 4, 254, 254, 254, 254});
     CZdsbDlg& dlg = Open(40);
     ASSERT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 3);
@@ -501,31 +647,43 @@ TEST_F(ZdsbTest, RaisingCountFromFourToSixSavesUnchosenTypesAsPresent) {
     EXPECT_EQ(EnabledZones(), 6);
     EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + 4), -1);
     EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + 5), -1);
+    // Without a type the new zones stay as stored (absent) rather than becoming type 255.
     dlg.UserClick(CZdsbDlg::kSaveButton);
-    const Types expected = {1, 2, 3, 4, 255, 255, 254, 254};
+    EXPECT_EQ(Messages(), std::vector<std::string>{"防区类型错误!"});
+    Types expected = {1, 2, 3, 4, 254, 254, 254, 254};
+    for (int z = 0; z < kZones; ++z)
+        EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(40, z)), expected[z]);
+
+    dlg.UserSelect(CZdsbDlg::kZoneTypeFirst + 4, 6);
+    dlg.UserSelect(CZdsbDlg::kZoneTypeFirst + 5, 0);
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    expected = {1, 2, 3, 4, 6, 0, 254, 254};
     for (int z = 0; z < kZones; ++z)
         EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(40, z)), expected[z]);
     Reload(40);
     EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 5);
     EXPECT_EQ(EnabledZones(), 6);
+    EXPECT_EQ(Messages().size(), 1u);
 }
 
-TEST_F(ZdsbTest, CountZeroItemAndNoCountBothSaveEveryZoneAbsent) {
+TEST_F(ZdsbTest, CountZeroItemSavesEveryZoneAbsentAndNoCountKeepsTheTypes) {
     StoreDevice(50, 1, kEight);
     CZdsbDlg& dlg = Open(50);
     ASSERT_TRUE(dlg.UserSelect(CZdsbDlg::kCountList, 8));  // "0"
     EXPECT_EQ(EnabledZones(), 0);
     dlg.UserClick(CZdsbDlg::kSaveButton);
     for (int z = 0; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(50, z)), kAbsent);
+    EXPECT_TRUE(Messages().empty());
 
-    // Reloaded, a module with no zones shows no count rather than "0"; saving that again
-    // keeps the zones absent.
+    // Reloaded, a module with no zones shows no count rather than "0". A count nobody
+    // chose is not taken for zero zones: the type bytes stay as the image holds them.
     Reload(50);
     EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), -1);
     SetElement("ZONE-SORT", 0, Zone(50, 0), {1});
     dlg.UserClick(CZdsbDlg::kSaveButton);
-    EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(50, 0)), kAbsent);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(50, 0)), 1);
+    EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(50, 1)), kAbsent);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"防区数量错误!"});
 }
 
 // --- what reloads and what does not -------------------------------------------------------------
@@ -547,17 +705,19 @@ TEST_F(ZdsbTest, ChangingAttributeOrCountDiscardsUnsavedEdits) {
     EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 6), 1) << "a reload must not save";
 }
 
-TEST_F(ZdsbTest, TypingIntoAttributeFieldNeitherLoadsNorSaves) {
+TEST_F(ZdsbTest, TypingAnUnlistedAttributeNeitherLoadsNorIsSaved) {
     StoreDevice(7, 2, kEight);
     CZdsbDlg& dlg = Open(7);
     dlg.UserType(CZdsbDlg::kDeviceName, "未存");
     ASSERT_TRUE(dlg.UserType(CZdsbDlg::kAttrList, "9"));
     EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "未存");
     EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 7), 2);
-    // Saved now, the attribute has no selection and stores 255.
+    // Saved now, the attribute names no item: it keeps its byte, the rest is written.
     dlg.UserClick(CZdsbDlg::kSaveButton);
-    EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 7), 255);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 7), 2);
+    EXPECT_EQ(Element("ZDSB-NAME", 0, 7), NameField("未存"));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"设备属性错误!"});
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kAttrList), "9");
 }
 
 TEST_F(ZdsbTest, ClosingNeverSaves) {
@@ -587,18 +747,44 @@ TEST_F(ZdsbTest, TypedDeviceTextTouchesNoElementAndAsksForADevice) {
     EXPECT_EQ(Messages(), (std::vector<std::string>{"请选择终端设备!", "请选择终端设备!"}));
 }
 
-TEST_F(ZdsbTest, LoadThatCannotOpenKeepsTheControls) {
-    StoreDevice(0, 1, kEight);
-    SetElement("ZDSB-NAME", 0, 0, NameField("零号"));
-    CZdsbDlg& dlg = Open();
-    ConfigImage holder;  // another holder keeps the image: every open of it fails
-    ASSERT_TRUE(holder.OpenRead());
-    dlg.UserSelect(CZdsbDlg::kDeviceList, 3);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "零号");
+TEST_F(ZdsbTest, AFailedLoadEmptiesTheControlsAndRefusesSavesUntilALoadSucceeds) {
+    StoreDevice(3, 2, kEight);
+    SetElement("ZDSB-NAME", 0, 3, NameField("三号"));
+    SetElement("ZDSB-NAME", 0, 4, NameField("四号"));
+    CZdsbDlg& dlg = Open(3);
+    ASSERT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "三号");
+    const Bytes before = ReadImage();
+    {
+        platform::BinaryFile holder;  // exclusive: the editor's opens fail while it lives
+        ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
+        dlg.UserSelect(CZdsbDlg::kDeviceList, 4);
+    }
+    // Nothing of device 3 is left to be saved as device 4's.
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "");
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kAttrList), -1);
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), -1);
+    for (int z = 0; z < kZones; ++z) {
+        EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + z), "") << z;
+        EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + z), -1) << z;
+        for (int k = 0; k < kLinks; ++k) {
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.GetCurSel(LinkControl(z, k) + i), -1);
+        }
+    }
+    dlg.UserType(CZdsbDlg::kDeviceName, "误存");
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_EQ(ReadImage(), before);
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+
+    // Choosing the count reloads the whole device, attribute and count included.
+    ASSERT_TRUE(dlg.UserSelect(CZdsbDlg::kCountList, 2));
+    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "四号");
+    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kAttrList), 1);
     EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 7);
-    EXPECT_EQ(EnabledZones(), 8);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"打开文件失败!"});
-    holder.Close();
+    dlg.UserType(CZdsbDlg::kDeviceName, "新四号");
+    dlg.UserClick(CZdsbDlg::kSaveButton);
+    EXPECT_EQ(Element("ZDSB-NAME", 0, 4), NameField("新四号"));
+    EXPECT_EQ(StrayChanges(before, ReadImage(), DeviceOffsets(4)), std::vector<uint32_t>{});
+    EXPECT_EQ(Messages().size(), 2u);
 }
 
 TEST_F(ZdsbTest, SaveThatCannotOpenWritesNothingAndCreatesNothing) {
