@@ -376,17 +376,20 @@ TEST_F(UdpRunTest, DatagramsDriveTheRunAndFramesTravelInTheEnvelope) {
     EXPECT_EQ((std::vector<bool>{false}), host.enables);
 }
 
-TEST_F(UdpRunTest, ATickSoonAfterADatagramDrivenSendWaitsOutThePeriodInsteadOfResending) {
+TEST_F(UdpRunTest, ATickSoonAfterADatagramDrivenSendWaitsOutTheWaitInsteadOfResending) {
     StartJob(Job::SelectedItems, {1011});
     loop.FireNextTimer();  // t=300: first frame; timer 1 due at 450
     loop.Advance(100);     // t=400: the answer arrives and the next frame goes out
     Deliver(Answer(0xEA));
     ASSERT_EQ(2u, DataDatagrams().size());
+    EXPECT_EQ(300u, run.WaitMs()) << "three times the one answer time known";
     loop.Advance(50);  // t=450: a tick only 50 ms after that send
     EXPECT_EQ(2u, DataDatagrams().size()) << "no resend";
-    EXPECT_EQ(100u, *loop.TimerPeriod(&host, 1)) << "re-armed for the rest of the period";
+    EXPECT_EQ(250u, *loop.TimerPeriod(&host, 1)) << "re-armed for the rest of the wait";
     EXPECT_EQ(0, run.State().retries);
-    loop.Advance(100);  // t=550: a whole period after the send, still no answer
+    loop.Advance(249);  // t=699: still within the wait
+    EXPECT_EQ(2u, DataDatagrams().size());
+    loop.Advance(1);  // t=700: a whole wait after the send, still no answer
     EXPECT_EQ(3u, DataDatagrams().size());
     EXPECT_EQ(DataDatagrams()[1], DataDatagrams()[2]);
     EXPECT_EQ(1, run.State().retries);
