@@ -169,7 +169,8 @@ bool DownloadRun::HandleAnswer(int trigger) {
         return false;
     }
     // A tick only shows that the answer came some time before it: only an answer that
-    // triggered the call tells how long the panel took.
+    // triggered the call tells how long the panel took. Timing ticks would feed the wait
+    // back into itself and drive it up to the cap.
     if (trigger == 2) TakeAnswerTime();
     if (ClassifyAnswer(answer[kAnswerCodeOffset]) == AnswerKind::Accepted) {
         s_.awaitingAnswer = false;

@@ -56,13 +56,15 @@ class ModelPanel {
     std::function<int64_t()> delay = [] { return int64_t{0}; };
     std::function<bool()> loseFrame = [] { return false; };
     std::function<bool()> loseAnswer = [] { return false; };
-    std::function<uint8_t(int64_t now)> code = [](int64_t) { return kAccept; };
+    // The code of an answer given heldMs after the held frame arrived.
+    std::function<uint8_t(int64_t heldMs)> code = [](int64_t) { return kAccept; };
     bool answerReplies = false;
 
     std::map<uint32_t, uint8_t> memory;
     // Frames the run moved past while the panel had not stored them.
     std::vector<uint32_t> movedOnUnstored;
     std::vector<int64_t> replyTimes;
+    std::vector<int64_t> dataTimes;  // every data frame sent, lost ones too
     int dataFrames = 0;
 
     void Receive(const std::vector<uint8_t>& sent, Transport t, int64_t now) {
@@ -77,7 +79,9 @@ class ModelPanel {
         }
         lastSent_ = a;
         ++dataFrames;
+        dataTimes.push_back(now);
         if (loseFrame()) return;
+        if (!held_.data || held_.address != a.address) heldAt_ = now;
         held_ = a;
         Answer(now);
     }
@@ -103,7 +107,7 @@ class ModelPanel {
 
   private:
     void Answer(int64_t now) {
-        const uint8_t c = code(now);
+        const uint8_t c = code(now - heldAt_);
         if (ClassifyAnswer(c) == AnswerKind::Accepted && held_.data) {
             for (size_t i = 0; i < held_.bytes.size(); ++i) {
                 memory[held_.address + static_cast<uint32_t>(i)] = held_.bytes[i];
@@ -114,6 +118,7 @@ class ModelPanel {
         due_.emplace_back(lastDue_, testing_run::Answer(c, 0x21, 0x43));
     }
     Arrived held_, lastSent_;
+    int64_t heldAt_ = 0;
     int64_t lastDue_ = 0;
     std::deque<std::pair<int64_t, std::vector<uint8_t>>> due_;
 };
@@ -152,6 +157,9 @@ struct Rig {
             loop.Advance(std::max<int64_t>(0, next - loop.NowMs()));
             for (const auto& a : panel.TakeDue(loop.NowMs())) Deliver(a);
         }
+    }
+    void DriveWhile(const std::function<bool()>& more, int64_t until) {
+        while (more() && run.Busy() && loop.NowMs() < until) Drive(loop.NowMs() + 1);
     }
     // Every distinct data frame the run sent, in order.
     std::vector<Arrived> FramesSent() const {
@@ -387,5 +395,128 @@ TEST_F(AnswersTest, RandomDelaysAndLossesNeverCountAnUnstoredFrame) {
     }
     EXPECT_GT(done, 30) << "the runs must mostly get through, or the check proves little";
 }
+
+// --- the wait ------------------------------------------------------------------------
+
+struct WaitCase {
+    Transport transport;
+    int64_t delay;
+    unsigned wait;
+    unsigned lookPeriod;  // after a resend for lack of an answer
+};
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << Name(c.transport) << "_" << c.delay << "ms";
+}
+
+class WaitTest : public AnswersTest, public ::testing::WithParamInterface<WaitCase> {};
+
+// Three frames get through, then the panel falls silent: the fourth frame gets its first
+// look after the learnt wait and nine more, each after the look period, then the run fails.
+TEST_P(WaitTest, LooksFollowTheAnswerTimesAndTenSilentLooksStillFail) {
+    const WaitCase& c = GetParam();
+    Rig rig{imagePath, c.transport};
+    rig.panel.delay = [d = c.delay] { return d; };
+    rig.panel.loseFrame = [&rig] { return rig.panel.dataFrames > 3; };
+    rig.Start(Job::SelectedItems, kThreeGroups);
+    rig.Drive(10 * 60 * 1000);
+
+    EXPECT_EQ(c.wait, rig.run.WaitMs());
+    EXPECT_EQ(RunOutcome::Failed, rig.run.State().outcome);
+    EXPECT_EQ("通讯失败!", rig.host.statuses.back());
+    ASSERT_EQ(3u + 10u, rig.panel.dataTimes.size());
+    const int64_t fourth = rig.panel.dataTimes[3];
+    EXPECT_EQ(fourth + c.wait, rig.panel.dataTimes[4]) << "the first look";
+    EXPECT_EQ(int64_t{c.wait} + 9 * c.lookPeriod, rig.loop.NowMs() - fourth);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerTimes, WaitTest,
+                         ::testing::Values(WaitCase{Transport::Udp, 0, 150, 500},
+                                           WaitCase{Transport::Udp, 40, 150, 500},
+                                           WaitCase{Transport::Udp, 100, 300, 500},
+                                           WaitCase{Transport::Udp, 400, 1200, 1200},
+                                           WaitCase{Transport::Udp, 1000, 3000, 3000},
+                                           WaitCase{Transport::Serial, 0, 150, 500},
+                                           WaitCase{Transport::Serial, 100, 300, 500},
+                                           WaitCase{Transport::Serial, 400, 1200, 1200}),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
+
+TEST_F(AnswersTest, TheWaitForgetsAnswerTimesOlderThanTheLastEight) {
+    Rig rig{imagePath, Transport::Udp};
+    rig.panel.delay = [&rig] { return rig.panel.dataFrames <= 8 ? int64_t{400} : int64_t{20}; };
+    rig.Start(Job::Names, {});
+    rig.DriveWhile([&] { return rig.panel.dataFrames < 9; }, 60000);
+    EXPECT_EQ(1200u, rig.run.WaitMs());
+    rig.DriveWhile([&] { return rig.panel.dataFrames < 12; }, 60000);
+    EXPECT_EQ(1200u, rig.run.WaitMs()) << "still most of the last eight";
+    rig.DriveWhile([&] { return rig.panel.dataFrames < 17; }, 60000);
+    EXPECT_EQ(150u, rig.run.WaitMs());
+    rig.run.Stop();
+}
+
+// --- refusals ---------------------------------------------------------------------------
+
+struct RefusalCase {
+    const char* name;
+    Transport transport;
+    uint8_t code;
+    int64_t refusingMs;  // per frame; -1: for ever
+    RunOutcome outcome;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusalTest : public AnswersTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// The panel answers every send at once, reply frames included, and refuses for a while.
+TEST_P(RefusalTest, ReplyFramesArePacedAndAMinuteOfRefusalsEndsTheRun) {
+    const RefusalCase& c = GetParam();
+    Rig rig{imagePath, c.transport};
+    rig.panel.answerReplies = true;
+    rig.panel.code = [c](int64_t held) {
+        return c.refusingMs < 0 || held < c.refusingMs ? c.code : kAccept;
+    };
+    rig.Start(Job::SelectedItems, {1013});  // three frames
+    rig.Drive(5000);
+    const std::vector<int64_t> early = rig.panel.replyTimes;
+    EXPECT_GE(early.size(), 25u) << "a reply goes out once its step has passed";
+    EXPECT_LE(early.size(), 5000u / 150u);
+    rig.Drive(10 * 60 * 1000);
+
+    EXPECT_EQ(c.outcome, rig.run.State().outcome);
+    const auto& times = rig.panel.replyTimes;
+    for (size_t i = 1; i < times.size(); ++i) {
+        ASSERT_GE(times[i] - times[i - 1], 150) << "reply " << i;
+    }
+    EXPECT_EQ(rig.panel.dataFrames, c.outcome == RunOutcome::Done ? 3 : 1)
+        << "answers keep coming: no frame is resent";
+    if (c.outcome == RunOutcome::Failed) {
+        const int64_t since = rig.loop.NowMs() - rig.panel.dataTimes[0];
+        EXPECT_GE(since, 60000);
+        EXPECT_LT(since, 60000 + 500);
+        EXPECT_EQ("通讯失败!", rig.host.statuses.back());
+        EXPECT_EQ(
+            (std::vector<std::string>{"通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!"}),
+            rig.host.messages);
+        EXPECT_EQ((std::vector<bool>{true}), rig.host.enables);
+        EXPECT_FALSE(rig.serial.open);
+        EXPECT_FALSE(rig.host.TimerSet());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"UdpBusyForEver", Transport::Udp, kBusy, -1, RunOutcome::Failed},
+        RefusalCase{"SerialBusyForEver", Transport::Serial, kBusy, -1, RunOutcome::Failed},
+        RefusalCase{"UdpRefusingForEver", Transport::Udp, 0x55, -1, RunOutcome::Failed},
+        RefusalCase{"SerialRefusingForEver", Transport::Serial, 0x55, -1, RunOutcome::Failed},
+        // Each frame gets its own minute.
+        RefusalCase{"UdpBusyFiftySecondsAFrame", Transport::Udp, kBusy, 50000, RunOutcome::Done},
+        RefusalCase{"SerialBusyFiftySecondsAFrame", Transport::Serial, kBusy, 50000,
+                    RunOutcome::Done}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 }  // namespace
