@@ -15,6 +15,7 @@ constexpr const char* kMsgFailed = "通讯失败!请检查到电脑的接线、�
 constexpr const char* kMsgNoVoice = "语音文件PanelAlarmAudio.wav不存在!请核实文件及名称";
 constexpr const char* kMsgVoiceTooLong = "语音文件PanelAlarmAudio.wav长度应小于160K!";
 constexpr const char* kMsgNoImage = "配置文件不存在!重新启动该软件";
+constexpr const char* kMsgImageInUse = "配置文件正被其他程序使用!";
 constexpr const char* kMsgNoPort = "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序";
 constexpr const char* kMsgNoUdp = "请先启动UDP";
 
@@ -58,7 +59,11 @@ void DownloadRun::OnTimer(int trigger) {
         return;
     }
     if (!s_.running && !Start()) return;
-    if (s_.awaitingAnswer && !HandleAnswer(trigger)) return;
+    if (s_.awaitingAnswer) {
+        if (!HandleAnswer(trigger)) return;
+    } else if (trigger == 2) {
+        AnswerWhileStepping();
+    }
     AdvanceAndSend(trigger);
 }
 
@@ -95,7 +100,10 @@ bool DownloadRun::Start() {
         s_.group = kVoiceGroup - 1;
         s_.entry = 0;
     } else {
-        if (!image_.OpenRead(imagePath)) return FailStart(kMsgNoImage);
+        if (!image_.OpenRead(imagePath)) {
+            const bool held = image_.LastOpenError() == platform::BinaryFile::OpenError::InUse;
+            return FailStart(held ? kMsgImageInUse : kMsgNoImage);
+        }
         for (int g = 0; g < kParamGroupCount; ++g) {
             if (!s_.selected[g]) continue;
             const DownloadGroup& group = kDownloadGroups[g];
@@ -121,73 +129,211 @@ bool DownloadRun::Start() {
     s_.awaitingAnswer = false;
     s_.retries = 0;
     s_.address = 0;
+    ResetExchange();
     return true;
 }
 
+// Which answer belongs to which send. An answer names no frame, every send (data frame,
+// resend, reply frame) draws at most one answer, and answers come back in the order of
+// the sends. inFlight holds the send times of the sends whose answer has not been seen:
+// every send pushes, every answer pops the oldest. It always holds every send whose
+// answer may still come: those are a run of the latest sends (an answer to send j means
+// none of the sends before j will answer any more), the answer to j pops an entry no
+// newer than j, so every entry newer than j stays; and an entry is expired only when it
+// is older than any answer takes, so its answer is not coming.
+//
+// When a frame is accepted, what is left in flight belongs to it (resends, reply
+// frames): stale counts those entries, and that many answers are let go by before one
+// can be the next frame's. An answer taken while stale is 0 therefore belongs to a send
+// of the outstanding frame. A wrong guess (an answer thought lost that was not, one
+// skipped that was the frame's own) costs at most a resend of the same frame: the
+// panel stores the same bytes at the same address again. It never lets a frame count as
+// written on an answer meant for the one before.
 bool DownloadRun::HandleAnswer(int trigger) {
-    uint8_t serialAnswer[kSerialAnswerLimit];
-    std::vector<uint8_t> datagram;
-    std::span<const uint8_t> answer;
+    ExpireInFlight();
+    if (trigger == 1 && TickTooEarly()) return false;
+    std::vector<uint8_t> answer;
+    switch (ReadAnswer(trigger, answer)) {
+        case Read::Ignored:
+            return false;
+        case Read::NoAnswer:
+            NoAnswer();
+            return false;
+        case Read::Answer:
+            break;
+    }
+    if (!s_.inFlight.empty()) s_.inFlight.pop_front();
+    s_.retries = 0;  // whatever it says, the panel is there
+    if (s_.stale > 0) {
+        SkipStale(trigger);
+        return false;
+    }
+    // A tick only shows that the answer came some time before it: only an answer that
+    // triggered the call tells how long the panel took. Timing ticks would feed the wait
+    // back into itself and drive it up to the cap.
+    if (trigger == 2) TakeAnswerTime();
+    if (ClassifyAnswer(answer[kAnswerCodeOffset]) == AnswerKind::Accepted) {
+        s_.awaitingAnswer = false;
+        s_.replyPending = false;
+        s_.stale = static_cast<int>(s_.inFlight.size());
+        return true;
+    }
+    Refused(answer, trigger);
+    return false;
+}
 
-    if (!IsUdp()) {
-        int n = serial_.Read(serialAnswer, kSerialAnswerLimit);
-        answer = std::span<const uint8_t>(serialAnswer, n > 0 ? n : 0);
-    } else if (trigger == 2) {
-        datagram = udp_.TakeDatagram();
-        answer = AnswerInDatagram(datagram);
+DownloadRun::Read DownloadRun::ReadAnswer(int trigger, std::vector<uint8_t>& answer) {
+    if (IsUdp()) {
+        if (trigger == 1) return Read::NoAnswer;
+        std::vector<uint8_t> datagram = udp_.TakeDatagram();
+        std::span<const uint8_t> inside = AnswerInDatagram(datagram);
         // A runt datagram that does not reach the answer code is neither an answer nor
         // the lack of one: the run keeps waiting for the real answer or the next tick.
         // One that holds the code is looked at, whatever its length byte claims.
-        if (answer.size() <= kAnswerCodeOffset) return false;
-    } else {
-        // A tick while a frame is outstanding counts as no answer, but only once the
-        // frame has had a whole step period to be answered: a tick that happens to fall
-        // just after a datagram-driven send would otherwise resend it, the panel would
-        // answer twice, and every later frame would be taken as accepted by the answer
-        // to the frame before it.
-        int64_t since = host_.NowMs() - s_.lastSentMs;
-        if (since < static_cast<int64_t>(kStepPeriodMs)) {
-            host_.SetRunTimer(static_cast<unsigned>(kStepPeriodMs - since));
-            return false;
-        }
+        if (inside.size() <= kAnswerCodeOffset) return Read::Ignored;
+        answer.assign(inside.begin(), inside.end());
+        return Read::Answer;
     }
-
-    // Over the serial port fewer than five bytes are no answer; over UDP only a tick gets
-    // here without one.
-    if (answer.size() < (IsUdp() ? kAnswerCodeOffset + 1 : kMinAnswerLength)) {
-        if (++s_.retries >= kMaxLooks) {
-            Fail();
-            return false;
-        }
-        SendAgain();
-        if (trigger == 1) host_.SetRunTimer(kRetryPeriodMs);
-        return false;
+    uint8_t buffer[kSerialAnswerLimit];
+    const int n = serial_.Read(buffer, kSerialAnswerLimit);
+    // The port says a whole answer is waiting; when fewer bytes come, there was none yet.
+    if (n < static_cast<int>(kMinAnswerLength)) {
+        return trigger == 2 ? Read::Ignored : Read::NoAnswer;
     }
-
-    if (!IsUdp() && answer.size() == kSerialAnswerLimit) {
+    if (n == kSerialAnswerLimit) {
         uint8_t drain[kSerialDrainLimit];
         serial_.Read(drain, kSerialDrainLimit);
     }
+    answer.assign(buffer, buffer + n);
+    return Read::Answer;
+}
 
-    switch (ClassifyAnswer(answer[kAnswerCodeOffset])) {
-        case AnswerKind::Accepted:
-            s_.awaitingAnswer = false;
-            s_.retries = 0;
-            return true;
-        case AnswerKind::NotYetAccepted:
-        case AnswerKind::NotAccepted: {
-            bool busy = ClassifyAnswer(answer[kAnswerCodeOffset]) == AnswerKind::NotYetAccepted;
-            auto reply = BuildReplyFrame(answer[0], answer[1]);
-            if (IsUdp()) {
-                udp_.Send(WrapForUdp(reply, udp_.LocalAddress()));
-            } else {
-                serial_.Write(reply.data(), static_cast<int>(reply.size()));
-            }
-            if (trigger == 1) host_.SetRunTimer(busy ? kBusyPeriodMs : kRetryPeriodMs);
-            return false;
+// A tick that falls just after an answer-driven send must not count that frame as
+// unanswered: it would be resent, the panel would answer twice, and the run would have to
+// skip an answer for nothing. Such a tick waits out the rest of the wait instead.
+bool DownloadRun::TickTooEarly() {
+    const int64_t now = host_.NowMs();
+    if (s_.replyPending) {
+        const int64_t since = now - s_.lastReplyMs;
+        if (since < static_cast<int64_t>(kStepPeriodMs)) {
+            host_.SetRunTimer(static_cast<unsigned>(kStepPeriodMs - since));
+        } else {
+            SendReply();
+            host_.SetRunTimer(ReplyPeriodMs());
         }
+        return true;
     }
-    return false;
+    const int64_t since = now - s_.lastSentMs;
+    const int64_t wait = WaitMs();
+    if (since >= wait) return false;
+    host_.SetRunTimer(static_cast<unsigned>(wait - since));
+    return true;
+}
+
+void DownloadRun::NoAnswer() {
+    if (++s_.retries >= kMaxLooks) {
+        Fail();
+        return;
+    }
+    SendAgain();
+    host_.SetRunTimer(std::max(kRetryPeriodMs, WaitMs()));
+}
+
+// With nothing left in flight the skipped answer may have been the frame's own (an
+// earlier answer was lost, not the frame's): sending it again costs one frame, waiting
+// for an answer that already came would cost a whole wait and a look.
+void DownloadRun::SkipStale(int trigger) {
+    --s_.stale;
+    if (s_.stale == 0 && s_.inFlight.empty()) {
+        SendAgain();
+        if (trigger == 1 || !IsUdp()) host_.SetRunTimer(WaitMs());
+    } else if (trigger == 1) {
+        host_.SetRunTimer(WaitMs());
+    }
+}
+
+// A panel that answers but never accepts would keep the run going for ever, and a busy
+// one answering at once would make reply frames a tight loop: reply frames go out at
+// most once a step, and a minute without acceptance ends the run like silence does.
+void DownloadRun::Refused(std::span<const uint8_t> answer, int trigger) {
+    const int64_t now = host_.NowMs();
+    if (now - s_.frameSentMs >= kRefusalLimitMs) {
+        Fail();
+        return;
+    }
+    s_.replyTo = {answer[0], answer[1]};
+    s_.replyBusy = ClassifyAnswer(answer[kAnswerCodeOffset]) == AnswerKind::NotYetAccepted;
+    const int64_t since = now - s_.lastReplyMs;
+    if (s_.replySent && since < static_cast<int64_t>(kStepPeriodMs)) {
+        s_.replyPending = true;
+        host_.SetRunTimer(static_cast<unsigned>(kStepPeriodMs - since));
+        return;
+    }
+    SendReply();
+    if (trigger == 1 || !IsUdp()) host_.SetRunTimer(ReplyPeriodMs());
+}
+
+void DownloadRun::SendReply() {
+    auto reply = BuildReplyFrame(s_.replyTo[0], s_.replyTo[1]);
+    if (IsUdp()) {
+        udp_.Send(WrapForUdp(reply, udp_.LocalAddress()));
+    } else {
+        serial_.Write(reply.data(), static_cast<int>(reply.size()));
+    }
+    NoteSend();
+    s_.replyPending = false;
+    s_.replySent = true;
+    s_.lastReplyMs = host_.NowMs();
+}
+
+unsigned DownloadRun::ReplyPeriodMs() const {
+    return std::max(s_.replyBusy ? kBusyPeriodMs : kRetryPeriodMs, WaitMs());
+}
+
+void DownloadRun::AnswerWhileStepping() {
+    ExpireInFlight();
+    std::vector<uint8_t> answer;
+    if (ReadAnswer(2, answer) != Read::Answer || s_.inFlight.empty()) return;
+    s_.inFlight.pop_front();
+    if (s_.stale > 0) --s_.stale;
+}
+
+// Without expiry every lost frame or answer would stay in flight for good and make every
+// later frame skip one answer more. Twice the wait, and never under a second, is longer
+// than any answer that still counts takes.
+void DownloadRun::ExpireInFlight() {
+    const int64_t horizon = std::max<int64_t>(kMinHorizonMs, 2 * int64_t{WaitMs()});
+    const int64_t now = host_.NowMs();
+    while (!s_.inFlight.empty() && now - s_.inFlight.front() > horizon) {
+        s_.inFlight.pop_front();
+        if (s_.stale > 0) --s_.stale;  // stale entries are the oldest
+    }
+}
+
+// Timed from the frame's first send: when that one was lost the time is too long, which
+// only slows the run, and the median leaves a single such time out.
+void DownloadRun::TakeAnswerTime() {
+    if (s_.frameSampled) return;
+    s_.frameSampled = true;
+    s_.answerTimes.push_back(host_.NowMs() - s_.frameSentMs);
+    if (s_.answerTimes.size() > kAnswerSamples) s_.answerTimes.erase(s_.answerTimes.begin());
+}
+
+unsigned DownloadRun::WaitMs() const {
+    if (s_.answerTimes.empty()) return kStepPeriodMs;
+    std::vector<int64_t> times = s_.answerTimes;
+    auto median = times.begin() + (times.size() - 1) / 2;
+    std::nth_element(times.begin(), median, times.end());
+    return static_cast<unsigned>(std::clamp<int64_t>(3 * *median, kStepPeriodMs, kMaxWaitMs));
+}
+
+void DownloadRun::ResetExchange() {
+    s_.inFlight.clear();
+    s_.stale = 0;
+    s_.frameSampled = false;
+    s_.answerTimes.clear();
+    s_.replyPending = false;
+    s_.replySent = false;
 }
 
 bool DownloadRun::TakeBytes(uint8_t* out, uint32_t count) {
@@ -256,17 +402,16 @@ void DownloadRun::AdvanceAndSend(int trigger) {
                   static_cast<int>(static_cast<uint64_t>(sent) * 100 / entryTotal));
     host_.ShowStatus(status);
     s_.awaitingAnswer = true;
-    if (trigger == 1) host_.SetRunTimer(kStepPeriodMs);
+    // Over the serial port an answer-driven send needs its timeout too; over UDP the timer
+    // keeps running and a tick that comes too soon waits out the rest.
+    if (trigger == 1 || !IsUdp()) host_.SetRunTimer(WaitMs());
 }
 
 void DownloadRun::Send(std::span<const uint8_t> frame) {
-    if (IsUdp()) {
-        s_.lastDatagram = WrapForUdp(frame, udp_.LocalAddress());
-        udp_.Send(s_.lastDatagram);
-    } else {
-        serial_.Write(frame.data(), static_cast<int>(frame.size()));
-    }
-    s_.lastSentMs = host_.NowMs();
+    if (IsUdp()) s_.lastDatagram = WrapForUdp(frame, udp_.LocalAddress());
+    SendAgain();
+    s_.frameSentMs = s_.lastSentMs;
+    s_.frameSampled = false;
 }
 
 void DownloadRun::SendAgain() {
@@ -275,7 +420,12 @@ void DownloadRun::SendAgain() {
     } else {
         serial_.Write(s_.lastFrame.data(), static_cast<int>(s_.lastFrame.size()));
     }
+    NoteSend();
+}
+
+void DownloadRun::NoteSend() {
     s_.lastSentMs = host_.NowMs();
+    s_.inFlight.push_back(s_.lastSentMs);
 }
 
 void DownloadRun::CloseFiles() {

@@ -1,10 +1,12 @@
 #pragma once
 // The write run: one step per call of the main window's timer handler (trigger 1 from
-// timer 1, trigger 2 from a datagram of the panel). It sends one data frame at a time
-// and moves on only when the panel accepts it.
+// timer 1, trigger 2 when an answer of the panel has arrived: a datagram, or a complete
+// answer buffered by the serial port). It sends one data frame at a time and moves on
+// only when the panel accepts it.
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,8 +73,23 @@ struct DownloadRunState {
     uint8_t comPort = 0;
     std::vector<uint8_t> lastFrame;
     std::vector<uint8_t> lastDatagram;
-    int64_t lastSentMs = 0;  // when the outstanding frame last went out
+    int64_t lastSentMs = 0;  // when anything last went out to the panel
     RunOutcome outcome = RunOutcome::None;
+
+    // Send times of the sends (data frames, resends, reply frames) whose answer has not
+    // been seen, oldest first.
+    std::deque<int64_t> inFlight;
+    // The oldest entries of inFlight that belong to frames already accepted: answers to
+    // let go by before one can be the outstanding frame's.
+    int stale = 0;
+    int64_t frameSentMs = 0;           // when the outstanding frame first went out
+    bool frameSampled = false;         // its answer time has been taken
+    std::vector<int64_t> answerTimes;  // the last kAnswerSamples answer times, oldest first
+    bool replyPending = false;         // a refusal is waiting for its reply frame's step
+    bool replyBusy = false;            // that refusal was a busy answer
+    std::array<uint8_t, 2> replyTo{};  // bytes 0 and 1 of that refusal
+    int64_t lastReplyMs = 0;
+    bool replySent = false;  // a reply frame has gone out in this run
 };
 
 class DownloadRun {
@@ -85,6 +102,10 @@ class DownloadRun {
     static constexpr int kSerialAnswerLimit = 15;
     static constexpr int kSerialDrainLimit = 200;
     static constexpr int kBaud = 9600;
+    static constexpr int kAnswerSamples = 8;
+    static constexpr unsigned kMaxWaitMs = 3000;
+    static constexpr int64_t kMinHorizonMs = 1000;
+    static constexpr int64_t kRefusalLimitMs = 60000;
 
     DownloadRun(RunHost& host, SerialLine& serial, UdpLink& udp)
         : host_(host), serial_(serial), udp_(udp) {}
@@ -94,8 +115,13 @@ class DownloadRun {
     // The caller locks the controls and sets timer 1 to kStartPeriodMs.
     void MarkJob(Job job, std::span<const int> checkedBoxes);
 
-    // One step. trigger 1: timer 1; trigger 2: a datagram from the panel.
+    // One step. trigger 1: timer 1; trigger 2: an answer from the panel has arrived.
     void OnTimer(int trigger);
+
+    // How long a data frame gets to be answered before the tick after it counts as no
+    // answer: three times the median of the recent answer times, within kStepPeriodMs
+    // and kMaxWaitMs; kStepPeriodMs until an answer time is known.
+    unsigned WaitMs() const;
 
     // Ends a run that is going, or one that a job has marked but not yet started: timer
     // killed, files and serial port closed, controls unlocked. No message is shown; what
@@ -113,11 +139,28 @@ class DownloadRun {
   private:
     bool Start();
     bool FailStart(const std::string& message);
+    enum class Read { Ignored, NoAnswer, Answer };
     // True when the answer accepted the outstanding frame.
     bool HandleAnswer(int trigger);
+    // What trigger brought; an answer's bytes land in answer.
+    Read ReadAnswer(int trigger, std::vector<uint8_t>& answer);
+    // A tick that comes too soon for a look, or for a held-back reply frame: handled.
+    bool TickTooEarly();
+    void NoAnswer();
+    void SkipStale(int trigger);
+    void Refused(std::span<const uint8_t> answer, int trigger);
+    void SendReply();
+    // An answer that arrived while no frame was outstanding still draws from inFlight.
+    void AnswerWhileStepping();
+    void ExpireInFlight();
+    void TakeAnswerTime();
+    void ResetExchange();
     void AdvanceAndSend(int trigger);
     void Send(std::span<const uint8_t> frame);
     void SendAgain();
+    // Books a send that just went out: it may draw an answer.
+    void NoteSend();
+    unsigned ReplyPeriodMs() const;
     void Done();
     void Fail();
     void CloseFiles();

@@ -75,6 +75,7 @@ class RunTest : public ::testing::Test {
     FakeSerial serial;
     FakeUdp udp;
     DownloadRun run{host, serial, udp};
+    platform::BinaryFile holder;  // another program's hold on a file
 };
 
 TEST_F(RunTest, NamesJobStepsOverEmptyGroupsOneTickEachAndEndsTwelveTicksAfterLastAccept) {
@@ -254,6 +255,11 @@ TEST_F(RunTest, StartFailuresUnlockShowTheirMessageAndLeaveNoRun) {
          "语音文件PanelAlarmAudio.wav长度应小于160K!"},
         {"image missing", [](RunTest& t) { fs::remove(t.imagePath); }, Job::AllParameters,
          "配置文件不存在!重新启动该软件"},
+        {"image held by another program",
+         [](RunTest& t) {
+             ASSERT_TRUE(t.holder.Open(t.imagePath, platform::BinaryFile::Mode::Read));
+         },
+         Job::Names, "配置文件正被其他程序使用!"},
         {"port absent", [](RunTest& t) { t.serial.openResult = false; }, Job::Names,
          "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序"},
         {"udp not started", [](RunTest& t) { t.udp.transport = true; }, Job::BootFile,
@@ -271,6 +277,7 @@ TEST_F(RunTest, StartFailuresUnlockShowTheirMessageAndLeaveNoRun) {
         EXPECT_FALSE(run.State().running);
         EXPECT_FALSE(host.TimerSet());
         EXPECT_TRUE(serial.DataFrames().empty());
+        holder.Close();
         // Whatever the start opened is closed again: the files can be held once more.
         for (const std::string& path : {run.voicePath, imagePath}) {
             if (!fs::exists(path)) continue;
@@ -331,6 +338,119 @@ TEST_F(RunTest, PositionsPastTheEndOfAShortImageAreSentErased) {
         << "BAT-TRL-EN lies past the end";
 }
 
+// --- serial answers that drive the run ----------------------------------------------------
+
+class SerialAnswerTest : public RunTest {
+  protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        StartJob(Job::SelectedItems, {1011});
+        loop.FireNextTimer();  // t=300: the first frame
+        ASSERT_EQ(1u, serial.DataFrames().size());
+    }
+    void Arrive(std::vector<uint8_t> bytes) {
+        serial.incoming.insert(serial.incoming.end(), bytes.begin(), bytes.end());
+        run.OnTimer(2);
+    }
+};
+
+TEST_F(SerialAnswerTest, AnAnswerSendsTheNextFrameAtOnceWithItsTimeoutBehindIt) {
+    loop.Advance(100);  // t=400
+    Arrive(Answer(0xEA));
+    ASSERT_EQ(2u, serial.DataFrames().size());
+    EXPECT_EQ(300u, run.WaitMs());
+    EXPECT_EQ(300u, *loop.TimerPeriod(&host, 1)) << "the tick is the timeout";
+    EXPECT_EQ(700, *loop.TimerDue(&host, 1));
+
+    // A tick already on its way when the frame went out waits out the rest.
+    loop.Advance(50);
+    run.OnTimer(1);
+    EXPECT_EQ(2u, serial.DataFrames().size());
+    EXPECT_EQ(0, run.State().retries);
+    EXPECT_EQ(250u, *loop.TimerPeriod(&host, 1));
+    loop.Advance(250);  // t=700: a whole wait without answer
+    EXPECT_EQ(3u, serial.DataFrames().size());
+    EXPECT_EQ(1, run.State().retries);
+}
+
+TEST_F(SerialAnswerTest, FewerThanFiveBytesAreNeitherAnAnswerNorALook) {
+    loop.Advance(50);
+    Arrive({0xFF, 0xFF, 0x06, 0xEA});
+    EXPECT_EQ(1u, serial.DataFrames().size());
+    EXPECT_TRUE(run.State().awaitingAnswer);
+    EXPECT_EQ(0, run.State().retries);
+    EXPECT_EQ(450, *loop.TimerDue(&host, 1)) << "the timeout stands";
+}
+
+TEST_F(SerialAnswerTest, AFifteenByteAnswerDrainsWhatFollows) {
+    std::vector<uint8_t> a(15 + 40, 0x11);
+    a[3] = 0xEA;
+    Arrive(a);
+    EXPECT_TRUE(serial.incoming.empty());
+    EXPECT_EQ(2u, serial.DataFrames().size());
+}
+
+TEST_F(SerialAnswerTest, ARefusalGetsItsReplyAndTheRefusalPeriodAtOnce) {
+    struct Case {
+        uint8_t code;
+        int64_t after;  // since the last call; beyond the step since the last reply frame
+        unsigned period;
+    };
+    // The first answer comes 40 ms after the frame: the wait stays 150 ms.
+    for (Case c : {Case{0xE2, 40, 200u}, Case{0x31, 200, 500u}}) {
+        SCOPED_TRACE(c.code);
+        loop.Advance(c.after);
+        const size_t writes = serial.writes.size();
+        Arrive(Answer(c.code, 0x12, 0x34));
+        ASSERT_EQ(writes + 1, serial.writes.size());
+        EXPECT_EQ(5u, serial.writes.back().size());
+        EXPECT_EQ(c.period, *loop.TimerPeriod(&host, 1));
+    }
+    EXPECT_EQ(150u, run.WaitMs());
+}
+
+// --- stopping -----------------------------------------------------------------------------
+
+TEST_F(RunTest, StopEndsARunQuietlyWhereverItIs) {
+    struct Case {
+        const char* name;
+        bool udp;
+        int ticks;  // fired before the stop; 0: before the first
+    };
+    for (Case c : {Case{"before the first tick", false, 0}, Case{"serial, mid-run", false, 6},
+                   Case{"udp, mid-run", true, 6}}) {
+        SCOPED_TRACE(c.name);
+        serial = FakeSerial{};
+        host.enables.clear();
+        host.messages.clear();
+        udp.transport = udp.started = c.udp;
+        StartJob(Job::SelectedItems, {1011});  // group 0: the first frame on the first tick
+        for (int i = 0; i < c.ticks; ++i) ASSERT_TRUE(loop.FireNextTimer());
+        ASSERT_TRUE(run.Busy());
+        EXPECT_EQ(c.ticks > 0, run.State().awaitingAnswer);
+
+        run.Stop();
+        EXPECT_FALSE(run.Busy());
+        EXPECT_EQ(RunOutcome::Stopped, run.State().outcome);
+        EXPECT_FALSE(host.TimerSet());
+        EXPECT_FALSE(serial.open);
+        EXPECT_EQ((std::vector<bool>{true}), host.enables);
+        EXPECT_TRUE(host.messages.empty());
+        platform::BinaryFile probe;
+        EXPECT_TRUE(probe.Open(imagePath, platform::BinaryFile::Mode::Read)) << "image closed";
+        probe.Close();
+
+        // Nothing more happens, whatever arrives, and stopping again changes nothing.
+        const size_t sent = serial.writes.size() + udp.sent.size();
+        udp.buffer = {10, 0, 0, 190, 0, 0, 0, 0, 0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x00};
+        run.OnTimer(2);
+        run.Stop();
+        EXPECT_EQ(sent, serial.writes.size() + udp.sent.size());
+        EXPECT_EQ(1u, host.enables.size());
+        EXPECT_FALSE(loop.FireNextTimer());
+    }
+}
+
 // --- over UDP ---------------------------------------------------------------------------
 
 class UdpRunTest : public RunTest {
@@ -376,17 +496,20 @@ TEST_F(UdpRunTest, DatagramsDriveTheRunAndFramesTravelInTheEnvelope) {
     EXPECT_EQ((std::vector<bool>{false}), host.enables);
 }
 
-TEST_F(UdpRunTest, ATickSoonAfterADatagramDrivenSendWaitsOutThePeriodInsteadOfResending) {
+TEST_F(UdpRunTest, ATickSoonAfterADatagramDrivenSendWaitsOutTheWaitInsteadOfResending) {
     StartJob(Job::SelectedItems, {1011});
     loop.FireNextTimer();  // t=300: first frame; timer 1 due at 450
     loop.Advance(100);     // t=400: the answer arrives and the next frame goes out
     Deliver(Answer(0xEA));
     ASSERT_EQ(2u, DataDatagrams().size());
+    EXPECT_EQ(300u, run.WaitMs()) << "three times the one answer time known";
     loop.Advance(50);  // t=450: a tick only 50 ms after that send
     EXPECT_EQ(2u, DataDatagrams().size()) << "no resend";
-    EXPECT_EQ(100u, *loop.TimerPeriod(&host, 1)) << "re-armed for the rest of the period";
+    EXPECT_EQ(250u, *loop.TimerPeriod(&host, 1)) << "re-armed for the rest of the wait";
     EXPECT_EQ(0, run.State().retries);
-    loop.Advance(100);  // t=550: a whole period after the send, still no answer
+    loop.Advance(249);  // t=699: still within the wait
+    EXPECT_EQ(2u, DataDatagrams().size());
+    loop.Advance(1);  // t=700: a whole wait after the send, still no answer
     EXPECT_EQ(3u, DataDatagrams().size());
     EXPECT_EQ(DataDatagrams()[1], DataDatagrams()[2]);
     EXPECT_EQ(1, run.State().retries);

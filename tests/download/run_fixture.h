@@ -3,6 +3,7 @@
 // tick sequence can be asserted step by step.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ class FakeSerial : public SerialLine {
     std::deque<uint8_t> incoming;
     // How the simulated panel answers each data frame written (nullopt: silence).
     std::function<std::optional<std::vector<uint8_t>>(const std::vector<uint8_t>&)> panel;
+    // Sees every write, reply frames included, for a panel that answers later.
+    std::function<void(const std::vector<uint8_t>&)> onWrite;
 
     bool Open(int port, int baud) override {
         ++opens;
@@ -42,6 +45,7 @@ class FakeSerial : public SerialLine {
     int Write(const uint8_t* data, int count) override {
         if (!open) return 0;
         writes.emplace_back(data, data + count);
+        if (onWrite) onWrite(writes.back());
         if (panel && count > 5) {
             if (auto a = panel(writes.back()))
                 incoming.insert(incoming.end(), a->begin(), a->end());
@@ -72,11 +76,16 @@ class FakeUdp : public UdpLink {
     Ipv4Octets local{192, 168, 1, 20};
     std::vector<std::vector<uint8_t>> sent;
     std::vector<uint8_t> buffer;
+    // Sees every datagram sent, for a panel that answers later.
+    std::function<void(const std::vector<uint8_t>&)> onSend;
 
     bool IsTransport() const override { return transport; }
     bool IsStarted() const override { return started; }
     Ipv4Octets LocalAddress() const override { return local; }
-    void Send(std::span<const uint8_t> d) override { sent.emplace_back(d.begin(), d.end()); }
+    void Send(std::span<const uint8_t> d) override {
+        sent.emplace_back(d.begin(), d.end());
+        if (onSend) onSend(sent.back());
+    }
     std::vector<uint8_t> TakeDatagram() override { return std::exchange(buffer, {}); }
     void BeginRun() override { ++runsBegun; }
     int runsBegun = 0;

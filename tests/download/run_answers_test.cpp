@@ -1,0 +1,522 @@
+// The run against a model panel on the injected clock: answers that come late, twice or
+// never must not let a frame count as written that the panel did not store; the wait
+// follows the answer times; a panel that only refuses ends the run; reply frames are
+// paced; serial answers drive the run.
+
+#include <algorithm>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "download/download_run.h"
+#include "model/factory_defaults.h"
+#include "run_fixture.h"
+#include "support/temp_dir.h"
+
+using namespace testing_run;
+
+namespace {
+
+using Job = DownloadRun::Job;
+
+enum class Transport { Serial, Udp };
+const char* Name(Transport t) { return t == Transport::Udp ? "Udp" : "Serial"; }
+
+constexpr uint8_t kAccept = 0xEA;
+constexpr uint8_t kBusy = 0xF1;
+
+// A data frame as the panel sees it; over UDP it sits behind the envelope, whose
+// checksum stands in for the frame's.
+struct Arrived {
+    bool data = false;
+    uint32_t address = 0;
+    std::vector<uint8_t> bytes;
+};
+Arrived Parse(const std::vector<uint8_t>& sent, Transport t) {
+    const size_t at = t == Transport::Udp ? kUdpEnvelopeLength : 0;
+    Arrived a;
+    if (sent.size() < at + kMinFrameLength) return a;  // a reply frame
+    a.data = true;
+    for (size_t i = 0; i < 4; ++i) a.address = (a.address << 8) | sent[at + 10 + i];
+    a.bytes.assign(sent.begin() + at + 14, sent.end() - 1);
+    return a;
+}
+
+// A panel that answers every send after a delay, in the order of the sends. It holds the
+// last data frame it received and stores it when it answers with an accepting code, to
+// whichever send. It can lose data frames (not held, not answered) and answers.
+class ModelPanel {
+  public:
+    std::function<int64_t()> delay = [] { return int64_t{0}; };
+    std::function<bool()> loseFrame = [] { return false; };
+    std::function<bool()> loseAnswer = [] { return false; };
+    // The code of an answer given heldMs after the held frame arrived.
+    std::function<uint8_t(int64_t heldMs)> code = [](int64_t) { return kAccept; };
+    bool answerReplies = false;
+
+    std::map<uint32_t, uint8_t> memory;
+    // Frames the run moved past while the panel had not stored them.
+    std::vector<uint32_t> movedOnUnstored;
+    std::vector<int64_t> replyTimes;
+    std::vector<int64_t> dataTimes;  // every data frame sent, lost ones too
+    int dataFrames = 0;
+
+    void Receive(const std::vector<uint8_t>& sent, Transport t, int64_t now) {
+        Arrived a = Parse(sent, t);
+        if (!a.data) {
+            replyTimes.push_back(now);
+            if (answerReplies) Answer(now);
+            return;
+        }
+        if (lastSent_.data && lastSent_.address != a.address && !Holds(lastSent_)) {
+            movedOnUnstored.push_back(lastSent_.address);
+        }
+        lastSent_ = a;
+        ++dataFrames;
+        dataTimes.push_back(now);
+        if (loseFrame()) return;
+        if (!held_.data || held_.address != a.address) heldAt_ = now;
+        held_ = a;
+        Answer(now);
+    }
+    bool Holds(const Arrived& a) const {
+        for (size_t i = 0; i < a.bytes.size(); ++i) {
+            auto it = memory.find(a.address + static_cast<uint32_t>(i));
+            if (it == memory.end() || it->second != a.bytes[i]) return false;
+        }
+        return true;
+    }
+    int64_t NextDue() const {
+        return due_.empty() ? std::numeric_limits<int64_t>::max() : due_.front().first;
+    }
+    // Answers due by now, oldest first.
+    std::vector<std::vector<uint8_t>> TakeDue(int64_t now) {
+        std::vector<std::vector<uint8_t>> out;
+        while (!due_.empty() && due_.front().first <= now) {
+            out.push_back(due_.front().second);
+            due_.pop_front();
+        }
+        return out;
+    }
+
+  private:
+    void Answer(int64_t now) {
+        const uint8_t c = code(now - heldAt_);
+        if (ClassifyAnswer(c) == AnswerKind::Accepted && held_.data) {
+            for (size_t i = 0; i < held_.bytes.size(); ++i) {
+                memory[held_.address + static_cast<uint32_t>(i)] = held_.bytes[i];
+            }
+        }
+        if (loseAnswer()) return;
+        lastDue_ = std::max(lastDue_, now + delay());
+        due_.emplace_back(lastDue_, testing_run::Answer(c, 0x21, 0x43));
+    }
+    Arrived held_, lastSent_;
+    int64_t heldAt_ = 0;
+    int64_t lastDue_ = 0;
+    std::deque<std::pair<int64_t, std::vector<uint8_t>>> due_;
+};
+
+// One run with its own clock, transports and panel.
+struct Rig {
+    Rig(const std::string& image, Transport t) : transport(t) {
+        run.imagePath = image;
+        host.run = &run;
+        udp.transport = udp.started = t == Transport::Udp;
+        udp.onSend = [this](const std::vector<uint8_t>& d) {
+            panel.Receive(d, transport, loop.NowMs());
+        };
+        serial.onWrite = [this](const std::vector<uint8_t>& w) {
+            panel.Receive(w, transport, loop.NowMs());
+        };
+    }
+    void Start(Job job, std::vector<int> boxes) {
+        run.MarkJob(job, boxes);
+        host.SetRunTimer(DownloadRun::kStartPeriodMs);
+    }
+    void Deliver(const std::vector<uint8_t>& answer) {
+        if (transport == Transport::Udp) {
+            udp.buffer = {10, 0, 0, 190, 0, 0, 0, 0};
+            udp.buffer.insert(udp.buffer.end(), answer.begin(), answer.end());
+        } else {
+            serial.incoming.insert(serial.incoming.end(), answer.begin(), answer.end());
+        }
+        run.OnTimer(2);
+    }
+    // Runs ticks and answers in time order until the run ends or the clock reaches until.
+    void Drive(int64_t until) {
+        while (run.Busy() && loop.NowMs() < until) {
+            int64_t next = std::min(until, panel.NextDue());
+            if (auto due = loop.TimerDue(&host, 1)) next = std::min(next, *due);
+            loop.Advance(std::max<int64_t>(0, next - loop.NowMs()));
+            for (const auto& a : panel.TakeDue(loop.NowMs())) Deliver(a);
+        }
+    }
+    void DriveWhile(const std::function<bool()>& more, int64_t until) {
+        while (more() && run.Busy() && loop.NowMs() < until) Drive(loop.NowMs() + 1);
+    }
+    // Every distinct data frame the run sent, in order.
+    std::vector<Arrived> FramesSent() const {
+        std::vector<Arrived> out;
+        auto add = [&](const std::vector<uint8_t>& s) {
+            Arrived a = Parse(s, transport);
+            if (a.data && (out.empty() || out.back().address != a.address)) out.push_back(a);
+        };
+        if (transport == Transport::Udp) {
+            for (const auto& d : udp.sent) add(d);
+        } else {
+            for (const auto& w : serial.writes) add(w);
+        }
+        return out;
+    }
+
+    Transport transport;
+    platform::HeadlessEventLoop loop;
+    FakeHost host{loop};
+    FakeSerial serial;
+    FakeUdp udp;
+    DownloadRun run{host, serial, udp};
+    ModelPanel panel;
+};
+
+// Groups 0 to 2: fifteen frames, some of them several to one entry.
+const std::vector<int> kThreeGroups = {1011, 1012, 1013};
+constexpr size_t kThreeGroupFrames = 15;
+
+class AnswersTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(ImageStatus::Ok, CreateImageIfMissing(imagePath)); }
+    // A run that ends Done must have had every frame stored; whatever its end, the run
+    // never moves past a frame the panel has not stored.
+    static void ExpectOnlyStoredFramesCounted(const Rig& rig) {
+        EXPECT_TRUE(rig.panel.movedOnUnstored.empty())
+            << "moved past the frame at " << rig.panel.movedOnUnstored.front();
+        if (rig.run.State().outcome != RunOutcome::Done) return;
+        auto frames = rig.FramesSent();
+        EXPECT_EQ(kThreeGroupFrames, frames.size());
+        for (const Arrived& f : frames) EXPECT_TRUE(rig.panel.Holds(f)) << f.address;
+    }
+
+    testsupport::TempDir dir{"answers"};
+    std::string imagePath = dir / "PanelCfgV20.pel";
+};
+
+// --- scripted answers over UDP ----------------------------------------------------------
+
+class ScriptedTest : public AnswersTest {
+  protected:
+    void SetUp() override {
+        AnswersTest::SetUp();
+        rig.Start(Job::SelectedItems, kThreeGroups);
+        rig.loop.FireNextTimer();  // t=300: the first frame
+        ASSERT_EQ(1u, rig.FramesSent().size());
+    }
+    uint32_t Outstanding() const { return rig.FramesSent().back().address; }
+    size_t DataSends() const {
+        return std::count_if(rig.udp.sent.begin(), rig.udp.sent.end(),
+                             [](const auto& d) { return d.size() > 13; });
+    }
+
+    Rig rig{imagePath, Transport::Udp};
+};
+
+TEST_F(ScriptedTest, BothAnswersOfAResentFrameComingLateAcceptOnlyThatFrame) {
+    rig.loop.Advance(150);  // t=450: no answer yet, the frame goes again
+    ASSERT_EQ(2u, DataSends());
+    const uint32_t first = Outstanding();
+
+    rig.loop.Advance(50);  // t=500: the answer to the first send accepts it
+    rig.Deliver(Answer(kAccept));
+    ASSERT_EQ(2u, rig.FramesSent().size());
+    const uint32_t second = Outstanding();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(1, rig.run.State().stale);
+
+    rig.loop.Advance(10);  // the resend's answer: also "accepted", but not the new frame's
+    rig.Deliver(Answer(kAccept));
+    EXPECT_TRUE(rig.run.State().awaitingAnswer);
+    EXPECT_EQ(second, Outstanding());
+    EXPECT_EQ(3u, DataSends()) << "the new frame is still in flight: no resend";
+
+    rig.loop.Advance(10);
+    rig.Deliver(Answer(kAccept));  // the new frame's own answer
+    EXPECT_EQ(3u, rig.FramesSent().size());
+}
+
+TEST_F(ScriptedTest, ALostAnswerCostsOneResendOfTheNextFrameNeverItsAcceptance) {
+    // The first send's answer is lost; the resend's answer is taken as the first's.
+    rig.loop.Advance(150);  // t=450: resend
+    rig.loop.Advance(20);
+    rig.Deliver(Answer(kAccept));
+    ASSERT_EQ(2u, rig.FramesSent().size());
+    const uint32_t second = Outstanding();
+
+    // The second frame's answer is let go by as the resend's: it stays outstanding...
+    rig.loop.Advance(20);
+    rig.Deliver(Answer(kAccept));
+    EXPECT_EQ(second, Outstanding());
+    EXPECT_TRUE(rig.run.State().awaitingAnswer);
+    EXPECT_EQ(0, rig.run.State().stale);
+
+    // ...until a look without answer sends it again and that answer is taken.
+    const size_t before = DataSends();
+    while (DataSends() == before) ASSERT_TRUE(rig.loop.FireNextTimer());
+    EXPECT_EQ(rig.udp.sent[rig.udp.sent.size() - 2], rig.udp.sent.back()) << "the same frame";
+    rig.Deliver(Answer(kAccept));
+    EXPECT_EQ(3u, rig.FramesSent().size());
+}
+
+TEST_F(ScriptedTest, AStaleAnswerAfterALookIsSkippedAndShowsTheLinkIsAlive) {
+    rig.loop.Advance(150);  // t=450: resend
+    rig.loop.Advance(10);
+    rig.Deliver(Answer(kAccept));  // t=460: accepts; a wait of 480 ms
+    const uint32_t second = Outstanding();
+    rig.loop.Advance(490);  // t=950: no answer to the second frame yet: it goes again
+    ASSERT_EQ(4u, DataSends());
+    ASSERT_EQ(1, rig.run.State().retries);
+
+    rig.loop.Advance(10);  // the resend of 450 is answered at last
+    rig.Deliver(Answer(kAccept));
+    EXPECT_EQ(second, Outstanding());
+    EXPECT_TRUE(rig.run.State().awaitingAnswer);
+    EXPECT_EQ(0, rig.run.State().retries);
+    EXPECT_EQ(0, rig.run.State().stale);
+    EXPECT_EQ(4u, DataSends());
+}
+
+TEST_F(AnswersTest, AnAnswerThatNeverComesExpiresAfterTheHorizon) {
+    struct Case {
+        int64_t at;  // when the second frame's answer comes
+        bool taken;
+    };
+    // The first frame goes at 300 and again at 450; the answer to the first send comes at
+    // 460 and accepts it: 160 ms, a wait of 480 ms and a horizon of 1000 ms. The resend's
+    // answer never comes. Until 1450 it still may, and the answer is let go by as its;
+    // after 1450 it is lost for good, and the answer is the second frame's.
+    for (Case c : {Case{1449, false}, Case{1451, true}}) {
+        SCOPED_TRACE(c.at);
+        Rig rig{imagePath, Transport::Udp};
+        rig.Start(Job::SelectedItems, kThreeGroups);
+        rig.loop.FireNextTimer();
+        rig.loop.Advance(160);
+        rig.Deliver(Answer(kAccept));
+        ASSERT_EQ(480u, rig.run.WaitMs());
+        ASSERT_EQ(1, rig.run.State().stale);
+        const uint32_t second = rig.FramesSent().back().address;
+
+        rig.loop.Advance(c.at - rig.loop.NowMs());
+        rig.Deliver(Answer(kAccept));
+        EXPECT_EQ(c.taken, rig.FramesSent().back().address != second);
+        EXPECT_EQ(!c.taken, rig.run.State().awaitingAnswer && rig.run.State().stale == 0);
+        rig.run.Stop();
+    }
+}
+
+// --- the model panel over delays and losses --------------------------------------------
+
+struct LossCase {
+    const char* name;
+    int frameEvery;   // every n-th data frame is lost; 0: none
+    int answerEvery;  // every n-th answer is lost; 0: none
+};
+struct ModelCase {
+    Transport transport;
+    int64_t delay;
+    LossCase loss;
+};
+void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << Name(c.transport) << "_" << c.delay << "ms_" << c.loss.name;
+}
+
+std::vector<ModelCase> AllModelCases() {
+    const LossCase losses[] = {
+        {"NoLoss", 0, 0}, {"Every7thFrame", 7, 0}, {"Every5thAnswer", 0, 5}, {"Both", 7, 5}};
+    std::vector<ModelCase> out;
+    for (Transport t : {Transport::Udp, Transport::Serial}) {
+        for (int64_t delay : {0, 100, 200, 400, 1000}) {
+            for (const LossCase& l : losses) out.push_back({t, delay, l});
+        }
+    }
+    return out;
+}
+
+class ModelTest : public AnswersTest, public ::testing::WithParamInterface<ModelCase> {};
+
+std::function<bool()> EveryNth(int n) {
+    return [n, count = 0]() mutable { return n > 0 && ++count % n == 0; };
+}
+
+TEST_P(ModelTest, EveryFrameCountedAsWrittenIsStored) {
+    const ModelCase& c = GetParam();
+    Rig rig{imagePath, c.transport};
+    rig.panel.delay = [d = c.delay] { return d; };
+    rig.panel.loseFrame = EveryNth(c.loss.frameEvery);
+    rig.panel.loseAnswer = EveryNth(c.loss.answerEvery);
+    rig.Start(Job::SelectedItems, kThreeGroups);
+    rig.Drive(10 * 60 * 1000);
+
+    ASSERT_FALSE(rig.run.State().running);
+    ExpectOnlyStoredFramesCounted(rig);
+    // Losses this sparse never make ten looks in a row go unanswered.
+    EXPECT_EQ(RunOutcome::Done, rig.run.State().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(DelaysAndLosses, ModelTest, ::testing::ValuesIn(AllModelCases()),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
+
+TEST_F(AnswersTest, RandomDelaysAndLossesNeverCountAnUnstoredFrame) {
+    std::mt19937 random(20240611);
+    int done = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const Transport t = round % 2 ? Transport::Serial : Transport::Udp;
+        Rig rig{imagePath, t};
+        const int maxDelay = std::uniform_int_distribution<int>(0, 900)(random);
+        rig.panel.delay = [&random, maxDelay] {
+            return int64_t{std::uniform_int_distribution<int>(0, maxDelay)(random)};
+        };
+        rig.panel.loseFrame = [&random] { return random() % 100 < 12; };
+        rig.panel.loseAnswer = [&random] { return random() % 100 < 12; };
+        rig.Start(Job::SelectedItems, kThreeGroups);
+        rig.Drive(10 * 60 * 1000);
+        ASSERT_FALSE(rig.run.State().running);
+        ExpectOnlyStoredFramesCounted(rig);
+        if (rig.run.State().outcome == RunOutcome::Done) ++done;
+    }
+    EXPECT_GT(done, 30) << "the runs must mostly get through, or the check proves little";
+}
+
+// --- the wait ------------------------------------------------------------------------
+
+struct WaitCase {
+    Transport transport;
+    int64_t delay;
+    unsigned wait;
+    unsigned lookPeriod;  // after a resend for lack of an answer
+};
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << Name(c.transport) << "_" << c.delay << "ms";
+}
+
+class WaitTest : public AnswersTest, public ::testing::WithParamInterface<WaitCase> {};
+
+// Three frames get through, then the panel falls silent: the fourth frame gets its first
+// look after the learnt wait and nine more, each after the look period, then the run fails.
+TEST_P(WaitTest, LooksFollowTheAnswerTimesAndTenSilentLooksStillFail) {
+    const WaitCase& c = GetParam();
+    Rig rig{imagePath, c.transport};
+    rig.panel.delay = [d = c.delay] { return d; };
+    rig.panel.loseFrame = [&rig] { return rig.panel.dataFrames > 3; };
+    rig.Start(Job::SelectedItems, kThreeGroups);
+    rig.Drive(10 * 60 * 1000);
+
+    EXPECT_EQ(c.wait, rig.run.WaitMs());
+    EXPECT_EQ(RunOutcome::Failed, rig.run.State().outcome);
+    EXPECT_EQ("通讯失败!", rig.host.statuses.back());
+    ASSERT_EQ(3u + 10u, rig.panel.dataTimes.size());
+    const int64_t fourth = rig.panel.dataTimes[3];
+    EXPECT_EQ(fourth + c.wait, rig.panel.dataTimes[4]) << "the first look";
+    EXPECT_EQ(int64_t{c.wait} + 9 * c.lookPeriod, rig.loop.NowMs() - fourth);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerTimes, WaitTest,
+                         ::testing::Values(WaitCase{Transport::Udp, 0, 150, 500},
+                                           WaitCase{Transport::Udp, 40, 150, 500},
+                                           WaitCase{Transport::Udp, 100, 300, 500},
+                                           WaitCase{Transport::Udp, 400, 1200, 1200},
+                                           WaitCase{Transport::Udp, 1000, 3000, 3000},
+                                           WaitCase{Transport::Serial, 0, 150, 500},
+                                           WaitCase{Transport::Serial, 100, 300, 500},
+                                           WaitCase{Transport::Serial, 400, 1200, 1200}),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
+
+TEST_F(AnswersTest, TheWaitForgetsAnswerTimesOlderThanTheLastEight) {
+    Rig rig{imagePath, Transport::Udp};
+    rig.panel.delay = [&rig] { return rig.panel.dataFrames <= 8 ? int64_t{400} : int64_t{20}; };
+    rig.Start(Job::Names, {});
+    rig.DriveWhile([&] { return rig.panel.dataFrames < 9; }, 60000);
+    EXPECT_EQ(1200u, rig.run.WaitMs());
+    rig.DriveWhile([&] { return rig.panel.dataFrames < 12; }, 60000);
+    EXPECT_EQ(1200u, rig.run.WaitMs()) << "still most of the last eight";
+    rig.DriveWhile([&] { return rig.panel.dataFrames < 17; }, 60000);
+    EXPECT_EQ(150u, rig.run.WaitMs());
+    rig.run.Stop();
+}
+
+// --- refusals ---------------------------------------------------------------------------
+
+struct RefusalCase {
+    const char* name;
+    Transport transport;
+    uint8_t code;
+    int64_t refusingMs;  // per frame; -1: for ever
+    RunOutcome outcome;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusalTest : public AnswersTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// The panel answers every send at once, reply frames included, and refuses for a while.
+TEST_P(RefusalTest, ReplyFramesArePacedAndAMinuteOfRefusalsEndsTheRun) {
+    const RefusalCase& c = GetParam();
+    Rig rig{imagePath, c.transport};
+    rig.panel.answerReplies = true;
+    rig.panel.code = [c](int64_t held) {
+        return c.refusingMs < 0 || held < c.refusingMs ? c.code : kAccept;
+    };
+    rig.Start(Job::SelectedItems, {1013});  // three frames
+    rig.Drive(5000);
+    const std::vector<int64_t> early = rig.panel.replyTimes;
+    EXPECT_GE(early.size(), 25u) << "a reply goes out once its step has passed";
+    EXPECT_LE(early.size(), 5000u / 150u);
+    rig.Drive(10 * 60 * 1000);
+
+    EXPECT_EQ(c.outcome, rig.run.State().outcome);
+    const auto& times = rig.panel.replyTimes;
+    for (size_t i = 1; i < times.size(); ++i) {
+        ASSERT_GE(times[i] - times[i - 1], 150) << "reply " << i;
+    }
+    EXPECT_EQ(rig.panel.dataFrames, c.outcome == RunOutcome::Done ? 3 : 1)
+        << "answers keep coming: no frame is resent";
+    if (c.outcome == RunOutcome::Failed) {
+        const int64_t since = rig.loop.NowMs() - rig.panel.dataTimes[0];
+        EXPECT_GE(since, 60000);
+        EXPECT_LT(since, 60000 + 500);
+        EXPECT_EQ("通讯失败!", rig.host.statuses.back());
+        EXPECT_EQ(
+            (std::vector<std::string>{"通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!"}),
+            rig.host.messages);
+        EXPECT_EQ((std::vector<bool>{true}), rig.host.enables);
+        EXPECT_FALSE(rig.serial.open);
+        EXPECT_FALSE(rig.host.TimerSet());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"UdpBusyForEver", Transport::Udp, kBusy, -1, RunOutcome::Failed},
+        RefusalCase{"SerialBusyForEver", Transport::Serial, kBusy, -1, RunOutcome::Failed},
+        RefusalCase{"UdpRefusingForEver", Transport::Udp, 0x55, -1, RunOutcome::Failed},
+        RefusalCase{"SerialRefusingForEver", Transport::Serial, 0x55, -1, RunOutcome::Failed},
+        // Each frame gets its own minute.
+        RefusalCase{"UdpBusyFiftySecondsAFrame", Transport::Udp, kBusy, 50000, RunOutcome::Done},
+        RefusalCase{"SerialBusyFiftySecondsAFrame", Transport::Serial, kBusy, 50000,
+                    RunOutcome::Done}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+}  // namespace
