@@ -10,6 +10,17 @@ bool ConfigImage::Open(Mode mode, const std::string& path) {
     return file_.Open(path, mode);
 }
 
+bool ConfigImage::OpenNewBeside(const std::string& path) {
+    if (IsOpen()) file_.Close();
+    failed_ = false;
+    return file_.OpenTemporaryBeside(path);
+}
+
+bool ConfigImage::Sync() {
+    if (!IsOpen() || !file_.Sync()) failed_ = true;
+    return !failed_;
+}
+
 bool ConfigImage::Close() {
     if (IsOpen() && !file_.Close()) failed_ = true;
     return !failed_;

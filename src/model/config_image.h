@@ -17,17 +17,26 @@ inline constexpr uint32_t kImageFillLength = 32768;  // bytes of 0xFF a new imag
 inline constexpr uint8_t kErased = 0xFF;             // what the panel and a new image hold
 
 class ConfigImage {
-public:
+  public:
     using Mode = platform::BinaryFile::Mode;
 
     bool Open(Mode mode, const std::string& path = kImageFileName);
     bool OpenRead(const std::string& path = kImageFileName) { return Open(Mode::Read, path); }
-    bool OpenWrite(const std::string& path = kImageFileName) { return Open(Mode::WriteInPlace, path); }
+    bool OpenWrite(const std::string& path = kImageFileName) {
+        return Open(Mode::WriteInPlace, path);
+    }
     bool OpenCreate(const std::string& path = kImageFileName) { return Open(Mode::Create, path); }
+    // Opens a new, empty file beside path, for an image that is to appear under path only
+    // once it is complete (platform::PublishNewFile). Path() names the file.
+    bool OpenNewBeside(const std::string& path = kImageFileName);
     bool IsOpen() const { return file_.IsOpen(); }
+    const std::string& Path() const { return file_.Path(); }
     platform::BinaryFile::OpenError LastOpenError() const { return file_.LastOpenError(); }
     // False when a read or write failed since the open (or the close itself failed).
     bool Close();
+    // Puts everything written on the disk. False when it, or any read or write since the
+    // open, failed.
+    bool Sync();
     bool Failed() const { return failed_; }
     uint64_t Length() const { return file_.Length(); }
 
@@ -42,7 +51,7 @@ public:
     bool WriteElement(const ParamItem& item, uint32_t row, uint32_t col,
                       std::span<const uint8_t> data);
 
-private:
+  private:
     platform::BinaryFile file_;
     bool failed_ = false;
 };

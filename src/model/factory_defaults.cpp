@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "platform/gbk.h"
@@ -18,6 +17,8 @@ const char* ImageStatusMessage(ImageStatus status) {
             return "创建文件失败!";
         case ImageStatus::IoFailed:
             return "读写文件失败!";
+        case ImageStatus::InUse:
+            return "配置文件正被其他程序使用!";
     }
     return "";
 }
@@ -170,9 +171,28 @@ void WriteAllDefaults(DefaultsWriter& w) {
 
 }  // namespace
 
+namespace {
+
+using OpenError = platform::BinaryFile::OpenError;
+
+// What an open that failed on a file that is there comes to: held by another, or otherwise.
+ImageStatus OpenFailure(const ConfigImage& image, ImageStatus otherwise) {
+    return image.LastOpenError() == OpenError::InUse ? ImageStatus::InUse : otherwise;
+}
+
+// Start-up's view of an image that may be there: usable as it is, or why not.
+ImageStatus UseExisting(const std::string& path) {
+    ConfigImage image;
+    if (!image.OpenRead(path)) return OpenFailure(image, ImageStatus::CreateFailed);
+    image.Close();
+    return ImageStatus::Ok;
+}
+
+}  // namespace
+
 ImageStatus WriteFactoryDefaults(const std::string& path) {
     ConfigImage image;
-    if (!image.OpenWrite(path)) return ImageStatus::OpenFailed;
+    if (!image.OpenWrite(path)) return OpenFailure(image, ImageStatus::OpenFailed);
     DefaultsWriter writer(image);
     WriteAllDefaults(writer);
     return image.Close() ? ImageStatus::Ok : ImageStatus::IoFailed;
@@ -184,15 +204,33 @@ ImageStatus CreateImageIfMissing(const std::string& path) {
         image.Close();
         return ImageStatus::Ok;
     }
-    // A file that is there but could not be read (no permission, or another holder has
-    // it) keeps its content: the create open would empty it.
-    std::error_code error;
-    const bool present = std::filesystem::symlink_status(path, error).type() !=
-                         std::filesystem::file_type::not_found;
-    if (present || !image.OpenCreate(path)) return ImageStatus::CreateFailed;
+    // A file that is there but could not be read (no permission, another holder, not a
+    // file at all) keeps its content: only a missing image is made.
+    if (image.LastOpenError() != OpenError::NotFound) {
+        return OpenFailure(image, ImageStatus::CreateFailed);
+    }
 
-    const Bytes fill(kImageFillLength, kErased);
+    // Built whole under a name of its own, the image appears under path in one step: no
+    // program ever opens it half written or half filled, and of two programs making it at
+    // the same moment one publishes its image and the other uses that one.
+    if (!image.OpenNewBeside(path)) return ImageStatus::CreateFailed;
+    const std::string temporary = image.Path();
+    const std::vector<uint8_t> fill(kImageFillLength, kErased);
     image.WriteAt(0, fill.data(), fill.size());
-    if (!image.Close()) return ImageStatus::IoFailed;
-    return WriteFactoryDefaults(path);
+    DefaultsWriter writer(image);
+    WriteAllDefaults(writer);
+    const bool onDisk = image.Sync();
+    if (!image.Close() || !onDisk) {
+        platform::RemoveFile(temporary);
+        return ImageStatus::IoFailed;
+    }
+    switch (platform::PublishNewFile(temporary, path)) {
+        case platform::PublishResult::Published:
+            return ImageStatus::Ok;
+        case platform::PublishResult::AlreadyExists:
+            return UseExisting(path);
+        case platform::PublishResult::Failed:
+            break;
+    }
+    return ImageStatus::CreateFailed;
 }

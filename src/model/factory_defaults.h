@@ -11,15 +11,21 @@ enum class ImageStatus {
     OpenFailed,    // "打开文件失败!"
     CreateFailed,  // "创建文件失败!"
     IoFailed,      // a read or write failed after the open: "读写文件失败!"
+    InUse,         // the image is there but another object or program holds it:
+                   // "配置文件正被其他程序使用!"
 };
 
 // The message a caller shows for a status (empty for Ok).
 const char* ImageStatusMessage(ImageStatus status);
 
-// Writes every factory value into the existing image (write-in-place open).
+// Writes every factory value into the existing image (write-in-place open): OpenFailed
+// when it is missing or cannot be opened, InUse when another holder has it.
 ImageStatus WriteFactoryDefaults(const std::string& path = kImageFileName);
 
-// Leaves a readable image untouched; otherwise creates it, fills 32768 bytes of 0xFF and
-// writes the factory defaults. An existing file that cannot be opened for reading (no
-// permission, held by another program) is never emptied: CreateFailed.
+// Leaves a readable image untouched; otherwise creates it: 32768 bytes of 0xFF with the
+// factory defaults written over them. The new image is built in a file of its own beside
+// path and appears under path only complete and on the disk, so a failure part-way leaves
+// no image (and no other file) behind: IoFailed. When another program publishes its image
+// first, that one is kept and used as an existing one. An existing file is never emptied:
+// InUse when another holder has it, CreateFailed when it cannot be read for another reason.
 ImageStatus CreateImageIfMissing(const std::string& path = kImageFileName);

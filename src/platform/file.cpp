@@ -1,8 +1,11 @@
 #include "platform/file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,6 +21,33 @@ constexpr uint64_t kMaxCached = 64u << 20;
 // Smallest step the cache grows by, so that element-sized reads share one system call.
 constexpr uint64_t kMinLoad = 64u << 10;
 
+BinaryFile::OpenError OpenErrorOf(int error) {
+    switch (error) {
+        case ENOENT:
+            return BinaryFile::OpenError::NotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return BinaryFile::OpenError::Denied;
+        case EWOULDBLOCK:
+            return BinaryFile::OpenError::InUse;
+        default:
+            return BinaryFile::OpenError::Other;
+    }
+}
+
+int RetryOnSignal(int (*call)(int), int fd) {
+    int r;
+    do {
+        r = call(fd);
+    } while (r != 0 && errno == EINTR);
+    return r;
+}
+
+int LockExclusive(int fd) {
+    return RetryOnSignal([](int f) { return ::flock(f, LOCK_EX | LOCK_NB); }, fd);
+}
+
 }  // namespace
 
 BinaryFile::~BinaryFile() { Close(); }
@@ -31,35 +61,32 @@ bool BinaryFile::Open(const std::string& path, Mode mode) {
     if (mode == Mode::Create) flags |= O_CREAT;  // never O_TRUNC: only a locked file is emptied
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
-        openError_ = errno == ENOENT ? OpenError::NotFound
-                     : (errno == EACCES || errno == EPERM || errno == EROFS) ? OpenError::Denied
-                                                                            : OpenError::Other;
+        openError_ = OpenErrorOf(errno);
         return false;
     }
+    return Adopt(fd, path, mode);
+}
 
+bool BinaryFile::Adopt(int fd, const std::string& path, Mode mode) {
+    // The lock comes first: a size taken before it could be one that the previous holder
+    // was still changing, and every read and write here is planned from that size.
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    openError_ = ok ? OpenError::None : OpenError::Other;
-    if (ok) {
-        int r;
-        do {
-            r = ::flock(fd, LOCK_EX | LOCK_NB);
-        } while (r != 0 && errno == EINTR);
-        ok = r == 0;
-        if (!ok) openError_ = errno == EWOULDBLOCK ? OpenError::InUse : OpenError::Other;
-    }
-    if (ok && mode == Mode::Create && st.st_size != 0) {
-        ok = ::ftruncate(fd, 0) == 0;
+    openError_ = OpenError::None;
+    if (LockExclusive(fd) != 0 || ::fstat(fd, &st) != 0) {
+        openError_ = OpenErrorOf(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        openError_ = OpenError::Other;
+    } else if (mode == Mode::Create && st.st_size != 0) {
+        if (::ftruncate(fd, 0) != 0) openError_ = OpenErrorOf(errno);
         st.st_size = 0;
     }
-    if (!ok) {
-        if (openError_ == OpenError::None) openError_ = OpenError::Other;
+    if (openError_ != OpenError::None) {
         ::close(fd);
         return false;
     }
 
-    openError_ = OpenError::None;
     fd_ = fd;
+    path_ = path;
     mode_ = mode;
     pos_ = 0;
     length_ = fileLength_ = static_cast<uint64_t>(st.st_size);
@@ -67,6 +94,29 @@ bool BinaryFile::Open(const std::string& path, Mode mode) {
     dirty_ = false;
     failed_ = false;
     return true;
+}
+
+bool BinaryFile::OpenTemporaryBeside(const std::string& finalPath) {
+    Close();
+    // The process id keeps two programs apart and the counter two objects of one program;
+    // a name left behind by an earlier program with the same id is stepped over.
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = finalPath + ".new-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(counter.fetch_add(1));
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (Adopt(fd, name, Mode::Create)) return true;
+            ::unlink(name.c_str());
+            return false;
+        }
+        if (errno != EEXIST) {
+            openError_ = OpenErrorOf(errno);
+            return false;
+        }
+    }
+    openError_ = OpenError::Other;
+    return false;
 }
 
 bool BinaryFile::Seek(uint64_t offset) {
@@ -158,12 +208,20 @@ bool BinaryFile::Flush() {
     return !failed_;
 }
 
+bool BinaryFile::Sync() {
+    if (fd_ < 0) return false;
+    if (!Flush()) return false;
+    if (RetryOnSignal(::fsync, fd_) != 0) failed_ = true;
+    return !failed_;
+}
+
 bool BinaryFile::Close() {
     if (fd_ < 0) return true;
     bool ok = Flush() && !failed_;
     // Closing also drops the lock. A failing close can mean written data was lost.
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
+    path_.clear();
     pos_ = 0;
     length_ = fileLength_ = 0;
     data_ = {};
@@ -171,5 +229,45 @@ bool BinaryFile::Close() {
     failed_ = false;
     return ok;
 }
+
+namespace {
+
+// Makes a new name in the directory survive a power cut. Nothing depends on it succeeding:
+// without it the file may be missing after the cut, and a missing image is made again.
+void SyncDirectoryOf(const std::string& path) {
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    if (dir.empty()) dir = ".";
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    RetryOnSignal(::fsync, fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+PublishResult PublishNewFile(const std::string& tempPath, const std::string& finalPath) {
+    PublishResult result = PublishResult::Failed;
+    bool renamed = false;
+    if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) ==
+        0) {
+        result = PublishResult::Published;
+        renamed = true;
+    } else if (errno == EEXIST) {
+        result = PublishResult::AlreadyExists;
+    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        // A file system without the no-replace rename: a second name made by link() is
+        // never put over an existing one either.
+        if (::link(tempPath.c_str(), finalPath.c_str()) == 0) {
+            result = PublishResult::Published;
+        } else if (errno == EEXIST) {
+            result = PublishResult::AlreadyExists;
+        }
+    }
+    if (!renamed) RemoveFile(tempPath);
+    if (result == PublishResult::Published) SyncDirectoryOf(finalPath);
+    return result;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 }  // namespace platform

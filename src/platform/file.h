@@ -31,9 +31,17 @@ class BinaryFile {
     enum class OpenError { None, NotFound, InUse, Denied, Other };
 
     // False when the file cannot be opened in this mode or another holder has it open.
+    // The lock is taken before anything else is looked at, so Length() and every read see
+    // the file as its previous holder left it, never as one still changing it.
     bool Open(const std::string& path, Mode mode);
+    // Opens (write mode) a new, empty file under a name no other file has, in the directory
+    // of finalPath, for content that is to appear under finalPath only once it is complete:
+    // see Sync and PublishNewFile. Path() gives the name.
+    bool OpenTemporaryBeside(const std::string& finalPath);
     OpenError LastOpenError() const { return openError_; }
     bool IsOpen() const { return fd_ >= 0; }
+    // The name the open file was opened under (empty when none is open).
+    const std::string& Path() const { return path_; }
 
     // Positions the next read or write. Seeking past the end is allowed (a write there extends).
     bool Seek(uint64_t offset);
@@ -45,15 +53,22 @@ class BinaryFile {
     bool Write(const void* data, size_t count);
     uint64_t Length() const;
 
+    // Writes back what is buffered and makes the system put the file's bytes on the disk,
+    // so that a power cut after it returns cannot leave the file cut short.
+    bool Sync();
+
     // Writes back what is buffered and releases the file. False when any write failed.
     bool Close();
 
   private:
+    // Takes the lock on a freshly opened descriptor and adopts it; closes it on failure.
+    bool Adopt(int fd, const std::string& path, Mode mode);
     // Makes the cache hold the file's bytes [0, end); end never lies beyond length_.
     bool Cache(uint64_t end);
     bool Flush();
 
     int fd_ = -1;
+    std::string path_;
     OpenError openError_ = OpenError::None;
     Mode mode_ = Mode::Read;
     uint64_t pos_ = 0;
@@ -70,5 +85,20 @@ class BinaryFile {
     uint64_t dirtyTo_ = 0;
     bool failed_ = false;
 };
+
+enum class PublishResult {
+    Published,      // the file is now under finalPath
+    AlreadyExists,  // something else had the name first; it is left as it is
+    Failed,
+};
+
+// Gives the complete, closed file at tempPath the name finalPath, unless a file (or
+// anything else) already has that name: an existing file is never replaced, so of two
+// programs publishing at once, one wins and the other finds the winner's file. The name
+// tempPath is gone afterwards in every outcome.
+PublishResult PublishNewFile(const std::string& tempPath, const std::string& finalPath);
+
+// Removes the name path; true when it is gone (or never was there).
+bool RemoveFile(const std::string& path);
 
 }  // namespace platform

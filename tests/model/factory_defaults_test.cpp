@@ -1,9 +1,11 @@
 #include "model/factory_defaults.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -160,6 +162,15 @@ class FactoryDefaultsTest : public ::testing::Test {
 
     void Put(const Bytes& bytes) { testsupport::WriteBytes(path_, bytes); }
     Bytes Get() const { return testsupport::ReadBytes(path_); }
+    // The names in the test directory, sorted.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     static Bytes Used() {
         Bytes b(kImageLength);
         for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(0x5A ^ (i % 13));
@@ -263,25 +274,28 @@ TEST_F(FactoryDefaultsTest, StartUpLeavesAnExistingImageByteForByteUnchanged) {
     EXPECT_EQ(Get(), older);
 }
 
-TEST_F(FactoryDefaultsTest, AnImageHeldByAnotherObjectIsNeverEmptied) {
+TEST_F(FactoryDefaultsTest, AnImageHeldByAnotherObjectIsInUseAndNeverEmptied) {
     const Bytes used = Used();
     Put(used);
     platform::BinaryFile holder;
     ASSERT_TRUE(holder.Open(path_, platform::BinaryFile::Mode::Read));
-    EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::CreateFailed);
-    EXPECT_EQ(WriteFactoryDefaults(path_), ImageStatus::OpenFailed);
+    EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::InUse);
+    EXPECT_EQ(WriteFactoryDefaults(path_), ImageStatus::InUse);
     ASSERT_TRUE(holder.Close());
     EXPECT_EQ(Get(), used);
+    EXPECT_EQ(Names(), std::vector<std::string>{kImageFileName});
 }
 
-TEST_F(FactoryDefaultsTest, AnImageHeldByAnotherProcessIsNeverEmptied) {
+TEST_F(FactoryDefaultsTest, AnImageHeldByAnotherProcessIsInUseAndNeverEmptied) {
     const Bytes used = Used();
     Put(used);
     testsupport::ForkedHolder holder(path_);
     ASSERT_TRUE(holder.Held());
-    EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::CreateFailed);
-    EXPECT_EQ(WriteFactoryDefaults(path_), ImageStatus::OpenFailed);
+    EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::InUse);
+    EXPECT_EQ(WriteFactoryDefaults(path_), ImageStatus::InUse);
     holder.Release();
+    EXPECT_EQ(Get(), used);
+    EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::Ok) << "usable again once released";
     EXPECT_EQ(Get(), used);
 }
 
@@ -302,6 +316,42 @@ TEST_F(FactoryDefaultsTest, SomethingElseUnderTheImageNameIsLeftAlone) {
     std::filesystem::create_directory(path_);
     EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::CreateFailed);
     EXPECT_TRUE(std::filesystem::is_directory(path_));
+    EXPECT_EQ(Names(), std::vector<std::string>{kImageFileName});
+}
+
+TEST_F(FactoryDefaultsTest, ALinkToAMissingFileUnderTheImageNameIsNeverReplaced) {
+    // It reads as missing, yet the name is taken: the image made for it must not be put
+    // in its place, and must not be left lying beside it either.
+    std::filesystem::create_symlink("elsewhere.pel", path_);
+    EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::CreateFailed);
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+    EXPECT_EQ(Names(), std::vector<std::string>{kImageFileName});
+}
+
+TEST_F(FactoryDefaultsTest, CreatingLeavesOnlyTheImageInTheDirectory) {
+    ASSERT_EQ(CreateImageIfMissing(path_), ImageStatus::Ok);
+    EXPECT_EQ(Names(), std::vector<std::string>{kImageFileName});
+}
+
+TEST_F(FactoryDefaultsTest, CreatorsRacingInOneProcessLeaveOneCompleteFactoryImage) {
+    // Each creator opens the image on its own, so they keep out of each other exactly as
+    // two programs do.
+    const Expectation factory = WithDefaults(FreshBase());
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove(path_);
+        ImageStatus first = ImageStatus::IoFailed;
+        ImageStatus second = ImageStatus::IoFailed;
+        std::thread other([&] { second = CreateImageIfMissing(path_); });
+        first = CreateImageIfMissing(path_);
+        other.join();
+        for (ImageStatus status : {first, second}) {
+            EXPECT_TRUE(status == ImageStatus::Ok || status == ImageStatus::InUse)
+                << static_cast<int>(status);
+        }
+        ASSERT_TRUE(ImageMatches(Get(), factory));
+        ASSERT_EQ(Names(), std::vector<std::string>{kImageFileName});
+    }
 }
 
 TEST_F(FactoryDefaultsTest, DefaultsNeedAnExistingImage) {
@@ -314,11 +364,23 @@ TEST_F(FactoryDefaultsTest, AWriteFailureAfterTheOpenIsReportedNotHidden) {
     EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
                   40000, [&] { return WriteFactoryDefaults(path_); }),
               static_cast<int>(ImageStatus::IoFailed));
+}
 
-    std::filesystem::remove(path_);
+TEST_F(FactoryDefaultsTest, ACreationCutShortLeavesNoImageAndNoOtherFile) {
+    // A file-size limit stops the new image part-way, as a full disk would: in the fill,
+    // in the defaults above it, one byte short of the end. A cut-off image left under the
+    // name would pass for a valid one at the next start.
+    for (rlim_t limit : {rlim_t{0}, rlim_t{20000}, rlim_t{40000}, rlim_t{kImageLength - 1}}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
+                      limit, [&] { return CreateImageIfMissing(path_); }),
+                  static_cast<int>(ImageStatus::IoFailed));
+        EXPECT_TRUE(Names().empty());
+    }
     EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
-                  20000, [&] { return CreateImageIfMissing(path_); }),
-              static_cast<int>(ImageStatus::IoFailed));
+                  kImageLength, [&] { return CreateImageIfMissing(path_); }),
+              static_cast<int>(ImageStatus::Ok));
+    EXPECT_TRUE(ImageMatches(Get(), WithDefaults(FreshBase())));
 }
 
 TEST(ImageStatusMessage, GivesTheTextShownForEachStatus) {
@@ -326,6 +388,7 @@ TEST(ImageStatusMessage, GivesTheTextShownForEachStatus) {
     EXPECT_STREQ(ImageStatusMessage(ImageStatus::OpenFailed), "打开文件失败!");
     EXPECT_STREQ(ImageStatusMessage(ImageStatus::CreateFailed), "创建文件失败!");
     EXPECT_STREQ(ImageStatusMessage(ImageStatus::IoFailed), "读写文件失败!");
+    EXPECT_STREQ(ImageStatusMessage(ImageStatus::InUse), "配置文件正被其他程序使用!");
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include "platform/file.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/child_process.h"
 #include "support/file_bytes.h"
@@ -16,11 +22,23 @@ namespace {
 using platform::BinaryFile;
 using Mode = BinaryFile::Mode;
 using Bytes = std::vector<uint8_t>;
+using OpenError = BinaryFile::OpenError;
+using platform::PublishNewFile;
+using platform::PublishResult;
 
 class BinaryFileTest : public ::testing::Test {
   protected:
     void Put(const Bytes& bytes) { testsupport::WriteBytes(path_, bytes); }
     Bytes Get() const { return testsupport::ReadBytes(path_); }
+    // The names in the test directory, sorted.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     static Bytes Pattern(size_t n) {
         Bytes b(n);
         for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
@@ -227,6 +245,218 @@ TEST_F(BinaryFileTest, ReopeningSeesWhatWasWrittenBeforeClose) {
     EXPECT_EQ(f.Read(back.data(), back.size()), data.size());
     EXPECT_EQ(back, data);
     EXPECT_TRUE(f.Close());
+}
+
+TEST_F(BinaryFileTest, AFailedOpenSaysWhy) {
+    Put(Pattern(8));
+    const std::string missing = dir_ / "missing.bin";
+    const std::string directory = dir_.Path().string();
+    BinaryFile holder;
+    ASSERT_TRUE(holder.Open(path_, Mode::Read));
+    struct Case {
+        const char* what;
+        std::string path;
+        Mode mode;
+        OpenError expected;
+    };
+    const Case cases[] = {
+        {"missing, read", missing, Mode::Read, OpenError::NotFound},
+        {"missing, write", missing, Mode::WriteInPlace, OpenError::NotFound},
+        {"missing directory, create", dir_ / "no/such.bin", Mode::Create, OpenError::NotFound},
+        {"held, read", path_, Mode::Read, OpenError::InUse},
+        {"held, write", path_, Mode::WriteInPlace, OpenError::InUse},
+        {"held, create", path_, Mode::Create, OpenError::InUse},
+        {"directory, read", directory, Mode::Read, OpenError::Other},
+        {"directory, write", directory, Mode::WriteInPlace, OpenError::Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BinaryFile f;
+        EXPECT_FALSE(f.Open(c.path, c.mode));
+        EXPECT_EQ(f.LastOpenError(), c.expected);
+    }
+    EXPECT_EQ(Get(), Pattern(8)) << "a refused create must not empty the file";
+
+    ASSERT_TRUE(holder.Close());
+    BinaryFile f;
+    EXPECT_FALSE(f.Open(missing, Mode::Read));
+    ASSERT_TRUE(f.Open(path_, Mode::Read));
+    EXPECT_EQ(f.LastOpenError(), OpenError::None) << "a good open clears the last failure";
+    EXPECT_EQ(f.Path(), path_);
+}
+
+TEST_F(BinaryFileTest, AnOpenHeldByAnotherProcessSaysInUse) {
+    Put(Pattern(64));
+    testsupport::ForkedHolder holder(path_);
+    ASSERT_TRUE(holder.Held());
+    for (Mode mode : {Mode::Read, Mode::WriteInPlace, Mode::Create}) {
+        BinaryFile f;
+        EXPECT_FALSE(f.Open(path_, mode));
+        EXPECT_EQ(f.LastOpenError(), OpenError::InUse) << static_cast<int>(mode);
+    }
+}
+
+// Ends a forked child however the test leaves, so that a failed assertion never leaves it
+// running.
+class ChildGuard {
+  public:
+    explicit ChildGuard(pid_t pid) : pid_(pid) {}
+    ~ChildGuard() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+    // True once the child has ended with status 0; status then holds how it ended.
+    bool Ended(int& status) {
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        pid_ = -1;
+        return true;
+    }
+
+  private:
+    pid_t pid_;
+};
+
+// A writer in another process grows the file by whole blocks, each under its own open,
+// and empties it again now and then, while this process opens it again and again. Every
+// open that gets in must see the file as the writer left it at its last close: the length
+// the file really has, and the whole of every block in it.
+TEST_F(BinaryFileTest, AnOpenSeesTheLengthTheLastHolderLeftNotOneTakenBeforeTheLock) {
+    constexpr size_t kBlock = 16;
+    constexpr uint64_t kRestartAt = 2048;
+    Put({});
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        int changes = 0;
+        for (BinaryFile f; std::chrono::steady_clock::now() < end;) {
+            if (!f.Open(path_, Mode::WriteInPlace)) continue;  // the test holds it
+            if (f.Length() >= kRestartAt && !f.Open(path_, Mode::Create)) continue;
+            const Bytes block(kBlock, static_cast<uint8_t>(f.Length() / kBlock));
+            f.Seek(f.Length());
+            if (f.Write(block.data(), block.size()) && f.Close()) ++changes;
+        }
+        ::_exit(changes > 0 ? 0 : 1);
+    }
+    ChildGuard guard(writer);
+    int opened = 0;
+    int status = 0;
+    while (!guard.Ended(status)) {
+        BinaryFile f;
+        if (!f.Open(path_, Mode::Read)) continue;
+        ++opened;
+        const uint64_t length = f.Length();
+        ASSERT_EQ(length, std::filesystem::file_size(path_)) << "after " << opened << " opens";
+        Bytes all(length);
+        ASSERT_EQ(f.Read(all.data(), all.size()), length);
+        for (size_t at = 0; at < length; ++at) {
+            ASSERT_EQ(all[at], at / kBlock) << "offset " << at;
+        }
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer never got in";
+    EXPECT_GT(opened, 0);
+}
+
+TEST_F(BinaryFileTest, ATemporaryFileIsNewAndBesideItsFinalName) {
+    Put(Pattern(8));
+    BinaryFile a;
+    BinaryFile b;
+    ASSERT_TRUE(a.OpenTemporaryBeside(path_));
+    ASSERT_TRUE(b.OpenTemporaryBeside(path_));
+    EXPECT_NE(a.Path(), b.Path());
+    for (const BinaryFile* f : {&a, &b}) {
+        EXPECT_EQ(std::filesystem::path(f->Path()).parent_path(), dir_.Path());
+        EXPECT_EQ(f->Length(), 0u);
+    }
+    EXPECT_EQ(Get(), Pattern(8)) << "the final name is not touched";
+
+    BinaryFile other;
+    EXPECT_FALSE(other.Open(a.Path(), Mode::Read)) << "a temporary file is held like any other";
+    EXPECT_EQ(other.LastOpenError(), OpenError::InUse);
+
+    BinaryFile nowhere;
+    EXPECT_FALSE(nowhere.OpenTemporaryBeside(dir_ / "no/such.bin"));
+    EXPECT_EQ(nowhere.LastOpenError(), OpenError::NotFound);
+}
+
+TEST_F(BinaryFileTest, PublishingGivesTheFinalNameOnlyWhenItIsFree) {
+    enum class Before { Nothing, File, Directory, DanglingLink };
+    struct Case {
+        const char* what;
+        Before before;
+        PublishResult expected;
+    };
+    const Case cases[] = {
+        {"free name", Before::Nothing, PublishResult::Published},
+        {"a file has it", Before::File, PublishResult::AlreadyExists},
+        {"a directory has it", Before::Directory, PublishResult::AlreadyExists},
+        {"a dangling link has it", Before::DanglingLink, PublishResult::AlreadyExists},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path_);
+        if (c.before == Before::File) Put(Pattern(5));
+        if (c.before == Before::Directory) std::filesystem::create_directory(path_);
+        if (c.before == Before::DanglingLink) std::filesystem::create_symlink("gone", path_);
+
+        BinaryFile f;
+        ASSERT_TRUE(f.OpenTemporaryBeside(path_));
+        const std::string temporary = f.Path();
+        ASSERT_TRUE(f.Write("new", 3));
+        ASSERT_TRUE(f.Sync());
+        ASSERT_TRUE(f.Close());
+        EXPECT_EQ(PublishNewFile(temporary, path_), c.expected);
+
+        EXPECT_EQ(Names(), std::vector<std::string>{"data.bin"}) << "no temporary file is left";
+        const auto kind = std::filesystem::symlink_status(path_).type();
+        switch (c.before) {
+            case Before::Nothing:
+                EXPECT_EQ(Get(), (Bytes{'n', 'e', 'w'}));
+                break;
+            case Before::File:
+                EXPECT_EQ(Get(), Pattern(5)) << "an existing file is never replaced";
+                break;
+            case Before::Directory:
+                EXPECT_EQ(kind, std::filesystem::file_type::directory);
+                break;
+            case Before::DanglingLink:
+                EXPECT_EQ(kind, std::filesystem::file_type::symlink);
+                break;
+        }
+    }
+}
+
+TEST_F(BinaryFileTest, PublishingIntoAMissingDirectoryFailsAndLeavesNoTemporaryFile) {
+    BinaryFile f;
+    ASSERT_TRUE(f.OpenTemporaryBeside(path_));
+    const std::string temporary = f.Path();
+    ASSERT_TRUE(f.Close());
+    EXPECT_EQ(PublishNewFile(temporary, dir_ / "no/such.bin"), PublishResult::Failed);
+    EXPECT_TRUE(Names().empty());
+    EXPECT_TRUE(platform::RemoveFile(temporary)) << "removing a name that is gone succeeds";
+}
+
+TEST_F(BinaryFileTest, SyncPutsTheBytesOutAndReportsAWriteTheSystemRefuses) {
+    BinaryFile f;
+    ASSERT_TRUE(f.OpenTemporaryBeside(path_));
+    ASSERT_TRUE(f.Write("abc", 3));
+    ASSERT_TRUE(f.Sync());
+    EXPECT_EQ(testsupport::ReadBytes(f.Path()), (Bytes{'a', 'b', 'c'})) << "before the close";
+    ASSERT_TRUE(f.Close());
+
+    // 0 means every check in the child held.
+    const int status = testsupport::ExitStatusUnderFileSizeLimit(1000, [&] {
+        BinaryFile g;
+        if (!g.Open(path_, Mode::Create)) return 3;
+        const Bytes data(4000, 0x5A);
+        if (!g.Write(data.data(), data.size())) return 4;
+        if (g.Sync()) return 5;
+        return g.Close() ? 6 : 0;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace
