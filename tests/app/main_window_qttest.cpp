@@ -97,6 +97,8 @@ TEST_F(MainWindowQtTest, EnterAndEscNeverCloseTheMainWindowOrAnEditor) {
     editor.Create();
     auto* interval = qobject_cast<QLineEdit*>(backend_->WidgetOf(editor, 1090));
     interval->setFocus();
+    QTest::keyClick(interval, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(interval, Qt::Key_Delete);
     QTest::keyClicks(interval, "12");
     QTest::keyClick(interval, Qt::Key_Return);
     EXPECT_TRUE(editor.IsOpen());
