@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,8 @@ struct NoImageCase {
     void (*prepare)();
     bool needsNonRoot;
 };
+
+void PrintTo(const NoImageCase& c, std::ostream* os) { *os << c.what; }
 
 void ImagePathIsADirectory() { fs::create_directory(kImageFileName); }
 void FolderIsReadOnly() { ::chmod(".", 0555); }
