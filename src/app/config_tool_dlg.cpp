@@ -1,6 +1,7 @@
 #include "app/config_tool_dlg.h"
 
 #include "app/about_dlg.h"
+#include "app/main_window_ids.h"
 #include "download/download_run.h"
 #include "editors/keypad_dlg.h"
 #include "editors/print_dlg.h"
@@ -9,19 +10,48 @@
 #include "editors/zdsb_dlg.h"
 #include "link/serial_port.h"
 #include "link/udp_channel.h"
+#include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "platform/backend.h"
 #include "platform/event_loop.h"
 #include "platform/resources/resources.h"
 
+using namespace mainwin;
+
 namespace {
 
-constexpr int kWorkControls[] = {1006, 1007, 1008, 1009, 1010, 1134, 1002, 1003, 1004, 1005, 1143};
-constexpr int kTransportControls[] = {1155, 1151, 1152, 1156, 1153, 1154, 1000};
-constexpr int kUdpControls[] = {1156, 1153, 1154, 1155};
+constexpr int kEditorButtons[] = {kZdsbButton, kKeypadButton, kTelButton, kPrintButton,
+                                  kSystemButton};
+constexpr int kWorkControls[] = {kZdsbButton,       kKeypadButton,        kTelButton,
+                                 kPrintButton,      kSystemButton,        kDefaultsButton,
+                                 kWriteNamesButton, kWriteSelectedButton, kWriteAllButton,
+                                 kWriteBootButton,  kWriteVoiceButton};
+constexpr int kTransportControls[] = {kStartUdpButton, kSerialRadio,         kIpRadio,
+                                      kDeviceIpEdit,   kDestinationPortEdit, kSourcePortEdit,
+                                      kComPortBox};
+constexpr int kUdpControls[] = {kDeviceIpEdit, kDestinationPortEdit, kSourcePortEdit,
+                                kStartUdpButton};
 constexpr int kItemChecks[] = {1011, 1012, 1013, 1014, 1015, 1016, 1017,
                                1018, 1019, 1020, 1021, 1022, 1023, 1025};
-constexpr int kIconId = 128;
+
+constexpr const char* kDefaultDeviceIp = "10.0.0.190";
+constexpr const char* kDefaultUdpPort = "4017";
+constexpr const char* kImageInUseMessage = "配置文件正被其他程序使用!";
+constexpr const char* kNothingSelectedMessage = "请选择需要写入的配置项!";
+constexpr const char* kStopAndExitQuestion = "正在写入主机，确定要停止并退出吗？";
+
+// What start-up says when the image could not be made. An image that another program
+// (often a second copy of this tool) holds is named as such: "cannot create" would send
+// the installer looking for a disk fault.
+std::string StartupImageMessage(ImageStatus status) {
+    if (status == ImageStatus::CreateFailed) {
+        ConfigImage probe;
+        if (!probe.OpenRead() && probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
+            return kImageInUseMessage;
+        }
+    }
+    return ImageStatusMessage(status);
+}
 
 }  // namespace
 
@@ -35,10 +65,10 @@ struct CConfigToolDlg::Link : RunHost, SerialLine, UdpLink {
     // RunHost
     void SetRunTimer(unsigned periodMs) override { window.SetTimer(kRunTimer, periodMs); }
     void KillRunTimer() override { window.KillTimer(kRunTimer); }
-    void ShowStatus(const std::string& text) override { window.SetWindowText(1024, text); }
+    void ShowStatus(const std::string& text) override { window.SetWindowText(kStatusEdit, text); }
     void ShowMessage(const std::string& text) override { window.MessageBox(text); }
     void EnableMainControls(bool failed) override { window.EnableMainControls(failed); }
-    int SelectedComIndex() const override { return window.GetCurSel(1000); }
+    int SelectedComIndex() const override { return window.GetCurSel(kComPortBox); }
     int64_t NowMs() const override { return platform::CurrentBackend().Loop().NowMs(); }
 
     // SerialLine
@@ -47,8 +77,9 @@ struct CConfigToolDlg::Link : RunHost, SerialLine, UdpLink {
     int Write(const uint8_t* data, int count) override { return serial.Write(data, count); }
     int Read(uint8_t* buffer, int limit) override { return serial.Read(buffer, limit); }
 
-    // UdpLink
-    bool IsTransport() const override { return udp.State().udpTransport; }
+    // UdpLink. The radio buttons choose the transport of each run: a link started once
+    // does not keep every later run on UDP after "串口发送" has been chosen.
+    bool IsTransport() const override { return window.GetCheck(kIpRadio); }
     bool IsStarted() const override { return udp.State().udpStarted; }
     Ipv4Octets LocalAddress() const override { return udp.State().localAddress; }
     void Send(std::span<const uint8_t> datagram) override { udp.SendToPanel(datagram); }
@@ -60,7 +91,6 @@ struct CConfigToolDlg::Link : RunHost, SerialLine, UdpLink {
     }
     void BeginRun() override { udp.BeginRun(); }
 
-    static constexpr int kRunTimer = 1;
     CConfigToolDlg& window;
     CSerialPort serial;
     UdpChannel udp;
@@ -69,17 +99,20 @@ struct CConfigToolDlg::Link : RunHost, SerialLine, UdpLink {
 
 CConfigToolDlg::CConfigToolDlg()
     : Dialog(platform::resources::MainDialog()), link_(std::make_unique<Link>(*this)) {
-    for (int id = 1006; id <= 1010; ++id) OnClicked(id, [this, id] { OnEditor(id); });
-    OnClicked(1134, [this] { OnDefaults(); });
-    OnClicked(1151, [this] { OnSerialRadio(); });
-    OnClicked(1152, [this] { OnIpRadio(); });
-    OnClicked(1155, [this] { OnStartUdp(); });
+    for (int id : kEditorButtons) OnClicked(id, [this, id] { OnEditor(id); });
+    OnClicked(kDefaultsButton, [this] { OnDefaults(); });
+    OnClicked(kSerialRadio, [this] { OnSerialRadio(); });
+    OnClicked(kIpRadio, [this] { OnIpRadio(); });
+    OnClicked(kStartUdpButton, [this] { OnStartUdp(); });
     using Job = DownloadRun::Job;
-    OnClicked(1002, [this] { StartJob(static_cast<int>(Job::Names)); });
-    OnClicked(1003, [this] { StartJob(static_cast<int>(Job::SelectedItems)); });
-    OnClicked(1004, [this] { StartJob(static_cast<int>(Job::AllParameters)); });
-    OnClicked(1005, [this] { StartJob(static_cast<int>(Job::BootFile)); });
-    OnClicked(1143, [this] { StartJob(static_cast<int>(Job::VoiceFile)); });
+    const std::pair<int, Job> jobs[] = {{kWriteNamesButton, Job::Names},
+                                        {kWriteSelectedButton, Job::SelectedItems},
+                                        {kWriteAllButton, Job::AllParameters},
+                                        {kWriteBootButton, Job::BootFile},
+                                        {kWriteVoiceButton, Job::VoiceFile}};
+    for (auto [button, job] : jobs) {
+        OnClicked(button, [this, job] { StartJob(static_cast<int>(job)); });
+    }
 }
 
 CConfigToolDlg::~CConfigToolDlg() = default;
@@ -92,21 +125,22 @@ bool CConfigToolDlg::OnInitDialog() {
     SetIcon(kIconId);
 
     ImageStatus status = CreateImageIfMissing();
-    if (status != ImageStatus::Ok) {
-        MessageBox(ImageStatusMessage(status));
-        // Without an image the window still opens, its fields left blank and enabled so
-        // the installer sees nothing was set up.
-        if (status == ImageStatus::CreateFailed) return true;
-    }
-
-    SetCurSel(1000, 0);
-    for (int id : kItemChecks) SetCheck(id, false);
-    SetCheck(1151, true);
-    SetWindowText(1156, "10.0.0.190");
-    SetWindowText(1153, "4017");
-    SetWindowText(1154, "4017");
-    for (int id : kUdpControls) EnableWindow(id, false);
+    if (status != ImageStatus::Ok) MessageBox(StartupImageMessage(status));
+    // Set up even without an image: the boot and voice jobs never read it, and the jobs
+    // that do say so themselves when they start.
+    SetUpControls();
     return true;
+}
+
+void CConfigToolDlg::SetUpControls() {
+    SetCurSel(kComPortBox, 0);
+    for (int id : kItemChecks) SetCheck(id, false);
+    SetCheck(kSerialRadio, true);
+    SetCheck(kIpRadio, false);
+    SetWindowText(kDeviceIpEdit, kDefaultDeviceIp);
+    SetWindowText(kDestinationPortEdit, kDefaultUdpPort);
+    SetWindowText(kSourcePortEdit, kDefaultUdpPort);
+    for (int id : kUdpControls) EnableWindow(id, false);
 }
 
 void CConfigToolDlg::OnSysCommand(int command) {
@@ -116,35 +150,51 @@ void CConfigToolDlg::OnSysCommand(int command) {
     }
 }
 
-void CConfigToolDlg::OnSerialRadio() {
-    EnableWindow(1000, true);
-    for (int id : kUdpControls) EnableWindow(id, false);
+void CConfigToolDlg::OnCancel() {
+    if (link_->run.Busy()) {
+        if (!AskYesNo(kStopAndExitQuestion)) return;
+        // The run may have ended while the question was open; stopping then does nothing.
+        link_->run.Stop();
+    }
+    EndDialog(platform::IDCANCEL);
 }
 
-void CConfigToolDlg::OnIpRadio() {
-    for (int id : kUdpControls) EnableWindow(id, true);
-    EnableWindow(1000, false);
+void CConfigToolDlg::OnSerialRadio() {
+    // The link is closed rather than left open unused: the next write goes over the port,
+    // and the source port is free for another program.
+    if (link_->udp.State().udpStarted) link_->udp.Close();
+    EnableTransportControls();
 }
+
+void CConfigToolDlg::OnIpRadio() { EnableTransportControls(); }
 
 void CConfigToolDlg::OnStartUdp() {
     UdpStartResult result =
-        link_->udp.Start(GetWindowText(1154), GetWindowText(1153), GetWindowText(1156),
-                         platform::CurrentBackend().Loop());
+        link_->udp.Start(GetWindowText(kSourcePortEdit), GetWindowText(kDestinationPortEdit),
+                         GetWindowText(kDeviceIpEdit), platform::CurrentBackend().Loop());
     if (!result.started) {
+        // A link left open would still point at the panel started before, while the
+        // fields show another: the next write must ask for a start instead.
+        if (link_->udp.State().udpStarted) link_->udp.Close();
         MessageBox(result.message);
-        return;
     }
-    for (int id : {1156, 1153, 1154, 1155, 1151, 1152}) EnableWindow(id, false);
+    // The fields stay enabled: pressing again with another address or ports moves the
+    // link to another panel.
 }
 
 void CConfigToolDlg::StartJob(int job) {
-    DisableMainControls();
     std::vector<int> checked;
     for (const GroupCheckBox& box : kGroupCheckBoxes) {
         if (GetCheck(box.controlId)) checked.push_back(box.controlId);
     }
-    link_->run.MarkJob(static_cast<DownloadRun::Job>(job), checked);
-    SetTimer(Link::kRunTimer, DownloadRun::kStartPeriodMs);
+    const auto which = static_cast<DownloadRun::Job>(job);
+    if (which == DownloadRun::Job::SelectedItems && checked.empty()) {
+        MessageBox(kNothingSelectedMessage);
+        return;
+    }
+    DisableMainControls();
+    link_->run.MarkJob(which, checked);
+    SetTimer(kRunTimer, DownloadRun::kStartPeriodMs);
 }
 
 const UdpLinkState& CConfigToolDlg::UdpState() const { return link_->udp.State(); }
@@ -167,19 +217,19 @@ void RunEditor() {
 
 void CConfigToolDlg::OnEditor(int buttonId) {
     switch (buttonId) {
-        case 1006:
+        case kZdsbButton:
             RunEditor<CZdsbDlg>();
             break;
-        case 1007:
+        case kKeypadButton:
             RunEditor<CKeypadDlg>();
             break;
-        case 1008:
+        case kTelButton:
             RunEditor<CTelDlg>();
             break;
-        case 1009:
+        case kPrintButton:
             RunEditor<CPrintDlg>();
             break;
-        case 1010:
+        case kSystemButton:
             RunEditor<CSystemDlg>();
             break;
     }
@@ -192,14 +242,18 @@ void CConfigToolDlg::DisableMainControls() {
 
 void CConfigToolDlg::EnableMainControls(bool failed) {
     for (int id : kWorkControls) EnableWindow(id, true);
-    if (failed) {
-        for (int id : kTransportControls) EnableWindow(id, true);
-        if (link_->udp.State().udpStarted) link_->udp.Close();
-        return;
-    }
-    // An open UDP link keeps the transport controls locked.
-    if (link_->udp.State().udpStarted) return;
-    for (int id : kTransportControls) EnableWindow(id, true);
+    // After a failure the link may be in any state: the next run asks for a fresh start.
+    if (failed && link_->udp.State().udpStarted) link_->udp.Close();
+    EnableTransportControls();
+}
+
+// Both radio buttons, and the fields of the transport the checked one chooses.
+void CConfigToolDlg::EnableTransportControls() {
+    const bool ip = GetCheck(kIpRadio);
+    EnableWindow(kSerialRadio, true);
+    EnableWindow(kIpRadio, true);
+    EnableWindow(kComPortBox, !ip);
+    for (int id : kUdpControls) EnableWindow(id, ip);
 }
 
 void CConfigToolDlg::HandleTimer(int trigger) { link_->run.OnTimer(trigger); }

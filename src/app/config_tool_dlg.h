@@ -29,8 +29,14 @@ class CConfigToolDlg : public platform::Dialog {
     bool OnInitDialog() override;
     void OnTimer(int timerId) override { HandleTimer(timerId); }
     void OnSysCommand(int command) override;
+    // The close box: while a write runs it asks first, and stops the run before closing.
+    void OnCancel() override;
+    // Esc must not end the program in the middle of the work; the close box still does.
+    bool EscapeEndsDialog() const override { return false; }
 
   private:
+    void SetUpControls();
+    void EnableTransportControls();
     void OnSerialRadio();
     void OnIpRadio();
     void OnStartUdp();

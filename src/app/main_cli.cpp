@@ -21,6 +21,7 @@
 
 #include "app/config_tool_app.h"
 #include "app/config_tool_dlg.h"
+#include "app/main_window_ids.h"
 #include "download/download_group.h"
 #include "download/download_run.h"
 #include "link/serial_port.h"
@@ -39,11 +40,11 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
+using namespace mainwin;
+
 constexpr const char* kWriteDoneMessage = "写完成!";
-constexpr int kStatusEdit = 1024;
-constexpr int kPortBox = 1000;
+constexpr int kPortBox = kComPortBox;
 constexpr int kComPortCount = 8;  // COM1 to COM8; the box's ninth item is empty
-constexpr int kDefaultsButton = 1134;
 constexpr int kDefaultsDialog = 138;
 
 // The keys of the main window's item check boxes, in the order the window lists them.
@@ -68,11 +69,11 @@ struct JobInfo {
     const char* description;
 };
 constexpr JobInfo kJobs[] = {
-    {Job::Names, "--names", 1002, "the device and zone names"},
-    {Job::Items, "--items", 1003, "the selected items"},
-    {Job::All, "--all", 1004, "all parameters"},
-    {Job::Boot, "--boot", 1005, "the boot file (the parameter map text)"},
-    {Job::Voice, "--voice", 1143, "the voice file PanelAlarmAudio.wav"},
+    {Job::Names, "--names", kWriteNamesButton, "the device and zone names"},
+    {Job::Items, "--items", kWriteSelectedButton, "the selected items"},
+    {Job::All, "--all", kWriteAllButton, "all parameters"},
+    {Job::Boot, "--boot", kWriteBootButton, "the boot file (the parameter map text)"},
+    {Job::Voice, "--voice", kWriteVoiceButton, "the voice file PanelAlarmAudio.wav"},
 };
 
 struct Options {
@@ -117,7 +118,8 @@ write JOB TRANSPORT
   JOB, exactly one of:
     --all             all parameters (groups 0 to 15)
     --names           the device names and the zone names
-    --items LIST      the items in LIST, comma-separated, from:
+    --items LIST      the items in LIST (at least one; an empty LIST is a bad
+                      argument), comma-separated, from:
                         passwords   printer     comm        dev-attr    dev-names
                         zone-types  zone-names  zone-links  kp-times    kp-follow
                         kp-devices  phones      centre      remote      ip
@@ -469,25 +471,25 @@ class Session {
     // The window goes before the backend, which uninstalls itself when it goes.
     ~Session() { dlg_.AttachView(nullptr); }
 
-    // False when start-up itself reported a failure (the image could not be made).
-    bool Open() {
+    // Start-up's own message, if any (the image could not be made), is printed; the
+    // window opens all the same, as the boot and voice jobs do not need the image.
+    void Open() {
         dlg_.AttachView(&reporter_);
         dlg_.Create();
-        return backend_.Messages().empty();
     }
 
     int Write(const Options& o) {
         if (o.com) {
-            if (!dlg_.UserClick(1151) || !dlg_.UserSelect(kPortBox, *o.com - 1)) {
+            if (!dlg_.UserClick(kSerialRadio) || !dlg_.UserSelect(kPortBox, *o.com - 1)) {
                 return Fail("the port box did not take COM" + std::to_string(*o.com));
             }
         } else {
             const size_t before = backend_.Messages().size();
-            dlg_.UserClick(1152);
-            dlg_.UserType(1156, *o.deviceIp);
-            dlg_.UserType(1153, *o.destinationPort);
-            dlg_.UserType(1154, *o.sourcePort);
-            dlg_.UserClick(1155);
+            dlg_.UserClick(kIpRadio);
+            dlg_.UserType(kDeviceIpEdit, *o.deviceIp);
+            dlg_.UserType(kDestinationPortEdit, *o.destinationPort);
+            dlg_.UserType(kSourcePortEdit, *o.sourcePort);
+            dlg_.UserClick(kStartUdpButton);
             // The start's own message box (already printed) says what went wrong.
             if (backend_.Messages().size() != before) return kExitFailed;
             if (!dlg_.UdpState().udpStarted) return Fail("the UDP link did not start");
@@ -650,8 +652,9 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
 
     Session session(::isatty(STDOUT_FILENO) == 1);
-    // Start-up creates a missing image; when even that fails, nothing can be written.
-    if (!session.Open()) return kExitFailed;
+    // Start-up creates a missing image. When even that fails, the jobs that read the
+    // image end with the run's own message; the boot and voice jobs go on without it.
+    session.Open();
     int code = o.command == Command::Write ? session.Write(o) : session.Defaults();
     if (code == kExitInterrupted) std::fprintf(stderr, "%s: interrupted\n", kProgram);
     return code;

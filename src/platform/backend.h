@@ -21,6 +21,8 @@ class Backend {
     // Releases whatever the backend made for dlg (called from the dialog's destructor).
     virtual void Forget(Dialog& dlg) = 0;
     virtual void MessageBox(Dialog* owner, const std::string& text) = 0;
+    // A yes/no question; true for yes.
+    virtual bool AskYesNo(Dialog* owner, const std::string& text) = 0;
 };
 
 // The installed backend. Installing does not transfer ownership.

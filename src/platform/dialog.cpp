@@ -35,6 +35,19 @@ std::string KeepTypedDigits(const std::string& before, std::string_view after) {
 }
 
 bool IsCombo(const ControlState& c) { return c.tmpl->kind == ControlKind::ComboBox; }
+bool IsPushButton(const ControlTemplate& t) {
+    return t.kind == ControlKind::PushButton || t.kind == ControlKind::DefPushButton;
+}
+bool TakesFocus(const ControlTemplate& t) {
+    switch (t.kind) {
+        case ControlKind::Static:
+        case ControlKind::GroupBox:
+        case ControlKind::Icon:
+            return false;
+        default:
+            return t.id != kStaticId;
+    }
+}
 bool IsButtonLike(const ControlState& c) {
     switch (c.tmpl->kind) {
         case ControlKind::PushButton:
@@ -80,6 +93,7 @@ void Dialog::Create() { CurrentBackend().Show(*this); }
 void Dialog::InitDialog() {
     open_ = true;
     result_ = 0;
+    focus_ = 0;
     OnInitDialog();
 }
 
@@ -203,6 +217,10 @@ int Dialog::MessageBox(std::string_view text) {
     return IDOK;
 }
 
+bool Dialog::AskYesNo(std::string_view text) {
+    return CurrentBackend().AskYesNo(this, std::string(text));
+}
+
 void Dialog::SetTimer(int timerId, unsigned periodMs) {
     CurrentBackend().Loop().SetTimer(this, timerId, periodMs,
                                      [this, timerId] { FireTimer(timerId); });
@@ -313,12 +331,55 @@ void Dialog::UserSysCommand(int command) {
     if (open_) OnSysCommand(command);
 }
 
+bool Dialog::UserFocus(int id) {
+    if (id == 0) {
+        focus_ = 0;
+        return true;
+    }
+    const ControlState* c = Find(id);
+    if (!c || !c->enabled || !open_ || !TakesFocus(*c->tmpl)) return false;
+    focus_ = id;
+    return true;
+}
+
+void Dialog::MoveFocusOn() {
+    const auto& all = tmpl_.controls;
+    size_t at = 0;
+    while (at < all.size() && all[at].id != focus_) ++at;
+    // From the focused control on, round to the start; with none focused, from the start.
+    const size_t start = at < all.size() ? at + 1 : 0;
+    for (size_t step = 0; step < all.size(); ++step) {
+        const ControlTemplate& t = all[(start + step) % all.size()];
+        if (TakesFocus(t) && State(t.id).tmpl == &t && IsWindowEnabled(t.id)) {
+            focus_ = t.id;
+            return;
+        }
+    }
+}
+
+bool Dialog::EnterEndsDialog() const {
+    const ControlState* ok = Find(IDOK);
+    return ok && IsPushButton(*ok->tmpl);
+}
+
 void Dialog::UserCancel() {
     if (open_) OnCancel();
 }
 
+void Dialog::UserEscape() {
+    if (open_ && EscapeEndsDialog()) OnCancel();
+}
+
 void Dialog::UserOk() {
     if (!open_) return;
+    if (const ControlState* c = Find(focus_); c && c->enabled && IsPushButton(*c->tmpl)) {
+        UserClick(focus_);
+        return;
+    }
+    if (!EnterEndsDialog()) {
+        MoveFocusOn();
+        return;
+    }
     for (const ControlTemplate& t : tmpl_.controls) {
         if (t.kind == ControlKind::DefPushButton) {
             if (IsWindowEnabled(t.id)) UserClick(t.id);

@@ -87,6 +87,9 @@ class Dialog {
 
     // Modal message box with an OK button. Returns IDOK.
     int MessageBox(std::string_view text);
+    // Modal question with the buttons "是" and "否"; true for "是". Closing the box any
+    // other way answers "否".
+    bool AskYesNo(std::string_view text);
 
     // Window timers by number; setting an existing one replaces its period.
     void SetTimer(int timerId, unsigned periodMs);
@@ -102,9 +105,19 @@ class Dialog {
     bool UserClick(int id);                        // buttons, check boxes, radio buttons
     bool UserSelect(int id, int index);            // picks a combo item
     bool UserType(int id, std::string_view utf8);  // replaces an edit's or combo field's text
+    // Puts the keyboard focus on a control (a click into it, Tab); 0 takes it off every
+    // control. False, and the focus left where it was, for a missing or disabled control
+    // or one that takes no focus. A backend with a focus of its own reports it here before
+    // passing on Enter.
+    bool UserFocus(int id);
+    int Focus() const { return focus_; }  // 0: no control has it
     void UserSysCommand(int command);
-    void UserCancel();  // close box or Esc
-    void UserOk();      // Enter
+    void UserCancel();  // the close box
+    void UserEscape();  // Esc: the close box, unless EscapeEndsDialog() says no
+    // Enter: on a focused push button, that button's click. Otherwise a dialog for which
+    // EnterEndsDialog() holds presses its default button (or ends with IDOK); any other
+    // moves the focus on to the next control, in template order.
+    void UserOk();
 
     // Backends call these.
     void AttachView(DialogView* view) { view_ = view; }
@@ -117,6 +130,14 @@ class Dialog {
     virtual void OnSysCommand(int command) {}
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
+
+    // What the keyboard may do to the dialog. Enter answers a dialog that has an OK button
+    // (id IDOK): the small confirmations and the About box. A dialog without one is a
+    // window people work in (the main window, the editors), where Enter ending it would
+    // drop the edits or the run; these template-wide defaults spare every such dialog from
+    // having to opt in.
+    virtual bool EnterEndsDialog() const;
+    virtual bool EscapeEndsDialog() const { return true; }
 
     // Message map entries: the first entry for (notification, control) handles it.
     void On(Notify notify, int id, std::function<void()> handler);
@@ -131,6 +152,7 @@ class Dialog {
     void Changed(int id);
     void Dispatch(Notify notify, int id);
     void ResetControls();
+    void MoveFocusOn();
 
     const DialogTemplate& tmpl_;
     std::map<int, ControlState> controls_;
@@ -145,6 +167,7 @@ class Dialog {
     bool open_ = false;
     int result_ = 0;
     int iconId_ = 0;
+    int focus_ = 0;
 
   public:
     // The backend's timer dispatch enters here.

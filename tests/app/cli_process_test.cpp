@@ -363,4 +363,29 @@ TEST_F(CliTest, StartFailuresExitOneWithTheirBox) {
     EXPECT_EQ(sim->GetCounters().frames, 0u);
 }
 
+TEST_F(CliTest, WithoutAnImageTheBootAndVoiceJobsStillWrite) {
+    // A directory where the image should be: it can be neither opened nor created, even
+    // by root.
+    fs::create_directory(kImageFileName);
+    e2e::WriteFileBytes(kVoiceFileName, Bytes(200, 0x33));
+    const uint16_t port = StartPanel();
+    struct Case {
+        const char* job;
+        int exitCode;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"--boot", 0, "写完成!"},
+        {"--voice", 0, "写完成!"},
+        {"--all", 1, "配置文件不存在!重新启动该软件"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = RunCli(Write({c.job}, port));
+        EXPECT_EQ(o.exitCode, c.exitCode) << c.job << ": " << o.err;
+        EXPECT_EQ(o.err, std::string("创建文件失败!\n") + c.box + "\n") << c.job;
+    }
+    // The map text (8 frames) and the voice file with its trailer (4 frames).
+    EXPECT_EQ(sim->GetCounters().stored, 12u);
+}
+
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(GuiWriteTest, ClickingThroughTheWindowWritesTheCheckedItemsIntoThePanel) 
     Click(w, 1155);  // 启动IP
     ASSERT_TRUE(backend_->Messages().empty()) << backend_->Messages().front();
     ASSERT_TRUE(w.UdpState().udpStarted);
-    EXPECT_FALSE(W(w, 1155)->isEnabled());
+    EXPECT_TRUE(W(w, 1155)->isEnabled()) << "启动IP may be pressed again for another panel";
 
     Click(w, 1012);  // 打印机参数
     Click(w, 1026);  // IP参数设置
@@ -86,7 +86,10 @@ TEST_F(GuiWriteTest, ClickingThroughTheWindowWritesTheCheckedItemsIntoThePanel) 
     EXPECT_EQ((std::vector<std::string>{"写完成!"}), backend_->Messages());
     EXPECT_EQ("写完毕!", w.GetWindowText(1024));
     EXPECT_TRUE(W(w, 1006)->isEnabled());
-    EXPECT_FALSE(W(w, 1155)->isEnabled()) << "the open UDP link keeps the transport locked";
+    EXPECT_TRUE(W(w, 1155)->isEnabled()) << "the transport unlocks as IP发送 allows";
+    EXPECT_TRUE(W(w, 1151)->isEnabled());
+    EXPECT_FALSE(W(w, 1000)->isEnabled());
+    EXPECT_TRUE(w.UdpState().udpStarted);
 
     std::ifstream in(kImageFileName, std::ios::binary);
     std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), {});

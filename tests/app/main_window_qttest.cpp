@@ -6,9 +6,15 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 
 #include "app/about_dlg.h"
 #include "app/config_tool_dlg.h"
+#include "download/download_run.h"
+#include "editors/print_dlg.h"
 #include "platform/qt/qt_backend.h"
 #include "support/qt_backend_test.h"
 #include "support/temp_dir.h"
@@ -59,6 +65,97 @@ TEST_F(MainWindowQtTest, SmallDialogsAreTidy) {
     CDefaultCfgDlg confirm;
     confirm.Create();
     Check(confirm, "defaults_dialog");
+}
+
+// The keys through the real widgets: the window and an editor stay open, the small
+// dialogs still answer Enter and Esc.
+TEST_F(MainWindowQtTest, EnterAndEscNeverCloseTheMainWindowOrAnEditor) {
+    CConfigToolDlg w;
+    w.Create();
+    QWidget* view = backend_->ViewOf(w);
+    w.UserClick(1152);
+    auto* address = qobject_cast<QLineEdit*>(backend_->WidgetOf(w, 1156));
+    address->setFocus();
+    QTest::keyClick(address, Qt::Key_Return);
+    EXPECT_EQ(view->focusWidget(), backend_->WidgetOf(w, 1153)) << "on to the next field";
+    QTest::keyClick(view->focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(w.IsOpen());
+    EXPECT_TRUE(view->isVisible());
+
+    // Enter on a focused write button starts its job, and the keys leave the job alone.
+    auto* boot = qobject_cast<QPushButton*>(backend_->WidgetOf(w, 1005));
+    boot->setFocus();
+    QTest::keyClick(boot, Qt::Key_Return);
+    EXPECT_EQ(300, backend_->QtLoop().TimerPeriod(&w, 1));
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_TRUE(w.IsOpen());
+    EXPECT_EQ(300, backend_->QtLoop().TimerPeriod(&w, 1));
+    EXPECT_TRUE(backend_->Questions().empty());
+
+    CPrintDlg editor;
+    editor.Create();
+    auto* interval = qobject_cast<QLineEdit*>(backend_->WidgetOf(editor, 1090));
+    interval->setFocus();
+    QTest::keyClick(interval, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(interval, Qt::Key_Delete);
+    QTest::keyClicks(interval, "12");
+    QTest::keyClick(interval, Qt::Key_Return);
+    EXPECT_TRUE(editor.IsOpen());
+    EXPECT_EQ("12", editor.GetWindowText(1090));
+    EXPECT_EQ(backend_->ViewOf(editor)->focusWidget(), backend_->WidgetOf(editor, 1091));
+    QTest::keyClick(interval, Qt::Key_Escape);
+    EXPECT_FALSE(editor.IsOpen()) << "Esc closes an editor, as its close box does";
+
+    struct Small {
+        int key;
+        int result;
+    };
+    for (const Small& c :
+         {Small{Qt::Key_Return, platform::IDOK}, Small{Qt::Key_Escape, platform::IDCANCEL}}) {
+        CAboutDlg about;
+        about.Create();
+        QTest::keyClick(backend_->ViewOf(about), static_cast<Qt::Key>(c.key));
+        EXPECT_FALSE(about.IsOpen());
+        EXPECT_EQ(c.result, about.Result());
+        CDefaultCfgDlg confirm;
+        confirm.Create();
+        QTest::keyClick(backend_->ViewOf(confirm), static_cast<Qt::Key>(c.key));
+        EXPECT_FALSE(confirm.IsOpen());
+        EXPECT_EQ(c.result, confirm.Result());
+    }
+}
+
+TEST_F(MainWindowQtTest, TheCloseBoxAsksWhileAWriteRunsAndNoKeepsItGoing) {
+    CConfigToolDlg w;
+    w.Create();
+    QWidget* view = backend_->ViewOf(w);
+    ASSERT_TRUE(w.UserClick(1005));  // marked; its first tick is 300 ms away
+    QString question;
+    QStringList buttons;
+    const char* press = "否";
+    backend_->onMessageBox = [&](QMessageBox& box) {
+        question = box.text();
+        buttons.clear();
+        for (QAbstractButton* b : box.buttons()) {
+            buttons << b->text();
+            if (b->text() == QString::fromUtf8(press)) b->click();
+        }
+    };
+    view->close();
+    EXPECT_EQ(question, QString::fromUtf8("正在写入主机，确定要停止并退出吗？"));
+    EXPECT_EQ(buttons, (QStringList{QString::fromUtf8("是"), QString::fromUtf8("否")}));
+    EXPECT_TRUE(w.IsOpen());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(300, backend_->QtLoop().TimerPeriod(&w, 1));
+
+    press = "是";
+    view->close();
+    EXPECT_FALSE(w.IsOpen());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(RunOutcome::Stopped, w.RunState().outcome);
+    EXPECT_EQ(-1, backend_->QtLoop().TimerPeriod(&w, 1));
+    EXPECT_EQ(2u, backend_->Questions().size());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "app/about_dlg.h"
 #include "app/config_tool_app.h"
 #include "app/config_tool_dlg.h"
 #include "download/download_run.h"
@@ -105,23 +106,23 @@ TEST_F(MainWindowTest, SecondStartLeavesTheImageByteForByteUnchanged) {
     EXPECT_EQ(before, ReadImage());
 }
 
-TEST_F(MainWindowTest, AnImageThatCannotBeOpenedIsReportedAndLeftAlone) {
+TEST_F(MainWindowTest, AnImageHeldByAnotherProgramIsNamedAsSuchAndLeftAlone) {
     {
         CConfigToolDlg first;
         first.Create();
     }
     auto before = ReadImage();
-    platform::BinaryFile holder;  // another holder keeps the image locked
+    platform::BinaryFile holder;  // a second copy of the tool keeps the image locked
     ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
 
     CConfigToolDlg w;
     w.Create();
-    EXPECT_EQ((std::vector<std::string>{"创建文件失败!"}), backend.Messages());
-    EXPECT_EQ(-1, w.GetCurSel(1000));
-    EXPECT_FALSE(w.GetCheck(1151));
-    EXPECT_FALSE(w.GetCheck(1152));
-    EXPECT_EQ("", w.GetWindowText(1156));
-    ExpectAll(w, kUdpFields, true);
+    EXPECT_EQ((std::vector<std::string>{"配置文件正被其他程序使用!"}), backend.Messages());
+    // The window is set up all the same, for the jobs that need no image.
+    EXPECT_EQ("COM1", w.GetWindowText(1000));
+    EXPECT_TRUE(w.GetCheck(1151));
+    EXPECT_EQ("10.0.0.190", w.GetWindowText(1156));
+    ExpectAll(w, kUdpFields, false);
     holder.Close();
     EXPECT_EQ(before, ReadImage());
 }
@@ -233,33 +234,40 @@ TEST_F(MainWindowTest, ControlLockAroundRuns) {
     ExpectAll(w, kWork, false);
     ExpectAll(w, kTransport, false);
 
-    // A completed serial run unlocks the UDP fields too, although serial is chosen.
+    // A completed serial run unlocks the radios and the port box; the UDP fields stay
+    // disabled while serial is chosen.
     w.EnableMainControls(false);
     ExpectAll(w, kWork, true);
-    ExpectAll(w, kTransport, true);
+    ExpectAll(w, kUdpFields, false);
+    EXPECT_TRUE(w.IsWindowEnabled(1000));
+    EXPECT_TRUE(w.IsWindowEnabled(1151));
+    EXPECT_TRUE(w.IsWindowEnabled(1152));
     EXPECT_TRUE(w.GetCheck(1151));
 
-    // With the UDP link open, a completed run leaves the transport locked ...
+    // With the UDP link open, a completed run unlocks the transport as "IP发送" allows, so
+    // the installer can switch back or start the link towards another panel ...
     w.UserClick(1152);
     w.SetWindowText(1154, "0");
     w.SetWindowText(1156, "127.0.0.1");
     w.UserClick(1155);
     ASSERT_TRUE(backend.Messages().empty()) << backend.Messages().front();
     ASSERT_TRUE(w.UdpState().udpStarted);
-    for (int id : {1156, 1153, 1154, 1155, 1151, 1152}) EXPECT_FALSE(w.IsWindowEnabled(id)) << id;
     w.DisableMainControls();
     w.EnableMainControls(false);
     ExpectAll(w, kWork, true);
-    ExpectAll(w, kTransport, false);
+    ExpectAll(w, kUdpFields, true);
+    EXPECT_TRUE(w.IsWindowEnabled(1151));
+    EXPECT_TRUE(w.IsWindowEnabled(1152));
+    EXPECT_FALSE(w.IsWindowEnabled(1000));
     EXPECT_TRUE(w.UdpState().udpStarted);
 
-    // ... and a failed one unlocks everything and closes the link.
+    // ... and a failed one unlocks the same and closes the link.
     w.DisableMainControls();
     w.EnableMainControls(true);
     ExpectAll(w, kWork, true);
-    ExpectAll(w, kTransport, true);
+    ExpectAll(w, kUdpFields, true);
+    EXPECT_FALSE(w.IsWindowEnabled(1000));
     EXPECT_FALSE(w.UdpState().udpStarted);
-    EXPECT_TRUE(w.UdpState().udpTransport);
 }
 
 TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
@@ -278,7 +286,9 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
                   "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序"}),
               backend.Messages());
     ExpectAll(w, kWork, true);
-    ExpectAll(w, kTransport, true);
+    ExpectAll(w, kUdpFields, false);  // serial is chosen
+    EXPECT_TRUE(w.IsWindowEnabled(1000));
+    EXPECT_TRUE(w.IsWindowEnabled(1152));
     EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
     EXPECT_TRUE(w.GetCheck(1011)) << "the lock never touches the check boxes";
 
@@ -295,6 +305,187 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     backend.Headless().Advance(300);
     EXPECT_EQ((std::vector<std::string>{"请先启动UDP"}), backend.Messages());
     EXPECT_TRUE(w.IsWindowEnabled(1155));
+}
+
+TEST_F(MainWindowTest, SelectedItemsWithNothingTickedStartNoRun) {
+    CConfigToolDlg w;
+    w.Create();
+    EXPECT_TRUE(w.UserClick(1003));
+    EXPECT_EQ((std::vector<std::string>{"请选择需要写入的配置项!"}), backend.Messages());
+    ExpectAll(w, kWork, true);
+    EXPECT_TRUE(w.IsWindowEnabled(1000));
+    EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_FALSE(w.RunState().running);
+
+    // One tick, even the box that selects two groups, is enough.
+    backend.ClearMessages();
+    w.UserClick(1026);
+    w.UserClick(1003);
+    EXPECT_TRUE(backend.Messages().empty());
+    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1));
+    ExpectAll(w, kWork, false);
+}
+
+// Enter and Esc in the main window, from where the focus is.
+TEST_F(MainWindowTest, EnterAndEscNeverCloseTheMainWindow) {
+    enum class Key { Enter, Esc };
+    struct Case {
+        const char* what;
+        bool ipChosen;
+        int focus;  // 0: none
+        Key key;
+        int focusAfter;
+        bool jobStarted;
+    };
+    const Case cases[] = {
+        {"Esc", false, 0, Key::Esc, 0, false},
+        {"Esc in an edit", true, 1156, Key::Esc, 1156, false},
+        {"Enter with no focus goes to the first control", false, 0, Key::Enter, 1006, false},
+        {"Enter in the address goes on to the next field", true, 1156, Key::Enter, 1153, false},
+        {"Enter in the source port reaches the start button", true, 1154, Key::Enter, 1155, false},
+        {"Enter skips what is disabled", false, 1152, Key::Enter, 1002, false},
+        {"Enter on a check box goes on", false, 1026, Key::Enter, 1151, false},
+        {"Enter on a write button presses it", false, 1005, Key::Enter, 1005, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CConfigToolDlg w;
+        w.Create();
+        if (c.ipChosen) ASSERT_TRUE(w.UserClick(1152));
+        if (c.focus) ASSERT_TRUE(w.UserFocus(c.focus));
+        if (c.key == Key::Enter) {
+            w.UserOk();
+        } else {
+            w.UserEscape();
+        }
+        EXPECT_TRUE(w.IsOpen());
+        EXPECT_EQ(c.focusAfter, w.Focus());
+        EXPECT_EQ(c.jobStarted, backend.Headless().HasTimer(&w, 1));
+    }
+}
+
+TEST_F(MainWindowTest, EnterInAnEditorKeepsItOpenAndItsEditsAndPressesTheFocusedButton) {
+    CConfigToolDlg w;
+    w.Create();
+    backend.ExpectModal(136, [](platform::Dialog& d) {
+        ASSERT_TRUE(d.UserType(1090, "12"));
+        ASSERT_TRUE(d.UserFocus(1090));
+        d.UserOk();
+        EXPECT_TRUE(d.IsOpen());
+        EXPECT_EQ("12", d.GetWindowText(1090));
+        EXPECT_EQ(1091, d.Focus()) << "on to the save button";
+        d.UserOk();  // saves
+        EXPECT_TRUE(d.IsOpen());
+        d.UserEscape();  // Esc still closes an editor, as its close box does
+        EXPECT_FALSE(d.IsOpen());
+    });
+    w.UserClick(1009);
+    std::string shown;
+    backend.ExpectModal(136, [&](platform::Dialog& d) { shown = d.GetWindowText(1090); });
+    w.UserClick(1009);
+    EXPECT_EQ("12", shown) << "the save button pressed by Enter wrote the interval";
+}
+
+TEST_F(MainWindowTest, SmallDialogsKeepEnterForOkAndEscForCancel) {
+    struct Case {
+        const char* what;
+        int focus;
+        bool enter;
+        int result;
+    };
+    const Case cases[] = {
+        {"Enter", 0, true, IDOK},
+        {"Esc", 0, false, IDCANCEL},
+        {"Enter on 退出", IDCANCEL, true, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDefaultCfgDlg confirm;
+        confirm.Create();
+        if (c.focus) ASSERT_TRUE(confirm.UserFocus(c.focus));
+        c.enter ? confirm.UserOk() : confirm.UserEscape();
+        EXPECT_FALSE(confirm.IsOpen());
+        EXPECT_EQ(c.result, confirm.Result());
+        if (c.focus) continue;
+        CAboutDlg about;
+        about.Create();
+        c.enter ? about.UserOk() : about.UserEscape();
+        EXPECT_FALSE(about.IsOpen());
+        EXPECT_EQ(c.result, about.Result());
+    }
+}
+
+// A boot job over UDP towards a port where nothing answers: the run keeps resending.
+class MainWindowCloseTest : public MainWindowTest {
+  protected:
+    void StartSilentRun(CConfigToolDlg& w, int64_t advanceMs) {
+        w.UserClick(1152);
+        w.UserType(1156, "127.0.0.1");
+        w.UserType(1154, "0");
+        w.UserClick(1155);
+        ASSERT_TRUE(w.UdpState().udpStarted);
+        ASSERT_TRUE(w.UserClick(1005));
+        backend.Headless().Advance(advanceMs);
+    }
+};
+
+TEST_F(MainWindowCloseTest, ClosingWhileAWriteRunsAsksFirst) {
+    struct Case {
+        const char* what;
+        bool job;
+        int64_t advanceMs;  // 0: the job is marked, its first tick not yet come
+        bool yes;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"idle closes without asking", false, 0, false, true},
+        {"marked job, no", true, 0, false, false},
+        {"marked job, yes", true, 0, true, true},
+        {"running, no", true, 300, false, false},
+        {"running, yes", true, 300, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.ClearMessages();
+        const size_t asked = backend.Questions().size();
+        CConfigToolDlg w;
+        w.Create();
+        if (c.job) StartSilentRun(w, c.advanceMs);
+        ASSERT_EQ(c.advanceMs > 0, w.RunState().running);
+        if (c.job) backend.ExpectAnswer(c.yes);
+        w.UserCancel();  // the close box
+
+        EXPECT_EQ(!c.closed, w.IsOpen());
+        EXPECT_EQ(c.job ? asked + 1 : asked, backend.Questions().size());
+        if (c.job) EXPECT_EQ("正在写入主机，确定要停止并退出吗？", backend.Questions().back());
+        if (!c.job) continue;
+        if (c.closed) {
+            EXPECT_EQ(RunOutcome::Stopped, w.RunState().outcome);
+            EXPECT_FALSE(w.RunState().running);
+            EXPECT_FALSE(w.UdpState().udpStarted) << "the link is closed with the run";
+            EXPECT_EQ(0u, backend.Headless().TimerCount());
+        } else {
+            // The run goes on: its first tick starts it, or its next one resends the frame.
+            const uint8_t retries = w.RunState().retries;
+            backend.Headless().Advance(c.advanceMs > 0 ? 500 : 300);
+            EXPECT_TRUE(w.RunState().running);
+            if (c.advanceMs > 0) EXPECT_EQ(retries + 1, w.RunState().retries);
+        }
+        EXPECT_TRUE(backend.Messages().empty()) << "stopping shows no box";
+    }
+}
+
+TEST_F(MainWindowCloseTest, EnterAndEscLeaveARunningWriteAlone) {
+    CConfigToolDlg w;
+    w.Create();
+    StartSilentRun(w, 300);
+    ASSERT_TRUE(w.RunState().running);
+    w.UserEscape();
+    w.UserOk();
+    EXPECT_TRUE(w.IsOpen());
+    EXPECT_TRUE(w.RunState().running);
+    EXPECT_TRUE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_TRUE(backend.Questions().empty());
 }
 
 TEST(ConfigToolApp, RunsTheMainWindowModallyAndEnds) {

@@ -260,6 +260,18 @@ class MainWindowE2e : public ::testing::Test {
         }
         return ::testing::AssertionSuccess();
     }
+    // Unlocked after a run: both radio buttons, and the fields of the transport that the
+    // checked one chooses (the port box, or the UDP fields and "启动IP").
+    ::testing::AssertionResult TransportUnlockedAsTheRadioAllows() const {
+        const bool ip = dlg->GetCheck(1152);
+        for (int id : kTransportControls) {
+            const bool want = id == 1151 || id == 1152 || (id == 1000) != ip;
+            if (dlg->IsWindowEnabled(id) != want) {
+                return ::testing::AssertionFailure() << "transport control " << id;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
 
     std::unique_ptr<panelsim::PanelSimServer> sim;
     std::unique_ptr<platform::HeadlessBackend> backend;

@@ -117,7 +117,7 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
 
     // Unlocked for a new attempt, with the link closed: the next run asks for it first.
     EXPECT_TRUE(WorkControlsEnabled(true));
-    EXPECT_TRUE(TransportControlsEnabled(true));
+    EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
     EXPECT_FALSE(dlg->UdpState().udpStarted);
     EXPECT_TRUE(dlg->UdpState().udpTransport);
     ASSERT_TRUE(RunJob(1003));
@@ -151,7 +151,7 @@ TEST_P(UdpStartFailureTest, ShowsItsBoxSendsNothingAndUnlocksTheWindow) {
     EXPECT_FALSE(dlg->RunState().running);
     EXPECT_EQ(backend->Headless().TimerCount(), 0u);
     EXPECT_TRUE(WorkControlsEnabled(true));
-    EXPECT_TRUE(TransportControlsEnabled(true));
+    EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
     EXPECT_FALSE(dlg->UdpState().udpStarted) << "a failed start closes the link too";
     EXPECT_TRUE(MemoryHolds(sim->Memory(), {}));
 }
@@ -179,7 +179,7 @@ TEST_F(MainWindowE2e, AComPortWithoutADeviceEndsTheRunBeforeItStarts) {
     EXPECT_FALSE(dlg->RunState().running);
     EXPECT_EQ(backend->Headless().TimerCount(), 0u);
     EXPECT_TRUE(WorkControlsEnabled(true));
-    EXPECT_TRUE(TransportControlsEnabled(true));
+    EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
 }
 
 }  // namespace

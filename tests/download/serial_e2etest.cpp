@@ -29,7 +29,7 @@ class SerialE2e : public MainWindowE2e {
     }
 };
 
-TEST_F(SerialE2e, BootFileArrivesWholeAndTheWindowUnlocksEveryTransportControl) {
+TEST_F(SerialE2e, BootFileArrivesWholeAndTheWindowUnlocksTheTransportAsTheRadioAllows) {
     StartPanelPty();
     OpenOnCom1();
 
@@ -39,10 +39,10 @@ TEST_F(SerialE2e, BootFileArrivesWholeAndTheWindowUnlocksEveryTransportControl) 
     EXPECT_EQ(sim->GetCounters().stored, 8u);
     EXPECT_EQ(sim->GetCounters().frames, 8u);
     EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0, Bytes(ParamMap, ParamMap + kParamMapLength + 1)}}));
-    // Completed over the serial port: the UDP fields open up as well, though "串口发送"
-    // is still the checked radio button.
+    // Completed over the serial port: the port box and the radios open up; the UDP fields
+    // stay closed while "串口发送" is checked.
     EXPECT_TRUE(WorkControlsEnabled(true));
-    EXPECT_TRUE(TransportControlsEnabled(true));
+    EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
     EXPECT_TRUE(dlg->GetCheck(1151));
 }
 
@@ -84,7 +84,7 @@ TEST_F(SerialE2e, APanelThatFallsSilentFailsTheRunAndThePortIsClosedForTheNextOp
     EXPECT_EQ(sim->GetCounters().ignored, 10u);
     EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0x10000, Bytes(128, 0)}}));
     EXPECT_TRUE(WorkControlsEnabled(true));
-    EXPECT_TRUE(TransportControlsEnabled(true));
+    EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
     // The port is taken exclusively while open, so only a closed one opens again.
     CSerialPort probe;
     EXPECT_TRUE(probe.Open(1, 9600));

@@ -43,9 +43,10 @@ TEST_P(UdpJobTest, PanelHoldsTheImageOverExactlyTheJobsRanges) {
     EXPECT_EQ(counters.stored, c.frames);
     EXPECT_EQ(counters.frames, c.frames) << "no frame was sent twice";
     EXPECT_TRUE(MemoryHolds(sim->Memory(), ImageOver(ranges)));
-    // A completed run over UDP unlocks the work but keeps the open link's controls locked.
+    // A completed run over UDP unlocks the work and, with the link still open, the
+    // transport as "IP发送" allows.
     EXPECT_TRUE(WorkControlsEnabled(true));
-    EXPECT_TRUE(TransportControlsEnabled(false));
+    EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
     EXPECT_TRUE(dlg->UdpState().udpStarted);
 }
 

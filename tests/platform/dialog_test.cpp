@@ -136,10 +136,13 @@ TEST_F(DialogTest, DigitOnlyEditsDropOnlyTheTypedNonDigits) {
         const char* kept;
     };
     const Case cases[] = {
-        {"", "1a2-3 ", "123"}, {"   ", "  7 ", "  7 "},  // a digit typed into blanks keeps the
-                                                         // blanks
-        {"   ", "  ", "  "},                             // deleting a blank is not typing
-        {"12", "1x2", "12"},   {"123", "1中3", "13"},   {"设备", "设备1", "设备1"},
+        {"", "1a2-3 ", "123"},
+        {"   ", "  7 ", "  7 "},  // a digit typed into blanks keeps the
+                                  // blanks
+        {"   ", "  ", "  "},      // deleting a blank is not typing
+        {"12", "1x2", "12"},
+        {"123", "1中3", "13"},
+        {"设备", "设备1", "设备1"},
         {"读", "设", ""},  // same lead byte: the whole character was typed, and refused
         {"15", "", ""},
     };
@@ -195,6 +198,124 @@ TEST_F(DialogTest, OkCancelAndEnterEndTheDialog) {
         dlg.UserCancel();
         EXPECT_EQ(IDCANCEL, dlg.Result());
     }
+}
+
+// A dialog without an OK button, as the main window and the editors are.
+const DialogTemplate& WorkTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d;
+        d.id = 901;
+        d.caption = "工作";
+        d.width = 200;
+        d.height = 120;
+        d.Label("名称：", {5, 5, 30, 10});
+        d.Add(ControlKind::Edit, 20, "", {40, 5, 60, 14});
+        d.Group("组", {5, 25, 190, 40});
+        d.Add(ControlKind::Edit, 21, "", {40, 35, 60, 14});
+        d.Add(ControlKind::CheckBox, 22, "选项", {110, 35, 60, 10});
+        d.Add(ControlKind::PushButton, 23, "保存", {40, 90, 50, 14});
+        return d;
+    }();
+    return t;
+}
+
+class Work : public Dialog {
+  public:
+    explicit Work(bool escapeCloses = true) : Dialog(WorkTemplate()), escapeCloses_(escapeCloses) {
+        OnClicked(23, [this] { events.push_back("save"); });
+    }
+    std::vector<std::string> events;
+
+  protected:
+    bool EscapeEndsDialog() const override { return escapeCloses_; }
+
+  private:
+    bool escapeCloses_;
+};
+
+TEST_F(DialogTest, EnterEndsOnlyADialogWithAnOkButton) {
+    struct Case {
+        const char* what;
+        bool work;     // the dialog without an OK button
+        int disabled;  // a control disabled once the focus is set, 0: none
+        int focus;     // 0: none
+        bool open;     // after Enter
+        int result;    // when closed
+        int focusAfter;
+        const char* event;  // the handler Enter reached, "" for none
+    };
+    const Case cases[] = {
+        {"OK dialog, in an edit", false, 0, 15, false, IDOK, 15, ""},
+        {"OK dialog, on a button", false, 0, 10, true, 0, 10, "click10"},
+        {"OK dialog, on cancel", false, 0, IDCANCEL, false, IDCANCEL, IDCANCEL, ""},
+        {"OK dialog, default disabled", false, IDOK, 15, true, 0, 15, ""},
+        {"work, no focus", true, 0, 0, true, 0, 20, ""},
+        {"work, in an edit", true, 0, 20, true, 0, 21, ""},
+        {"work, skips the disabled", true, 22, 21, true, 0, 23, ""},
+        {"work, on the button", true, 0, 23, true, 0, 23, "save"},
+        {"work, on a check box", true, 0, 22, true, 0, 23, ""},
+        {"work, disabled focused button, round to the first", true, 23, 23, true, 0, 20, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sample sample;
+        Work work;
+        Dialog& dlg = c.work ? static_cast<Dialog&>(work) : sample;
+        dlg.Create();
+        if (c.focus) ASSERT_TRUE(dlg.UserFocus(c.focus));
+        if (c.disabled) dlg.EnableWindow(c.disabled, false);
+        dlg.UserOk();
+        EXPECT_EQ(c.open, dlg.IsOpen());
+        if (!c.open) EXPECT_EQ(c.result, dlg.Result());
+        if (c.open) EXPECT_EQ(c.focusAfter, dlg.Focus());
+        const auto& events = c.work ? work.events : sample.events;
+        EXPECT_EQ(*c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{},
+                  events);
+    }
+}
+
+TEST_F(DialogTest, EscClosesUnlessTheDialogSaysNoButTheCloseBoxAlwaysDoes) {
+    Work closes;
+    closes.Create();
+    closes.UserEscape();
+    EXPECT_FALSE(closes.IsOpen());
+    EXPECT_EQ(IDCANCEL, closes.Result());
+
+    Work stays(false);
+    stays.Create();
+    stays.UserEscape();
+    EXPECT_TRUE(stays.IsOpen());
+    stays.UserCancel();
+    EXPECT_FALSE(stays.IsOpen());
+    EXPECT_EQ(IDCANCEL, stays.Result());
+}
+
+TEST_F(DialogTest, FocusGoesOnlyToEnabledControls) {
+    Work dlg;
+    dlg.Create();
+    dlg.EnableWindow(21, false);
+    EXPECT_TRUE(dlg.UserFocus(20));
+    EXPECT_FALSE(dlg.UserFocus(21)) << "disabled";
+    EXPECT_FALSE(dlg.UserFocus(kStaticId)) << "a label";
+    EXPECT_FALSE(dlg.UserFocus(99)) << "missing";
+    EXPECT_EQ(20, dlg.Focus());
+    EXPECT_TRUE(dlg.UserFocus(0));
+    EXPECT_EQ(0, dlg.Focus()) << "off every control";
+}
+
+TEST_F(DialogTest, QuestionsAreRecordedAndAnsweredFromTheScriptElseNo) {
+    Sample dlg;
+    dlg.Create();
+    backend.ExpectAnswer(true);
+    backend.ExpectAnswer(false);
+    std::vector<std::string> seen;
+    backend.onQuestion = [&](const std::string& q) { seen.push_back(q); };
+    EXPECT_TRUE(dlg.AskYesNo("一？"));
+    EXPECT_FALSE(dlg.AskYesNo("二？"));
+    EXPECT_FALSE(dlg.AskYesNo("三？")) << "nothing scripted: no";
+    EXPECT_EQ((std::vector<std::string>{"一？", "二？", "三？"}), backend.Questions());
+    EXPECT_EQ(backend.Questions(), seen);
+    EXPECT_TRUE(backend.Messages().empty());
 }
 
 TEST_F(DialogTest, ModalRunsFollowTheirScriptsAndDefaultToCancel) {

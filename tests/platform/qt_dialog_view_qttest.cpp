@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -397,6 +398,92 @@ TEST_F(QtViewTest, EnterPressesTheFocusedButtonElseTheDefaultOne) {
         EXPECT_FALSE(other.IsOpen());
         EXPECT_EQ(other.Result(), IDOK);
     }
+}
+
+// The same controls without an OK button, as a window people work in.
+const DialogTemplate& WorkTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d = SampleTemplate();
+        d.id = 901;
+        std::erase_if(d.controls, [](const ControlTemplate& c) { return c.id == IDOK; });
+        return d;
+    }();
+    return t;
+}
+
+class WorkDialog : public SampleDialog {
+  public:
+    WorkDialog() : SampleDialog(WorkTemplate()) {}
+
+  protected:
+    bool EscapeEndsDialog() const override { return false; }
+};
+
+TEST_F(QtViewTest, EnterInAWindowWithoutOkMovesTheFocusOnAndEscIsIgnored) {
+    WorkDialog dlg;
+    dlg.Create();
+    QWidget* view = View(dlg);
+    struct Case {
+        int from;
+        int to;
+    };
+    // Tab order is template order; the disabled port edit is passed over.
+    const Case cases[] = {
+        {kName, kSecret}, {kSecret, kCom}, {kArmed, kSerial}, {kStatus, IDCANCEL}};
+    dlg.EnableWindow(kPort, false);
+    for (const Case& c : cases) {
+        QWidget* from = backend_->WidgetOf(dlg, c.from);
+        from->setFocus();
+        QWidget* target = from;
+        if (auto* combo = qobject_cast<QComboBox*>(from); combo && combo->lineEdit())
+            target = combo->lineEdit();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_TRUE(dlg.IsOpen()) << c.from;
+        EXPECT_EQ(view->focusWidget(), backend_->WidgetOf(dlg, c.to)) << c.from;
+    }
+    dlg.SetWindowText(kName, "甲");
+    QTest::keyClick(Get<QLineEdit>(dlg, kName), Qt::Key_Escape);
+    EXPECT_TRUE(dlg.IsOpen());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ("甲", dlg.GetWindowText(kName));
+    EXPECT_EQ(dlg.log, Log{}) << "neither OK nor cancel was reached";
+
+    // Enter on a focused button still presses it; the close box still closes.
+    Get<QPushButton>(dlg, kApply)->setFocus();
+    QTest::keyClick(Get<QPushButton>(dlg, kApply), Qt::Key_Return);
+    EXPECT_EQ(dlg.log, Log{"click 110"});
+    view->close();
+    EXPECT_FALSE(dlg.IsOpen());
+}
+
+TEST_F(QtViewTest, QuestionsShowYesAndNoAndAnswerNoWhenClosed) {
+    SampleDialog dlg;
+    dlg.Create();
+    struct Case {
+        const char* press;  // nullptr: Esc
+        bool answer;
+    };
+    const Case cases[] = {{"是", true}, {"否", false}, {nullptr, false}};
+    for (const Case& c : cases) {
+        QStringList buttons;
+        QString caption;
+        backend_->onMessageBox = [&](QMessageBox& box) {
+            caption = box.windowTitle();
+            for (QAbstractButton* b : box.buttons()) buttons << b->text();
+            if (!c.press) {
+                QTest::keyClick(&box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* b : box.buttons()) {
+                if (b->text() == QString::fromUtf8(c.press)) b->click();
+            }
+        };
+        EXPECT_EQ(c.answer, dlg.AskYesNo("继续吗？"));
+        EXPECT_EQ(caption, QString::fromUtf8("配置工具"));
+        EXPECT_EQ(buttons, (QStringList{QString::fromUtf8("是"), QString::fromUtf8("否")}));
+    }
+    EXPECT_EQ(backend_->Questions(), (std::vector<std::string>(3, "继续吗？")));
+    EXPECT_TRUE(backend_->Messages().empty());
 }
 
 TEST_F(QtViewTest, SystemMenuEntriesAppearOnRightClickAndRunTheirCommand) {

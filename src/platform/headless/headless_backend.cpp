@@ -186,6 +186,15 @@ void HeadlessBackend::MessageBox(Dialog* owner, const std::string& text) {
     if (onMessage) onMessage(text);
 }
 
+bool HeadlessBackend::AskYesNo(Dialog* owner, const std::string& text) {
+    questions_.push_back(text);
+    if (onQuestion) onQuestion(text);
+    if (answers_.empty()) return false;
+    const bool yes = answers_.front();
+    answers_.pop_front();
+    return yes;
+}
+
 void HeadlessBackend::ExpectModal(int dialogId, ModalScript script) {
     scripts_.emplace_back(dialogId, std::move(script));
 }

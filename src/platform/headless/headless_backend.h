@@ -80,12 +80,22 @@ class HeadlessBackend : public Backend {
     void Show(Dialog& dlg) override;
     void Forget(Dialog& dlg) override {}
     void MessageBox(Dialog* owner, const std::string& text) override;
+    bool AskYesNo(Dialog* owner, const std::string& text) override;
 
     // Every message box shown, in order.
     const std::vector<std::string>& Messages() const { return messages_; }
     void ClearMessages() { messages_.clear(); }
     // Called for each message box as it is shown (the command line prints it).
     std::function<void(const std::string&)> onMessage;
+
+    // Every yes/no question asked, in order.
+    const std::vector<std::string>& Questions() const { return questions_; }
+    // The answer to the next question not yet answered by an earlier scripted answer.
+    // A question with no scripted answer is answered no, as closing the box would.
+    void ExpectAnswer(bool yes) { answers_.push_back(yes); }
+    // Called for each question as it is asked, before it is answered (a test may let
+    // time pass here, as a person reading the question does).
+    std::function<void(const std::string&)> onQuestion;
 
     // The next modal run of dialog dialogId runs script (after InitDialog) instead of
     // waiting; a modal dialog that no script ends is closed with IDCANCEL.
@@ -99,6 +109,8 @@ class HeadlessBackend : public Backend {
   private:
     HeadlessEventLoop loop_;
     std::vector<std::string> messages_;
+    std::vector<std::string> questions_;
+    std::deque<bool> answers_;
     std::deque<std::pair<int, ModalScript>> scripts_;
     std::vector<int> modalLog_;
 };

@@ -38,6 +38,16 @@ namespace platform {
 namespace {
 constexpr const char* kMessageCaption = "配置工具";
 constexpr const char* kMessageButton = "确定";
+constexpr const char* kYesButton = "是";
+constexpr const char* kNoButton = "否";
+
+void SetUpBox(QMessageBox& box, const std::string& text) {
+    box.setWindowTitle(QString::fromUtf8(kMessageCaption));
+    box.setWindowIcon(AppIcon());
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(text));
+}
 }  // namespace
 
 std::string ScreenshotDir() {
@@ -153,26 +163,40 @@ void QtBackend::Forget(Dialog& dlg) {
     Release(view);
 }
 
-void QtBackend::MessageBox(Dialog* owner, const std::string& text) {
-    messages_.push_back(text);
-    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
-    QMessageBox box(ownerView);
-    box.setWindowTitle(QString::fromUtf8(kMessageCaption));
-    box.setWindowIcon(AppIcon());
-    box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(text));
-    QPushButton* ok = box.addButton(QString::fromUtf8(kMessageButton), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
+void QtBackend::RunBox(QMessageBox& box, QtDialogView* ownerView) {
     QTimer::singleShot(0, &box, [this, &box] {
         if (onMessageBox) onMessageBox(box);
-        if (autoAcceptMessages && box.isVisible()) box.accept();
+        if (autoAcceptMessages && box.isVisible()) box.defaultButton()->click();
     });
     // The box is the owner's child: the owner must outlive its loop.
     std::optional<QtDialogView::BusyScope> busy;
     if (ownerView) busy.emplace(*ownerView);
     box.exec();
+}
+
+void QtBackend::MessageBox(Dialog* owner, const std::string& text) {
+    messages_.push_back(text);
+    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    QMessageBox box(ownerView);
+    SetUpBox(box, text);
+    QPushButton* ok = box.addButton(QString::fromUtf8(kMessageButton), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    RunBox(box, ownerView);
+}
+
+bool QtBackend::AskYesNo(Dialog* owner, const std::string& text) {
+    questions_.push_back(text);
+    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    QMessageBox box(ownerView);
+    SetUpBox(box, text);
+    QPushButton* yes = box.addButton(QString::fromUtf8(kYesButton), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QString::fromUtf8(kNoButton), QMessageBox::NoRole);
+    // The questions ask before something is given up: a stray Enter keeps it.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    RunBox(box, ownerView);
+    return box.clickedButton() == yes;
 }
 
 QWidget* QtBackend::ViewOf(const Dialog& dlg) const { return Existing(dlg); }

@@ -83,6 +83,7 @@ class QtBackend : public Backend {
     void Show(Dialog& dlg) override;
     void Forget(Dialog& dlg) override;
     void MessageBox(Dialog* owner, const std::string& text) override;
+    bool AskYesNo(Dialog* owner, const std::string& text) override;
 
     // The window showing dlg, or nullptr when it has none.
     QWidget* ViewOf(const Dialog& dlg) const;
@@ -101,8 +102,11 @@ class QtBackend : public Backend {
 
     // Every message box shown so far, in order.
     const std::vector<std::string>& Messages() const { return messages_; }
-    // Called from inside each message box's modal loop once it runs; the hook may press
-    // its button. When autoAcceptMessages is set, a box the hook leaves open is accepted.
+    // Every yes/no question asked so far, in order.
+    const std::vector<std::string>& Questions() const { return questions_; }
+    // Called from inside each message box's and each question's modal loop once it runs;
+    // the hook may press a button. When autoAcceptMessages is set, a box the hook leaves
+    // open is accepted, and a question left open gets its default answer, "否".
     std::function<void(QMessageBox&)> onMessageBox;
     bool autoAcceptMessages = false;
     // Called from inside each modal dialog's loop once it runs (tests act on it here).
@@ -112,10 +116,13 @@ class QtBackend : public Backend {
     QtDialogView* Existing(const Dialog& dlg) const;
     QtDialogView* Make(Dialog& dlg);
     QtDialogView* Shown(Dialog& dlg);
+    // Runs box modally over its owner's window, the hook and autoAcceptMessages applied.
+    void RunBox(QMessageBox& box, QtDialogView* ownerView);
 
     QtEventLoop loop_;
     std::map<const Dialog*, QtDialogView*> views_;
     std::vector<std::string> messages_;
+    std::vector<std::string> questions_;
 };
 
 }  // namespace platform

@@ -268,6 +268,8 @@ void QtDialogView::UserType(int id, const QString& text) {
 
 void QtDialogView::Closed(int result) { done(result); }
 
+// The close box (and any path of Qt's own that rejects the dialog); Esc is told apart in
+// keyPressEvent.
 void QtDialogView::reject() {
     if (!dlg_) return;
     BusyScope busy(*this);
@@ -280,20 +282,39 @@ void QtDialogView::accept() {
     dlg_->UserOk();
 }
 
+int QtDialogView::ControlOf(const QWidget* w) const {
+    // An editable combo's field, or any inner part of a control, stands for the control.
+    for (; w && w != this; w = w->parentWidget()) {
+        for (const auto& [id, widget] : byId_) {
+            if (widget == w) return id;
+        }
+    }
+    return 0;
+}
+
+void QtDialogView::EnterKey() {
+    if (!dlg_) return;
+    BusyScope busy(*this);
+    // The dialog decides what Enter does; it only needs to know where the focus is.
+    dlg_->UserFocus(ControlOf(focusWidget()));
+    const int before = dlg_->Focus();
+    dlg_->UserOk();
+    if (!dlg_ || !dlg_->IsOpen() || dlg_->Focus() == before) return;
+    if (QWidget* next = Widget(dlg_->Focus())) next->setFocus(Qt::TabFocusReason);
+}
+
 void QtDialogView::keyPressEvent(QKeyEvent* e) {
     if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         switch (e->key()) {
             case Qt::Key_Escape:
-                reject();
+                if (dlg_) {
+                    BusyScope busy(*this);
+                    dlg_->UserEscape();
+                }
                 return;
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                if (auto* button = qobject_cast<QPushButton*>(focusWidget());
-                    button && button->isEnabled()) {
-                    button->click();
-                } else {
-                    accept();
-                }
+                EnterKey();
                 return;
             default:
                 break;

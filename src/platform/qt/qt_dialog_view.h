@@ -57,7 +57,7 @@ class QtDialogView : public QDialog, public DialogView {
     void ControlChanged(int id) override;
     void Closed(int result) override;
 
-    // QDialog: Esc, the close box and any default-button path go to the dialog.
+    // QDialog: the close box and any default-button path go to the dialog.
     void reject() override;
     void accept() override;
 
@@ -71,6 +71,10 @@ class QtDialogView : public QDialog, public DialogView {
     void UserClick(int id);
     void UserSelect(int id, int index);
     void UserType(int id, const QString& text);
+    // The control number of w or of the control w is part of; 0 for none.
+    int ControlOf(const QWidget* w) const;
+    // Enter, as the dialog rules it; the focus follows where the dialog moves it.
+    void EnterKey();
 
     const DialogTemplate& tmpl_;
     Dialog* dlg_;

@@ -1,0 +1,191 @@
+// The main window against the simulated panel: the radio buttons choose the transport of
+// each write, the UDP link can be moved to another panel, and the jobs that need no image
+// work when start-up could not make one.
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "download/e2e_fixture.h"
+#include "link/scoped_env.h"
+#include "model/param_map.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::kDoneBox;
+
+constexpr const char* kNoPortBox = "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序";
+constexpr const char* kNoImageBox = "配置文件不存在!重新启动该软件";
+constexpr int kUdpFields[] = {1156, 1153, 1154, 1155};
+// The boot job: the map text with its zero, 1003 bytes in frames of 128.
+constexpr uint64_t kBootFrames = 8;
+
+class TransportChoiceTest : public e2e::MainWindowE2e {
+  protected:
+    // A panel of its own on another UDP port.
+    uint16_t StartSecondPanel() {
+        second = std::make_unique<panelsim::PanelSimServer>();
+        std::string error;
+        const uint16_t port = second->StartUdp("127.0.0.1", 0, &error);
+        EXPECT_NE(port, 0) << error;
+        return port;
+    }
+    void TearDown() override {
+        MainWindowE2e::TearDown();
+        if (second) second->Stop();
+    }
+    ::testing::AssertionResult ChosenTransportEnabled(bool ip) const {
+        for (int id : kUdpFields) {
+            if (dlg->IsWindowEnabled(id) != ip) return ::testing::AssertionFailure() << id;
+        }
+        if (dlg->IsWindowEnabled(1000) == ip) return ::testing::AssertionFailure() << 1000;
+        if (!dlg->IsWindowEnabled(1151) || !dlg->IsWindowEnabled(1152)) {
+            return ::testing::AssertionFailure() << "a radio button is disabled";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<panelsim::PanelSimServer> second;
+};
+
+TEST_F(TransportChoiceTest, SerialRadioAfterUdpClosesTheLinkAndTheNextWriteUsesThePort) {
+    ScopedEnv com1("PANEL_COM1", (fs::current_path() / "no-such-port").string());
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    StartUdpLink(port);
+    ASSERT_TRUE(RunJob(1005));
+    ASSERT_EQ(kDoneBox, LastBox());
+    EXPECT_EQ(kBootFrames, sim->GetCounters().stored);
+    EXPECT_TRUE(ChosenTransportEnabled(true)) << "a completed UDP run unlocks the transport";
+    EXPECT_TRUE(dlg->UdpState().udpStarted);
+
+    ASSERT_TRUE(dlg->UserClick(1151));
+    EXPECT_FALSE(dlg->UdpState().udpStarted);
+    EXPECT_TRUE(ChosenTransportEnabled(false));
+    const uint64_t framesBefore = sim->GetCounters().frames;
+    ASSERT_TRUE(RunJob(1005));
+    EXPECT_EQ(kNoPortBox, LastBox()) << "the write went to COM1, not to the UDP panel";
+    EXPECT_EQ(framesBefore, sim->GetCounters().frames);
+    EXPECT_TRUE(ChosenTransportEnabled(false));
+}
+
+TEST_F(TransportChoiceTest, IpChosenButNotStartedAsksForTheStart) {
+    OpenWindow();
+    ASSERT_TRUE(dlg->UserClick(1152));
+    ASSERT_TRUE(RunJob(1005));
+    EXPECT_EQ("请先启动UDP", LastBox());
+    EXPECT_TRUE(ChosenTransportEnabled(true));
+}
+
+TEST_F(TransportChoiceTest, StartingAgainMovesTheLinkToAnotherPanel) {
+    const uint16_t first = StartPanelUdp();
+    const uint16_t other = StartSecondPanel();
+    OpenWindow();
+    StartUdpLink(first);
+    ASSERT_TRUE(RunJob(1005));
+    ASSERT_EQ(kDoneBox, LastBox());
+
+    ASSERT_TRUE(dlg->UserType(1153, std::to_string(other)));
+    ASSERT_TRUE(dlg->UserClick(1155));
+    ASSERT_TRUE(dlg->UdpState().udpStarted) << LastBox();
+    ASSERT_TRUE(RunJob(1005));
+    EXPECT_EQ(kDoneBox, LastBox());
+    EXPECT_EQ(kBootFrames, sim->GetCounters().stored) << "the first panel got nothing more";
+    EXPECT_EQ(kBootFrames, second->GetCounters().stored);
+
+    // A start refused for its fields leaves no link aimed at the panel before.
+    ASSERT_TRUE(dlg->UserType(1153, "99999"));
+    ASSERT_TRUE(dlg->UserClick(1155));
+    EXPECT_EQ("UDP目的端口号超限!", LastBox());
+    EXPECT_FALSE(dlg->UdpState().udpStarted);
+    ASSERT_TRUE(RunJob(1005));
+    EXPECT_EQ("请先启动UDP", LastBox());
+    EXPECT_EQ(kBootFrames, second->GetCounters().stored);
+}
+
+TEST_F(TransportChoiceTest, AfterAUdpWriteTheSerialRadioWritesOverThePort) {
+    auto ptyPanel = std::make_unique<panelsim::PanelSimServer>();
+    std::string error;
+    const std::string pty = ptyPanel->StartPty(&error);
+    if (pty.empty()) GTEST_SKIP() << "no pseudo-terminal can be made here: " << error;
+    ScopedEnv com1("PANEL_COM1", pty);
+    const uint16_t port = StartPanelUdp();
+    OpenWindow(Clock::Real);
+
+    StartUdpLink(port);
+    ASSERT_TRUE(RunJob(1005));
+    ASSERT_EQ(kDoneBox, LastBox());
+    ASSERT_TRUE(dlg->UserClick(1151));
+    ASSERT_TRUE(RunJob(1005));
+    EXPECT_EQ(kDoneBox, LastBox());
+    EXPECT_EQ(kBootFrames, ptyPanel->GetCounters().stored);
+    EXPECT_EQ(kBootFrames, sim->GetCounters().stored) << "nothing more went over UDP";
+    ptyPanel->Stop();
+}
+
+// Start-up that cannot make the image: the message, a window set up as usual, and the
+// boot and voice jobs writing while the jobs that read the image refuse.
+struct NoImageCase {
+    const char* what;
+    void (*prepare)();
+    bool needsNonRoot;
+};
+
+void PrintTo(const NoImageCase& c, std::ostream* os) { *os << c.what; }
+
+void ImagePathIsADirectory() { fs::create_directory(kImageFileName); }
+void FolderIsReadOnly() { ::chmod(".", 0555); }
+
+class NoImageTest : public e2e::MainWindowE2e, public ::testing::WithParamInterface<NoImageCase> {
+  protected:
+    void TearDown() override {
+        ::chmod(".", 0755);  // so the folder can be removed
+        MainWindowE2e::TearDown();
+    }
+};
+
+TEST_P(NoImageTest, BootAndVoiceJobsStillWrite) {
+    const NoImageCase& c = GetParam();
+    if (c.needsNonRoot && ::geteuid() == 0) {
+        GTEST_SKIP() << "running as root: a read-only folder does not stop the image being "
+                        "created";
+    }
+    const e2e::Bytes voice(300, 0x5A);
+    e2e::WriteFileBytes(kVoiceFileName, voice);
+    c.prepare();
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    ASSERT_EQ((std::vector<std::string>{"创建文件失败!"}), Boxes());
+    EXPECT_EQ("COM1", dlg->GetWindowText(1000));
+    EXPECT_TRUE(dlg->GetCheck(1151));
+    EXPECT_EQ("4017", dlg->GetWindowText(1153));
+
+    StartUdpLink(port);
+    ASSERT_TRUE(RunJob(1005));
+    EXPECT_EQ(kDoneBox, LastBox());
+    ASSERT_TRUE(RunJob(1143));
+    EXPECT_EQ(kDoneBox, LastBox());
+    ASSERT_TRUE(RunJob(1004));
+    EXPECT_EQ(kNoImageBox, LastBox());
+
+    const e2e::Bytes memory = sim->Memory();
+    const e2e::Bytes mapText(ParamMap, ParamMap + kParamMapLength + 1);
+    e2e::Bytes voiceWritten = voice;
+    voiceWritten.resize(voice.size() + kVoiceTrailer, 0);
+    EXPECT_TRUE(e2e::MemoryHolds(memory, {{0, mapText}, {kVoiceAddress, voiceWritten}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, NoImageTest,
+                         ::testing::Values(NoImageCase{"ImagePathIsADirectory",
+                                                       ImagePathIsADirectory, false},
+                                           NoImageCase{"ReadOnlyFolder", FolderIsReadOnly, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
