@@ -71,8 +71,12 @@ struct CConfigToolDlg::Link : RunHost, SerialLine, UdpLink {
     int SelectedComIndex() const override { return window.GetCurSel(kComPortBox); }
     int64_t NowMs() const override { return platform::CurrentBackend().Loop().NowMs(); }
 
-    // SerialLine
-    bool Open(int port, int baud) override { return serial.Open(port, baud); }
+    // SerialLine. Each whole answer on the line steps the run at once, as a datagram
+    // does, so the run moves at the line's speed rather than the timer's.
+    bool Open(int port, int baud) override {
+        serial.WatchAnswers(&platform::CurrentBackend().Loop(), [this] { window.HandleTimer(2); });
+        return serial.Open(port, baud);
+    }
     bool Close() override { return serial.Close(); }
     int Write(const uint8_t* data, int count) override { return serial.Write(data, count); }
     int Read(uint8_t* buffer, int limit) override { return serial.Read(buffer, limit); }

@@ -64,6 +64,7 @@ void DownloadRun::OnTimer(int trigger) {
     } else if (trigger == 2) {
         AnswerWhileStepping();
     }
+    if (Draining(trigger)) return;
     AdvanceAndSend(trigger);
 }
 
@@ -133,22 +134,24 @@ bool DownloadRun::Start() {
     return true;
 }
 
-// Which answer belongs to which send. An answer names no frame, every send (data frame,
-// resend, reply frame) draws at most one answer, and answers come back in the order of
-// the sends. inFlight holds the send times of the sends whose answer has not been seen:
-// every send pushes, every answer pops the oldest. It always holds every send whose
-// answer may still come: those are a run of the latest sends (an answer to send j means
-// none of the sends before j will answer any more), the answer to j pops an entry no
-// newer than j, so every entry newer than j stays; and an entry is expired only when it
-// is older than any answer takes, so its answer is not coming.
+// Which answer belongs to which send. An answer names no frame; every send (data frame,
+// resend, reply frame) draws at most one answer, answers come back in the order of the
+// sends, and an answer later than the horizon after its send is not coming any more.
 //
-// When a frame is accepted, what is left in flight belongs to it (resends, reply
-// frames): stale counts those entries, and that many answers are let go by before one
-// can be the next frame's. An answer taken while stale is 0 therefore belongs to a send
-// of the outstanding frame. A wrong guess (an answer thought lost that was not, one
-// skipped that was the frame's own) costs at most a resend of the same frame: the
-// panel stores the same bytes at the same address again. It never lets a frame count as
-// written on an answer meant for the one before.
+// The rule: a frame's first send goes out only when no earlier send can still draw an
+// answer. Then every answer that arrives while a frame is outstanding belongs to one of
+// that frame's own sends, and an accepting one really accepted it.
+//
+// Keeping the rule: inFlight books every send and each answer pops one entry, so it
+// holds at least as many entries as sends whose answer may still come (each send has at
+// most one answer; popping the oldest keeps the newest, the ones still owed), and entries
+// older than the horizon are dropped. When a frame is accepted with entries left, those
+// are its own resends and reply frames, or sends whose answer was lost; the next frame
+// waits ("draining") until answers have popped them or they have aged out. Draining costs
+// time only after a resend whose answer did not come; a rule that sent the next frame at
+// once and let a count of answers go by instead cannot tell a late answer from the next
+// frame's own, and after one lost answer it would make every later frame lose its answer
+// and wait out a resend.
 bool DownloadRun::HandleAnswer(int trigger) {
     ExpireInFlight();
     if (trigger == 1 && TickTooEarly()) return false;
@@ -164,10 +167,6 @@ bool DownloadRun::HandleAnswer(int trigger) {
     }
     if (!s_.inFlight.empty()) s_.inFlight.pop_front();
     s_.retries = 0;  // whatever it says, the panel is there
-    if (s_.stale > 0) {
-        SkipStale(trigger);
-        return false;
-    }
     // A tick only shows that the answer came some time before it: only an answer that
     // triggered the call tells how long the panel took. Timing ticks would feed the wait
     // back into itself and drive it up to the cap.
@@ -175,7 +174,7 @@ bool DownloadRun::HandleAnswer(int trigger) {
     if (ClassifyAnswer(answer[kAnswerCodeOffset]) == AnswerKind::Accepted) {
         s_.awaitingAnswer = false;
         s_.replyPending = false;
-        s_.stale = static_cast<int>(s_.inFlight.size());
+        s_.draining = !s_.inFlight.empty();
         return true;
     }
     Refused(answer, trigger);
@@ -239,19 +238,6 @@ void DownloadRun::NoAnswer() {
     host_.SetRunTimer(std::max(kRetryPeriodMs, WaitMs()));
 }
 
-// With nothing left in flight the skipped answer may have been the frame's own (an
-// earlier answer was lost, not the frame's): sending it again costs one frame, waiting
-// for an answer that already came would cost a whole wait and a look.
-void DownloadRun::SkipStale(int trigger) {
-    --s_.stale;
-    if (s_.stale == 0 && s_.inFlight.empty()) {
-        SendAgain();
-        if (trigger == 1 || !IsUdp()) host_.SetRunTimer(WaitMs());
-    } else if (trigger == 1) {
-        host_.SetRunTimer(WaitMs());
-    }
-}
-
 // A panel that answers but never accepts would keep the run going for ever, and a busy
 // one answering at once would make reply frames a tight loop: reply frames go out at
 // most once a step, and a minute without acceptance ends the run like silence does.
@@ -295,18 +281,35 @@ void DownloadRun::AnswerWhileStepping() {
     std::vector<uint8_t> answer;
     if (ReadAnswer(2, answer) != Read::Answer || s_.inFlight.empty()) return;
     s_.inFlight.pop_front();
-    if (s_.stale > 0) --s_.stale;
 }
 
-// Without expiry every lost frame or answer would stay in flight for good and make every
-// later frame skip one answer more. Twice the wait, and never under a second, is longer
-// than any answer that still counts takes.
+bool DownloadRun::Draining(int trigger) {
+    if (!s_.draining) return false;
+    ExpireInFlight();
+    if (s_.inFlight.empty()) {
+        s_.draining = false;
+        // The timer still points at the end of the hold; an answer that ended it early
+        // gives the timer back its step, after which a tick too soon for a look waits out
+        // the rest of the wait.
+        if (trigger == 2) host_.SetRunTimer(kStepPeriodMs);
+        return false;
+    }
+    // The tick that ends the hold is not a look: nothing is outstanding meanwhile.
+    const int64_t left = s_.inFlight.front() + HorizonMs() + 1 - host_.NowMs();
+    host_.SetRunTimer(static_cast<unsigned>(std::max<int64_t>(1, left)));
+    return true;
+}
+
+// Without expiry every lost frame or answer would stay in flight for good. Twice the
+// wait, and never under a second, is longer than any answer that still counts takes.
+int64_t DownloadRun::HorizonMs() const {
+    return std::max<int64_t>(kMinHorizonMs, 2 * int64_t{WaitMs()});
+}
+
 void DownloadRun::ExpireInFlight() {
-    const int64_t horizon = std::max<int64_t>(kMinHorizonMs, 2 * int64_t{WaitMs()});
     const int64_t now = host_.NowMs();
-    while (!s_.inFlight.empty() && now - s_.inFlight.front() > horizon) {
+    while (!s_.inFlight.empty() && now - s_.inFlight.front() > HorizonMs()) {
         s_.inFlight.pop_front();
-        if (s_.stale > 0) --s_.stale;  // stale entries are the oldest
     }
 }
 
@@ -329,7 +332,8 @@ unsigned DownloadRun::WaitMs() const {
 
 void DownloadRun::ResetExchange() {
     s_.inFlight.clear();
-    s_.stale = 0;
+    s_.draining = false;
+    s_.sends = 0;
     s_.frameSampled = false;
     s_.answerTimes.clear();
     s_.replyPending = false;
@@ -426,6 +430,7 @@ void DownloadRun::SendAgain() {
 void DownloadRun::NoteSend() {
     s_.lastSentMs = host_.NowMs();
     s_.inFlight.push_back(s_.lastSentMs);
+    ++s_.sends;
 }
 
 void DownloadRun::CloseFiles() {

@@ -76,14 +76,16 @@ struct DownloadRunState {
     int64_t lastSentMs = 0;  // when anything last went out to the panel
     RunOutcome outcome = RunOutcome::None;
 
-    // Send times of the sends (data frames, resends, reply frames) whose answer has not
-    // been seen, oldest first.
+    // Send times of the sends (data frames, resends, reply frames) whose answer may
+    // still come, oldest first: at most one entry a send, popped by each answer and
+    // dropped once older than the horizon.
     std::deque<int64_t> inFlight;
-    // The oldest entries of inFlight that belong to frames already accepted: answers to
-    // let go by before one can be the outstanding frame's.
-    int stale = 0;
-    int64_t frameSentMs = 0;           // when the outstanding frame first went out
-    bool frameSampled = false;         // its answer time has been taken
+    // A frame was accepted while sends of it were still in flight: the next frame waits
+    // until they are answered or have aged past the horizon.
+    bool draining = false;
+    uint64_t sends = 0;         // everything sent to the panel in this run: frames and replies
+    int64_t frameSentMs = 0;    // when the outstanding frame first went out
+    bool frameSampled = false;  // its answer time has been taken
     std::vector<int64_t> answerTimes;  // the last kAnswerSamples answer times, oldest first
     bool replyPending = false;         // a refusal is waiting for its reply frame's step
     bool replyBusy = false;            // that refusal was a busy answer
@@ -104,6 +106,7 @@ class DownloadRun {
     static constexpr int kBaud = 9600;
     static constexpr int kAnswerSamples = 8;
     static constexpr unsigned kMaxWaitMs = 3000;
+    // An answer later than this after its send is taken as never coming.
     static constexpr int64_t kMinHorizonMs = 1000;
     static constexpr int64_t kRefusalLimitMs = 60000;
 
@@ -147,7 +150,10 @@ class DownloadRun {
     // A tick that comes too soon for a look, or for a held-back reply frame: handled.
     bool TickTooEarly();
     void NoAnswer();
-    void SkipStale(int trigger);
+    // After an accepted frame: true while earlier sends may still draw an answer, with a
+    // tick set for when the oldest of them ages past the horizon.
+    bool Draining(int trigger);
+    int64_t HorizonMs() const;
     void Refused(std::span<const uint8_t> answer, int trigger);
     void SendReply();
     // An answer that arrived while no frame was outstanding still draws from inFlight.

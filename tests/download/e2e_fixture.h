@@ -220,6 +220,7 @@ class MainWindowE2e : public ::testing::Test {
     // an idle one. On the real clock (serial) the run's own timing decides.
     bool RunJob(int button) {
         const size_t before = backend->Messages().size();
+        decidedBase_ = Decided();
         if (!dlg->UserClick(button)) return false;
         return Drive([&] { return backend->Messages().size() != before; });
     }
@@ -231,7 +232,10 @@ class MainWindowE2e : public ::testing::Test {
         while (!done()) {
             if (loop.NowMs() > deadline) return false;
             if (Step(0)) continue;
-            if (dlg->RunState().awaitingAnswer && WaitForAnswer()) continue;
+            const DownloadRunState& run = dlg->RunState();
+            // A reply frame held back for its step draws no answer until the tick sends it.
+            if (run.awaitingAnswer && !run.replyPending && WaitForAnswer()) continue;
+            if (run.draining && WaitForOwedAnswers()) continue;
             mark_ = Unanswered();
             if (!loop.FireNextTimer()) return done();
         }
@@ -296,15 +300,37 @@ class MainWindowE2e : public ::testing::Test {
     uint64_t Unanswered() const {
         if (!sim) return 0;
         const panelsim::Counters c = sim->GetCounters();
-        return c.answersDropped + c.ignored;
+        return c.answersDropped + c.ignored + c.framesLost;
     }
     // Handles the datagrams that have arrived, waiting up to waitMs for one. Whatever the
     // panel decides about a frame this step sends, it decides after mark_.
     bool Step(int waitMs) {
         const uint64_t before = Unanswered();
-        if (backend->Headless().PollSockets(waitMs) == 0) return false;
+        const int taken = backend->Headless().PollSockets(waitMs);
+        if (taken == 0) return false;
+        answersTaken_ += static_cast<uint64_t>(taken);
         mark_ = before;
         return true;
+    }
+    // Frames and reply frames the panel has seen or lost on the way.
+    uint64_t Decided() const {
+        if (!sim) return 0;
+        const panelsim::Counters c = sim->GetCounters();
+        return c.frames + c.replyFrames + c.framesLost;
+    }
+    // While the run holds its next frame back for answers its earlier sends may still
+    // draw: waits (real time) until one arrives, or until the panel has decided about
+    // every send and every answer it gave has been taken, so that jumping the injected
+    // clock to the end of the hold never outruns an answer that is really coming.
+    bool WaitForOwedAnswers() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            if (Step(5)) return true;
+            const panelsim::Counters c = sim->GetCounters();
+            if (Decided() - decidedBase_ >= dlg->RunState().sends && answersTaken_ >= c.answers)
+                return false;
+        }
+        return false;
     }
     // Waits (real time) for the panel's answer to the outstanding frame to arrive and be
     // handled, or for the panel to have decided, since the step that sent the frame, not
@@ -324,6 +350,8 @@ class MainWindowE2e : public ::testing::Test {
     StatusRecorder statusLog_{*this};
     bool realClock_ = false;
     uint64_t mark_ = 0;
+    uint64_t answersTaken_ = 0;  // datagrams from the panel handed to the window
+    uint64_t decidedBase_ = 0;   // Decided() when the job button was pressed
 };
 
 }  // namespace e2e

@@ -229,91 +229,85 @@ class ScriptedTest : public AnswersTest {
 TEST_F(ScriptedTest, BothAnswersOfAResentFrameComingLateAcceptOnlyThatFrame) {
     rig.loop.Advance(150);  // t=450: no answer yet, the frame goes again
     ASSERT_EQ(2u, DataSends());
-    const uint32_t first = Outstanding();
 
     rig.loop.Advance(50);  // t=500: the answer to the first send accepts it
     rig.Deliver(Answer(kAccept));
-    ASSERT_EQ(2u, rig.FramesSent().size());
-    const uint32_t second = Outstanding();
-    ASSERT_NE(first, second);
-    EXPECT_EQ(1, rig.run.State().stale);
+    EXPECT_EQ(1u, rig.FramesSent().size()) << "the resend may still draw an answer";
+    EXPECT_TRUE(rig.run.State().draining);
+    EXPECT_FALSE(rig.run.State().awaitingAnswer);
 
-    rig.loop.Advance(10);  // the resend's answer: also "accepted", but not the new frame's
+    rig.loop.Advance(10);  // the resend's answer: also "accepted", and now nothing is owed
     rig.Deliver(Answer(kAccept));
+    ASSERT_EQ(2u, rig.FramesSent().size());
     EXPECT_TRUE(rig.run.State().awaitingAnswer);
-    EXPECT_EQ(second, Outstanding());
-    EXPECT_EQ(3u, DataSends()) << "the new frame is still in flight: no resend";
+    EXPECT_EQ(3u, DataSends());
 
     rig.loop.Advance(10);
     rig.Deliver(Answer(kAccept));  // the new frame's own answer
     EXPECT_EQ(3u, rig.FramesSent().size());
 }
 
-TEST_F(ScriptedTest, ALostAnswerCostsOneResendOfTheNextFrameNeverItsAcceptance) {
-    // The first send's answer is lost; the resend's answer is taken as the first's.
+TEST_F(ScriptedTest, ALostAnswerHoldsTheNextFrameBackUntilTheHorizonNeverCountsIt) {
+    // The first send's answer is lost; the resend's answer accepts the frame, but the run
+    // cannot tell whose answer it was, so the first send might still answer.
     rig.loop.Advance(150);  // t=450: resend
-    rig.loop.Advance(20);
+    rig.loop.Advance(20);   // t=470: 170 ms after the first send: wait 510, horizon 1020
     rig.Deliver(Answer(kAccept));
+    ASSERT_EQ(1u, rig.FramesSent().size());
+    ASSERT_EQ(510u, rig.run.WaitMs());
+
+    rig.loop.Advance(1470 - rig.loop.NowMs());  // the resend at 450 is not yet 1020 ms old
+    EXPECT_EQ(1u, rig.FramesSent().size());
+    EXPECT_EQ(0, rig.run.State().retries) << "waiting out the horizon is no look";
+    rig.loop.Advance(1);  // t=1471: it has aged out, and the next frame goes
     ASSERT_EQ(2u, rig.FramesSent().size());
     const uint32_t second = Outstanding();
 
-    // The second frame's answer is let go by as the resend's: it stays outstanding...
     rig.loop.Advance(20);
     rig.Deliver(Answer(kAccept));
-    EXPECT_EQ(second, Outstanding());
-    EXPECT_TRUE(rig.run.State().awaitingAnswer);
-    EXPECT_EQ(0, rig.run.State().stale);
-
-    // ...until a look without answer sends it again and that answer is taken.
-    const size_t before = DataSends();
-    while (DataSends() == before) ASSERT_TRUE(rig.loop.FireNextTimer());
-    EXPECT_EQ(rig.udp.sent[rig.udp.sent.size() - 2], rig.udp.sent.back()) << "the same frame";
-    rig.Deliver(Answer(kAccept));
     EXPECT_EQ(3u, rig.FramesSent().size());
+    EXPECT_NE(second, Outstanding());
 }
 
-TEST_F(ScriptedTest, AStaleAnswerAfterALookIsSkippedAndShowsTheLinkIsAlive) {
+TEST_F(ScriptedTest, ALateAnswerToAResendEndsTheHoldAtOnce) {
     rig.loop.Advance(150);  // t=450: resend
     rig.loop.Advance(10);
-    rig.Deliver(Answer(kAccept));  // t=460: accepts; a wait of 480 ms
-    const uint32_t second = Outstanding();
-    rig.loop.Advance(490);  // t=950: no answer to the second frame yet: it goes again
-    ASSERT_EQ(4u, DataSends());
-    ASSERT_EQ(1, rig.run.State().retries);
-
-    rig.loop.Advance(10);  // the resend of 450 is answered at last
+    rig.Deliver(Answer(kAccept));  // t=460: accepts; a wait of 480 ms, horizon 1000 ms
+    ASSERT_EQ(1u, rig.FramesSent().size());
+    rig.loop.Advance(490);  // t=950: the resend of 450 is answered at last
+    ASSERT_EQ(1u, rig.FramesSent().size());
     rig.Deliver(Answer(kAccept));
-    EXPECT_EQ(second, Outstanding());
+    EXPECT_EQ(2u, rig.FramesSent().size());
     EXPECT_TRUE(rig.run.State().awaitingAnswer);
     EXPECT_EQ(0, rig.run.State().retries);
-    EXPECT_EQ(0, rig.run.State().stale);
-    EXPECT_EQ(4u, DataSends());
+    EXPECT_EQ(3u, DataSends());
 }
 
 TEST_F(AnswersTest, AnAnswerThatNeverComesExpiresAfterTheHorizon) {
     struct Case {
-        int64_t at;  // when the second frame's answer comes
-        bool taken;
+        int64_t at;          // when an answer comes
+        size_t framesAfter;  // distinct frames sent once it is handled
     };
     // The first frame goes at 300 and again at 450; the answer to the first send comes at
     // 460 and accepts it: 160 ms, a wait of 480 ms and a horizon of 1000 ms. The resend's
-    // answer never comes. Until 1450 it still may, and the answer is let go by as its;
-    // after 1450 it is lost for good, and the answer is the second frame's.
-    for (Case c : {Case{1449, false}, Case{1451, true}}) {
+    // answer never comes. Until 1450 it still may: an answer then is taken as the
+    // resend's and only lets the second frame go. From 1451 it is lost for good: the
+    // second frame has gone on the tick, and the answer is its own.
+    for (Case c : {Case{1449, 2}, Case{1451, 3}}) {
         SCOPED_TRACE(c.at);
         Rig rig{imagePath, Transport::Udp};
         rig.Start(Job::SelectedItems, kThreeGroups);
         rig.loop.FireNextTimer();
-        rig.loop.Advance(160);
+        rig.loop.Advance(150);
+        rig.loop.Advance(10);
         rig.Deliver(Answer(kAccept));
         ASSERT_EQ(480u, rig.run.WaitMs());
-        ASSERT_EQ(1, rig.run.State().stale);
-        const uint32_t second = rig.FramesSent().back().address;
+        ASSERT_TRUE(rig.run.State().draining);
 
         rig.loop.Advance(c.at - rig.loop.NowMs());
         rig.Deliver(Answer(kAccept));
-        EXPECT_EQ(c.taken, rig.FramesSent().back().address != second);
-        EXPECT_EQ(!c.taken, rig.run.State().awaitingAnswer && rig.run.State().stale == 0);
+        EXPECT_EQ(c.framesAfter, rig.FramesSent().size());
+        EXPECT_TRUE(rig.run.State().awaitingAnswer);
         rig.run.Stop();
     }
 }
