@@ -1,8 +1,10 @@
 // Whole write runs through the main window into the simulated panel, on the real clock:
-// all parameters and the largest voice file, over loopback UDP and over a pseudo-terminal.
-// Each is set against the floor that the run's own timing sets: the 300 ms start, one
-// 150 ms timer period for every step that has to wait for a tick, and, over UDP, one
-// round trip for every frame (over the serial line every frame waits for a tick).
+// all parameters and the largest voice file, over loopback UDP and over a pseudo-terminal
+// whose far end keeps a 9600-baud line's pace (each answer held back for the time its
+// frame and itself take on such a line). A UDP run is set against the floor its own timing
+// sets: the 300 ms start, one 150 ms timer period for every step that has to wait for a
+// tick, and one round trip for every frame. A serial run is set against the line's limit:
+// every byte of the frames and answers at 960 bytes a second, plus the start.
 //
 //   build/bench/download/download_bench            (about four minutes)
 //   build/bench/download/download_bench --benchmark_filter=Udp
@@ -35,6 +37,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr double kStartSeconds = DownloadRun::kStartPeriodMs / 1000.0;
 constexpr double kTickSeconds = DownloadRun::kStepPeriodMs / 1000.0;
 constexpr double kLineBytesPerSecond = 960.0;  // 9600 baud, ten bits a byte
+constexpr unsigned kLineBaud = 9600;
+constexpr double kAnswerBytes = 6;  // the simulated panel's answer
 
 enum class Transport { Udp, Serial };
 enum class Job { AllParameters, Voice };
@@ -46,7 +50,7 @@ struct Figures {
     uint64_t frames = 0;
     double floor = 0;
     double cpu = 0;        // seconds of this thread's CPU during the run
-    double lineBytes = 0;  // data frame bytes a real line would carry
+    double lineBytes = 0;  // frame and answer bytes a real line carries
     bool completed = false;
 };
 std::vector<Figures> results;
@@ -148,7 +152,9 @@ Figures RunOnce(Transport transport, Job job) {
         return f;
     }
 
-    panelsim::PanelSimServer sim;
+    panelsim::SimOptions options;
+    if (transport == Transport::Serial) options.baudRate = kLineBaud;
+    panelsim::PanelSimServer sim(options);
     uint16_t port = 0;
     if (transport == Transport::Udp) {
         port = sim.StartUdp("127.0.0.1", 0);
@@ -176,12 +182,17 @@ Figures RunOnce(Transport transport, Job job) {
         f.cpu = ThreadCpuSeconds() - cpu0;
         f.completed = backend.Messages() == std::vector<std::string>{"写完成!"};
 
-        f.frames = sim.GetCounters().frames;
-        const int empty = EmptySteps(dlg.RunState(), job == Job::Voice ? kVoiceGroup - 1 : 0);
-        f.floor = kStartSeconds + kTickSeconds * empty +
-                  (transport == Transport::Udp ? RoundTripSeconds() : kTickSeconds) *
-                      static_cast<double>(f.frames);
-        f.lineBytes = FrameBytes(dlg.RunState());
+        const panelsim::Counters counters = sim.GetCounters();
+        f.frames = counters.frames;
+        f.lineBytes =
+            FrameBytes(dlg.RunState()) + kAnswerBytes * static_cast<double>(counters.answers);
+        if (transport == Transport::Udp) {
+            const int empty = EmptySteps(dlg.RunState(), job == Job::Voice ? kVoiceGroup - 1 : 0);
+            f.floor = kStartSeconds + kTickSeconds * empty +
+                      RoundTripSeconds() * static_cast<double>(f.frames);
+        } else {
+            f.floor = kStartSeconds + f.lineBytes / kLineBytesPerSecond;
+        }
     }
     sim.Stop();
     ::unsetenv("PANEL_COM1");
@@ -207,20 +218,12 @@ void BM_WriteRun(benchmark::State& state, Transport transport, Job job) {
 void PrintTable() {
     if (results.empty()) return;
     std::printf("\nloopback round trip: %.1f us\n\n", RoundTripSeconds() * 1e6);
-    std::printf("%-26s %10s %7s %10s %7s %10s %8s %s\n", "run", "elapsed", "frames", "floor",
-                "ratio", "tool CPU", "CPU %", "a real 9600-baud line adds");
+    std::printf("%-26s %10s %7s %10s %7s %10s %8s\n", "run", "elapsed", "frames", "floor/limit",
+                "ratio", "tool CPU", "CPU %");
     for (const Figures& f : results) {
-        std::string line = "-";
-        if (f.transport == Transport::Serial) {
-            const double adds = f.lineBytes / kLineBytesPerSecond;
-            char text[64];
-            std::snprintf(text, sizeof text, "+%.1f s (about %.1f s in all)", adds,
-                          f.elapsed + adds);
-            line = text;
-        }
-        std::printf("%-26s %8.3f s %7llu %8.3f s %7.3f %7.1f ms %7.2f%% %s\n", f.name.c_str(),
+        std::printf("%-26s %8.3f s %7llu %8.3f s %7.3f %7.1f ms %7.2f%%\n", f.name.c_str(),
                     f.elapsed, static_cast<unsigned long long>(f.frames), f.floor,
-                    f.elapsed / f.floor, f.cpu * 1e3, 100.0 * f.cpu / f.elapsed, line.c_str());
+                    f.elapsed / f.floor, f.cpu * 1e3, 100.0 * f.cpu / f.elapsed);
     }
 }
 

@@ -223,7 +223,7 @@ bool DownloadRun::TickTooEarly() {
         return true;
     }
     const int64_t since = now - s_.lastSentMs;
-    const int64_t wait = WaitMs();
+    const int64_t wait = LookMs();
     if (since >= wait) return false;
     host_.SetRunTimer(static_cast<unsigned>(wait - since));
     return true;
@@ -235,7 +235,7 @@ void DownloadRun::NoAnswer() {
         return;
     }
     SendAgain();
-    host_.SetRunTimer(std::max(kRetryPeriodMs, WaitMs()));
+    host_.SetRunTimer(std::max(kRetryPeriodMs, LookMs()));
 }
 
 // A panel that answers but never accepts would keep the run going for ever, and a busy
@@ -273,7 +273,7 @@ void DownloadRun::SendReply() {
 }
 
 unsigned DownloadRun::ReplyPeriodMs() const {
-    return std::max(s_.replyBusy ? kBusyPeriodMs : kRetryPeriodMs, WaitMs());
+    return std::max(s_.replyBusy ? kBusyPeriodMs : kRetryPeriodMs, LookMs());
 }
 
 void DownloadRun::AnswerWhileStepping() {
@@ -303,7 +303,7 @@ bool DownloadRun::Draining(int trigger) {
 // Without expiry every lost frame or answer would stay in flight for good. Twice the
 // wait, and never under a second, is longer than any answer that still counts takes.
 int64_t DownloadRun::HorizonMs() const {
-    return std::max<int64_t>(kMinHorizonMs, 2 * int64_t{WaitMs()});
+    return std::max<int64_t>(kMinHorizonMs, 2 * int64_t{LookMs()});
 }
 
 void DownloadRun::ExpireInFlight() {
@@ -320,6 +320,20 @@ void DownloadRun::TakeAnswerTime() {
     s_.frameSampled = true;
     s_.answerTimes.push_back(host_.NowMs() - s_.frameSentMs);
     if (s_.answerTimes.size() > kAnswerSamples) s_.answerTimes.erase(s_.answerTimes.begin());
+}
+
+// Over the serial port the frame and its answer take their time on the line: 143 bytes
+// and an answer are about 155 ms at 9600 baud. Whether the driver's write waits for the
+// bytes to leave (a plain UART) or hands them to an adapter's buffer at once (USB), the
+// answer cannot come before they have crossed the line, so the look never comes sooner
+// than a step after that; otherwise small frames would teach the run a wait that a full
+// frame cannot meet, and every full frame after small ones would be sent twice.
+unsigned DownloadRun::LookMs() const {
+    const unsigned wait = WaitMs();
+    if (IsUdp()) return wait;
+    const uint64_t lineBytes = s_.lastFrame.size() + kMinAnswerLength;
+    const auto lineMs = static_cast<unsigned>((lineBytes * 10 * 1000 + kBaud - 1) / kBaud);
+    return std::max(wait, kStepPeriodMs + lineMs);
 }
 
 unsigned DownloadRun::WaitMs() const {
@@ -379,7 +393,9 @@ void DownloadRun::AdvanceAndSend(int trigger) {
     const uint32_t entryTotal = s_.total[s_.group][s_.entry];
     uint32_t& sent = s_.sent[s_.group][s_.entry];
     if (entryTotal == 0) {
-        if (trigger == 1) host_.SetRunTimer(kStepPeriodMs);
+        // Over the serial port an answer-driven step would otherwise wait for the timeout
+        // set after the last frame; an empty step costs one step period.
+        if (trigger == 1 || !IsUdp()) host_.SetRunTimer(kStepPeriodMs);
         return;
     }
     if (sent == 0) {
@@ -408,7 +424,7 @@ void DownloadRun::AdvanceAndSend(int trigger) {
     s_.awaitingAnswer = true;
     // Over the serial port an answer-driven send needs its timeout too; over UDP the timer
     // keeps running and a tick that comes too soon waits out the rest.
-    if (trigger == 1 || !IsUdp()) host_.SetRunTimer(WaitMs());
+    if (trigger == 1 || !IsUdp()) host_.SetRunTimer(LookMs());
 }
 
 void DownloadRun::Send(std::span<const uint8_t> frame) {

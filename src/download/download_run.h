@@ -125,6 +125,9 @@ class DownloadRun {
     // answer: three times the median of the recent answer times, within kStepPeriodMs
     // and kMaxWaitMs; kStepPeriodMs until an answer time is known.
     unsigned WaitMs() const;
+    // The wait for the frame just sent: WaitMs(), and over the serial port never less
+    // than a step more than the frame and its answer take on the line.
+    unsigned LookMs() const;
 
     // Ends a run that is going, or one that a job has marked but not yet started: timer
     // killed, files and serial port closed, controls unlocked. No message is shown; what

@@ -379,7 +379,9 @@ TEST_F(SerialAnswerTest, FewerThanFiveBytesAreNeitherAnAnswerNorALook) {
     EXPECT_EQ(1u, serial.DataFrames().size());
     EXPECT_TRUE(run.State().awaitingAnswer);
     EXPECT_EQ(0, run.State().retries);
-    EXPECT_EQ(450, *loop.TimerDue(&host, 1)) << "the timeout stands";
+    // The step after the 21-byte frame and a 5-byte answer have crossed a 9600-baud line
+    // (27.1 ms, counted as 28).
+    EXPECT_EQ(300 + 150 + 28, *loop.TimerDue(&host, 1)) << "the timeout stands";
 }
 
 TEST_F(SerialAnswerTest, AFifteenByteAnswerDrainsWhatFollows) {

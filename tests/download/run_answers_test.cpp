@@ -418,9 +418,18 @@ TEST_P(WaitTest, LooksFollowTheAnswerTimesAndTenSilentLooksStillFail) {
     EXPECT_EQ(RunOutcome::Failed, rig.run.State().outcome);
     EXPECT_EQ("通讯失败!", rig.host.statuses.back());
     ASSERT_EQ(3u + 10u, rig.panel.dataTimes.size());
+    // Over the serial port a look never comes sooner than a step after the frame and an
+    // answer have crossed the 9600-baud line.
+    int64_t look = c.wait, period = c.lookPeriod;
+    if (c.transport == Transport::Serial) {
+        const size_t frameBytes = rig.serial.writes.back().size();
+        const int64_t lineMs = static_cast<int64_t>(((frameBytes + 5) * 10000 + 9599) / 9600);
+        look = std::max<int64_t>(look, 150 + lineMs);
+        period = std::max<int64_t>(period, look);
+    }
     const int64_t fourth = rig.panel.dataTimes[3];
-    EXPECT_EQ(fourth + c.wait, rig.panel.dataTimes[4]) << "the first look";
-    EXPECT_EQ(int64_t{c.wait} + 9 * c.lookPeriod, rig.loop.NowMs() - fourth);
+    EXPECT_EQ(fourth + look, rig.panel.dataTimes[4]) << "the first look";
+    EXPECT_EQ(look + 9 * period, rig.loop.NowMs() - fourth);
 }
 
 INSTANTIATE_TEST_SUITE_P(AnswerTimes, WaitTest,
