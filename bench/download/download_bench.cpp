@@ -215,6 +215,41 @@ void BM_WriteRun(benchmark::State& state, Transport transport, Job job) {
     }
 }
 
+// A panel that answers busy for ever: the run answers each busy answer with a reply frame,
+// at most one a step, so five seconds of it cost the tool next to no CPU.
+void BM_BusyPanel(benchmark::State& state) {
+    for (auto _ : state) {
+        ScratchDir dir;
+        panelsim::SimOptions options;
+        options.busyAnswers = 1'000'000;
+        panelsim::PanelSimServer sim(options);
+        const uint16_t port = sim.StartUdp("127.0.0.1", 0);
+        platform::HeadlessBackend backend(platform::HeadlessEventLoop::Clock::Real);
+        platform::InstallBackend(&backend);
+        CConfigToolDlg dlg;
+        dlg.Create();
+        dlg.UserClick(1152);
+        dlg.UserType(1156, "127.0.0.1");
+        dlg.UserType(1153, std::to_string(port));
+        dlg.UserType(1154, "0");
+        dlg.UserClick(1155);
+        const double cpu0 = ThreadCpuSeconds();
+        dlg.UserClick(1005);
+        constexpr int64_t kBusyMs = 5000;
+        backend.Headless().RunUntil([] { return false; }, kBusyMs);
+        const double cpu = ThreadCpuSeconds() - cpu0;
+        const panelsim::Counters counters = sim.GetCounters();
+        sim.Stop();
+        state.SetIterationTime(kBusyMs / 1000.0);
+        state.counters["busy_answers"] = static_cast<double>(counters.busy);
+        state.counters["reply_frames"] = static_cast<double>(counters.replyFrames);
+        state.counters["cpu_pct"] = 100.0 * cpu / (kBusyMs / 1000.0);
+        std::printf("busy panel for 5 s: %llu reply frames, tool CPU %.1f ms (%.2f %%)\n",
+                    static_cast<unsigned long long>(counters.replyFrames), cpu * 1e3,
+                    100.0 * cpu / (kBusyMs / 1000.0));
+    }
+}
+
 void PrintTable() {
     if (results.empty()) return;
     std::printf("\nloopback round trip: %.1f us\n\n", RoundTripSeconds() * 1e6);
@@ -244,6 +279,10 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RegisterBenchmark("BM_BusyPanel", BM_BusyPanel)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintTable();
