@@ -96,7 +96,7 @@ struct CConfigToolDlg::Link : RunHost, SerialLine, UdpLink {
     void BeginRun() override { udp.BeginRun(); }
 
     CConfigToolDlg& window;
-    CSerialPort serial;
+    SerialPort serial;
     UdpChannel udp;
     DownloadRun run;
 };

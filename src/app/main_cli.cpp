@@ -512,7 +512,7 @@ class Session {
             }
         }
         if (o.com) {
-            std::printf(" over COM%d (%s)\n", *o.com, CSerialPort::DeviceName(*o.com).c_str());
+            std::printf(" over COM%d (%s)\n", *o.com, SerialPort::DeviceName(*o.com).c_str());
         } else {
             std::printf(" over UDP to %s port %s\n", o.deviceIp->c_str(),
                         o.destinationPort->c_str());

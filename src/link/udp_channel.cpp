@@ -66,7 +66,7 @@ std::optional<std::string> LookUpLocalAddress(const Ipv4Octets& panel, uint16_t 
                               platform::HostNameIpv4Addresses());
 }
 
-void CMySocket::OnReceive() {
+void PanelDatagramSocket::OnReceive() {
     std::array<uint8_t, kMaxReceiveLength> bytes;
     std::string sender;
     uint16_t senderPort = 0;

@@ -78,9 +78,9 @@ struct UdpLinkState {
 
 class UdpChannel;
 
-class CMySocket : public platform::DatagramSocket {
+class PanelDatagramSocket : public platform::DatagramSocket {
   public:
-    explicit CMySocket(UdpChannel& channel) : channel_(channel) {}
+    explicit PanelDatagramSocket(UdpChannel& channel) : channel_(channel) {}
 
   protected:
     void OnReceive() override;
@@ -148,5 +148,5 @@ class UdpChannel {
 
   private:
     UdpLinkState state_;
-    CMySocket socket_{*this};
+    PanelDatagramSocket socket_{*this};
 };

@@ -86,7 +86,7 @@ TEST_F(SerialE2e, APanelThatFallsSilentFailsTheRunAndThePortIsClosedForTheNextOp
     EXPECT_TRUE(WorkControlsEnabled(true));
     EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
     // The port is taken exclusively while open, so only a closed one opens again.
-    CSerialPort probe;
+    SerialPort probe;
     EXPECT_TRUE(probe.Open(1, 9600));
 }
 
