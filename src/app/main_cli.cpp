@@ -28,6 +28,7 @@
 #include "link/udp_channel.h"
 #include "model/config_image.h"
 #include "model/param_map.h"
+#include "model/text_rules.h"
 #include "platform/dialog.h"
 #include "platform/headless/headless_backend.h"
 
