@@ -2,6 +2,7 @@
 // cannot start: what the panel holds afterwards, what the installer sees, and what state
 // the window is left in for the next run.
 
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -21,6 +22,9 @@ struct FaultCase {
     const char* name;
     panelsim::SimOptions options;
     std::function<void(const panelsim::Counters&)> check;
+    // The window's loop on the real clock, so that real time between a send and its
+    // answer counts towards the run's wait.
+    bool realClock = false;
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
@@ -39,6 +43,23 @@ panelsim::SimOptions DropEvery(uint32_t k) {
     o.dropEvery = k;
     return o;
 }
+// A frame with a bad checksum would be answered as accepted without being stored, so a
+// checksum fault of the tool shows in the panel's memory instead of as a refusal.
+panelsim::SimOptions BadChecksumAnsweredAsAccepted() {
+    panelsim::SimOptions o;
+    o.badChecksumCode = 0xEA;
+    return o;
+}
+panelsim::SimOptions AnswerAfter(std::chrono::milliseconds delay) {
+    panelsim::SimOptions o;
+    o.answerDelay = delay;
+    return o;
+}
+panelsim::SimOptions BusyOnceAndRepliesIgnored() {
+    panelsim::SimOptions o = Busy(1);
+    o.answerReplies = false;
+    return o;
+}
 
 class UdpFaultTest : public MainWindowE2e, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -46,7 +67,7 @@ TEST_P(UdpFaultTest, RunStillCompletesAndThePanelHoldsTheImage) {
     const FaultCase& c = GetParam();
     WritePatternImage();
     const uint16_t port = StartPanelUdp(c.options);
-    OpenWindow();
+    OpenWindow(c.realClock ? Clock::Real : Clock::Injected);
     StartUdpLink(port);
     ASSERT_TRUE(dlg->UserClick(kPasswordsBox));
 
@@ -81,6 +102,33 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_GT(c.answersDropped, 0u);
                       EXPECT_EQ(c.frames, kPasswordFrames + c.answersDropped);
                       EXPECT_EQ(c.replyFrames, 0u);
+                  }},
+        FaultCase{"BadChecksumWouldPassForAccepted", BadChecksumAnsweredAsAccepted(),
+                  [](const panelsim::Counters& c) {
+                      EXPECT_EQ(c.rejected, 0u);
+                      EXPECT_EQ(c.frames, kPasswordFrames);
+                      EXPECT_EQ(c.stored, kPasswordFrames);
+                  }},
+        // Answers later than the first wait: the frame goes out again before its answer
+        // comes, and the panel stores every copy it is sent. The run must still take
+        // each answer for its own frame and send every frame.
+        FaultCase{"AnswersLaterThanTheFirstWait", AnswerAfter(std::chrono::milliseconds(250)),
+                  [](const panelsim::Counters& c) {
+                      EXPECT_GE(c.frames, kPasswordFrames);
+                      EXPECT_EQ(c.stored, c.frames);
+                      EXPECT_EQ(c.answers, c.frames);
+                      EXPECT_EQ(c.replyFrames, 0u);
+                  },
+                  true},
+        // The reply frame to a busy answer goes unanswered: the tool sends the frame
+        // again, and the panel, no longer busy, stores it.
+        FaultCase{"RepliesIgnored", BusyOnceAndRepliesIgnored(),
+                  [](const panelsim::Counters& c) {
+                      EXPECT_EQ(c.busy, kPasswordFrames);
+                      EXPECT_EQ(c.replyFrames, kPasswordFrames);
+                      EXPECT_EQ(c.ignored, kPasswordFrames);
+                      EXPECT_EQ(c.frames, 2 * kPasswordFrames);
+                      EXPECT_EQ(c.stored, kPasswordFrames);
                   }}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
