@@ -40,12 +40,12 @@ constexpr double kLineBytesPerSecond = 960.0;  // 9600 baud, ten bits a byte
 constexpr unsigned kLineBaud = 9600;
 constexpr double kAnswerBytes = 6;  // the simulated panel's answer
 
-enum class Transport { Udp, Serial };
+enum class Line { Udp, Serial };
 enum class Job { AllParameters, Voice };
 
 struct Figures {
     std::string name;
-    Transport transport;
+    Line transport;
     double elapsed = 0;  // seconds, button to the end box
     uint64_t frames = 0;
     double floor = 0;
@@ -139,11 +139,11 @@ double FrameBytes(const DownloadRunState& s) {
     return bytes;
 }
 
-Figures RunOnce(Transport transport, Job job) {
+Figures RunOnce(Line transport, Job job) {
     ScratchDir dir;
     Figures f;
     f.transport = transport;
-    f.name = std::string(transport == Transport::Udp ? "UDP" : "serial") +
+    f.name = std::string(transport == Line::Udp ? "UDP" : "serial") +
              (job == Job::Voice ? ", voice 163840 B" : ", all parameters");
     if (job == Job::Voice) {
         std::ofstream voice(kVoiceFileName, std::ios::binary);
@@ -153,10 +153,10 @@ Figures RunOnce(Transport transport, Job job) {
     }
 
     panelsim::SimOptions options;
-    if (transport == Transport::Serial) options.baudRate = kLineBaud;
+    if (transport == Line::Serial) options.baudRate = kLineBaud;
     panelsim::PanelSimServer sim(options);
     uint16_t port = 0;
-    if (transport == Transport::Udp) {
+    if (transport == Line::Udp) {
         port = sim.StartUdp("127.0.0.1", 0);
     } else {
         ::setenv("PANEL_COM1", sim.StartPty().c_str(), 1);
@@ -167,7 +167,7 @@ Figures RunOnce(Transport transport, Job job) {
     {
         CConfigToolDlg dlg;
         dlg.Create();
-        if (transport == Transport::Udp) {
+        if (transport == Line::Udp) {
             dlg.UserClick(1152);
             dlg.UserType(1156, "127.0.0.1");
             dlg.UserType(1153, std::to_string(port));
@@ -186,7 +186,7 @@ Figures RunOnce(Transport transport, Job job) {
         f.frames = counters.frames;
         f.lineBytes =
             FrameBytes(dlg.RunState()) + kAnswerBytes * static_cast<double>(counters.answers);
-        if (transport == Transport::Udp) {
+        if (transport == Line::Udp) {
             const int empty = EmptySteps(dlg.RunState(), job == Job::Voice ? kVoiceGroup - 1 : 0);
             f.floor = kStartSeconds + kTickSeconds * empty +
                       RoundTripSeconds() * static_cast<double>(f.frames);
@@ -199,7 +199,7 @@ Figures RunOnce(Transport transport, Job job) {
     return f;
 }
 
-void BM_WriteRun(benchmark::State& state, Transport transport, Job job) {
+void BM_WriteRun(benchmark::State& state, Line transport, Job job) {
     for (auto _ : state) {
         Figures f = RunOnce(transport, job);
         if (!f.completed) {
@@ -268,10 +268,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ::unsetenv("PANEL_ACCESS_CODE");  // the simulated panel expects the default code
-    for (Transport transport : {Transport::Udp, Transport::Serial}) {
+    for (Line transport : {Line::Udp, Line::Serial}) {
         for (Job job : {Job::AllParameters, Job::Voice}) {
             const std::string name = std::string("BM_WriteRun/") +
-                                     (transport == Transport::Udp ? "Udp" : "Serial") +
+                                     (transport == Line::Udp ? "Udp" : "Serial") +
                                      (job == Job::Voice ? "Voice" : "AllParameters");
             benchmark::RegisterBenchmark(name.c_str(), BM_WriteRun, transport, job)
                 ->Iterations(1)

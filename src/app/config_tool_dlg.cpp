@@ -9,7 +9,9 @@
 #include "editors/tel_dlg.h"
 #include "editors/zdsb_dlg.h"
 #include "link/serial_port.h"
+#include "link/serial_transport.h"
 #include "link/udp_channel.h"
+#include "link/udp_transport.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "platform/backend.h"
@@ -55,11 +57,17 @@ std::string StartupImageMessage(ImageStatus status) {
 
 }  // namespace
 
-// The serial channel, the UDP channel and the run, with the small adapters through which
-// the run reaches them and this window.
-struct CConfigToolDlg::Link : RunHost, SerialLine, UdpLink {
-    explicit Link(CConfigToolDlg& w) : window(w), run(*this, *this, *this) {
-        udp.onDatagram = [this] { window.HandleTimer(2); };
+// The serial channel, the UDP channel, their transports and the run, with the small
+// adapter through which the run reaches this window.
+struct CConfigToolDlg::Link : RunHost {
+    explicit Link(CConfigToolDlg& w) : window(w), run(*this) {
+        udp.onDatagram = [this] { window.HandleTimer(DownloadRun::Trigger::AnswerArrived); };
+        // Each whole answer on the line steps the run at once, as a datagram does, so the
+        // run moves at the line's speed rather than the timer's.
+        serialTransport.answerLoop = [] { return &platform::CurrentBackend().Loop(); };
+        serialTransport.onAnswer = [this] {
+            window.HandleTimer(DownloadRun::Trigger::AnswerArrived);
+        };
     }
 
     // RunHost
@@ -70,34 +78,18 @@ struct CConfigToolDlg::Link : RunHost, SerialLine, UdpLink {
     void EnableMainControls(bool failed) override { window.EnableMainControls(failed); }
     int SelectedComIndex() const override { return window.GetCurSel(kComPortBox); }
     int64_t NowMs() const override { return platform::CurrentBackend().Loop().NowMs(); }
-
-    // SerialLine. Each whole answer on the line steps the run at once, as a datagram
-    // does, so the run moves at the line's speed rather than the timer's.
-    bool Open(int port, int baud) override {
-        serial.WatchAnswers(&platform::CurrentBackend().Loop(), [this] { window.HandleTimer(2); });
-        return serial.Open(port, baud);
+    // The radio buttons choose the transport of each run: a link started once does not
+    // keep every later run on UDP after "串口发送" has been chosen.
+    Transport& CurrentTransport() override {
+        if (window.GetCheck(kIpRadio)) return udpTransport;
+        return serialTransport;
     }
-    bool Close() override { return serial.Close(); }
-    int Write(const uint8_t* data, int count) override { return serial.Write(data, count); }
-    int Read(uint8_t* buffer, int limit) override { return serial.Read(buffer, limit); }
-
-    // UdpLink. The radio buttons choose the transport of each run: a link started once
-    // does not keep every later run on UDP after "串口发送" has been chosen.
-    bool IsTransport() const override { return window.GetCheck(kIpRadio); }
-    bool IsStarted() const override { return udp.State().udpStarted; }
-    Ipv4Octets LocalAddress() const override { return udp.State().localAddress; }
-    void Send(std::span<const uint8_t> datagram) override { udp.SendToPanel(datagram); }
-    std::vector<uint8_t> TakeDatagram() override {
-        auto bytes = udp.ReceivedDatagram();
-        std::vector<uint8_t> copy(bytes.begin(), bytes.end());
-        udp.ClearReceived();
-        return copy;
-    }
-    void BeginRun() override { udp.BeginRun(); }
 
     CConfigToolDlg& window;
-    CSerialPort serial;
+    SerialPort serial;
     UdpChannel udp;
+    SerialTransport serialTransport{serial};
+    UdpTransport udpTransport{udp};
     DownloadRun run;
 };
 
@@ -260,4 +252,4 @@ void CConfigToolDlg::EnableTransportControls() {
     for (int id : kUdpControls) EnableWindow(id, ip);
 }
 
-void CConfigToolDlg::HandleTimer(int trigger) { link_->run.OnTimer(trigger); }
+void CConfigToolDlg::HandleTimer(DownloadRun::Trigger trigger) { link_->run.OnTimer(trigger); }

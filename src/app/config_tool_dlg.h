@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "download/download_run.h"
 #include "platform/dialog.h"
 
 struct UdpLinkState;
-struct DownloadRunState;
 
 class CConfigToolDlg : public platform::Dialog {
   public:
@@ -18,8 +18,8 @@ class CConfigToolDlg : public platform::Dialog {
     void DisableMainControls();
     void EnableMainControls(bool failed);
 
-    // The run's step: timer 1 calls it with 1, a datagram from the panel with 2.
-    void HandleTimer(int trigger);
+    // The run's step: on each tick of timer 1, and when an answer of the panel arrives.
+    void HandleTimer(DownloadRun::Trigger trigger);
 
     // For front ends and tests that watch a run.
     const UdpLinkState& UdpState() const;
@@ -27,7 +27,8 @@ class CConfigToolDlg : public platform::Dialog {
 
   protected:
     bool OnInitDialog() override;
-    void OnTimer(int timerId) override { HandleTimer(timerId); }
+    // Timer 1 is the only timer of this window.
+    void OnTimer(int) override { HandleTimer(DownloadRun::Trigger::Tick); }
     void OnSysCommand(int command) override;
     // The close box: while a write runs it asks first, and stops the run before closing.
     void OnCancel() override;

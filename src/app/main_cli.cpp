@@ -17,8 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/config_tool_app.h"
 #include "app/config_tool_dlg.h"
 #include "app/main_window_ids.h"
@@ -28,6 +26,8 @@
 #include "link/udp_channel.h"
 #include "model/config_image.h"
 #include "model/param_map.h"
+#include "model/text_rules.h"
+#include "platform/console.h"
 #include "platform/dialog.h"
 #include "platform/headless/headless_backend.h"
 
@@ -512,7 +512,7 @@ class Session {
             }
         }
         if (o.com) {
-            std::printf(" over COM%d (%s)\n", *o.com, CSerialPort::DeviceName(*o.com).c_str());
+            std::printf(" over COM%d (%s)\n", *o.com, SerialPort::DeviceName(*o.com).c_str());
         } else {
             std::printf(" over UDP to %s port %s\n", o.deviceIp->c_str(),
                         o.destinationPort->c_str());
@@ -651,7 +651,7 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    Session session(::isatty(STDOUT_FILENO) == 1);
+    Session session(platform::StandardOutputIsTerminal());
     // Start-up creates a missing image. When even that fails, the jobs that read the
     // image end with the run's own message; the boot and voice jobs go on without it.
     session.Open();

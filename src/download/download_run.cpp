@@ -16,8 +16,6 @@ constexpr const char* kMsgNoVoice = "语音文件PanelAlarmAudio.wav不存在!�
 constexpr const char* kMsgVoiceTooLong = "语音文件PanelAlarmAudio.wav长度应小于160K!";
 constexpr const char* kMsgNoImage = "配置文件不存在!重新启动该软件";
 constexpr const char* kMsgImageInUse = "配置文件正被其他程序使用!";
-constexpr const char* kMsgNoPort = "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序";
-constexpr const char* kMsgNoUdp = "请先启动UDP";
 
 }  // namespace
 
@@ -49,19 +47,20 @@ void DownloadRun::MarkJob(Job job, std::span<const int> checkedBoxes) {
     }
 }
 
-void DownloadRun::OnTimer(int trigger) {
-    if (trigger == 1) {
+void DownloadRun::OnTimer(Trigger trigger) {
+    if (trigger == Trigger::Tick) {
         host_.KillRunTimer();
         pending_ = false;
     }
-    if (trigger == 2 && !s_.running) {
-        udp_.TakeDatagram();  // stored and then ignored: no run is waiting for it
+    if (trigger == Trigger::AnswerArrived && !s_.running) {
+        // Taken and then ignored: no run is waiting for it.
+        host_.CurrentTransport().TakeAnswer();
         return;
     }
     if (!s_.running && !Start()) return;
     if (s_.awaitingAnswer) {
         if (!HandleAnswer(trigger)) return;
-    } else if (trigger == 2) {
+    } else if (trigger == Trigger::AnswerArrived) {
         AnswerWhileStepping();
     }
     if (Draining(trigger)) return;
@@ -118,13 +117,12 @@ bool DownloadRun::Start() {
     }
 
     s_.comPort = static_cast<uint8_t>(host_.SelectedComIndex() + 1);
-    if (IsUdp()) {
-        if (!udp_.IsStarted()) return FailStart(kMsgNoUdp);
-    } else if (!serial_.Open(s_.comPort, kBaud)) {
-        return FailStart(kMsgNoPort);
+    Transport& transport = host_.CurrentTransport();
+    if (std::string refusal = transport.Open(s_.comPort); !refusal.empty()) {
+        return FailStart(refusal);
     }
-
-    if (IsUdp()) udp_.BeginRun();
+    transport_ = &transport;
+    transport.BeginRun();
     s_.running = true;
     s_.outcome = RunOutcome::None;
     s_.awaitingAnswer = false;
@@ -152,9 +150,9 @@ bool DownloadRun::Start() {
 // once and let a count of answers go by instead cannot tell a late answer from the next
 // frame's own, and after one lost answer it would make every later frame lose its answer
 // and wait out a resend.
-bool DownloadRun::HandleAnswer(int trigger) {
+bool DownloadRun::HandleAnswer(Trigger trigger) {
     ExpireInFlight();
-    if (trigger == 1 && TickTooEarly()) return false;
+    if (trigger == Trigger::Tick && TickTooEarly()) return false;
     std::vector<uint8_t> answer;
     switch (ReadAnswer(trigger, answer)) {
         case Read::Ignored:
@@ -170,7 +168,7 @@ bool DownloadRun::HandleAnswer(int trigger) {
     // A tick only shows that the answer came some time before it: only an answer that
     // triggered the call tells how long the panel took. Timing ticks would feed the wait
     // back into itself and drive it up to the cap.
-    if (trigger == 2) TakeAnswerTime();
+    if (trigger == Trigger::AnswerArrived) TakeAnswerTime();
     if (ClassifyAnswer(answer[kAnswerCodeOffset]) == AnswerKind::Accepted) {
         s_.awaitingAnswer = false;
         s_.replyPending = false;
@@ -181,29 +179,15 @@ bool DownloadRun::HandleAnswer(int trigger) {
     return false;
 }
 
-DownloadRun::Read DownloadRun::ReadAnswer(int trigger, std::vector<uint8_t>& answer) {
-    if (IsUdp()) {
-        if (trigger == 1) return Read::NoAnswer;
-        std::vector<uint8_t> datagram = udp_.TakeDatagram();
-        std::span<const uint8_t> inside = AnswerInDatagram(datagram);
-        // A runt datagram that does not reach the answer code is neither an answer nor
-        // the lack of one: the run keeps waiting for the real answer or the next tick.
-        // One that holds the code is looked at, whatever its length byte claims.
-        if (inside.size() <= kAnswerCodeOffset) return Read::Ignored;
-        answer.assign(inside.begin(), inside.end());
-        return Read::Answer;
+DownloadRun::Read DownloadRun::ReadAnswer(Trigger trigger, std::vector<uint8_t>& answer) {
+    if (trigger == Trigger::Tick && !transport_->TickMayTakeAnswer()) return Read::NoAnswer;
+    answer = transport_->TakeAnswer();
+    // Too few bytes to be an answer, when one was said to have arrived (a runt datagram,
+    // or a serial answer not all there), are neither an answer nor the lack of one: the
+    // run keeps waiting for the real answer or the next tick. On a tick there was none.
+    if (answer.size() < transport_->MinAnswerLength()) {
+        return trigger == Trigger::AnswerArrived ? Read::Ignored : Read::NoAnswer;
     }
-    uint8_t buffer[kSerialAnswerLimit];
-    const int n = serial_.Read(buffer, kSerialAnswerLimit);
-    // The port says a whole answer is waiting; when fewer bytes come, there was none yet.
-    if (n < static_cast<int>(kMinAnswerLength)) {
-        return trigger == 2 ? Read::Ignored : Read::NoAnswer;
-    }
-    if (n == kSerialAnswerLimit) {
-        uint8_t drain[kSerialDrainLimit];
-        serial_.Read(drain, kSerialDrainLimit);
-    }
-    answer.assign(buffer, buffer + n);
     return Read::Answer;
 }
 
@@ -241,7 +225,7 @@ void DownloadRun::NoAnswer() {
 // A panel that answers but never accepts would keep the run going for ever, and a busy
 // one answering at once would make reply frames a tight loop: reply frames go out at
 // most once a step, and a minute without acceptance ends the run like silence does.
-void DownloadRun::Refused(std::span<const uint8_t> answer, int trigger) {
+void DownloadRun::Refused(std::span<const uint8_t> answer, Trigger trigger) {
     const int64_t now = host_.NowMs();
     if (now - s_.frameSentMs >= kRefusalLimitMs) {
         Fail();
@@ -256,16 +240,13 @@ void DownloadRun::Refused(std::span<const uint8_t> answer, int trigger) {
         return;
     }
     SendReply();
-    if (trigger == 1 || !IsUdp()) host_.SetRunTimer(ReplyPeriodMs());
+    if (trigger == Trigger::Tick || transport_->AnswerDrivenSendSetsTimeout()) {
+        host_.SetRunTimer(ReplyPeriodMs());
+    }
 }
 
 void DownloadRun::SendReply() {
-    auto reply = BuildReplyFrame(s_.replyTo[0], s_.replyTo[1]);
-    if (IsUdp()) {
-        udp_.Send(WrapForUdp(reply, udp_.LocalAddress()));
-    } else {
-        serial_.Write(reply.data(), static_cast<int>(reply.size()));
-    }
+    transport_->Send(BuildReplyFrame(s_.replyTo[0], s_.replyTo[1]));
     NoteSend();
     s_.replyPending = false;
     s_.replySent = true;
@@ -279,11 +260,11 @@ unsigned DownloadRun::ReplyPeriodMs() const {
 void DownloadRun::AnswerWhileStepping() {
     ExpireInFlight();
     std::vector<uint8_t> answer;
-    if (ReadAnswer(2, answer) != Read::Answer || s_.inFlight.empty()) return;
+    if (ReadAnswer(Trigger::AnswerArrived, answer) != Read::Answer || s_.inFlight.empty()) return;
     s_.inFlight.pop_front();
 }
 
-bool DownloadRun::Draining(int trigger) {
+bool DownloadRun::Draining(Trigger trigger) {
     if (!s_.draining) return false;
     ExpireInFlight();
     if (s_.inFlight.empty()) {
@@ -291,7 +272,7 @@ bool DownloadRun::Draining(int trigger) {
         // The timer still points at the end of the hold; an answer that ended it early
         // gives the timer back its step, after which a tick too soon for a look waits out
         // the rest of the wait.
-        if (trigger == 2) host_.SetRunTimer(kStepPeriodMs);
+        if (trigger == Trigger::AnswerArrived) host_.SetRunTimer(kStepPeriodMs);
         return false;
     }
     // The tick that ends the hold is not a look: nothing is outstanding meanwhile.
@@ -322,18 +303,17 @@ void DownloadRun::TakeAnswerTime() {
     if (s_.answerTimes.size() > kAnswerSamples) s_.answerTimes.erase(s_.answerTimes.begin());
 }
 
-// Over the serial port the frame and its answer take their time on the line: 143 bytes
-// and an answer are about 155 ms at 9600 baud. Whether the driver's write waits for the
+// On a serial line the frame and its answer take their time: 143 bytes and an answer
+// are about 155 ms at 9600 baud. Whether the driver's write waits for the
 // bytes to leave (a plain UART) or hands them to an adapter's buffer at once (USB), the
 // answer cannot come before they have crossed the line, so the look never comes sooner
 // than a step after that; otherwise small frames would teach the run a wait that a full
 // frame cannot meet, and every full frame after small ones would be sent twice.
 unsigned DownloadRun::LookMs() const {
     const unsigned wait = WaitMs();
-    if (IsUdp()) return wait;
-    const uint64_t lineBytes = s_.lastFrame.size() + kMinAnswerLength;
-    const auto lineMs = static_cast<unsigned>((lineBytes * 10 * 1000 + kBaud - 1) / kBaud);
-    return std::max(wait, kStepPeriodMs + lineMs);
+    if (transport_ == nullptr) return wait;
+    const unsigned lineMs = transport_->LineMs(s_.lastFrame.size() + kMinAnswerLength);
+    return lineMs == 0 ? wait : std::max(wait, kStepPeriodMs + lineMs);
 }
 
 unsigned DownloadRun::WaitMs() const {
@@ -374,7 +354,7 @@ bool DownloadRun::TakeBytes(uint8_t* out, uint32_t count) {
     return true;
 }
 
-void DownloadRun::AdvanceAndSend(int trigger) {
+void DownloadRun::AdvanceAndSend(Trigger trigger) {
     uint32_t* total = &s_.total[s_.group][s_.entry];
     if (*total == 0) {
         ++s_.group;
@@ -393,9 +373,11 @@ void DownloadRun::AdvanceAndSend(int trigger) {
     const uint32_t entryTotal = s_.total[s_.group][s_.entry];
     uint32_t& sent = s_.sent[s_.group][s_.entry];
     if (entryTotal == 0) {
-        // Over the serial port an answer-driven step would otherwise wait for the timeout
-        // set after the last frame; an empty step costs one step period.
-        if (trigger == 1 || !IsUdp()) host_.SetRunTimer(kStepPeriodMs);
+        // Where an answer-driven step would otherwise wait for the timeout set after the
+        // last frame (the serial line), an empty step costs one step period.
+        if (trigger == Trigger::Tick || transport_->AnswerDrivenSendSetsTimeout()) {
+            host_.SetRunTimer(kStepPeriodMs);
+        }
         return;
     }
     if (sent == 0) {
@@ -415,7 +397,7 @@ void DownloadRun::AdvanceAndSend(int trigger) {
     TakeBytes(data, count);
     s_.lastFrame = BuildDataFrame(code_, s_.address, std::span<const uint8_t>(data, count));
     s_.address += count;
-    Send(s_.lastFrame);
+    SendFirst();
 
     char status[32];
     std::snprintf(status, sizeof status, "%02d.%d-->%d", s_.group, s_.entry,
@@ -424,22 +406,19 @@ void DownloadRun::AdvanceAndSend(int trigger) {
     s_.awaitingAnswer = true;
     // Over the serial port an answer-driven send needs its timeout too; over UDP the timer
     // keeps running and a tick that comes too soon waits out the rest.
-    if (trigger == 1 || !IsUdp()) host_.SetRunTimer(LookMs());
+    if (trigger == Trigger::Tick || transport_->AnswerDrivenSendSetsTimeout()) {
+        host_.SetRunTimer(LookMs());
+    }
 }
 
-void DownloadRun::Send(std::span<const uint8_t> frame) {
-    if (IsUdp()) s_.lastDatagram = WrapForUdp(frame, udp_.LocalAddress());
+void DownloadRun::SendFirst() {
     SendAgain();
     s_.frameSentMs = s_.lastSentMs;
     s_.frameSampled = false;
 }
 
 void DownloadRun::SendAgain() {
-    if (IsUdp()) {
-        udp_.Send(s_.lastDatagram);
-    } else {
-        serial_.Write(s_.lastFrame.data(), static_cast<int>(s_.lastFrame.size()));
-    }
+    transport_->Send(s_.lastFrame);
     NoteSend();
 }
 
@@ -460,7 +439,7 @@ void DownloadRun::Done() {
     CloseFiles();
     s_.bootJob = false;
     s_.voiceJob = false;
-    if (!IsUdp()) serial_.Close();
+    transport_->Close();
     s_.running = false;
     s_.outcome = RunOutcome::Done;
     host_.KillRunTimer();
@@ -477,7 +456,7 @@ void DownloadRun::Fail() {
     s_.running = false;
     s_.awaitingAnswer = false;
     s_.outcome = RunOutcome::Failed;
-    if (!IsUdp()) serial_.Close();
+    transport_->Close();
     host_.KillRunTimer();
     host_.ShowMessage(kMsgFailed);
 }
@@ -493,6 +472,6 @@ void DownloadRun::Stop() {
     s_.running = false;
     s_.awaitingAnswer = false;
     s_.outcome = RunOutcome::Stopped;
-    if (wasRunning && !IsUdp()) serial_.Close();
+    if (wasRunning) transport_->Close();
     host_.EnableMainControls(true);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The write run: one step per call of the main window's timer handler (trigger 1 from
-// timer 1, trigger 2 when an answer of the panel has arrived: a datagram, or a complete
-// answer buffered by the serial port). It sends one data frame at a time and moves on
-// only when the panel accepts it.
+// The write run: one step per call of the main window's timer handler (a tick of timer 1,
+// or an answer of the panel that has arrived: a datagram, or a complete answer buffered by
+// the serial port). It sends one data frame at a time and moves on only when the panel
+// accepts it.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "download/download_group.h"
 #include "link/download_frame.h"
+#include "link/transport.h"
 #include "model/config_image.h"
 #include "platform/file.h"
 
@@ -25,33 +26,10 @@ class RunHost {
     virtual void ShowStatus(const std::string& text) = 0;  // edit 1024
     virtual void ShowMessage(const std::string& text) = 0;
     virtual void EnableMainControls(bool failed) = 0;
-    virtual int SelectedComIndex() const = 0;  // port box 1000, -1 when none
+    virtual int SelectedComIndex() const = 0;  // the port box, -1 when none
     virtual int64_t NowMs() const = 0;
-};
-
-// The serial channel, as the run uses it.
-class SerialLine {
-  public:
-    virtual ~SerialLine() = default;
-    virtual bool Open(int port, int baud) = 0;
-    virtual bool Close() = 0;
-    virtual int Write(const uint8_t* data, int count) = 0;
-    virtual int Read(uint8_t* buffer, int limit) = 0;
-};
-
-// The UDP channel, as the run uses it.
-class UdpLink {
-  public:
-    virtual ~UdpLink() = default;
-    virtual bool IsTransport() const = 0;  // once started, every run goes over UDP
-    virtual bool IsStarted() const = 0;
-    virtual Ipv4Octets LocalAddress() const = 0;
-    virtual void Send(std::span<const uint8_t> datagram) = 0;
-    // The datagram the panel sent last, exactly the bytes that arrived; taking it empties
-    // the buffer so a later, shorter datagram never shows bytes of this one.
-    virtual std::vector<uint8_t> TakeDatagram() = 0;
-    // A run is starting: forget which port the last run's answers came from.
-    virtual void BeginRun() = 0;
+    // The line the main window has chosen now; a run keeps the one it started with.
+    virtual Transport& CurrentTransport() = 0;
 };
 
 // How the last run ended, so that callers need not read message texts.
@@ -72,7 +50,6 @@ struct DownloadRunState {
     uint8_t retries = 0;
     uint8_t comPort = 0;
     std::vector<uint8_t> lastFrame;
-    std::vector<uint8_t> lastDatagram;
     int64_t lastSentMs = 0;  // when anything last went out to the panel
     RunOutcome outcome = RunOutcome::None;
 
@@ -101,25 +78,24 @@ class DownloadRun {
     static constexpr unsigned kRetryPeriodMs = 500;
     static constexpr unsigned kBusyPeriodMs = 200;
     static constexpr int kMaxLooks = 10;
-    static constexpr int kSerialAnswerLimit = 15;
-    static constexpr int kSerialDrainLimit = 200;
-    static constexpr int kBaud = 9600;
     static constexpr int kAnswerSamples = 8;
     static constexpr unsigned kMaxWaitMs = 3000;
     // An answer later than this after its send is taken as never coming.
     static constexpr int64_t kMinHorizonMs = 1000;
     static constexpr int64_t kRefusalLimitMs = 60000;
 
-    DownloadRun(RunHost& host, SerialLine& serial, UdpLink& udp)
-        : host_(host), serial_(serial), udp_(udp) {}
+    explicit DownloadRun(RunHost& host) : host_(host) {}
+
+    // What calls a step: a tick of timer 1, or an answer of the panel that has arrived.
+    enum class Trigger { Tick, AnswerArrived };
 
     enum class Job { Names, SelectedItems, AllParameters, BootFile, VoiceFile };
     // Marks what the job writes; checkedBoxes are the main-window check boxes ticked now.
     // The caller locks the controls and sets timer 1 to kStartPeriodMs.
     void MarkJob(Job job, std::span<const int> checkedBoxes);
 
-    // One step. trigger 1: timer 1; trigger 2: an answer from the panel has arrived.
-    void OnTimer(int trigger);
+    // One step.
+    void OnTimer(Trigger trigger);
 
     // How long a data frame gets to be answered before the tick after it counts as no
     // answer: three times the median of the recent answer times, within kStepPeriodMs
@@ -130,7 +106,7 @@ class DownloadRun {
     unsigned LookMs() const;
 
     // Ends a run that is going, or one that a job has marked but not yet started: timer
-    // killed, files and serial port closed, controls unlocked. No message is shown; what
+    // killed, files and transport closed, controls unlocked. No message is shown; what
     // the panel accepted so far stays written. Does nothing when no run is going.
     void Stop();
     // A job is marked or a run is going.
@@ -147,25 +123,26 @@ class DownloadRun {
     bool FailStart(const std::string& message);
     enum class Read { Ignored, NoAnswer, Answer };
     // True when the answer accepted the outstanding frame.
-    bool HandleAnswer(int trigger);
+    bool HandleAnswer(Trigger trigger);
     // What trigger brought; an answer's bytes land in answer.
-    Read ReadAnswer(int trigger, std::vector<uint8_t>& answer);
+    Read ReadAnswer(Trigger trigger, std::vector<uint8_t>& answer);
     // A tick that comes too soon for a look, or for a held-back reply frame: handled.
     bool TickTooEarly();
     void NoAnswer();
     // After an accepted frame: true while earlier sends may still draw an answer, with a
     // tick set for when the oldest of them ages past the horizon.
-    bool Draining(int trigger);
+    bool Draining(Trigger trigger);
     int64_t HorizonMs() const;
-    void Refused(std::span<const uint8_t> answer, int trigger);
+    void Refused(std::span<const uint8_t> answer, Trigger trigger);
     void SendReply();
     // An answer that arrived while no frame was outstanding still draws from inFlight.
     void AnswerWhileStepping();
     void ExpireInFlight();
     void TakeAnswerTime();
     void ResetExchange();
-    void AdvanceAndSend(int trigger);
-    void Send(std::span<const uint8_t> frame);
+    void AdvanceAndSend(Trigger trigger);
+    // Sends lastFrame, a new frame, and starts its timing; SendAgain resends it.
+    void SendFirst();
     void SendAgain();
     // Books a send that just went out: it may draw an answer.
     void NoteSend();
@@ -173,12 +150,10 @@ class DownloadRun {
     void Done();
     void Fail();
     void CloseFiles();
-    bool IsUdp() const { return udp_.IsTransport(); }
     bool TakeBytes(uint8_t* out, uint32_t count);
 
     RunHost& host_;
-    SerialLine& serial_;
-    UdpLink& udp_;
+    Transport* transport_ = nullptr;  // the line of the run going, from its start
     DownloadRunState s_;
     AccessCode code_{};
     ConfigImage image_;

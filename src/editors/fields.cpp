@@ -6,6 +6,7 @@
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
+#include "model/text_rules.h"
 #include "platform/gbk.h"
 
 namespace editors {
@@ -126,29 +127,6 @@ bool LoadState::WasBlank(int control) const {
     return std::find(blanks_.begin(), blanks_.end(), control) != blanks_.end();
 }
 
-std::optional<uint32_t> ParseBoundedNumber(std::string_view text, uint32_t limit) {
-    if (text.empty() || text.size() > 5) return std::nullopt;
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    uint32_t value = ParseDecimalText(text);
-    if (value >= limit) return std::nullopt;
-    return value;
-}
-
-std::optional<std::array<uint8_t, 4>> ParseIpText(std::string_view text) {
-    if (std::count(text.begin(), text.end(), '.') != 3) return std::nullopt;
-    std::array<uint8_t, 4> bytes{};
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        size_t dot = text.find('.');
-        std::optional<uint32_t> part = ParseBoundedNumber(text.substr(0, dot), 256);
-        if (!part) return std::nullopt;
-        bytes[i] = static_cast<uint8_t>(*part);
-        text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-    }
-    return bytes;
-}
-
 void ShowElement(platform::Dialog& dlg, const Field& field, std::span<const uint8_t> element) {
     switch (field.kind) {
         case FieldKind::Text: {
@@ -172,7 +150,7 @@ void ShowElement(platform::Dialog& dlg, const Field& field, std::span<const uint
             break;
         }
         case FieldKind::Ip:
-            dlg.SetWindowText(field.control, FormatIpText(std::span<const uint8_t, kIpBytes>(
+            dlg.SetWindowText(field.control, FormatIpv4Padded(std::span<const uint8_t, kIpBytes>(
                                                  element.data(), kIpBytes)));
             break;
     }
@@ -223,7 +201,7 @@ std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, con
         }
         case FieldKind::Ip: {
             std::optional<std::array<uint8_t, 4>> ip =
-                ParseIpText(dlg.GetWindowText(field.control));
+                ParseIpv4Text(dlg.GetWindowText(field.control));
             if (!ip) return std::nullopt;
             return std::vector<uint8_t>(ip->begin(), ip->end());
         }

@@ -41,15 +41,6 @@ struct Field {
     bool zeroShowsFirst = false;
 };
 
-// Text of one to five ASCII digits whose value is below limit; nothing otherwise. Stricter
-// than ParseDecimalText, which turns every malformed text into 255 and so lets an empty
-// edit through any range that admits 255.
-std::optional<uint32_t> ParseBoundedNumber(std::string_view text, uint32_t limit);
-
-// Dotted IPv4 text: exactly three dots, each part one to five ASCII digits (leading zeros
-// allowed) with a value of at most 255. Inverse of FormatIpText.
-std::optional<std::array<uint8_t, 4>> ParseIpText(std::string_view text);
-
 // The item a combo stands for: its selected item, or else the item its typed text names:
 // the text (trimmed) equal to an item's text, or a number equal to the number an item
 // begins with, so "5" and "05" both name the item "05" or "5:...". Nothing for any other

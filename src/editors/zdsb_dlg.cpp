@@ -13,6 +13,7 @@
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
+#include "model/text_rules.h"
 #include "platform/gbk.h"
 #include "platform/resources/resources.h"
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/text_rules.h"
+
 inline constexpr uint8_t kFrameStart = 0xFF;    // bytes 0 and 1 of every data frame
 inline constexpr uint8_t kWriteCommand = 0x6A;  // the only command the tool builds
 inline constexpr uint8_t kReplyCommand = 0x7C;  // answers an answer that did not accept
@@ -29,8 +31,6 @@ inline constexpr size_t kMinAnswerLength = 5;
 
 inline constexpr size_t kAccessCodeLength = 6;
 using AccessCode = std::array<uint8_t, kAccessCodeLength>;
-// An IPv4 address as four octets in the order its dotted text writes them.
-using Ipv4Octets = std::array<uint8_t, 4>;
 
 // 0xFF minus the 8-bit sum of bytes, i.e. the complement of that sum.
 uint8_t Checksum(std::span<const uint8_t> bytes);

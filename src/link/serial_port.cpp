@@ -6,54 +6,49 @@
 #include <span>
 
 #include "link/download_frame.h"
-#include "link/serial_port_os.h"
 #include "platform/event_loop.h"
 
-CSerialPort::~CSerialPort() { Close(); }
+SerialPort::~SerialPort() { Close(); }
 
-std::string CSerialPort::DeviceName(int port) {
+std::string SerialPort::DeviceName(int port) {
     if (port <= 0) return {};
     const std::string variable = "PANEL_COM" + std::to_string(port);
     if (const char* path = std::getenv(variable.c_str()); path && *path) return path;
     return "/dev/ttyS" + std::to_string(port - 1);
 }
 
-bool CSerialPort::Open(int port, int baud) {
+bool SerialPort::Open(int port, int baud) {
     if (open_) return true;
     const std::string device = DeviceName(port);
     if (device.empty()) return false;
-    const int fd = serial_os::OpenExclusive(device, baud);
-    if (fd < 0) return false;
-    fd_ = fd;
-    baud_ = baud;
+    if (!device_.Open(device, baud)) return false;
     open_ = true;
     StartWatch();
     return true;
 }
 
-bool CSerialPort::Close() {
+bool SerialPort::Close() {
     if (!open_) return true;
     StopWatch();
-    serial_os::CloseExclusive(fd_);
-    fd_ = -1;
+    device_.Close();
     open_ = false;
     received_.clear();
     announced_ = 0;
     return true;
 }
 
-int CSerialPort::Write(const uint8_t* data, int count) {
+int SerialPort::Write(const uint8_t* data, int count) {
     if (!open_ || !data || count <= 0) return 0;
     for (int i = 0; i < count; ++i) {
         // Each byte has its own allowance, so one stuck byte cannot starve the rest.
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kByteTimeoutMs);
-        serial_os::WriteByteAndDrain(fd_, data[i], baud_, deadline);
+        device_.WriteByteAndDrain(data[i], deadline);
     }
     return count;
 }
 
-int CSerialPort::Read(uint8_t* buffer, int limit) {
+int SerialPort::Read(uint8_t* buffer, int limit) {
     if (!open_ || !buffer || limit <= 0) return 0;
     // Bytes the watch took in came first on the line, so they go out first.
     const size_t fromBuffer = std::min(received_.size(), static_cast<size_t>(limit));
@@ -62,38 +57,38 @@ int CSerialPort::Read(uint8_t* buffer, int limit) {
     announced_ -= std::min(announced_, fromBuffer);
     int taken = static_cast<int>(fromBuffer);
     if (taken == limit) return taken;
-    const int waiting = serial_os::BytesWaiting(fd_);
+    const int waiting = device_.BytesWaiting();
     if (waiting <= 0) return taken;
-    return taken + serial_os::ReadWaiting(fd_, buffer + taken, std::min(waiting, limit - taken));
+    return taken + device_.ReadWaiting(buffer + taken, std::min(waiting, limit - taken));
 }
 
-void CSerialPort::WatchAnswers(platform::EventLoop* loop, std::function<void()> onAnswer) {
+void SerialPort::WatchAnswers(platform::EventLoop* loop, std::function<void()> onAnswer) {
     StopWatch();
     loop_ = loop;
     onAnswer_ = std::move(onAnswer);
     if (open_) StartWatch();
 }
 
-void CSerialPort::StartWatch() {
-    if (!loop_ || fd_ < 0) return;
+void SerialPort::StartWatch() {
+    if (!loop_ || !device_.IsOpen()) return;
     watching_ = loop_;
-    watching_->WatchReadable(fd_, [this] { OnReadable(); });
+    watching_->WatchReadable(device_.Descriptor(), [this] { OnReadable(); });
 }
 
-void CSerialPort::StopWatch() {
+void SerialPort::StopWatch() {
     if (!watching_) return;
-    watching_->Unwatch(fd_);
+    watching_->Unwatch(device_.Descriptor());
     watching_ = nullptr;
 }
 
-void CSerialPort::OnReadable() {
+void SerialPort::OnReadable() {
     if (!open_) return;
     uint8_t chunk[512];
     for (;;) {
         const size_t room = kReceiveQueueSize - std::min(received_.size(), kReceiveQueueSize);
         // A full buffer still drains the device, or the loop would report it readable
         // forever; what does not fit is lost.
-        const int n = serial_os::ReadAvailable(fd_, chunk, sizeof chunk);
+        const int n = device_.ReadAvailable(chunk, sizeof chunk);
         if (n < 0) {
             // A line that is gone stays readable with nothing to read: watching it on
             // would spin the loop. Reads go on returning what was taken in, then 0.

@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial_device.h"
+
 namespace platform {
 class EventLoop;
 }
 
-class CSerialPort {
+class SerialPort {
   public:
-    CSerialPort() = default;
-    ~CSerialPort();
-    CSerialPort(const CSerialPort&) = delete;
-    CSerialPort& operator=(const CSerialPort&) = delete;
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens port n at baud, raw 8N1, taking it exclusively: a second opener, in this
     // process or another, fails while this one holds it. True at once when already open,
@@ -63,13 +65,12 @@ class CSerialPort {
     void StopWatch();
     void OnReadable();
 
-    int fd_ = -1;
-    int baud_ = 0;
+    platform::SerialDevice device_;
     bool open_ = false;
 
     platform::EventLoop* loop_ = nullptr;
     std::function<void()> onAnswer_;
-    platform::EventLoop* watching_ = nullptr;  // the loop fd_ is watched on, if any
+    platform::EventLoop* watching_ = nullptr;  // the loop the device is watched on, if any
     std::vector<uint8_t> received_;            // taken from the device, not yet read
     size_t announced_ = 0;  // leading bytes of received_ that onAnswer has been called for
 };

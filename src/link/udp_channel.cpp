@@ -5,29 +5,6 @@
 #include "platform/datagram_socket.h"
 #include "platform/event_loop.h"
 
-uint32_t ParsePortText(std::string_view text) {
-    if (text.empty() || text.size() > 5) return kPortTextError;
-    uint32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return kPortTextError;
-        value = value * 10 + static_cast<uint32_t>(c - '0');
-    }
-    return value;
-}
-
-std::optional<Ipv4Octets> ParseIpv4Text(std::string_view text) {
-    if (std::count(text.begin(), text.end(), '.') != 3) return std::nullopt;
-    Ipv4Octets octets{};
-    for (size_t i = 0; i < octets.size(); ++i) {
-        const size_t dot = text.find('.');
-        const uint32_t part = ParsePortText(text.substr(0, dot));
-        if (part > 255) return std::nullopt;
-        octets[i] = static_cast<uint8_t>(part);
-        text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-    }
-    return octets;
-}
-
 uint32_t PackIpv4(const Ipv4Octets& octets) {
     return static_cast<uint32_t>(octets[0]) | static_cast<uint32_t>(octets[1]) << 8 |
            static_cast<uint32_t>(octets[2]) << 16 | static_cast<uint32_t>(octets[3]) << 24;
@@ -36,11 +13,6 @@ uint32_t PackIpv4(const Ipv4Octets& octets) {
 Ipv4Octets UnpackIpv4(uint32_t packed) {
     return {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
             static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
-}
-
-std::string FormatIpv4(const Ipv4Octets& octets) {
-    return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +
-           std::to_string(octets[2]) + "." + std::to_string(octets[3]);
 }
 
 bool IsLoopbackIpv4(const Ipv4Octets& octets) { return octets[0] == 127; }
@@ -66,7 +38,7 @@ std::optional<std::string> LookUpLocalAddress(const Ipv4Octets& panel, uint16_t 
                               platform::HostNameIpv4Addresses());
 }
 
-void CMySocket::OnReceive() {
+void PanelDatagramSocket::OnReceive() {
     std::array<uint8_t, kMaxReceiveLength> bytes;
     std::string sender;
     uint16_t senderPort = 0;

@@ -15,14 +15,13 @@
 #include <vector>
 
 #include "link/download_frame.h"
+#include "model/text_rules.h"
 #include "platform/datagram_socket.h"
 
 namespace platform {
 class EventLoop;
 }
 
-// What the port rule gives for a text that is not one to five decimal digits.
-inline constexpr uint32_t kPortTextError = 65535;
 inline constexpr size_t kReceiveBufferSize = 256;
 // A datagram is taken up to this length; the rest of a longer one is lost.
 inline constexpr size_t kMaxReceiveLength = 254;
@@ -33,17 +32,9 @@ inline constexpr const char* kDeviceAddressMessage = "设备IP地址错误!";
 inline constexpr const char* kSourcePortBusyMessage = "UDP源端口被其他应用程序占用!";
 inline constexpr const char* kLocalAddressMessage = "无法确定本机IP地址!请检查网络连接";
 
-// One to five decimal digits give their value (0 to 99999); any other text gives
-// kPortTextError. Values above 65535 are the caller's to refuse.
-uint32_t ParsePortText(std::string_view text);
-// Exactly three dots; each of the four parts read by the port rule and at most 255.
-// Leading zeros are decimal: "010.000.000.190" is 10.0.0.190.
-std::optional<Ipv4Octets> ParseIpv4Text(std::string_view text);
 // First octet in bits 0 to 7, fourth in bits 24 to 31.
 uint32_t PackIpv4(const Ipv4Octets& octets);
 Ipv4Octets UnpackIpv4(uint32_t packed);
-// Plain decimal dotted text, no leading zeros.
-std::string FormatIpv4(const Ipv4Octets& octets);
 // 127.0.0.0/8.
 bool IsLoopbackIpv4(const Ipv4Octets& octets);
 
@@ -78,9 +69,9 @@ struct UdpLinkState {
 
 class UdpChannel;
 
-class CMySocket : public platform::DatagramSocket {
+class PanelDatagramSocket : public platform::DatagramSocket {
   public:
-    explicit CMySocket(UdpChannel& channel) : channel_(channel) {}
+    explicit PanelDatagramSocket(UdpChannel& channel) : channel_(channel) {}
 
   protected:
     void OnReceive() override;
@@ -148,5 +139,5 @@ class UdpChannel {
 
   private:
     UdpLinkState state_;
-    CMySocket socket_{*this};
+    PanelDatagramSocket socket_{*this};
 };

@@ -83,35 +83,3 @@ bool ConfigImage::WriteElement(const ParamItem& item, uint32_t row, uint32_t col
     if (!ValidElement(item, row, col, data.size())) return false;
     return WriteAt(ElementOffset(item, row, col), data.data(), data.size());
 }
-
-uint32_t ParseDecimalText(std::string_view text) {
-    constexpr uint32_t kInvalid = 255;
-    if (text.empty() || text.size() > 5) return kInvalid;
-    uint32_t sum = 0;
-    uint32_t place = 1;
-    for (size_t i = text.size(); i-- > 0;) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return kInvalid;
-        sum += static_cast<uint32_t>(c - '0') * place;
-        place *= 10;
-    }
-    return sum;
-}
-
-std::string DecodeTextField(std::span<const uint8_t> field) {
-    const auto end = std::find(field.begin(), field.end(), uint8_t{0});
-    return std::string(field.begin(), end);
-}
-
-std::vector<uint8_t> EncodeTextField(std::string_view text, size_t width, size_t maxText) {
-    std::vector<uint8_t> field(width, 0);
-    const size_t n = std::min({text.size(), maxText, width});
-    std::copy_n(text.begin(), n, field.begin());
-    return field;
-}
-
-std::string FormatIpText(std::span<const uint8_t, 4> bytes) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%03d.%03d.%03d.%03d", bytes[0], bytes[1], bytes[2], bytes[3]);
-    return text;
-}

@@ -56,16 +56,8 @@ class ConfigImage {
     bool failed_ = false;
 };
 
-// One to five ASCII digits give their value; any other text gives 255.
-uint32_t ParseDecimalText(std::string_view text);
-
 // --- element encodings ------------------------------------------------------------------
-// Text fields (digit text 6, phone number 15, name 16) end at the first NUL or the field.
-std::string DecodeTextField(std::span<const uint8_t> field);
-// A field of width bytes holding text cut to maxText bytes: a shorter text is followed by
-// a NUL (zeros fill the rest); a text of exactly width bytes has none. Names pass
-// maxText = 15 and their text through CutGbk first, so no half character is left.
-std::vector<uint8_t> EncodeTextField(std::string_view text, size_t width, size_t maxText);
+// Text fields are encoded by the text rules (model/text_rules.h).
 
 inline uint16_t DecodeBe16(std::span<const uint8_t> b) {
     return static_cast<uint16_t>(b[0] * 256 + b[1]);
@@ -73,6 +65,3 @@ inline uint16_t DecodeBe16(std::span<const uint8_t> b) {
 inline std::vector<uint8_t> EncodeBe16(uint32_t v) {
     return {static_cast<uint8_t>((v / 256) & 0xFF), static_cast<uint8_t>(v % 256)};
 }
-
-// "%03d.%03d.%03d.%03d" of four bytes.
-std::string FormatIpText(std::span<const uint8_t, 4> bytes);

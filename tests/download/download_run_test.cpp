@@ -42,6 +42,8 @@ class RunTest : public ::testing::Test {
         run.imagePath = imagePath;
         run.voicePath = dir / "PanelAlarmAudio.wav";
         host.run = &run;
+        host.serial = &serial;
+        host.udp = &udp;
         unsetenv("PANEL_ACCESS_CODE");
     }
     void TearDown() override { unsetenv("PANEL_ACCESS_CODE"); }
@@ -72,9 +74,9 @@ class RunTest : public ::testing::Test {
     std::string imagePath;
     platform::HeadlessEventLoop loop;
     FakeHost host{loop};
-    FakeSerial serial;
-    FakeUdp udp;
-    DownloadRun run{host, serial, udp};
+    FakeSerialTransport serial;
+    FakeUdpTransport udp;
+    DownloadRun run{host};
     platform::BinaryFile holder;  // another program's hold on a file
 };
 
@@ -121,7 +123,12 @@ TEST_F(RunTest, TickPeriodsFollowTheSteps) {
     TickUntilIdle();
     ASSERT_GE(host.periods.size(), 3u);
     EXPECT_EQ(300u, host.periods[0]);
-    for (size_t i = 1; i < host.periods.size(); ++i) EXPECT_EQ(150u, host.periods[i]) << i;
+    // After each frame the look waits a step more than the frame (16 or 17 bytes) and a
+    // five-byte answer take on a 9600-baud line; an empty step is one step.
+    const std::vector<unsigned> afterFrames = {172, 172, 172, 172, 173};
+    for (size_t i = 1; i < host.periods.size(); ++i) {
+        EXPECT_EQ(i <= afterFrames.size() ? afterFrames[i - 1] : 150u, host.periods[i]) << i;
+    }
     EXPECT_EQ(5u, serial.DataFrames().size());
 }
 
@@ -164,7 +171,7 @@ TEST_F(RunTest, NonAcceptingAnswersGetAReplyFrameAndTheirOwnPeriod) {
     for (Case c : {Case{0xF1, 200}, Case{0xE0, 200}, Case{0xE2, 200}, Case{0xF2, 200},
                    Case{0x55, 500}, Case{0x00, 500}}) {
         SCOPED_TRACE(c.code);
-        serial = FakeSerial{};
+        serial = FakeSerialTransport{};
         host.periods.clear();
         int frames = 0;
         serial.panel = [&](const std::vector<uint8_t>&) {
@@ -219,7 +226,7 @@ TEST_F(RunTest, VoiceFilesAreSentFromTheirAddressWithAZeroTrailer) {
     };
     for (Case c : {Case{0, 2}, Case{300, 5}, Case{163840, 1282}}) {
         SCOPED_TRACE(c.length);
-        serial = FakeSerial{};
+        serial = FakeSerialTransport{};
         AcceptEverything();
         WriteVoice(c.length);
         StartJob(Job::VoiceFile);
@@ -350,7 +357,7 @@ class SerialAnswerTest : public RunTest {
     }
     void Arrive(std::vector<uint8_t> bytes) {
         serial.incoming.insert(serial.incoming.end(), bytes.begin(), bytes.end());
-        run.OnTimer(2);
+        run.OnTimer(Trigger::AnswerArrived);
     }
 };
 
@@ -364,7 +371,7 @@ TEST_F(SerialAnswerTest, AnAnswerSendsTheNextFrameAtOnceWithItsTimeoutBehindIt) 
 
     // A tick already on its way when the frame went out waits out the rest.
     loop.Advance(50);
-    run.OnTimer(1);
+    run.OnTimer(Trigger::Tick);
     EXPECT_EQ(2u, serial.DataFrames().size());
     EXPECT_EQ(0, run.State().retries);
     EXPECT_EQ(250u, *loop.TimerPeriod(&host, 1));
@@ -422,7 +429,7 @@ TEST_F(RunTest, StopEndsARunQuietlyWhereverItIs) {
     for (Case c : {Case{"before the first tick", false, 0}, Case{"serial, mid-run", false, 6},
                    Case{"udp, mid-run", true, 6}}) {
         SCOPED_TRACE(c.name);
-        serial = FakeSerial{};
+        serial = FakeSerialTransport{};
         host.enables.clear();
         host.messages.clear();
         udp.transport = udp.started = c.udp;
@@ -445,7 +452,7 @@ TEST_F(RunTest, StopEndsARunQuietlyWhereverItIs) {
         // Nothing more happens, whatever arrives, and stopping again changes nothing.
         const size_t sent = serial.writes.size() + udp.sent.size();
         udp.buffer = {10, 0, 0, 190, 0, 0, 0, 0, 0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x00};
-        run.OnTimer(2);
+        run.OnTimer(Trigger::AnswerArrived);
         run.Stop();
         EXPECT_EQ(sent, serial.writes.size() + udp.sent.size());
         EXPECT_EQ(1u, host.enables.size());
@@ -465,7 +472,7 @@ class UdpRunTest : public RunTest {
         std::vector<uint8_t> d = {10, 0, 0, 190, 0, 0, 0, 0};
         d.insert(d.end(), answer.begin(), answer.end());
         udp.buffer = d;
-        run.OnTimer(2);
+        run.OnTimer(Trigger::AnswerArrived);
     }
     std::vector<std::vector<uint8_t>> DataDatagrams() const {
         std::vector<std::vector<uint8_t>> out;
@@ -520,7 +527,7 @@ TEST_F(UdpRunTest, ATickSoonAfterADatagramDrivenSendWaitsOutTheWaitInsteadOfRese
 
 TEST_F(UdpRunTest, RuntAndIdleDatagramsChangeNothing) {
     udp.buffer = {1, 2, 3};
-    run.OnTimer(2);  // no run in progress
+    run.OnTimer(Trigger::AnswerArrived);  // no run in progress
     EXPECT_TRUE(udp.sent.empty());
     EXPECT_TRUE(udp.buffer.empty());
 

@@ -2,12 +2,14 @@
 // cannot start: what the panel holds afterwards, what the installer sees, and what state
 // the window is left in for the next run.
 
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/main_window_ids.h"
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -21,6 +23,9 @@ struct FaultCase {
     const char* name;
     panelsim::SimOptions options;
     std::function<void(const panelsim::Counters&)> check;
+    // The window's loop on the real clock, so that real time between a send and its
+    // answer counts towards the run's wait.
+    bool realClock = false;
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
@@ -39,6 +44,23 @@ panelsim::SimOptions DropEvery(uint32_t k) {
     o.dropEvery = k;
     return o;
 }
+// A frame with a bad checksum would be answered as accepted without being stored, so a
+// checksum fault of the tool shows in the panel's memory instead of as a refusal.
+panelsim::SimOptions BadChecksumAnsweredAsAccepted() {
+    panelsim::SimOptions o;
+    o.badChecksumCode = 0xEA;
+    return o;
+}
+panelsim::SimOptions AnswerAfter(std::chrono::milliseconds delay) {
+    panelsim::SimOptions o;
+    o.answerDelay = delay;
+    return o;
+}
+panelsim::SimOptions BusyOnceAndRepliesIgnored() {
+    panelsim::SimOptions o = Busy(1);
+    o.answerReplies = false;
+    return o;
+}
 
 class UdpFaultTest : public MainWindowE2e, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -46,11 +68,11 @@ TEST_P(UdpFaultTest, RunStillCompletesAndThePanelHoldsTheImage) {
     const FaultCase& c = GetParam();
     WritePatternImage();
     const uint16_t port = StartPanelUdp(c.options);
-    OpenWindow();
+    OpenWindow(c.realClock ? Clock::Real : Clock::Injected);
     StartUdpLink(port);
     ASSERT_TRUE(dlg->UserClick(kPasswordsBox));
 
-    ASSERT_TRUE(RunJob(1003));
+    ASSERT_TRUE(RunJob(mainwin::kWriteSelectedButton));
 
     EXPECT_EQ(LastBox(), kDoneBox);
     EXPECT_EQ(Status(), "写完毕!");
@@ -81,6 +103,33 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_GT(c.answersDropped, 0u);
                       EXPECT_EQ(c.frames, kPasswordFrames + c.answersDropped);
                       EXPECT_EQ(c.replyFrames, 0u);
+                  }},
+        FaultCase{"BadChecksumWouldPassForAccepted", BadChecksumAnsweredAsAccepted(),
+                  [](const panelsim::Counters& c) {
+                      EXPECT_EQ(c.rejected, 0u);
+                      EXPECT_EQ(c.frames, kPasswordFrames);
+                      EXPECT_EQ(c.stored, kPasswordFrames);
+                  }},
+        // Answers later than the first wait: the frame goes out again before its answer
+        // comes, and the panel stores every copy it is sent. The run must still take
+        // each answer for its own frame and send every frame.
+        FaultCase{"AnswersLaterThanTheFirstWait", AnswerAfter(std::chrono::milliseconds(250)),
+                  [](const panelsim::Counters& c) {
+                      EXPECT_GE(c.frames, kPasswordFrames);
+                      EXPECT_EQ(c.stored, c.frames);
+                      EXPECT_EQ(c.answers, c.frames);
+                      EXPECT_EQ(c.replyFrames, 0u);
+                  },
+                  true},
+        // The reply frame to a busy answer goes unanswered: the tool sends the frame
+        // again, and the panel, no longer busy, stores it.
+        FaultCase{"RepliesIgnored", BusyOnceAndRepliesIgnored(),
+                  [](const panelsim::Counters& c) {
+                      EXPECT_EQ(c.busy, kPasswordFrames);
+                      EXPECT_EQ(c.replyFrames, kPasswordFrames);
+                      EXPECT_EQ(c.ignored, kPasswordFrames);
+                      EXPECT_EQ(c.frames, 2 * kPasswordFrames);
+                      EXPECT_EQ(c.stored, kPasswordFrames);
                   }}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
@@ -93,7 +142,7 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
     StartUdpLink(port);
     ASSERT_TRUE(dlg->UserClick(kPasswordsBox));
 
-    ASSERT_TRUE(RunJob(1003));
+    ASSERT_TRUE(RunJob(mainwin::kWriteSelectedButton));
 
     EXPECT_EQ(Boxes(), std::vector<std::string>{kFailedBox});
     EXPECT_EQ(Status(), "通讯失败!");
@@ -120,7 +169,7 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
     EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
     EXPECT_FALSE(dlg->UdpState().udpStarted);
     EXPECT_TRUE(dlg->UdpState().udpTransport);
-    ASSERT_TRUE(RunJob(1003));
+    ASSERT_TRUE(RunJob(mainwin::kWriteSelectedButton));
     EXPECT_EQ(LastBox(), "请先启动UDP");
     EXPECT_EQ(sim->GetCounters().frames, 13u);
 }
@@ -159,20 +208,21 @@ TEST_P(UdpStartFailureTest, ShowsItsBoxSendsNothingAndUnlocksTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Starts, UdpStartFailureTest,
     ::testing::Values(StartFailure{"ImageMissing", [] { std::filesystem::remove(kImageFileName); },
-                                   1004, "配置文件不存在!重新启动该软件"},
-                      StartFailure{"VoiceFileMissing", [] {}, 1143,
+                                   mainwin::kWriteAllButton, "配置文件不存在!重新启动该软件"},
+                      StartFailure{"VoiceFileMissing", [] {}, mainwin::kWriteVoiceButton,
                                    "语音文件PanelAlarmAudio.wav不存在!请核实文件及名称"},
                       StartFailure{"VoiceFileOneByteTooLong",
                                    [] { WriteFileBytes(kVoiceFileName, Bytes(163841, 0x55)); },
-                                   1143, "语音文件PanelAlarmAudio.wav长度应小于160K!"}),
+                                   mainwin::kWriteVoiceButton,
+                                   "语音文件PanelAlarmAudio.wav长度应小于160K!"}),
     [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
 
 TEST_F(MainWindowE2e, AComPortWithoutADeviceEndsTheRunBeforeItStarts) {
     ScopedEnv missing("PANEL_COM1", "/nonexistent/panel-tty");
     OpenWindow();
-    ASSERT_EQ(dlg->GetWindowText(1000), "COM1");
+    ASSERT_EQ(dlg->GetWindowText(mainwin::kComPortBox), "COM1");
 
-    ASSERT_TRUE(RunJob(1004));
+    ASSERT_TRUE(RunJob(mainwin::kWriteAllButton));
 
     EXPECT_EQ(Boxes(), std::vector<std::string>{
                            "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序"});

@@ -25,8 +25,8 @@ namespace {
 
 using Job = DownloadRun::Job;
 
-enum class Transport { Serial, Udp };
-const char* Name(Transport t) { return t == Transport::Udp ? "Udp" : "Serial"; }
+enum class Line { Serial, Udp };
+const char* Name(Line t) { return t == Line::Udp ? "Udp" : "Serial"; }
 
 constexpr uint8_t kAccept = 0xEA;
 constexpr uint8_t kBusy = 0xF1;
@@ -38,8 +38,8 @@ struct Arrived {
     uint32_t address = 0;
     std::vector<uint8_t> bytes;
 };
-Arrived Parse(const std::vector<uint8_t>& sent, Transport t) {
-    const size_t at = t == Transport::Udp ? kUdpEnvelopeLength : 0;
+Arrived Parse(const std::vector<uint8_t>& sent, Line t) {
+    const size_t at = t == Line::Udp ? kUdpEnvelopeLength : 0;
     Arrived a;
     if (sent.size() < at + kMinFrameLength) return a;  // a reply frame
     a.data = true;
@@ -67,7 +67,7 @@ class ModelPanel {
     std::vector<int64_t> dataTimes;  // every data frame sent, lost ones too
     int dataFrames = 0;
 
-    void Receive(const std::vector<uint8_t>& sent, Transport t, int64_t now) {
+    void Receive(const std::vector<uint8_t>& sent, Line t, int64_t now) {
         Arrived a = Parse(sent, t);
         if (!a.data) {
             replyTimes.push_back(now);
@@ -125,10 +125,12 @@ class ModelPanel {
 
 // One run with its own clock, transports and panel.
 struct Rig {
-    Rig(const std::string& image, Transport t) : transport(t) {
+    Rig(const std::string& image, Line t) : transport(t) {
         run.imagePath = image;
         host.run = &run;
-        udp.transport = udp.started = t == Transport::Udp;
+        host.serial = &serial;
+        host.udp = &udp;
+        udp.transport = udp.started = t == Line::Udp;
         udp.onSend = [this](const std::vector<uint8_t>& d) {
             panel.Receive(d, transport, loop.NowMs());
         };
@@ -141,13 +143,13 @@ struct Rig {
         host.SetRunTimer(DownloadRun::kStartPeriodMs);
     }
     void Deliver(const std::vector<uint8_t>& answer) {
-        if (transport == Transport::Udp) {
+        if (transport == Line::Udp) {
             udp.buffer = {10, 0, 0, 190, 0, 0, 0, 0};
             udp.buffer.insert(udp.buffer.end(), answer.begin(), answer.end());
         } else {
             serial.incoming.insert(serial.incoming.end(), answer.begin(), answer.end());
         }
-        run.OnTimer(2);
+        run.OnTimer(Trigger::AnswerArrived);
     }
     // Runs ticks and answers in time order until the run ends or the clock reaches until.
     void Drive(int64_t until) {
@@ -168,7 +170,7 @@ struct Rig {
             Arrived a = Parse(s, transport);
             if (a.data && (out.empty() || out.back().address != a.address)) out.push_back(a);
         };
-        if (transport == Transport::Udp) {
+        if (transport == Line::Udp) {
             for (const auto& d : udp.sent) add(d);
         } else {
             for (const auto& w : serial.writes) add(w);
@@ -176,12 +178,12 @@ struct Rig {
         return out;
     }
 
-    Transport transport;
+    Line transport;
     platform::HeadlessEventLoop loop;
     FakeHost host{loop};
-    FakeSerial serial;
-    FakeUdp udp;
-    DownloadRun run{host, serial, udp};
+    FakeSerialTransport serial;
+    FakeUdpTransport udp;
+    DownloadRun run{host};
     ModelPanel panel;
 };
 
@@ -223,7 +225,7 @@ class ScriptedTest : public AnswersTest {
                              [](const auto& d) { return d.size() > 13; });
     }
 
-    Rig rig{imagePath, Transport::Udp};
+    Rig rig{imagePath, Line::Udp};
 };
 
 TEST_F(ScriptedTest, BothAnswersOfAResentFrameComingLateAcceptOnlyThatFrame) {
@@ -295,7 +297,7 @@ TEST_F(AnswersTest, AnAnswerThatNeverComesExpiresAfterTheHorizon) {
     // second frame has gone on the tick, and the answer is its own.
     for (Case c : {Case{1449, 2}, Case{1451, 3}}) {
         SCOPED_TRACE(c.at);
-        Rig rig{imagePath, Transport::Udp};
+        Rig rig{imagePath, Line::Udp};
         rig.Start(Job::SelectedItems, kThreeGroups);
         rig.loop.FireNextTimer();
         rig.loop.Advance(150);
@@ -320,7 +322,7 @@ struct LossCase {
     int answerEvery;  // every n-th answer is lost; 0: none
 };
 struct ModelCase {
-    Transport transport;
+    Line transport;
     int64_t delay;
     LossCase loss;
 };
@@ -332,7 +334,7 @@ std::vector<ModelCase> AllModelCases() {
     const LossCase losses[] = {
         {"NoLoss", 0, 0}, {"Every7thFrame", 7, 0}, {"Every5thAnswer", 0, 5}, {"Both", 7, 5}};
     std::vector<ModelCase> out;
-    for (Transport t : {Transport::Udp, Transport::Serial}) {
+    for (Line t : {Line::Udp, Line::Serial}) {
         for (int64_t delay : {0, 100, 200, 400, 1000}) {
             for (const LossCase& l : losses) out.push_back({t, delay, l});
         }
@@ -373,7 +375,7 @@ TEST_F(AnswersTest, RandomDelaysAndLossesNeverCountAnUnstoredFrame) {
     int done = 0;
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
-        const Transport t = round % 2 ? Transport::Serial : Transport::Udp;
+        const Line t = round % 2 ? Line::Serial : Line::Udp;
         Rig rig{imagePath, t};
         const int maxDelay = std::uniform_int_distribution<int>(0, 900)(random);
         rig.panel.delay = [&random, maxDelay] {
@@ -393,7 +395,7 @@ TEST_F(AnswersTest, RandomDelaysAndLossesNeverCountAnUnstoredFrame) {
 // --- the wait ------------------------------------------------------------------------
 
 struct WaitCase {
-    Transport transport;
+    Line transport;
     int64_t delay;
     unsigned wait;
     unsigned lookPeriod;  // after a resend for lack of an answer
@@ -421,7 +423,7 @@ TEST_P(WaitTest, LooksFollowTheAnswerTimesAndTenSilentLooksStillFail) {
     // Over the serial port a look never comes sooner than a step after the frame and an
     // answer have crossed the 9600-baud line.
     int64_t look = c.wait, period = c.lookPeriod;
-    if (c.transport == Transport::Serial) {
+    if (c.transport == Line::Serial) {
         const size_t frameBytes = rig.serial.writes.back().size();
         const int64_t lineMs = static_cast<int64_t>(((frameBytes + 5) * 10000 + 9599) / 9600);
         look = std::max<int64_t>(look, 150 + lineMs);
@@ -432,23 +434,21 @@ TEST_P(WaitTest, LooksFollowTheAnswerTimesAndTenSilentLooksStillFail) {
     EXPECT_EQ(look + 9 * period, rig.loop.NowMs() - fourth);
 }
 
-INSTANTIATE_TEST_SUITE_P(AnswerTimes, WaitTest,
-                         ::testing::Values(WaitCase{Transport::Udp, 0, 150, 500},
-                                           WaitCase{Transport::Udp, 40, 150, 500},
-                                           WaitCase{Transport::Udp, 100, 300, 500},
-                                           WaitCase{Transport::Udp, 400, 1200, 1200},
-                                           WaitCase{Transport::Udp, 1000, 3000, 3000},
-                                           WaitCase{Transport::Serial, 0, 150, 500},
-                                           WaitCase{Transport::Serial, 100, 300, 500},
-                                           WaitCase{Transport::Serial, 400, 1200, 1200}),
-                         [](const ::testing::TestParamInfo<WaitCase>& info) {
-                             std::ostringstream name;
-                             PrintTo(info.param, &name);
-                             return name.str();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AnswerTimes, WaitTest,
+    ::testing::Values(WaitCase{Line::Udp, 0, 150, 500}, WaitCase{Line::Udp, 40, 150, 500},
+                      WaitCase{Line::Udp, 100, 300, 500}, WaitCase{Line::Udp, 400, 1200, 1200},
+                      WaitCase{Line::Udp, 1000, 3000, 3000}, WaitCase{Line::Serial, 0, 150, 500},
+                      WaitCase{Line::Serial, 100, 300, 500},
+                      WaitCase{Line::Serial, 400, 1200, 1200}),
+    [](const ::testing::TestParamInfo<WaitCase>& info) {
+        std::ostringstream name;
+        PrintTo(info.param, &name);
+        return name.str();
+    });
 
 TEST_F(AnswersTest, TheWaitForgetsAnswerTimesOlderThanTheLastEight) {
-    Rig rig{imagePath, Transport::Udp};
+    Rig rig{imagePath, Line::Udp};
     rig.panel.delay = [&rig] { return rig.panel.dataFrames <= 8 ? int64_t{400} : int64_t{20}; };
     rig.Start(Job::Names, {});
     rig.DriveWhile([&] { return rig.panel.dataFrames < 9; }, 60000);
@@ -464,7 +464,7 @@ TEST_F(AnswersTest, TheWaitForgetsAnswerTimesOlderThanTheLastEight) {
 
 struct RefusalCase {
     const char* name;
-    Transport transport;
+    Line transport;
     uint8_t code;
     int64_t refusingMs;  // per frame; -1: for ever
     RunOutcome outcome;
@@ -512,14 +512,13 @@ TEST_P(RefusalTest, ReplyFramesArePacedAndAMinuteOfRefusalsEndsTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Panels, RefusalTest,
     ::testing::Values(
-        RefusalCase{"UdpBusyForEver", Transport::Udp, kBusy, -1, RunOutcome::Failed},
-        RefusalCase{"SerialBusyForEver", Transport::Serial, kBusy, -1, RunOutcome::Failed},
-        RefusalCase{"UdpRefusingForEver", Transport::Udp, 0x55, -1, RunOutcome::Failed},
-        RefusalCase{"SerialRefusingForEver", Transport::Serial, 0x55, -1, RunOutcome::Failed},
+        RefusalCase{"UdpBusyForEver", Line::Udp, kBusy, -1, RunOutcome::Failed},
+        RefusalCase{"SerialBusyForEver", Line::Serial, kBusy, -1, RunOutcome::Failed},
+        RefusalCase{"UdpRefusingForEver", Line::Udp, 0x55, -1, RunOutcome::Failed},
+        RefusalCase{"SerialRefusingForEver", Line::Serial, 0x55, -1, RunOutcome::Failed},
         // Each frame gets its own minute.
-        RefusalCase{"UdpBusyFiftySecondsAFrame", Transport::Udp, kBusy, 50000, RunOutcome::Done},
-        RefusalCase{"SerialBusyFiftySecondsAFrame", Transport::Serial, kBusy, 50000,
-                    RunOutcome::Done}),
+        RefusalCase{"UdpBusyFiftySecondsAFrame", Line::Udp, kBusy, 50000, RunOutcome::Done},
+        RefusalCase{"SerialBusyFiftySecondsAFrame", Line::Serial, kBusy, 50000, RunOutcome::Done}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "download/download_run.h"
+#include "link/serial_transport.h"
+#include "link/udp_transport.h"
 #include "platform/headless/headless_backend.h"
 
 namespace testing_run {
+
+using Trigger = DownloadRun::Trigger;
 
 inline std::vector<uint8_t> Answer(uint8_t code, uint8_t b0 = 0xFF, uint8_t b1 = 0xFF) {
     std::vector<uint8_t> a = {b0, b1, 0x06, code, 0x00};
@@ -19,7 +23,9 @@ inline std::vector<uint8_t> Answer(uint8_t code, uint8_t b0 = 0xFF, uint8_t b1 =
     return a;
 }
 
-class FakeSerial : public SerialLine {
+// The serial transport over an in-memory line: what the run writes is kept, what the
+// panel answers waits in incoming, and answers are read as the serial transport reads them.
+class FakeSerialTransport : public Transport {
   public:
     bool openResult = true;
     bool open = false;
@@ -32,69 +38,95 @@ class FakeSerial : public SerialLine {
     // Sees every write, reply frames included, for a panel that answers later.
     std::function<void(const std::vector<uint8_t>&)> onWrite;
 
-    bool Open(int port, int baud) override {
+    std::string Open(int comPort) override {
         ++opens;
-        lastPort = port;
+        lastPort = comPort;
         open = openResult;
-        return openResult;
+        return openResult ? std::string() : SerialTransport::kOpenFailedMessage;
     }
-    bool Close() override {
-        open = false;
-        return true;
-    }
-    int Write(const uint8_t* data, int count) override {
-        if (!open) return 0;
-        writes.emplace_back(data, data + count);
+    void BeginRun() override {}
+    void Send(std::span<const uint8_t> frame) override {
+        if (!open) return;
+        writes.emplace_back(frame.begin(), frame.end());
         if (onWrite) onWrite(writes.back());
-        if (panel && count > 5) {
+        if (panel && frame.size() > kReplyFrameLength) {
             if (auto a = panel(writes.back()))
                 incoming.insert(incoming.end(), a->begin(), a->end());
         }
-        return count;
     }
-    int Read(uint8_t* buffer, int limit) override {
-        if (!open) return 0;
-        int n = 0;
-        while (n < limit && !incoming.empty()) {
-            buffer[n++] = incoming.front();
-            incoming.pop_front();
+    std::vector<uint8_t> TakeAnswer() override {
+        std::vector<uint8_t> answer = Take(static_cast<size_t>(SerialTransport::kAnswerLimit));
+        if (answer.size() == static_cast<size_t>(SerialTransport::kAnswerLimit)) {
+            Take(static_cast<size_t>(SerialTransport::kDrainLimit));
         }
-        return n;
+        return answer;
     }
+    void Close() override { open = false; }
+    size_t MinAnswerLength() const override { return kMinAnswerLength; }
+    bool TickMayTakeAnswer() const override { return true; }
+    bool AnswerDrivenSendSetsTimeout() const override { return true; }
+    // A 9600-baud line, ten bits a byte.
+    unsigned LineMs(size_t count) const override {
+        return static_cast<unsigned>((count * 10 * 1000 + 9599) / 9600);
+    }
+
     std::vector<std::vector<uint8_t>> DataFrames() const {
         std::vector<std::vector<uint8_t>> out;
         for (const auto& w : writes)
-            if (w.size() > 5) out.push_back(w);
+            if (w.size() > kReplyFrameLength) out.push_back(w);
         return out;
+    }
+
+  private:
+    std::vector<uint8_t> Take(size_t limit) {
+        std::vector<uint8_t> bytes;
+        while (open && bytes.size() < limit && !incoming.empty()) {
+            bytes.push_back(incoming.front());
+            incoming.pop_front();
+        }
+        return bytes;
     }
 };
 
-class FakeUdp : public UdpLink {
+// The UDP transport over an in-memory link: datagrams sent in the envelope are kept, and
+// buffer holds the datagram the panel sent last, envelope included.
+class FakeUdpTransport : public Transport {
   public:
-    bool transport = false;
+    bool transport = false;  // the main window has chosen UDP
     bool started = false;
     Ipv4Octets local{192, 168, 1, 20};
     std::vector<std::vector<uint8_t>> sent;
     std::vector<uint8_t> buffer;
+    int runsBegun = 0;
     // Sees every datagram sent, for a panel that answers later.
     std::function<void(const std::vector<uint8_t>&)> onSend;
 
-    bool IsTransport() const override { return transport; }
-    bool IsStarted() const override { return started; }
-    Ipv4Octets LocalAddress() const override { return local; }
-    void Send(std::span<const uint8_t> d) override {
-        sent.emplace_back(d.begin(), d.end());
+    std::string Open(int) override {
+        return started ? std::string() : UdpTransport::kNotStartedMessage;
+    }
+    void BeginRun() override { ++runsBegun; }
+    void Send(std::span<const uint8_t> frame) override {
+        sent.push_back(WrapForUdp(frame, local));
         if (onSend) onSend(sent.back());
     }
-    std::vector<uint8_t> TakeDatagram() override { return std::exchange(buffer, {}); }
-    void BeginRun() override { ++runsBegun; }
-    int runsBegun = 0;
+    std::vector<uint8_t> TakeAnswer() override {
+        const std::vector<uint8_t> datagram = std::exchange(buffer, {});
+        const std::span<const uint8_t> answer = AnswerInDatagram(datagram);
+        return std::vector<uint8_t>(answer.begin(), answer.end());
+    }
+    void Close() override {}
+    size_t MinAnswerLength() const override { return kAnswerCodeOffset + 1; }
+    bool TickMayTakeAnswer() const override { return false; }
+    bool AnswerDrivenSendSetsTimeout() const override { return false; }
+    unsigned LineMs(size_t) const override { return 0; }
 };
 
 class FakeHost : public RunHost {
   public:
     explicit FakeHost(platform::HeadlessEventLoop& loop) : loop_(loop) {}
     DownloadRun* run = nullptr;
+    FakeSerialTransport* serial = nullptr;
+    FakeUdpTransport* udp = nullptr;  // the transport while udp->transport is set
     std::vector<std::string> statuses;
     std::vector<std::string> messages;
     std::vector<bool> enables;  // the failed flag of every EnableMainControls
@@ -106,7 +138,7 @@ class FakeHost : public RunHost {
         periods.push_back(ms);
         loop_.SetTimer(this, 1, ms, [this] {
             ++ticks;
-            run->OnTimer(1);
+            run->OnTimer(Trigger::Tick);
         });
     }
     void KillRunTimer() override { loop_.KillTimer(this, 1); }
@@ -115,6 +147,10 @@ class FakeHost : public RunHost {
     void EnableMainControls(bool failed) override { enables.push_back(failed); }
     int SelectedComIndex() const override { return comIndex; }
     int64_t NowMs() const override { return loop_.NowMs(); }
+    Transport& CurrentTransport() override {
+        if (udp && udp->transport) return *udp;
+        return *serial;
+    }
     bool TimerSet() const { return loop_.HasTimer(this, 1); }
 
   private:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window_ids.h"
 #include "e2e_fixture.h"
 #include "link/serial_port.h"
 #include "model/param_map.h"
@@ -17,15 +18,15 @@ class SerialE2e : public MainWindowE2e {
   protected:
     void OpenOnCom1() {
         OpenWindow(Clock::Real);
-        ASSERT_EQ(dlg->GetWindowText(1000), "COM1");
-        ASSERT_TRUE(dlg->GetCheck(1151));
+        ASSERT_EQ(dlg->GetWindowText(mainwin::kComPortBox), "COM1");
+        ASSERT_TRUE(dlg->GetCheck(mainwin::kSerialRadio));
     }
     // An empty voice file is the shortest run: two frames of 128 zero bytes.
     void RunEmptyVoiceFile(const panelsim::SimOptions& options) {
         StartPanelPty(options);
         WriteFileBytes(kVoiceFileName, {});
         OpenOnCom1();
-        ASSERT_TRUE(RunJob(1143));
+        ASSERT_TRUE(RunJob(mainwin::kWriteVoiceButton));
     }
 };
 
@@ -33,7 +34,7 @@ TEST_F(SerialE2e, BootFileArrivesWholeAndTheWindowUnlocksTheTransportAsTheRadioA
     StartPanelPty();
     OpenOnCom1();
 
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(RunJob(mainwin::kWriteBootButton));
 
     EXPECT_EQ(Boxes(), std::vector<std::string>{kDoneBox});
     EXPECT_EQ(sim->GetCounters().stored, 8u);
@@ -43,7 +44,7 @@ TEST_F(SerialE2e, BootFileArrivesWholeAndTheWindowUnlocksTheTransportAsTheRadioA
     // stay closed while "串口发送" is checked.
     EXPECT_TRUE(WorkControlsEnabled(true));
     EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
-    EXPECT_TRUE(dlg->GetCheck(1151));
+    EXPECT_TRUE(dlg->GetCheck(mainwin::kSerialRadio));
 }
 
 TEST_F(SerialE2e, SelectedItemsCarryTheImageBytes) {
@@ -52,7 +53,7 @@ TEST_F(SerialE2e, SelectedItemsCarryTheImageBytes) {
     OpenOnCom1();
     ASSERT_TRUE(dlg->UserClick(1011));
 
-    ASSERT_TRUE(RunJob(1003));
+    ASSERT_TRUE(RunJob(mainwin::kWriteSelectedButton));
 
     EXPECT_EQ(LastBox(), kDoneBox);
     EXPECT_EQ(sim->GetCounters().stored, FramesFor(kGroupRanges[0]));
@@ -86,7 +87,7 @@ TEST_F(SerialE2e, APanelThatFallsSilentFailsTheRunAndThePortIsClosedForTheNextOp
     EXPECT_TRUE(WorkControlsEnabled(true));
     EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
     // The port is taken exclusively while open, so only a closed one opens again.
-    CSerialPort probe;
+    SerialPort probe;
     EXPECT_TRUE(probe.Open(1, 9600));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window_ids.h"
 #include "e2e_fixture.h"
 #include "model/param_map.h"
 
@@ -58,15 +59,19 @@ std::vector<int> AllGroups() {
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, UdpJobTest,
-    ::testing::Values(JobCase{"AllParameters", 1004, {}, AllGroups(), 270},
-                      JobCase{"Names", 1002, {}, {4, 6}, 16 + 128},
-                      // 1026 alone: groups 11 and 12, nine entries; CENTER-IP-ADDR writes again the
-                      // eight bytes its two neighbours wrote.
-                      JobCase{"IpItemsOnly", 1003, {1026}, {11, 12}, 9},
-                      JobCase{"PasswordsAndRemote", 1003, {1011, 1025}, {0, 15}, 8},
-                      // Ticked boxes do not widen the all-parameters job.
-                      JobCase{
-                          "AllParametersIgnoresTheBoxes", 1004, {1011, 1026}, AllGroups(), 270}),
+    ::testing::Values(
+        JobCase{"AllParameters", mainwin::kWriteAllButton, {}, AllGroups(), 270},
+        JobCase{"Names", mainwin::kWriteNamesButton, {}, {4, 6}, 16 + 128},
+        // 1026 alone: groups 11 and 12, nine entries; CENTER-IP-ADDR writes again the
+        // eight bytes its two neighbours wrote.
+        JobCase{"IpItemsOnly", mainwin::kWriteSelectedButton, {1026}, {11, 12}, 9},
+        JobCase{"PasswordsAndRemote", mainwin::kWriteSelectedButton, {1011, 1025}, {0, 15}, 8},
+        // Ticked boxes do not widen the all-parameters job.
+        JobCase{"AllParametersIgnoresTheBoxes",
+                mainwin::kWriteAllButton,
+                {1011, 1026},
+                AllGroups(),
+                270}),
     [](const ::testing::TestParamInfo<JobCase>& info) { return info.param.name; });
 
 TEST_F(MainWindowE2e, BootJobWritesTheMapTextWithItsZeroInEightFrames) {
@@ -76,7 +81,7 @@ TEST_F(MainWindowE2e, BootJobWritesTheMapTextWithItsZeroInEightFrames) {
     StartUdpLink(port);
     ASSERT_TRUE(dlg->UserClick(1011));  // a ticked box does not widen the boot job
 
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(RunJob(mainwin::kWriteBootButton));
 
     EXPECT_EQ(LastBox(), kDoneBox);
     EXPECT_EQ(sim->GetCounters().stored, 8u);
@@ -112,7 +117,7 @@ TEST_P(UdpVoiceTest, VoiceFileGoesToItsAddressFollowedByZeros) {
     OpenWindow();
     StartUdpLink(port);
 
-    ASSERT_TRUE(RunJob(1143));
+    ASSERT_TRUE(RunJob(mainwin::kWriteVoiceButton));
 
     EXPECT_EQ(LastBox(), kDoneBox);
     EXPECT_EQ(sim->GetCounters().stored, c.frames);
@@ -136,9 +141,9 @@ TEST_F(MainWindowE2e, EachJobClearsTheOtherFileJobSoAVoiceJobAfterABootJobSendsO
     OpenWindow();
     StartUdpLink(port);
 
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(RunJob(mainwin::kWriteBootButton));
     ASSERT_EQ(sim->GetCounters().stored, 8u);
-    ASSERT_TRUE(RunJob(1143));
+    ASSERT_TRUE(RunJob(mainwin::kWriteVoiceButton));
 
     EXPECT_EQ(Boxes(), (std::vector<std::string>{kDoneBox, kDoneBox}));
     EXPECT_EQ(sim->GetCounters().stored, 8u + 5u);  // 556 bytes: five more frames

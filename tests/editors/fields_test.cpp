@@ -14,75 +14,10 @@
 
 using editors::Field;
 using editors::FieldKind;
-using editors::ParseBoundedNumber;
-using editors::ParseIpText;
 using editors_testing::B;
 using editors_testing::Bytes;
 
 namespace {
-
-// --- text conversions -----------------------------------------------------------------
-
-struct NumberCase {
-    const char* text;
-    uint32_t limit;
-    std::optional<uint32_t> value;
-};
-
-class BoundedNumber : public ::testing::TestWithParam<NumberCase> {};
-
-TEST_P(BoundedNumber, AcceptsOnlyOneToFiveDigitsBelowTheLimit) {
-    const NumberCase& c = GetParam();
-    EXPECT_EQ(ParseBoundedNumber(c.text, c.limit), c.value) << "'" << c.text << "'";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, BoundedNumber,
-    ::testing::Values(NumberCase{"0", 1000, 0}, NumberCase{"999", 1000, 999},
-                      NumberCase{"1000", 1000, std::nullopt}, NumberCase{"00042", 1000, 42},
-                      NumberCase{"65535", 65536, 65535}, NumberCase{"65536", 65536, std::nullopt},
-                      NumberCase{"99999", 100000, 99999},
-                      // What ParseDecimalText would have turned into 255 and let through:
-                      NumberCase{"", 1000, std::nullopt}, NumberCase{"000255", 1000, std::nullopt},
-                      NumberCase{"12a", 1000, std::nullopt}, NumberCase{" 12", 1000, std::nullopt},
-                      NumberCase{"-1", 1000, std::nullopt}, NumberCase{"1.5", 1000, std::nullopt},
-                      NumberCase{"255", 1000, 255}));
-
-struct IpCase {
-    const char* text;
-    std::optional<std::array<uint8_t, 4>> bytes;
-};
-
-class IpText : public ::testing::TestWithParam<IpCase> {};
-
-TEST_P(IpText, ParsesDottedQuadsAndRejectsEverythingElse) {
-    const IpCase& c = GetParam();
-    EXPECT_EQ(ParseIpText(c.text), c.bytes) << "'" << c.text << "'";
-}
-
-using Ip = std::array<uint8_t, 4>;
-INSTANTIATE_TEST_SUITE_P(
-    Texts, IpText,
-    ::testing::Values(IpCase{"192.168.1.10", Ip{192, 168, 1, 10}},
-                      IpCase{"192.168.001.010", Ip{192, 168, 1, 10}},
-                      IpCase{"0.0.0.0", Ip{0, 0, 0, 0}},
-                      IpCase{"255.255.255.000", Ip{255, 255, 255, 0}},
-                      IpCase{"00255.1.1.1", Ip{255, 1, 1, 1}}, IpCase{"256.1.1.1", std::nullopt},
-                      IpCase{"1.1.1.256", std::nullopt}, IpCase{"1.2.3", std::nullopt},
-                      IpCase{"1.2.3.4.5", std::nullopt}, IpCase{"10..0.1", std::nullopt},
-                      IpCase{"1.2.3.", std::nullopt}, IpCase{".1.2.3", std::nullopt},
-                      IpCase{"", std::nullopt}, IpCase{"...", std::nullopt},
-                      IpCase{"a.b.c.d", std::nullopt}, IpCase{"1.2.3.4 ", std::nullopt},
-                      IpCase{"1.2.-3.4", std::nullopt}, IpCase{"000255.1.1.1", std::nullopt}));
-
-TEST(IpTextRoundTrip, EveryFormattedAddressParsesBackToItsBytes) {
-    const Ip samples[] = {
-        {0, 0, 0, 0}, {10, 0, 0, 190}, {192, 168, 1, 10}, {255, 255, 255, 0}, {1, 22, 133, 255}};
-    for (const Ip& ip : samples) {
-        std::string text = FormatIpText(ip);
-        EXPECT_EQ(ParseIpText(text), ip) << text;
-    }
-}
 
 // --- field bindings over a small dialog ------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "link/udp_channel.h"
+#include "model/text_rules.h"
 
 #define FUZZ_CHECK(cond)               \
     do {                               \

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "link/udp_channel.h"
-#include "model/config_image.h"
+#include "model/text_rules.h"
 
 #define FUZZ_CHECK(cond)               \
     do {                               \

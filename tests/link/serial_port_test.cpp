@@ -106,7 +106,7 @@ class SerialPortTest : public ::testing::Test {
     std::unique_ptr<ScopedEnv> env_;
     std::unique_ptr<ScopedEnv> otherEnv_;
     platform::HeadlessEventLoop loop_;  // outlives the port, which unwatches on it
-    CSerialPort port_;
+    SerialPort port_;
 };
 
 TEST_F(SerialPortTest, OpenWhenOpenKeepsTheFirstPort) {
@@ -117,7 +117,7 @@ TEST_F(SerialPortTest, OpenWhenOpenKeepsTheFirstPort) {
     EXPECT_EQ(pty_.PanelReads(frame.size()), frame);
     EXPECT_TRUE(otherPty_.PanelReadsNothing().empty());
     // The second port was never taken.
-    CSerialPort other;
+    SerialPort other;
     EXPECT_TRUE(other.Open(kOtherPort, 9600));
 }
 
@@ -206,14 +206,14 @@ TEST_F(SerialPortTest, FailedOpenLeavesItClosedAndALaterOpenTriesAgain) {
 
 TEST_F(SerialPortTest, SecondOpenerFailsWhileTheFirstHoldsThePort) {
     ASSERT_TRUE(port_.Open(kPort, 9600));
-    CSerialPort second;
+    SerialPort second;
     EXPECT_FALSE(second.Open(kPort, 9600));
 
     // Another process fares no better.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        CSerialPort inChild;
+        SerialPort inChild;
         ::_exit(inChild.Open(kPort, 9600) ? 1 : 0);
     }
     int status = 0;
@@ -475,7 +475,7 @@ TEST(SerialPortDevice, NumberNamesTheVariableOrTheSystemPort) {
         {2, "/dev/ttyS1"}, {0, ""},           {-5, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CSerialPort::DeviceName(c.port), c.device) << "port " << c.port;
+        EXPECT_EQ(SerialPort::DeviceName(c.port), c.device) << "port " << c.port;
     }
 }
 

@@ -15,86 +15,6 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-TEST(ParseDecimalText, OneToFiveDigitsGiveTheirValueAnythingElse255) {
-    struct Case {
-        std::string_view text;
-        uint32_t expected;
-    };
-    const Case cases[] = {
-        {"", 255},
-        {"0", 0},
-        {"7", 7},
-        {"99999", 99999},
-        {"999999", 255},
-        {"00255", 255},
-        {"00042", 42},
-        {"12a", 255},
-        {"a12", 255},
-        {"-1", 255},
-        {" 12", 255},
-        {"12 ", 255},
-        {"1.5", 255},
-        {"+5", 255},
-        {"65535", 65535},
-        {"10000", 10000},
-        {"240", 240},
-        {"\xEF\xBC\x91", 255},  // full-width digit one
-        {std::string_view("1\0", 2), 255},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text));
-        EXPECT_EQ(ParseDecimalText(c.text), c.expected);
-    }
-}
-
-TEST(TextField, DecodeEndsAtTheFirstNulOrTheFieldsEnd) {
-    struct Case {
-        const char* what;
-        Bytes field;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"digits, NUL, stale bytes", {'1', '2', '3', 0, 'x', 'y'}, "123"},
-        {"six digits without NUL", B("123456"), "123456"},
-        {"empty", Bytes(6, 0), ""},
-        {"name filling all 16 bytes", B("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNOP"},
-        {"GBK name", {0xD6, 0xF7, 0xBB, 0xFA, 0, 0xFF}, "\xD6\xF7\xBB\xFA"},
-        {"erased", Bytes(6, 0xFF), std::string(6, '\xFF')},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(DecodeTextField(c.field), c.expected);
-    }
-}
-
-TEST(TextField, DecodeNeverLooksBeyondTheField) {
-    const Bytes buffer = B("0123456789ABCDEFafter");
-    EXPECT_EQ(DecodeTextField(std::span(buffer).first(16)), "0123456789ABCDEF");
-}
-
-TEST(TextField, EncodeCutsToTheLimitAndEndsAShorterTextWithANul) {
-    struct Case {
-        const char* what;
-        std::string text;
-        size_t width;
-        size_t maxText;
-        Bytes expected;
-    };
-    const Case cases[] = {
-        {"short password", "1234", 6, 6, {'1', '2', '3', '4', 0, 0}},
-        {"full password, no NUL", "123456", 6, 6, B("123456")},
-        {"too long password", "1234567", 6, 6, B("123456")},
-        {"empty", "", 6, 6, Bytes(6, 0)},
-        {"phone number", "0123456789", 15, 15, B(std::string("0123456789") + std::string(5, '\0'))},
-        {"name cut to 15 keeps its NUL", "ABCDEFGHIJKLMNOPQ", 16, 15,
-         B(std::string("ABCDEFGHIJKLMNO") + '\0')},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(EncodeTextField(c.text, c.width, c.maxText), c.expected);
-    }
-}
-
 TEST(Be16, BigEndianBothWays) {
     struct Case {
         uint32_t value;
@@ -109,12 +29,6 @@ TEST(Be16, BigEndianBothWays) {
         EXPECT_EQ(EncodeBe16(c.value), c.bytes);
         EXPECT_EQ(DecodeBe16(c.bytes), c.value);
     }
-}
-
-TEST(FormatIpText, ThreeDigitsEachInWrittenOrder) {
-    EXPECT_EQ(FormatIpText(std::array<uint8_t, 4>{192, 168, 1, 5}), "192.168.001.005");
-    EXPECT_EQ(FormatIpText(std::array<uint8_t, 4>{0, 0, 0, 0}), "000.000.000.000");
-    EXPECT_EQ(FormatIpText(std::array<uint8_t, 4>{255, 255, 255, 0}), "255.255.255.000");
 }
 
 class ConfigImageTest : public ::testing::Test {

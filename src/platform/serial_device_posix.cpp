@@ -1,4 +1,4 @@
-// termios side of the serial channel.
+// termios side of the serial device.
 
 #include <algorithm>
 #include <cerrno>
@@ -11,9 +11,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "link/serial_port_os.h"
+#include "platform/serial_device.h"
 
-namespace serial_os {
+namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -60,47 +60,53 @@ int MsUntil(Clock::time_point deadline) {
 
 }  // namespace
 
-int OpenExclusive(const std::string& path, int baud) {
+bool SerialDevice::Open(const std::string& path, int baud) {
+    Close();
     speed_t speed;
-    if (!SpeedFor(baud, speed)) return -1;
+    if (!SpeedFor(baud, speed)) return false;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) return false;
     // The lock is what keeps a second opener out even when it runs as root, for whom
     // the terminal's exclusive mode does not count. Closing the descriptor drops it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return -1;
+        return false;
     }
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
         ::close(fd);
-        return -1;
+        return false;
     }
     MakeRaw8N1(tio);
+    fd_ = fd;
+    baud_ = baud;
     if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 ||
         ::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        CloseExclusive(fd);
-        return -1;
+        Close();
+        return false;
     }
-    return fd;
+    return true;
 }
 
-void CloseExclusive(int fd) {
+void SerialDevice::Close() {
+    if (fd_ < 0) return;
     // Exclusive mode belongs to the terminal, not to this descriptor: left set, it would
     // keep out the next opener as long as anyone else has the terminal open.
-    ::ioctl(fd, TIOCNXCL);
-    ::close(fd);
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+    fd_ = -1;
 }
 
-bool WriteByteAndDrain(int fd, uint8_t byte, int baud, Clock::time_point deadline) {
+bool SerialDevice::WriteByteAndDrain(uint8_t byte, Clock::time_point deadline) {
+    if (fd_ < 0) return false;
     for (;;) {
-        const ssize_t n = ::write(fd, &byte, 1);
+        const ssize_t n = ::write(fd_, &byte, 1);
         if (n == 1) break;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const int ms = MsUntil(deadline);
             if (ms == 0) return false;
-            pollfd p{fd, POLLOUT, 0};
+            pollfd p{fd_, POLLOUT, 0};
             const int ready = ::poll(&p, 1, ms);
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) return false;
@@ -111,46 +117,49 @@ bool WriteByteAndDrain(int fd, uint8_t byte, int baud, Clock::time_point deadlin
     // Poll the output queue at about one character time (start + 8 data + stop bits), so
     // a frame takes about as long as the line needs and not a sleep granule per byte.
     const auto characterTime =
-        std::chrono::microseconds(std::max(100, 10'000'000 / std::max(baud, 1)));
+        std::chrono::microseconds(std::max(100, 10'000'000 / std::max(baud_, 1)));
     for (;;) {
         int queued = 0;
-        if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
+        if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
         const auto now = Clock::now();
         if (now >= deadline) return false;
         std::this_thread::sleep_for(std::min<Clock::duration>(characterTime, deadline - now));
     }
 }
 
-int BytesWaiting(int fd) {
+int SerialDevice::BytesWaiting() const {
+    if (fd_ < 0) return 0;
     // A line error (framing, parity, overrun) is not latched here as it is on some
     // systems: the byte arrives as received and the next read goes on, so there is no
     // error state to clear and nothing is reported.
     int waiting = 0;
-    if (::ioctl(fd, FIONREAD, &waiting) != 0) return 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0) return 0;
     return waiting;
 }
 
-int ReadWaiting(int fd, uint8_t* buffer, int count) {
+int SerialDevice::ReadWaiting(uint8_t* buffer, int count) {
+    if (fd_ < 0) return 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(count));
+        const ssize_t n = ::read(fd_, buffer, static_cast<size_t>(count));
         if (n < 0 && errno == EINTR) continue;
         return n > 0 ? static_cast<int>(n) : 0;
     }
 }
 
-int ReadAvailable(int fd, uint8_t* buffer, int count) {
+int SerialDevice::ReadAvailable(uint8_t* buffer, int count) {
+    if (fd_ < 0) return -1;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(count));
+        const ssize_t n = ::read(fd_, buffer, static_cast<size_t>(count));
         if (n > 0) return static_cast<int>(n);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
         // The line is raw with no minimum count, so an empty queue reads as 0 just as a
         // hung-up line does: only the hang-up tells them apart. CLOCAL keeps a live line
         // from ever reporting one.
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return -1;
         return 0;
     }
 }
 
-}  // namespace serial_os
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+// A run's transport over the serial port: frames go out as they are, answers are read
+// from what the port has received.
+
+#include <functional>
+
+#include "link/transport.h"
+
+class SerialPort;
+
+namespace platform {
+class EventLoop;
+}
+
+class SerialTransport : public Transport {
+  public:
+    static constexpr int kBaud = 9600;
+    // The most of an answer read at once; a read that fills it drains what follows.
+    static constexpr int kAnswerLimit = 15;
+    static constexpr int kDrainLimit = 200;
+    static constexpr const char* kOpenFailedMessage =
+        "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序";
+
+    explicit SerialTransport(SerialPort& port) : port_(port) {}
+
+    // Opens the port (watching for answers when answerLoop gives a loop); the port message
+    // when it cannot be opened.
+    std::string Open(int comPort) override;
+    void BeginRun() override {}
+    void Send(std::span<const uint8_t> frame) override;
+    // Up to kAnswerLimit bytes of what arrived; when that many came, whatever follows is
+    // read away behind them, so the tail of a long answer cannot pass for the next one.
+    std::vector<uint8_t> TakeAnswer() override;
+    // Closes the port.
+    void Close() override;
+
+    // The two echoed bytes, length, code, checksum.
+    size_t MinAnswerLength() const override;
+    bool TickMayTakeAnswer() const override { return true; }
+    bool AnswerDrivenSendSetsTimeout() const override { return true; }
+    unsigned LineMs(size_t count) const override {
+        return static_cast<unsigned>((count * 10 * 1000 + kBaud - 1) / kBaud);
+    }
+
+    // Each whole answer on the line calls onAnswer at once, on the loop answerLoop gives
+    // when the port opens, so the run moves at the line's speed rather than the timer's.
+    // Without them the port is read only on the run's ticks.
+    std::function<platform::EventLoop*()> answerLoop;
+    std::function<void()> onAnswer;
+
+  private:
+    SerialPort& port_;
+};

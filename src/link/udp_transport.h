@@ -1,0 +1,35 @@
+#pragma once
+// A run's transport over the started UDP link: frames travel in the envelope with the
+// PC's address, answers are the datagrams the panel sent, envelope stripped.
+
+#include "link/transport.h"
+
+class UdpChannel;
+
+class UdpTransport : public Transport {
+  public:
+    static constexpr const char* kNotStartedMessage = "请先启动UDP";
+
+    explicit UdpTransport(UdpChannel& channel) : channel_(channel) {}
+
+    // The link is started from the main window, never by a run: without it, the message
+    // that asks for the start.
+    std::string Open(int comPort) override;
+    // The port the panel answers from is learned afresh.
+    void BeginRun() override;
+    void Send(std::span<const uint8_t> frame) override;
+    // The answer in the last datagram taken, which is forgotten.
+    std::vector<uint8_t> TakeAnswer() override;
+    // The link stays started for the next run.
+    void Close() override {}
+
+    // Answer bytes up to the code; one that holds the code is looked at, whatever its
+    // length byte claims.
+    size_t MinAnswerLength() const override;
+    bool TickMayTakeAnswer() const override { return false; }
+    bool AnswerDrivenSendSetsTimeout() const override { return false; }
+    unsigned LineMs(size_t count) const override { return 0; }
+
+  private:
+    UdpChannel& channel_;
+};

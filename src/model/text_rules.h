@@ -1,0 +1,50 @@
+#pragma once
+// How typed text becomes numbers and addresses, and how text sits in a field of the
+// image: one home for each rule, shared by the editors, the link and the command line.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An IPv4 address as four octets in the order its dotted text writes them.
+using Ipv4Octets = std::array<uint8_t, 4>;
+
+// --- numbers ------------------------------------------------------------------------------
+// The decimal-number rule underneath the others: one to five ASCII digits give their
+// value (0 to 99999); nothing for any other text.
+std::optional<uint32_t> ParseDecimalDigits(std::string_view text);
+// The decimal rule as the image's number fields have it: any other text gives 255.
+uint32_t ParseDecimalText(std::string_view text);
+// The decimal rule with an upper bound: a value below limit, nothing otherwise. Stricter
+// than ParseDecimalText, which turns every malformed text into 255 and so lets an empty
+// edit through any range that admits 255.
+std::optional<uint32_t> ParseBoundedNumber(std::string_view text, uint32_t limit);
+
+// What the port rule gives for a text that is not one to five decimal digits.
+inline constexpr uint32_t kPortTextError = 65535;
+// The decimal rule as port fields have it: any other text gives kPortTextError. Values
+// above 65535 are the caller's to refuse.
+uint32_t ParsePortText(std::string_view text);
+
+// --- IPv4 addresses ---------------------------------------------------------------------
+// Exactly three dots; each of the four parts one to five decimal digits with a value of at
+// most 255. Leading zeros are decimal: "010.000.000.190" is 10.0.0.190.
+std::optional<Ipv4Octets> ParseIpv4Text(std::string_view text);
+// Plain decimal dotted text, no leading zeros ("10.0.0.190"): what goes on the network.
+std::string FormatIpv4(std::span<const uint8_t, 4> octets);
+// Three digits a part ("010.000.000.190"): what the editors show, so the fields line up.
+std::string FormatIpv4Padded(std::span<const uint8_t, 4> octets);
+
+// --- text fields of the image -----------------------------------------------------------
+// Text fields (digit text 6, phone number 15, name 16) hold GBK bytes and end at the
+// first NUL or the field.
+std::string DecodeTextField(std::span<const uint8_t> field);
+// A field of width bytes holding text cut to maxText bytes: a shorter text is followed by
+// a NUL (zeros fill the rest); a text of exactly width bytes has none. Names pass
+// maxText = 15 and their text through CutGbk first, so no half character is left.
+std::vector<uint8_t> EncodeTextField(std::string_view text, size_t width, size_t maxText);

@@ -1,0 +1,284 @@
+// The two transports of a run over real lines: the serial one over a pseudo-terminal, the
+// UDP one over a loopback socket playing the panel.
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "link/download_frame.h"
+#include "link/scoped_env.h"
+#include "link/serial_port.h"
+#include "link/serial_transport.h"
+#include "link/udp_channel.h"
+#include "link/udp_transport.h"
+#include "platform/headless/headless_backend.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(TransportRules, EachLineSaysHowTheRunTreatsItsAnswers) {
+    SerialPort port;
+    UdpChannel channel;
+    SerialTransport serial(port);
+    UdpTransport udp(channel);
+    struct Case {
+        const char* name;
+        const Transport& transport;
+        size_t minAnswer;
+        bool tickTakes;
+        bool sendSetsTimeout;
+    };
+    const Case cases[] = {
+        // Two echoed bytes, length, code and checksum; a datagram only needs the code.
+        {"serial", serial, 5, true, true},
+        {"udp", udp, 4, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.transport.MinAnswerLength(), c.minAnswer);
+        EXPECT_EQ(c.transport.TickMayTakeAnswer(), c.tickTakes);
+        EXPECT_EQ(c.transport.AnswerDrivenSendSetsTimeout(), c.sendSetsTimeout);
+    }
+}
+
+// --- serial ---------------------------------------------------------------------------------
+
+class SerialTransportTest : public ::testing::Test {
+  protected:
+    static constexpr int kPort = 5;
+
+    void SetUp() override {
+        char name[256] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+            GTEST_SKIP() << "No pseudo-terminal can be opened here.";
+        }
+        env_ = std::make_unique<ScopedEnv>("PANEL_COM5", std::string(name));
+    }
+    void TearDown() override {
+        transport_.Close();
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+    }
+    // The panel answers; returns once the bytes wait on the port's side.
+    void PanelWrites(const Bytes& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        int waiting = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (::ioctl(slave_, FIONREAD, &waiting) == 0 &&
+                waiting >= static_cast<int>(bytes.size())) {
+                return;
+            }
+            pollfd p{slave_, POLLIN, 0};
+            ::poll(&p, 1, 10);
+        }
+        FAIL() << "only " << waiting << " of " << bytes.size() << " bytes arrived";
+    }
+    Bytes PanelReads(size_t expected) {
+        Bytes got;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (got.size() < expected && std::chrono::steady_clock::now() < until) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            uint8_t chunk[512];
+            const ssize_t n = ::read(master_, chunk, sizeof chunk);
+            if (n > 0) got.insert(got.end(), chunk, chunk + n);
+        }
+        return got;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::unique_ptr<ScopedEnv> env_;
+    platform::HeadlessEventLoop loop_;  // outlives the port, which unwatches on it
+    SerialPort port_;
+    SerialTransport transport_{port_};
+};
+
+TEST_F(SerialTransportTest, APortWithoutDeviceIsRefusedWithThePortMessage) {
+    ScopedEnv missing("PANEL_COM6", "/nonexistent/panel-tty");
+    EXPECT_EQ(transport_.Open(6), "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序");
+    EXPECT_FALSE(port_.IsOpen());
+}
+
+TEST_F(SerialTransportTest, FramesGoOutAsTheyAreAndCloseFreesThePort) {
+    ASSERT_EQ(transport_.Open(kPort), "");
+    transport_.BeginRun();
+    const Bytes reply = {0x12, 0x34, 0x05, 0x7C, 0x3C};
+    transport_.Send(reply);
+    EXPECT_EQ(PanelReads(reply.size()), reply);
+
+    transport_.Close();
+    EXPECT_FALSE(port_.IsOpen());
+    SerialPort other;
+    EXPECT_TRUE(other.Open(kPort, SerialTransport::kBaud)) << "the port was given up";
+}
+
+TEST_F(SerialTransportTest, AnAnswerIsReadUpToFifteenBytesAndAFullReadDrainsWhatFollows) {
+    struct Case {
+        const char* name;
+        size_t arrived;
+        size_t taken;
+        size_t left;  // still on the line after the answer was taken
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, 0},
+        {"fewer than an answer", 4, 4, 0},
+        {"a whole answer", 6, 6, 0},
+        {"fourteen", 14, 14, 0},
+        {"fifteen and a tail", 15 + 40, 15, 0},
+        {"a tail longer than the drain", 15 + 250, 15, 50},
+    };
+    ASSERT_EQ(transport_.Open(kPort), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes arrived(c.arrived);
+        for (size_t i = 0; i < arrived.size(); ++i) arrived[i] = static_cast<uint8_t>(i + 1);
+        if (!arrived.empty()) PanelWrites(arrived);
+        const Bytes answer = transport_.TakeAnswer();
+        EXPECT_EQ(answer, Bytes(arrived.begin(), arrived.begin() + static_cast<long>(c.taken)));
+        uint8_t rest[512];
+        EXPECT_EQ(port_.Read(rest, sizeof rest), static_cast<int>(c.left));
+    }
+}
+
+TEST_F(SerialTransportTest, AWholeAnswerCallsOnAnswerOnTheGivenLoop) {
+    int answers = 0;
+    transport_.answerLoop = [this] { return &loop_; };
+    transport_.onAnswer = [&answers] { ++answers; };
+    ASSERT_EQ(transport_.Open(kPort), "");
+    PanelWrites({0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x16});
+    for (int i = 0; i < 40 && answers == 0; ++i) loop_.PollSockets(50);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(transport_.TakeAnswer(), (Bytes{0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x16}));
+}
+
+// --- UDP ------------------------------------------------------------------------------------
+
+// A plain UDP socket on loopback, playing the panel.
+class Panel {
+  public:
+    Panel() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Panel() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    uint16_t port() const {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        return ntohs(a.sin_port);
+    }
+    Bytes Receive() {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0) return {};
+        uint8_t buffer[512];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        return n > 0 ? Bytes(buffer, buffer + n) : Bytes{};
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+class UdpTransportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!panel_.ok()) GTEST_SKIP() << "No loopback UDP socket can be bound here.";
+        channel_.lookUpLocalAddress = [](const Ipv4Octets&, uint16_t) {
+            return std::optional<std::string>("192.168.1.23");
+        };
+    }
+    void Start() {
+        const UdpStartResult result =
+            channel_.Start("0", std::to_string(panel_.port()), "127.0.0.1", loop_);
+        ASSERT_TRUE(result.started) << result.message;
+    }
+    // A datagram from the panel's address, as the socket hands it to the channel.
+    bool Arrives(uint16_t fromPort, const Bytes& datagram) {
+        return channel_.TakeDatagram("127.0.0.1", fromPort, datagram);
+    }
+
+    platform::HeadlessEventLoop loop_;
+    Panel panel_;
+    UdpChannel channel_;
+    UdpTransport transport_{channel_};
+};
+
+TEST_F(UdpTransportTest, OnlyAStartedLinkOpensAndARunLeavesItStarted) {
+    EXPECT_EQ(transport_.Open(1), "请先启动UDP");
+    Start();
+    EXPECT_EQ(transport_.Open(1), "");
+    transport_.Close();
+    EXPECT_TRUE(channel_.State().udpStarted);
+    EXPECT_EQ(transport_.Open(1), "") << "the next run goes over the same link";
+}
+
+TEST_F(UdpTransportTest, FramesTravelInTheEnvelopeWithThePcsAddress) {
+    Start();
+    const std::array<uint8_t, kReplyFrameLength> reply = BuildReplyFrame(0x12, 0x34);
+    transport_.Send(reply);
+    const Bytes got = panel_.Receive();
+    EXPECT_EQ(got, WrapForUdp(reply, Ipv4Octets{192, 168, 1, 23}));
+    ASSERT_EQ(got.size(), kUdpEnvelopeLength + reply.size());
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), (Bytes{192, 168, 1, 23}));
+}
+
+TEST_F(UdpTransportTest, TheAnswerIsTheDatagramBehindTheEnvelopeAndIsTakenOnce) {
+    struct Case {
+        const char* name;
+        Bytes datagram;
+        Bytes answer;
+    };
+    const Case cases[] = {
+        {"a whole answer",
+         {10, 0, 0, 190, 0, 0, 0, 0, 0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x16},
+         {0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x16}},
+        {"up to the code",
+         {10, 0, 0, 190, 0, 0, 0, 0, 0xFF, 0xFF, 0x06, 0xEA},
+         {0xFF, 0xFF, 0x06, 0xEA}},
+        {"short of the code", {10, 0, 0, 190, 0, 0, 0, 0, 0xFF, 0xFF, 0x06}, {0xFF, 0xFF, 0x06}},
+        {"the envelope alone", {10, 0, 0, 190, 0, 0, 0, 0}, {}},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Arrives(panel_.port(), c.datagram));
+        EXPECT_EQ(transport_.TakeAnswer(), c.answer);
+        EXPECT_TRUE(transport_.TakeAnswer().empty()) << "taken once";
+    }
+}
+
+TEST_F(UdpTransportTest, ARunLearnsThePortThePanelAnswersFromAfresh) {
+    Start();
+    const uint16_t first = static_cast<uint16_t>(panel_.port() + 1);
+    const uint16_t second = static_cast<uint16_t>(panel_.port() + 2);
+    const Bytes answer = {10, 0, 0, 190, 0, 0, 0, 0, 0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x16};
+    ASSERT_TRUE(Arrives(first, answer));
+    EXPECT_FALSE(Arrives(second, answer)) << "the first port that answered is the one";
+    transport_.BeginRun();
+    EXPECT_TRUE(Arrives(second, answer));
+}
+
+}  // namespace
