@@ -31,7 +31,7 @@ struct Field {
     uint32_t row = 0;
     uint32_t col = 0;
     int control = 0;
-    // Number: the first value that is rejected (1000 for a 0-999 field).
+    // Number: the first value that is rejected (kThreeDigitLimit for a 0-999 field).
     uint32_t limit = 0;
     // Number, Ip and Choice: shown when the control's text cannot be stored.
     const char* message = nullptr;
@@ -41,6 +41,13 @@ struct Field {
     bool zeroShowsFirst = false;
 };
 
+// The text rules every editor goes through: the editors call each of them only from here.
+
+// Number: the limit of the three-digit fields (times and intervals, 0 to 999).
+inline constexpr uint32_t kThreeDigitLimit = 1000;
+// Number: the limit of a UDP port field, 0 to 65535.
+inline constexpr uint32_t kPortLimit = 65536;
+
 // Text of one to five ASCII digits whose value is below limit; nothing otherwise. Stricter
 // than ParseDecimalText, which turns every malformed text into 255 and so lets an empty
 // edit through any range that admits 255.
@@ -49,6 +56,16 @@ std::optional<uint32_t> ParseBoundedNumber(std::string_view text, uint32_t limit
 // Dotted IPv4 text: exactly three dots, each part one to five ASCII digits (leading zeros
 // allowed) with a value of at most 255. Inverse of FormatIpText.
 std::optional<std::array<uint8_t, 4>> ParseIpText(std::string_view text);
+
+// The installer's UTF-8 text as a GBK text field of width bytes holding at most maxText
+// bytes of text, cut so that no half of a double-byte character is left at the end.
+std::vector<uint8_t> EncodeGbkField(std::string_view utf8, size_t width, size_t maxText);
+
+// A GBK text field (ending at the first NUL or at the field's end) as UTF-8.
+std::string DecodeGbkField(std::span<const uint8_t> field);
+
+// The distinct parameter names of fields, in list order.
+std::vector<std::string_view> ItemNames(std::span<const Field> fields);
 
 // The item a combo stands for: its selected item, or else the item its typed text names:
 // the text (trimmed) equal to an item's text, or a number equal to the number an item
