@@ -17,6 +17,34 @@ using platform::kDigitsOnly;
 using platform::kDropDown;
 using platform::kPassword;
 
+// The panel's network settings and the centres' protocols.
+void AddNetwork(DialogTemplate& d) {
+    using K = ControlKind;
+    d.Group("IP参数设置", {252, 7, 318, 165});
+    struct Row {
+        int id;
+        const char* label;
+        int width;
+    };
+    const Row rows[] = {{ids::kPanelIp, "主机IP地址：", 76},
+                        {ids::kGateway, "网关：", 76},
+                        {ids::kUdpSourcePort, "UDP源端口：", 40},
+                        {ids::kUdpDestPort, "UDP目的端口：", 40},
+                        {ids::kCentre1Ip, "监控中心1 IP地址：", 76},
+                        {ids::kCentre2Ip, "监控中心2 IP地址：", 76},
+                        {ids::kMask, "子网掩码：", 76}};
+    for (int i = 0; i < 7; ++i) {
+        d.Label(rows[i].label, {260, 26 + i * 20, 76, 10}, kAlignRight);
+        d.Add(K::Edit, rows[i].id, "", {338, 24 + i * 20, rows[i].width, 13});
+    }
+    const std::vector<std::string> protocols = {"1:RX7100", "2:公开协议", "3:NVC310", "4:NL4100-1",
+                                                "5:NL4100-8"};
+    d.Label("中心1 通讯协议：", {418, 106, 68, 10}, kAlignRight);
+    d.Add(K::ComboBox, ids::kCentre1Protocol, "", {488, 104, 72, 100}, kDropDown, protocols);
+    d.Label("中心2 通讯协议：", {418, 126, 68, 10}, kAlignRight);
+    d.Add(K::ComboBox, ids::kCentre2Protocol, "", {488, 124, 72, 100}, kDropDown, protocols);
+}
+
 }  // namespace
 
 const DialogTemplate& SystemEditorTemplate() {
@@ -52,29 +80,7 @@ const DialogTemplate& SystemEditorTemplate() {
         d.Group("操作密码权限", {130, 179, 115, 32});
         d.Add(K::CheckBox, ids::kOperationDisarm, "操作密码撤防允许", {138, 195, 100, 10});
 
-        d.Group("IP参数设置", {252, 7, 318, 165});
-        struct Row {
-            int id;
-            const char* label;
-            int width;
-        };
-        const Row rows[] = {{ids::kPanelIp, "主机IP地址：", 76},
-                            {ids::kGateway, "网关：", 76},
-                            {ids::kUdpSourcePort, "UDP源端口：", 40},
-                            {ids::kUdpDestPort, "UDP目的端口：", 40},
-                            {ids::kCentre1Ip, "监控中心1 IP地址：", 76},
-                            {ids::kCentre2Ip, "监控中心2 IP地址：", 76},
-                            {ids::kMask, "子网掩码：", 76}};
-        for (int i = 0; i < 7; ++i) {
-            d.Label(rows[i].label, {260, 26 + i * 20, 76, 10}, kAlignRight);
-            d.Add(K::Edit, rows[i].id, "", {338, 24 + i * 20, rows[i].width, 13});
-        }
-        const std::vector<std::string> protocols = {"1:RX7100", "2:公开协议", "3:NVC310",
-                                                    "4:NL4100-1", "5:NL4100-8"};
-        d.Label("中心1 通讯协议：", {418, 106, 68, 10}, kAlignRight);
-        d.Add(K::ComboBox, ids::kCentre1Protocol, "", {488, 104, 72, 100}, kDropDown, protocols);
-        d.Label("中心2 通讯协议：", {418, 126, 68, 10}, kAlignRight);
-        d.Add(K::ComboBox, ids::kCentre2Protocol, "", {488, 124, 72, 100}, kDropDown, protocols);
+        AddNetwork(d);
 
         d.Add(K::PushButton, ids::kSave, "保存当前设置", {470, 191, 100, 20});
         return d;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ struct EditorNames {
     // A name the editor is known to use, so that an empty or wrong list cannot pass.
     std::string_view oneOfThem;
 };
+
+void PrintTo(const EditorNames& e, std::ostream* os) { *os << e.editor; }
 
 class ParamNamesTest : public ::testing::TestWithParam<EditorNames> {};
 
@@ -44,6 +47,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "TEL-ARM-ATTR"},
                       EditorNames{"Printer", &editors::PrinterEditor::ParamNames, "PRN-TEST-TIME"},
                       EditorNames{"System", &editors::SystemEditor::ParamNames, "PWU-DISARM-EN"}),
-    [](const auto& info) { return std::string(info.param.editor); });
+    [](const auto& named) { return std::string(named.param.editor); });
 
 }  // namespace
