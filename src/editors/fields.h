@@ -64,9 +64,6 @@ std::vector<uint8_t> EncodeGbkField(std::string_view utf8, size_t width, size_t 
 // A GBK text field (ending at the first NUL or at the field's end) as UTF-8.
 std::string DecodeGbkField(std::span<const uint8_t> field);
 
-// The distinct parameter names of fields, in list order.
-std::vector<std::string_view> ItemNames(std::span<const Field> fields);
-
 // The item a combo stands for: its selected item, or else the item its typed text names:
 // the text (trimmed) equal to an item's text, or a number equal to the number an item
 // begins with, so "5" and "05" both name the item "05" or "5:...". Nothing for any other
@@ -116,6 +113,9 @@ void ClearField(platform::Dialog& dlg, const Field& field);
 // field.message and keeps the element as it is.
 std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, const Field& field,
                                                 size_t elemSize);
+
+// The distinct parameter names of fields, in list order.
+std::vector<std::string_view> ItemNames(std::span<const Field> fields);
 
 // Loads the fields in order from the image, which is opened for the call only, and marks
 // state loaded for key. A field whose item the map lacks, or whose element lies outside
