@@ -3,11 +3,11 @@
 #include "app/about_dlg.h"
 #include "app/main_window_ids.h"
 #include "download/download_run.h"
-#include "editors/keypad_dlg.h"
-#include "editors/print_dlg.h"
-#include "editors/system_dlg.h"
-#include "editors/tel_dlg.h"
-#include "editors/zdsb_dlg.h"
+#include "editors/device_zone_editor.h"
+#include "editors/keypad_editor.h"
+#include "editors/phone_report_editor.h"
+#include "editors/printer_editor.h"
+#include "editors/system_editor.h"
 #include "link/serial_port.h"
 #include "link/serial_transport.h"
 #include "link/udp_channel.h"
@@ -214,19 +214,19 @@ void RunEditor() {
 void CConfigToolDlg::OnEditor(int buttonId) {
     switch (buttonId) {
         case kZdsbButton:
-            RunEditor<CZdsbDlg>();
+            RunEditor<editors::DeviceZoneEditor>();
             break;
         case kKeypadButton:
-            RunEditor<CKeypadDlg>();
+            RunEditor<editors::KeypadEditor>();
             break;
         case kTelButton:
-            RunEditor<CTelDlg>();
+            RunEditor<editors::PhoneReportEditor>();
             break;
         case kPrintButton:
-            RunEditor<CPrintDlg>();
+            RunEditor<editors::PrinterEditor>();
             break;
         case kSystemButton:
-            RunEditor<CSystemDlg>();
+            RunEditor<editors::SystemEditor>();
             break;
     }
 }

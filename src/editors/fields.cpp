@@ -77,12 +77,32 @@ std::optional<uint32_t> LeadingNumber(std::string_view item) {
     return DigitsValue(item.substr(0, n));
 }
 
-// A text field of nothing but spaces, as the factory fills phone numbers.
-bool IsBlankText(const std::string& text) {
+// A text element of nothing but spaces, as the factory fills phone numbers.
+bool IsBlankElement(std::span<const uint8_t> element) {
+    const std::string text = DecodeTextField(element);
     return !text.empty() && text.find_first_not_of(' ') == std::string::npos;
 }
 
 }  // namespace
+
+std::vector<uint8_t> EncodeGbkField(std::string_view utf8, size_t width, size_t maxText) {
+    const std::string gbk = platform::Utf8ToGbk(utf8);
+    return EncodeTextField(platform::CutGbk(gbk, maxText), width, maxText);
+}
+
+std::string DecodeGbkField(std::span<const uint8_t> field) {
+    return platform::GbkToUtf8(DecodeTextField(field));
+}
+
+std::vector<std::string_view> ItemNames(std::span<const Field> fields) {
+    std::vector<std::string_view> names;
+    for (const Field& field : fields) {
+        if (std::find(names.begin(), names.end(), field.item) == names.end()) {
+            names.push_back(field.item);
+        }
+    }
+    return names;
+}
 
 std::optional<int> ResolveComboText(const platform::Dialog& dlg, int control) {
     const int selected = dlg.GetCurSel(control);
@@ -129,12 +149,10 @@ bool LoadState::WasBlank(int control) const {
 
 void ShowElement(platform::Dialog& dlg, const Field& field, std::span<const uint8_t> element) {
     switch (field.kind) {
-        case FieldKind::Text: {
-            const std::string text = DecodeTextField(element);
+        case FieldKind::Text:
             dlg.SetWindowText(field.control,
-                              IsBlankText(text) ? std::string() : platform::GbkToUtf8(text));
+                              IsBlankElement(element) ? std::string() : DecodeGbkField(element));
             break;
-        }
         case FieldKind::Number:
             dlg.SetWindowText(field.control, std::to_string(DecodeNumber(element)));
             break;
@@ -175,12 +193,9 @@ void ClearField(platform::Dialog& dlg, const Field& field) {
 std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, const Field& field,
                                                 size_t elemSize) {
     switch (field.kind) {
-        case FieldKind::Text: {
-            // The field holds bytes, not characters: cut the GBK text so that no half of a
-            // double-byte character is left at the end.
-            std::string gbk = platform::Utf8ToGbk(dlg.GetWindowText(field.control));
-            return EncodeTextField(platform::CutGbk(gbk, elemSize), elemSize, elemSize);
-        }
+        case FieldKind::Text:
+            // The field holds bytes, not characters, and may be filled to its last byte.
+            return EncodeGbkField(dlg.GetWindowText(field.control), elemSize, elemSize);
         case FieldKind::Number: {
             uint64_t capacity = uint64_t{1} << (8 * elemSize);
             uint64_t limit =
@@ -238,7 +253,7 @@ void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState&
             return;
         }
         ShowElement(dlg, field, element);
-        if (field.kind == FieldKind::Text && IsBlankText(DecodeTextField(element))) {
+        if (field.kind == FieldKind::Text && IsBlankElement(element)) {
             state.NoteBlank(field.control);
         }
     }

@@ -31,7 +31,7 @@ struct Field {
     uint32_t row = 0;
     uint32_t col = 0;
     int control = 0;
-    // Number: the first value that is rejected (1000 for a 0-999 field).
+    // Number: the first value that is rejected (kThreeDigitLimit for a 0-999 field).
     uint32_t limit = 0;
     // Number, Ip and Choice: shown when the control's text cannot be stored.
     const char* message = nullptr;
@@ -40,6 +40,20 @@ struct Field {
     // Choice: a stored 0 shows the first item instead of no selection.
     bool zeroShowsFirst = false;
 };
+
+// The text rules every editor goes through: the editors call each of them only from here.
+
+// Number: the limit of the three-digit fields (times and intervals, 0 to 999).
+inline constexpr uint32_t kThreeDigitLimit = 1000;
+// Number: the limit of a UDP port field, 0 to 65535.
+inline constexpr uint32_t kPortLimit = 65536;
+
+// The installer's UTF-8 text as a GBK text field of width bytes holding at most maxText
+// bytes of text, cut so that no half of a double-byte character is left at the end.
+std::vector<uint8_t> EncodeGbkField(std::string_view utf8, size_t width, size_t maxText);
+
+// A GBK text field (ending at the first NUL or at the field's end) as UTF-8.
+std::string DecodeGbkField(std::span<const uint8_t> field);
 
 // The item a combo stands for: its selected item, or else the item its typed text names:
 // the text (trimmed) equal to an item's text, or a number equal to the number an item
@@ -90,6 +104,9 @@ void ClearField(platform::Dialog& dlg, const Field& field);
 // field.message and keeps the element as it is.
 std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, const Field& field,
                                                 size_t elemSize);
+
+// The distinct parameter names of fields, in list order.
+std::vector<std::string_view> ItemNames(std::span<const Field> fields);
 
 // Loads the fields in order from the image, which is opened for the call only, and marks
 // state loaded for key. A field whose item the map lacks, or whose element lies outside

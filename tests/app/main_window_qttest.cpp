@@ -14,7 +14,8 @@
 #include "app/about_dlg.h"
 #include "app/config_tool_dlg.h"
 #include "download/download_run.h"
-#include "editors/print_dlg.h"
+#include "editors/printer_editor.h"
+#include "editors/printer_editor_ids.h"
 #include "platform/qt/qt_backend.h"
 #include "support/qt_backend_test.h"
 #include "support/temp_dir.h"
@@ -93,17 +94,19 @@ TEST_F(MainWindowQtTest, EnterAndEscNeverCloseTheMainWindowOrAnEditor) {
     EXPECT_EQ(300, backend_->QtLoop().TimerPeriod(&w, 1));
     EXPECT_TRUE(backend_->Questions().empty());
 
-    CPrintDlg editor;
+    editors::PrinterEditor editor;
     editor.Create();
-    auto* interval = qobject_cast<QLineEdit*>(backend_->WidgetOf(editor, 1090));
+    auto* interval =
+        qobject_cast<QLineEdit*>(backend_->WidgetOf(editor, editors::printer_ids::kTestInterval));
     interval->setFocus();
     QTest::keyClick(interval, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(interval, Qt::Key_Delete);
     QTest::keyClicks(interval, "12");
     QTest::keyClick(interval, Qt::Key_Return);
     EXPECT_TRUE(editor.IsOpen());
-    EXPECT_EQ("12", editor.GetWindowText(1090));
-    EXPECT_EQ(backend_->ViewOf(editor)->focusWidget(), backend_->WidgetOf(editor, 1091));
+    EXPECT_EQ("12", editor.GetWindowText(editors::printer_ids::kTestInterval));
+    EXPECT_EQ(backend_->ViewOf(editor)->focusWidget(),
+              backend_->WidgetOf(editor, editors::printer_ids::kSave));
     QTest::keyClick(interval, Qt::Key_Escape);
     EXPECT_FALSE(editor.IsOpen()) << "Esc closes an editor, as its close box does";
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editors/fields_testing.h"
@@ -18,6 +19,48 @@ using editors_testing::B;
 using editors_testing::Bytes;
 
 namespace {
+
+// --- text conversions -----------------------------------------------------------------
+
+struct GbkFieldCase {
+    const char* name;
+    const char* utf8;
+    size_t width;
+    size_t maxText;
+    Bytes field;
+};
+
+class GbkField : public ::testing::TestWithParam<GbkFieldCase> {};
+
+TEST_P(GbkField, EncodesWithinMaxTextAndDecodesBack) {
+    const GbkFieldCase& c = GetParam();
+    const Bytes field = editors::EncodeGbkField(c.utf8, c.width, c.maxText);
+    EXPECT_EQ(field, c.field);
+    // What was kept reads back as the start of what was typed.
+    const std::string back = editors::DecodeGbkField(field);
+    EXPECT_EQ(std::string(c.utf8).substr(0, back.size()), back);
+}
+
+// "防区" is B7 C0 C7 F8 in GBK.
+INSTANTIATE_TEST_SUITE_P(
+    Texts, GbkField,
+    ::testing::Values(
+        GbkFieldCase{"FitsWithTerminator", "防区", 6, 5, {0xB7, 0xC0, 0xC7, 0xF8, 0, 0}},
+        GbkFieldCase{"HalfCharacterDropped", "防区", 4, 3, {0xB7, 0xC0, 0, 0}},
+        GbkFieldCase{"FullWidthWithoutTerminator", "防区", 4, 4, {0xB7, 0xC0, 0xC7, 0xF8}},
+        GbkFieldCase{"AsciiCut", "123456", 4, 3, {'1', '2', '3', 0}},
+        GbkFieldCase{"Empty", "", 3, 2, {0, 0, 0}}),
+    [](const auto& named) { return std::string(named.param.name); });
+
+TEST(ItemNames, ListsEachItemOnceInFieldOrder) {
+    const Field fields[] = {
+        {.item = "P-PWU", .col = 0}, {.item = "ALARM-TIME"}, {.item = "P-PWU", .col = 1},
+        {.item = "ZDSB-KEYPAD"},     {.item = "ALARM-TIME"},
+    };
+    EXPECT_EQ(editors::ItemNames(fields),
+              (std::vector<std::string_view>{"P-PWU", "ALARM-TIME", "ZDSB-KEYPAD"}));
+    EXPECT_TRUE(editors::ItemNames({}).empty());
+}
 
 // --- field bindings over a small dialog ------------------------------------------------
 

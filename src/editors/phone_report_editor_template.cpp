@@ -1,12 +1,27 @@
-// The phone and alarm-centre editor.
-#include "platform/resources/resources.h"
+// The window of the phone and alarm-centre editor.
+#include <string>
+#include <vector>
 
-namespace platform::resources {
+#include "editors/phone_report_editor.h"
+#include "editors/phone_report_editor_ids.h"
 
-const DialogTemplate& TelDialog() {
+namespace editors {
+
+namespace {
+
+namespace ids = phone_report_ids;
+using platform::ControlKind;
+using platform::DialogTemplate;
+using platform::kAlignRight;
+using platform::kDigitsOnly;
+using platform::kDropDown;
+
+}  // namespace
+
+const DialogTemplate& PhoneReportEditorTemplate() {
     static const DialogTemplate t = [] {
         DialogTemplate d;
-        d.id = 134;
+        d.id = PhoneReportEditor::kDialogId;
         d.caption = "电话设置";
         d.width = 447;
         d.height = 220;
@@ -16,9 +31,9 @@ const DialogTemplate& TelDialog() {
         const char* numbers[] = {"中心号码1：", "中心号码2：", "中心号码3：", "用户号码1：",
                                  "用户号码2：", "用户号码3：", "用户号码4：", "用户号码5：",
                                  "用户号码6：", "用户号码7：", "用户号码8："};
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i < ids::kNumbers; ++i) {
             d.Label(numbers[i], {15, 24 + i * 17, 49, 10}, kAlignRight);
-            d.Add(K::Edit, 1068 + i, "", {66, 22 + i * 17, 111, 13}, kDigitsOnly);
+            d.Add(K::Edit, ids::kFirstNumber + i, "", {66, 22 + i * 17, 111, 13}, kDigitsOnly);
         }
 
         const std::vector<std::string> targets = {
@@ -26,26 +41,26 @@ const DialogTemplate& TelDialog() {
             "4:上报到中心1，中心2备用", "5:上报到中心2，中心1备用"};
 
         d.Group("远程操作振铃次数（0-9）", {194, 7, 246, 38});
-        d.Add(K::ComboBox, 1079, "", {204, 22, 40, 120}, kDropDown,
+        d.Add(K::ComboBox, ids::kRingCount, "", {204, 22, 40, 120}, kDropDown,
               {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
         d.Label("（0为禁止操作）", {250, 24, 80, 10});
 
         d.Group("中心报警设置", {194, 52, 246, 112});
         d.Label("中心ID号（4位数字）：", {202, 70, 100, 10}, kAlignRight);
-        d.Add(K::Edit, 1080, "", {304, 68, 50, 13}, kDigitsOnly);
-        d.Add(K::CheckBox, 1083, "撤布防上报允许", {304, 87, 100, 10});
+        d.Add(K::Edit, ids::kCentreId, "", {304, 68, 50, 13}, kDigitsOnly);
+        d.Add(K::CheckBox, ids::kArmReport, "撤布防上报允许", {304, 87, 100, 10});
         d.Label("在线上报中心3时间间隔：", {202, 105, 100, 10}, kAlignRight);
-        d.Add(K::Edit, 1081, "", {304, 103, 40, 13}, kDigitsOnly);
+        d.Add(K::Edit, ids::kOnlineInterval, "", {304, 103, 40, 13}, kDigitsOnly);
         d.Label("小时（0-999）", {348, 105, 72, 10});
         d.Label("报警上报到中心选择", {202, 124, 100, 10}, kAlignRight);
-        d.Add(K::ComboBox, 1082, "", {304, 122, 126, 120}, kDropDown, targets);
+        d.Add(K::ComboBox, ids::kAlarmTarget, "", {304, 122, 126, 120}, kDropDown, targets);
         d.Label("撤布防上报到中心选择", {202, 143, 100, 10}, kAlignRight);
-        d.Add(K::ComboBox, 1084, "", {304, 141, 126, 120}, kDropDown, targets);
+        d.Add(K::ComboBox, ids::kArmTarget, "", {304, 141, 126, 120}, kDropDown, targets);
 
-        d.Add(K::PushButton, 1085, "保存当前设置", {340, 193, 100, 20});
+        d.Add(K::PushButton, ids::kSave, "保存当前设置", {340, 193, 100, 20});
         return d;
     }();
     return t;
 }
 
-}  // namespace platform::resources
+}  // namespace editors

@@ -1,14 +1,16 @@
+#include "editors/system_editor.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "editors/fields_testing.h"
-#include "editors/system_dlg.h"
 
 using editors_testing::B;
 using editors_testing::Bytes;
-using D = CSystemDlg;
+using Editor = editors::SystemEditor;
+namespace ids = editors::system_ids;
 
 namespace {
 
@@ -33,49 +35,49 @@ class SystemTest : public editors_testing::EditorImageTest {
     }
 
     // Types a valid value into every control.
-    static void FillValid(D& dlg) {
-        dlg.UserType(D::kAdminPassword, "123456");
-        dlg.UserType(D::kCommAddress, "239");
-        dlg.UserSelect(D::kRs232Protocol, 3);
-        dlg.SetCheck(D::kBatteryReminder, true);
-        dlg.UserType(D::kPanelIp, "192.168.1.10");
-        dlg.UserType(D::kGateway, "192.168.1.1");
-        dlg.UserType(D::kUdpSourcePort, "4015");
-        dlg.UserType(D::kUdpDestPort, "65535");
-        dlg.UserType(D::kCentre1Ip, "10.0.0.190");
-        dlg.UserType(D::kCentre2Ip, "010.000.000.191");
-        dlg.UserSelect(D::kCentre1Protocol, 2);
-        dlg.UserSelect(D::kCentre2Protocol, 4);
-        dlg.UserType(D::kMask, "255.255.0.0");
-        dlg.UserType(D::kSubHostPassword, "000000");
-        dlg.SetCheck(D::kOperationDisarm, true);
+    static void FillValid(Editor& dlg) {
+        dlg.UserType(ids::kAdminPassword, "123456");
+        dlg.UserType(ids::kCommAddress, "239");
+        dlg.UserSelect(ids::kRs232Protocol, 3);
+        dlg.SetCheck(ids::kBatteryReminder, true);
+        dlg.UserType(ids::kPanelIp, "192.168.1.10");
+        dlg.UserType(ids::kGateway, "192.168.1.1");
+        dlg.UserType(ids::kUdpSourcePort, "4015");
+        dlg.UserType(ids::kUdpDestPort, "65535");
+        dlg.UserType(ids::kCentre1Ip, "10.0.0.190");
+        dlg.UserType(ids::kCentre2Ip, "010.000.000.191");
+        dlg.UserSelect(ids::kCentre1Protocol, 2);
+        dlg.UserSelect(ids::kCentre2Protocol, 4);
+        dlg.UserType(ids::kMask, "255.255.0.0");
+        dlg.UserType(ids::kSubHostPassword, "000000");
+        dlg.SetCheck(ids::kOperationDisarm, true);
     }
 };
 
 TEST_F(SystemTest, OpensWithTheFactoryValues) {
-    D dlg;
+    Editor dlg;
     dlg.Create();
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(dlg.GetWindowText(D::kAdminPassword), "735982");
-    EXPECT_EQ(dlg.GetWindowText(D::kCommAddress), "0");
-    EXPECT_EQ(dlg.GetWindowText(D::kRs232Protocol), "1:RX7100");
-    EXPECT_FALSE(dlg.GetCheck(D::kBatteryReminder));
-    EXPECT_EQ(dlg.GetWindowText(D::kPanelIp), "000.000.000.000");
-    EXPECT_EQ(dlg.GetWindowText(D::kGateway), "000.000.000.000");
-    EXPECT_EQ(dlg.GetWindowText(D::kUdpSourcePort), "4015");
-    EXPECT_EQ(dlg.GetWindowText(D::kUdpDestPort), "4015");
-    EXPECT_EQ(dlg.GetWindowText(D::kCentre1Ip), "000.000.000.000");
-    EXPECT_EQ(dlg.GetWindowText(D::kCentre2Protocol), "2:公开协议");
-    EXPECT_EQ(dlg.GetWindowText(D::kMask), "255.255.255.000");
-    EXPECT_EQ(dlg.GetWindowText(D::kSubHostPassword), "000000");
-    EXPECT_FALSE(dlg.GetCheck(D::kOperationDisarm));
+    EXPECT_EQ(dlg.GetWindowText(ids::kAdminPassword), "735982");
+    EXPECT_EQ(dlg.GetWindowText(ids::kCommAddress), "0");
+    EXPECT_EQ(dlg.GetWindowText(ids::kRs232Protocol), "1:RX7100");
+    EXPECT_FALSE(dlg.GetCheck(ids::kBatteryReminder));
+    EXPECT_EQ(dlg.GetWindowText(ids::kPanelIp), "000.000.000.000");
+    EXPECT_EQ(dlg.GetWindowText(ids::kGateway), "000.000.000.000");
+    EXPECT_EQ(dlg.GetWindowText(ids::kUdpSourcePort), "4015");
+    EXPECT_EQ(dlg.GetWindowText(ids::kUdpDestPort), "4015");
+    EXPECT_EQ(dlg.GetWindowText(ids::kCentre1Ip), "000.000.000.000");
+    EXPECT_EQ(dlg.GetWindowText(ids::kCentre2Protocol), "2:公开协议");
+    EXPECT_EQ(dlg.GetWindowText(ids::kMask), "255.255.255.000");
+    EXPECT_EQ(dlg.GetWindowText(ids::kSubHostPassword), "000000");
+    EXPECT_FALSE(dlg.GetCheck(ids::kOperationDisarm));
 }
 
 TEST_F(SystemTest, SavingUntouchedFactoryValuesRewritesTheSameBytes) {
     Bytes before = ReadImage();
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    dlg.UserClick(D::kSave);
+    dlg.UserClick(ids::kSave);
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(ReadImage(), before);
 }
@@ -84,11 +86,11 @@ TEST_F(SystemTest, SaveWritesEveryControlIntoItsOwnElementOnly) {
     FillWithNoise();
     SetElement("PWU-DISARM-EN", 0, 0, Bytes{0});
     Bytes before = ReadImage();
-    D dlg;
+    Editor dlg;
     dlg.Create();
     FillValid(dlg);
     backend.ClearMessages();
-    dlg.UserClick(D::kSave);
+    dlg.UserClick(ids::kSave);
 
     EXPECT_TRUE(Messages().empty());
     Bytes after = ReadImage();
@@ -110,13 +112,13 @@ TEST_F(SystemTest, SaveWritesEveryControlIntoItsOwnElementOnly) {
     EXPECT_EQ(Element("P-AL8X"), B("000000"));
     EXPECT_EQ(Element("PWU-DISARM-EN", 0, 0), Bytes{1});
 
-    D again;
+    Editor again;
     again.Create();
-    EXPECT_EQ(again.GetWindowText(D::kPanelIp), "192.168.001.010");
-    EXPECT_EQ(again.GetWindowText(D::kCentre2Ip), "010.000.000.191");
-    EXPECT_EQ(again.GetWindowText(D::kUdpSourcePort), "4015");
-    EXPECT_EQ(again.GetWindowText(D::kUdpDestPort), "65535");
-    EXPECT_EQ(again.GetWindowText(D::kSubHostPassword), "000000");
+    EXPECT_EQ(again.GetWindowText(ids::kPanelIp), "192.168.001.010");
+    EXPECT_EQ(again.GetWindowText(ids::kCentre2Ip), "010.000.000.191");
+    EXPECT_EQ(again.GetWindowText(ids::kUdpSourcePort), "4015");
+    EXPECT_EQ(again.GetWindowText(ids::kUdpDestPort), "65535");
+    EXPECT_EQ(again.GetWindowText(ids::kSubHostPassword), "000000");
 }
 
 TEST_F(SystemTest, RejectedAddressesKeepTheirBytes) {
@@ -127,21 +129,21 @@ TEST_F(SystemTest, RejectedAddressesKeepTheirBytes) {
         int control;
         const char* item;
         const char* message;
-    } targets[] = {{D::kPanelIp, "IP-ADDR", "主机IP地址超限！"},
-                   {D::kGateway, "GATE-ADDR", "网关地址超限！"},
-                   {D::kCentre1Ip, "CENTER1-IP-ADDR", "中心1 IP地址超限！"},
-                   {D::kCentre2Ip, "CENTER2-IP-ADDR", "中心2 IP地址超限！"},
-                   {D::kMask, "IP-MASK", "掩码超限！"}};
+    } targets[] = {{ids::kPanelIp, "IP-ADDR", "主机IP地址超限！"},
+                   {ids::kGateway, "GATE-ADDR", "网关地址超限！"},
+                   {ids::kCentre1Ip, "CENTER1-IP-ADDR", "中心1 IP地址超限！"},
+                   {ids::kCentre2Ip, "CENTER2-IP-ADDR", "中心2 IP地址超限！"},
+                   {ids::kMask, "IP-MASK", "掩码超限！"}};
     for (const Target& t : targets) {
         for (const Case& c : cases) {
             SetElement(t.item, 0, 0, Bytes{9, 8, 7, 6});
             SetElement("PWU-DISARM-EN", 0, 0, Bytes{0});
-            D dlg;
+            Editor dlg;
             dlg.Create();
             backend.ClearMessages();
             dlg.SetWindowText(t.control, c.typed);
-            dlg.SetCheck(D::kOperationDisarm, true);
-            dlg.UserClick(D::kSave);
+            dlg.SetCheck(ids::kOperationDisarm, true);
+            dlg.UserClick(ids::kSave);
             EXPECT_EQ(Messages(), std::vector<std::string>{t.message}) << t.item << " " << c.typed;
             EXPECT_EQ(Element(t.item), (Bytes{9, 8, 7, 6})) << t.item << " " << c.typed;
             EXPECT_EQ(Element("PWU-DISARM-EN", 0, 0), Bytes{1});  // the last item still goes
@@ -158,25 +160,25 @@ TEST_F(SystemTest, NumbersAreRangeChecked) {
         Bytes stored;  // the element's bytes after the save; {0xEE...} = kept
         const char* message;
     } cases[] = {
-        {D::kCommAddress, "COMM-ADDR", "239", {239}, nullptr},
-        {D::kCommAddress, "COMM-ADDR", "0", {0}, nullptr},
-        {D::kCommAddress, "COMM-ADDR", "240", {0xEE}, "通讯机地址超限！"},
-        {D::kCommAddress, "COMM-ADDR", "", {0xEE}, "通讯机地址超限！"},
-        {D::kUdpSourcePort, "UDP-S-PORT", "4015", {0x0F, 0xAF}, nullptr},
-        {D::kUdpSourcePort, "UDP-S-PORT", "0", {0x00, 0x00}, nullptr},
-        {D::kUdpSourcePort, "UDP-S-PORT", "65536", {0xEE, 0xEE}, "UDP源端口超限！"},
-        {D::kUdpSourcePort, "UDP-S-PORT", "", {0xEE, 0xEE}, "UDP源端口超限！"},
-        {D::kUdpDestPort, "UDP-D-PORT", "65535", {0xFF, 0xFF}, nullptr},
-        {D::kUdpDestPort, "UDP-D-PORT", "99999", {0xEE, 0xEE}, "UDP目的端口超限！"},
-        {D::kUdpDestPort, "UDP-D-PORT", "4o15", {0xEE, 0xEE}, "UDP目的端口超限！"},
+        {ids::kCommAddress, "COMM-ADDR", "239", {239}, nullptr},
+        {ids::kCommAddress, "COMM-ADDR", "0", {0}, nullptr},
+        {ids::kCommAddress, "COMM-ADDR", "240", {0xEE}, "通讯机地址超限！"},
+        {ids::kCommAddress, "COMM-ADDR", "", {0xEE}, "通讯机地址超限！"},
+        {ids::kUdpSourcePort, "UDP-S-PORT", "4015", {0x0F, 0xAF}, nullptr},
+        {ids::kUdpSourcePort, "UDP-S-PORT", "0", {0x00, 0x00}, nullptr},
+        {ids::kUdpSourcePort, "UDP-S-PORT", "65536", {0xEE, 0xEE}, "UDP源端口超限！"},
+        {ids::kUdpSourcePort, "UDP-S-PORT", "", {0xEE, 0xEE}, "UDP源端口超限！"},
+        {ids::kUdpDestPort, "UDP-D-PORT", "65535", {0xFF, 0xFF}, nullptr},
+        {ids::kUdpDestPort, "UDP-D-PORT", "99999", {0xEE, 0xEE}, "UDP目的端口超限！"},
+        {ids::kUdpDestPort, "UDP-D-PORT", "4o15", {0xEE, 0xEE}, "UDP目的端口超限！"},
     };
     for (const Case& c : cases) {
         SetElement(c.item, 0, 0, Bytes(Item(c.item).elemSize, 0xEE));
-        D dlg;
+        Editor dlg;
         dlg.Create();
         backend.ClearMessages();
         dlg.SetWindowText(c.control, c.typed);
-        dlg.UserClick(D::kSave);
+        dlg.UserClick(ids::kSave);
         EXPECT_EQ(Messages(),
                   c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << c.item << " " << c.typed;
@@ -186,15 +188,15 @@ TEST_F(SystemTest, NumbersAreRangeChecked) {
 
 TEST_F(SystemTest, EveryRejectedFieldIsReportedInTheOrderOfTheSave) {
     SetElement("P-AL8X", 0, 0, B("123456"));
-    D dlg;
+    Editor dlg;
     dlg.Create();
     backend.ClearMessages();
-    for (int id : {D::kCommAddress, D::kPanelIp, D::kGateway, D::kUdpSourcePort, D::kUdpDestPort,
-                   D::kCentre1Ip, D::kCentre2Ip, D::kMask}) {
+    for (int id : {ids::kCommAddress, ids::kPanelIp, ids::kGateway, ids::kUdpSourcePort,
+                   ids::kUdpDestPort, ids::kCentre1Ip, ids::kCentre2Ip, ids::kMask}) {
         dlg.SetWindowText(id, "x");
     }
-    dlg.SetWindowText(D::kSubHostPassword, "000000");
-    dlg.UserClick(D::kSave);
+    dlg.SetWindowText(ids::kSubHostPassword, "000000");
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(Messages(),
               (std::vector<std::string>{"通讯机地址超限！", "主机IP地址超限！", "网关地址超限！",
                                         "UDP源端口超限！", "UDP目的端口超限！",
@@ -223,13 +225,13 @@ TEST_F(SystemTest, ProtocolsStorePositionPlusOneAndShowZeroAsTheFirstItem) {
         SetElement("RS232-SPEC", 0, 0, Bytes{c.stored});
         SetElement("IP-CEN-SPEC", 0, 0, Bytes{c.stored});
         SetElement("IP-CEN-SPEC", 0, 1, Bytes{2});
-        D dlg;
+        Editor dlg;
         dlg.Create();
-        EXPECT_EQ(dlg.GetCurSel(D::kRs232Protocol), c.rs232Shown) << +c.stored;
-        EXPECT_EQ(dlg.GetCurSel(D::kCentre1Protocol), c.centreShown) << +c.stored;
-        EXPECT_EQ(dlg.GetCurSel(D::kCentre2Protocol), 1) << +c.stored;
+        EXPECT_EQ(dlg.GetCurSel(ids::kRs232Protocol), c.rs232Shown) << +c.stored;
+        EXPECT_EQ(dlg.GetCurSel(ids::kCentre1Protocol), c.centreShown) << +c.stored;
+        EXPECT_EQ(dlg.GetCurSel(ids::kCentre2Protocol), 1) << +c.stored;
         backend.ClearMessages();
-        dlg.UserClick(D::kSave);
+        dlg.UserClick(ids::kSave);
         EXPECT_EQ(Messages(), c.messages) << +c.stored;
         EXPECT_EQ(Element("RS232-SPEC"), Bytes{c.rs232Saved}) << +c.stored;
         EXPECT_EQ(Element("IP-CEN-SPEC", 0, 0), Bytes{c.centreSaved}) << +c.stored;
@@ -252,12 +254,12 @@ TEST_F(SystemTest, TypedProtocolsSelectTheirItemOrAreRefused) {
     for (const Case& c : cases) {
         SetElement("RS232-SPEC", 0, 0, Bytes{1});
         SetElement("IP-CEN-SPEC", 0, 1, Bytes{2});
-        D dlg;
+        Editor dlg;
         dlg.Create();
-        ASSERT_TRUE(dlg.UserType(D::kRs232Protocol, c.rs232));
-        ASSERT_TRUE(dlg.UserType(D::kCentre2Protocol, c.centre2));
+        ASSERT_TRUE(dlg.UserType(ids::kRs232Protocol, c.rs232));
+        ASSERT_TRUE(dlg.UserType(ids::kCentre2Protocol, c.centre2));
         backend.ClearMessages();
-        dlg.UserClick(D::kSave);
+        dlg.UserClick(ids::kSave);
         EXPECT_EQ(Messages(), c.messages) << c.rs232 << "/" << c.centre2;
         EXPECT_EQ(Element("RS232-SPEC"), Bytes{c.rs232Saved}) << c.rs232;
         EXPECT_EQ(Element("IP-CEN-SPEC", 0, 1), Bytes{c.centre2Saved}) << c.centre2;
@@ -277,20 +279,20 @@ TEST_F(SystemTest, PasswordsAreStoredWithinTheirSixBytes) {
         {"0", Bytes{'0', 0}, "0"},
     };
     for (const Case& c : cases) {
-        D dlg;
+        Editor dlg;
         dlg.Create();
-        dlg.SetWindowText(D::kAdminPassword, c.typed);
-        dlg.SetWindowText(D::kSubHostPassword, c.typed);
-        dlg.UserClick(D::kSave);
+        dlg.SetWindowText(ids::kAdminPassword, c.typed);
+        dlg.SetWindowText(ids::kSubHostPassword, c.typed);
+        dlg.UserClick(ids::kSave);
         for (const char* item : {"P-PWS", "P-AL8X"}) {
             Bytes stored = Element(item);
             EXPECT_EQ(Bytes(stored.begin(), stored.begin() + c.prefix.size()), c.prefix)
                 << item << " " << c.typed;
         }
-        D again;
+        Editor again;
         again.Create();
-        EXPECT_EQ(again.GetWindowText(D::kAdminPassword), c.reloaded);
-        EXPECT_EQ(again.GetWindowText(D::kSubHostPassword), c.reloaded);
+        EXPECT_EQ(again.GetWindowText(ids::kAdminPassword), c.reloaded);
+        EXPECT_EQ(again.GetWindowText(ids::kSubHostPassword), c.reloaded);
     }
 }
 
@@ -300,11 +302,11 @@ TEST_F(SystemTest, OnlyTheFirstDisarmSlotIsReadOrWritten) {
                    Bytes{static_cast<uint8_t>(slot == 1 ? 1 : 0x40 + slot)});
     }
     SetElement("PWU-DISARM-EN", 0, 0, Bytes{0});
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    EXPECT_FALSE(dlg.GetCheck(D::kOperationDisarm));  // slot 1 holding 1 does not count
-    dlg.UserClick(D::kOperationDisarm);
-    dlg.UserClick(D::kSave);
+    EXPECT_FALSE(dlg.GetCheck(ids::kOperationDisarm));  // slot 1 holding 1 does not count
+    dlg.UserClick(ids::kOperationDisarm);
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(Element("PWU-DISARM-EN", 0, 0), Bytes{1});
     EXPECT_EQ(Element("PWU-DISARM-EN", 1, 0), Bytes{1});
     for (uint32_t slot = 2; slot < 8; ++slot) {
@@ -314,13 +316,13 @@ TEST_F(SystemTest, OnlyTheFirstDisarmSlotIsReadOrWritten) {
 
 TEST_F(SystemTest, AMissingImageGivesBlankControlsAndIsNotCreated) {
     std::filesystem::remove(kImageFileName);
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    EXPECT_EQ(dlg.GetWindowText(D::kPanelIp), "");
-    EXPECT_EQ(dlg.GetCurSel(D::kRs232Protocol), -1);
-    EXPECT_FALSE(dlg.GetCheck(D::kOperationDisarm));
+    EXPECT_EQ(dlg.GetWindowText(ids::kPanelIp), "");
+    EXPECT_EQ(dlg.GetCurSel(ids::kRs232Protocol), -1);
+    EXPECT_FALSE(dlg.GetCheck(ids::kOperationDisarm));
     FillValid(dlg);
-    dlg.UserClick(D::kSave);
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
     EXPECT_FALSE(std::filesystem::exists(kImageFileName));
 }

@@ -1,31 +1,33 @@
+#include "editors/printer_editor.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "editors/fields_testing.h"
-#include "editors/print_dlg.h"
 #include "platform/file.h"
 
 using editors_testing::Bytes;
-using D = CPrintDlg;
+using Editor = editors::PrinterEditor;
+namespace ids = editors::printer_ids;
 
 namespace {
 
 class PrintTest : public editors_testing::EditorImageTest {};
 
-const int kFlags[] = {D::kEnable, D::kPrintAlarms, D::kPrintFaults, D::kPrintOperations};
+const int kFlags[] = {ids::kEnable, ids::kPrintAlarms, ids::kPrintFaults, ids::kPrintOperations};
 const char* const kFlagItems[] = {"PRN-ENABLE", "PRN-ALARM-EN", "PRN-TRL-EN", "PRN-OPT-EN"};
 
 TEST_F(PrintTest, OpensWithTheFactoryValues) {
-    D dlg;
+    Editor dlg;
     dlg.Create();
     EXPECT_TRUE(Messages().empty());
-    EXPECT_FALSE(dlg.GetCheck(D::kEnable));
-    EXPECT_TRUE(dlg.GetCheck(D::kPrintAlarms));
-    EXPECT_FALSE(dlg.GetCheck(D::kPrintFaults));
-    EXPECT_FALSE(dlg.GetCheck(D::kPrintOperations));
-    EXPECT_EQ(dlg.GetWindowText(D::kTestInterval), "24");
+    EXPECT_FALSE(dlg.GetCheck(ids::kEnable));
+    EXPECT_TRUE(dlg.GetCheck(ids::kPrintAlarms));
+    EXPECT_FALSE(dlg.GetCheck(ids::kPrintFaults));
+    EXPECT_FALSE(dlg.GetCheck(ids::kPrintOperations));
+    EXPECT_EQ(dlg.GetWindowText(ids::kTestInterval), "24");
 }
 
 TEST_F(PrintTest, EachCheckBoxIsItsOwnFlag) {
@@ -34,15 +36,15 @@ TEST_F(PrintTest, EachCheckBoxIsItsOwnFlag) {
         for (int j = 0; j < 4; ++j) SetElement(kFlagItems[j], 0, 0, Bytes{0});
         SetElement(kFlagItems[i], 0, 0, Bytes{1});
         Bytes before = ReadImage();
-        D dlg;
+        Editor dlg;
         dlg.Create();
         for (int j = 0; j < 4; ++j) EXPECT_EQ(dlg.GetCheck(kFlags[j]), i == j) << i << j;
         // Move the tick to the next box and save.
         dlg.UserClick(kFlags[i]);
         dlg.UserClick(kFlags[(i + 1) % 4]);
-        dlg.UserType(D::kTestInterval, "999");
+        dlg.UserType(ids::kTestInterval, "999");
         backend.ClearMessages();
-        dlg.UserClick(D::kSave);
+        dlg.UserClick(ids::kSave);
         EXPECT_TRUE(Messages().empty());
         EXPECT_EQ(StrayChanges(before, ReadImage(),
                                Offsets({{"PRN-ENABLE"},
@@ -61,11 +63,11 @@ TEST_F(PrintTest, EachCheckBoxIsItsOwnFlag) {
 TEST_F(PrintTest, FlagsOtherThanOneLoadClearAndSaveAsZero) {
     SetElement("PRN-ENABLE", 0, 0, Bytes{2});
     SetElement("PRN-ALARM-EN", 0, 0, Bytes{0xFF});
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    EXPECT_FALSE(dlg.GetCheck(D::kEnable));
-    EXPECT_FALSE(dlg.GetCheck(D::kPrintAlarms));
-    dlg.UserClick(D::kSave);
+    EXPECT_FALSE(dlg.GetCheck(ids::kEnable));
+    EXPECT_FALSE(dlg.GetCheck(ids::kPrintAlarms));
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(Element("PRN-ENABLE"), Bytes{0});
     EXPECT_EQ(Element("PRN-ALARM-EN"), Bytes{0});
 }
@@ -82,46 +84,46 @@ TEST_F(PrintTest, TheIntervalIsRangeCheckedAfterTheFlagsAreWritten) {
     for (const Case& c : cases) {
         SetElement("PRN-TEST-TIME", 0, 0, Bytes{0x55, 0x66});
         SetElement("PRN-OPT-EN", 0, 0, Bytes{0});
-        D dlg;
+        Editor dlg;
         dlg.Create();
         backend.ClearMessages();
-        dlg.SetWindowText(D::kTestInterval, c.typed);
-        dlg.SetCheck(D::kPrintOperations, true);
-        dlg.UserClick(D::kSave);
+        dlg.SetWindowText(ids::kTestInterval, c.typed);
+        dlg.SetCheck(ids::kPrintOperations, true);
+        dlg.UserClick(ids::kSave);
         EXPECT_EQ(Messages(), c.rejected ? std::vector<std::string>{"打印测试时间超限！"}
                                          : std::vector<std::string>{})
             << c.typed;
         EXPECT_EQ(Element("PRN-TEST-TIME"), c.stored) << c.typed;
         EXPECT_EQ(Element("PRN-OPT-EN"), Bytes{1}) << c.typed;
-        EXPECT_EQ(dlg.GetWindowText(D::kTestInterval), c.typed);
+        EXPECT_EQ(dlg.GetWindowText(ids::kTestInterval), c.typed);
     }
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    EXPECT_EQ(dlg.GetWindowText(D::kTestInterval), "999");  // 00999 reloads without zeros
+    EXPECT_EQ(dlg.GetWindowText(ids::kTestInterval), "999");  // 00999 reloads without zeros
 }
 
 TEST_F(PrintTest, AMissingImageGivesBlankControlsAndIsNotCreated) {
     std::filesystem::remove(kImageFileName);
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    EXPECT_FALSE(dlg.GetCheck(D::kPrintAlarms));
-    EXPECT_EQ(dlg.GetWindowText(D::kTestInterval), "");
-    dlg.UserClick(D::kSave);
+    EXPECT_FALSE(dlg.GetCheck(ids::kPrintAlarms));
+    EXPECT_EQ(dlg.GetWindowText(ids::kTestInterval), "");
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
     EXPECT_FALSE(std::filesystem::exists(kImageFileName));
 }
 
 TEST_F(PrintTest, AnOpenThatFailedRefusesTheSaveOnceTheImageIsFree) {
     const Bytes before = ReadImage();
-    D dlg;
+    Editor dlg;
     {
         platform::BinaryFile holder;  // exclusive: the editor's open fails while it lives
         ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
         dlg.Create();
     }
     // Saving the emptied controls would clear every flag and fail on the interval.
-    dlg.UserClick(D::kEnable);
-    dlg.UserClick(D::kSave);
+    dlg.UserClick(ids::kEnable);
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(ReadImage(), before);
     EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
 }

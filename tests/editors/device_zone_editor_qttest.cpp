@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "editors/device_zone_editor.h"
+#include "editors/device_zone_editor_ids.h"
 #include "editors/qt_fixture.h"
-#include "editors/zdsb_dlg.h"
 
 namespace {
 
-class ZdsbQtTest : public editors_testing::EditorWindowTest {};
+class DeviceZoneEditorWindow : public editors_testing::EditorWindowTest {};
 
-TEST_F(ZdsbQtTest, DialogIsTidyAndSavesAScreenshot) {
+TEST_F(DeviceZoneEditorWindow, DialogIsTidyAndSavesAScreenshot) {
     std::vector<std::string> problems;
     {
-        CZdsbDlg dlg;
+        editors::DeviceZoneEditor dlg;
         dlg.Create();  // loads device 0 from the factory image
         ASSERT_TRUE(dlg.IsOpen());
         problems = backend_->LayoutProblems(dlg);
@@ -26,7 +27,7 @@ TEST_F(ZdsbQtTest, DialogIsTidyAndSavesAScreenshot) {
         EXPECT_GT(std::filesystem::file_size(png), 0u);
 
         // A device with fewer zones shows the rest disabled; that view is checked too.
-        ASSERT_TRUE(dlg.UserSelect(CZdsbDlg::kCountList, 2));
+        ASSERT_TRUE(dlg.UserSelect(editors::device_zone_ids::kCountList, 2));
         EXPECT_TRUE(backend_->SaveScreenshot(dlg, Shot("zdsb_dialog130_3zones.png")));
         dlg.EndDialog(platform::IDCANCEL);
     }

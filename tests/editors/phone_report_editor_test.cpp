@@ -1,15 +1,17 @@
+#include "editors/phone_report_editor.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "editors/fields_testing.h"
-#include "editors/tel_dlg.h"
 #include "platform/file.h"
 
 using editors_testing::B;
 using editors_testing::Bytes;
-using D = CTelDlg;
+using Editor = editors::PhoneReportEditor;
+namespace ids = editors::phone_report_ids;
 
 namespace {
 
@@ -24,46 +26,46 @@ class TelTest : public editors_testing::EditorImageTest {
 };
 
 TEST_F(TelTest, OpensWithTheFactoryValues) {
-    D dlg;
+    Editor dlg;
     dlg.Create();
     EXPECT_TRUE(Messages().empty());
     // The factory's 15 spaces show as an empty field, so typed digits are not lost
     // behind them.
-    for (int slot = 0; slot < D::kNumbers; ++slot) {
-        EXPECT_EQ(dlg.GetWindowText(D::kFirstNumber + slot), "") << slot;
+    for (int slot = 0; slot < ids::kNumbers; ++slot) {
+        EXPECT_EQ(dlg.GetWindowText(ids::kFirstNumber + slot), "") << slot;
     }
-    EXPECT_EQ(dlg.GetCurSel(D::kRingCount), 5);
-    EXPECT_FALSE(dlg.GetCheck(D::kArmReport));
-    EXPECT_EQ(dlg.GetWindowText(D::kOnlineInterval), "0");
-    EXPECT_EQ(dlg.GetWindowText(D::kCentreId), "1000");
-    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTarget), "4:上报到中心1，中心2备用");
-    EXPECT_EQ(dlg.GetWindowText(D::kArmTarget), "5:上报到中心2，中心1备用");
+    EXPECT_EQ(dlg.GetCurSel(ids::kRingCount), 5);
+    EXPECT_FALSE(dlg.GetCheck(ids::kArmReport));
+    EXPECT_EQ(dlg.GetWindowText(ids::kOnlineInterval), "0");
+    EXPECT_EQ(dlg.GetWindowText(ids::kCentreId), "1000");
+    EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTarget), "4:上报到中心1，中心2备用");
+    EXPECT_EQ(dlg.GetWindowText(ids::kArmTarget), "5:上报到中心2，中心1备用");
 }
 
 TEST_F(TelTest, SavingUntouchedFactoryValuesRewritesTheSameBytes) {
     Bytes before = ReadImage();
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    dlg.UserClick(D::kSave);
+    dlg.UserClick(ids::kSave);
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(ReadImage(), before);  // 15 spaces stay 15 spaces, and so on
 }
 
 TEST_F(TelTest, SaveWritesEveryControlIntoItsOwnElementOnly) {
     Bytes before = FillWithNoise();
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    for (int slot = 0; slot < D::kNumbers; ++slot) {
-        dlg.SetWindowText(D::kFirstNumber + slot, std::to_string(1000 + slot));
+    for (int slot = 0; slot < ids::kNumbers; ++slot) {
+        dlg.SetWindowText(ids::kFirstNumber + slot, std::to_string(1000 + slot));
     }
-    dlg.UserSelect(D::kRingCount, 9);
-    dlg.SetCheck(D::kArmReport, true);
-    dlg.UserType(D::kOnlineInterval, "999");
-    dlg.UserType(D::kCentreId, "9999");
-    dlg.UserSelect(D::kAlarmTarget, 0);
-    dlg.UserSelect(D::kArmTarget, 2);
+    dlg.UserSelect(ids::kRingCount, 9);
+    dlg.SetCheck(ids::kArmReport, true);
+    dlg.UserType(ids::kOnlineInterval, "999");
+    dlg.UserType(ids::kCentreId, "9999");
+    dlg.UserSelect(ids::kAlarmTarget, 0);
+    dlg.UserSelect(ids::kArmTarget, 2);
     backend.ClearMessages();
-    dlg.UserClick(D::kSave);
+    dlg.UserClick(ids::kSave);
 
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(StrayChanges(before, ReadImage(), TelElements()), std::vector<uint32_t>{});
@@ -93,15 +95,15 @@ TEST_F(TelTest, NumbersRoundTripWithinFifteenBytes) {
         {std::string(15, ' '), Bytes(15, ' '), ""},
     };
     for (const Case& c : cases) {
-        D dlg;
+        Editor dlg;
         dlg.Create();
-        dlg.SetWindowText(D::kFirstNumber + 10, c.typed);
-        dlg.UserClick(D::kSave);
+        dlg.SetWindowText(ids::kFirstNumber + 10, c.typed);
+        dlg.UserClick(ids::kSave);
         Bytes stored = Element("TEL-NUM", 0, 10);
         EXPECT_EQ(Bytes(stored.begin(), stored.begin() + c.prefix.size()), c.prefix) << c.typed;
-        D again;
+        Editor again;
         again.Create();
-        EXPECT_EQ(again.GetWindowText(D::kFirstNumber + 10), c.reloaded) << c.typed;
+        EXPECT_EQ(again.GetWindowText(ids::kFirstNumber + 10), c.reloaded) << c.typed;
     }
 }
 
@@ -126,22 +128,22 @@ TEST_F(TelTest, ChoicesLoadAndSaveAsTheirStoredValues) {
         SetElement("TEL-RING-NUM", 0, 0, Bytes{c.ring});
         SetElement("TEL-ALARM-ATTR", 0, 0, Bytes{c.target});
         SetElement("TEL-ARM-ATTR", 0, 0, Bytes{c.target});
-        D dlg;
+        Editor dlg;
         dlg.Create();
-        EXPECT_EQ(dlg.GetCurSel(D::kRingCount), c.ringShown) << +c.ring;
-        EXPECT_EQ(dlg.GetCurSel(D::kAlarmTarget), c.targetShown) << +c.target;
-        EXPECT_EQ(dlg.GetCurSel(D::kArmTarget), c.targetShown) << +c.target;
+        EXPECT_EQ(dlg.GetCurSel(ids::kRingCount), c.ringShown) << +c.ring;
+        EXPECT_EQ(dlg.GetCurSel(ids::kAlarmTarget), c.targetShown) << +c.target;
+        EXPECT_EQ(dlg.GetCurSel(ids::kArmTarget), c.targetShown) << +c.target;
         backend.ClearMessages();
-        dlg.UserClick(D::kSave);
+        dlg.UserClick(ids::kSave);
         EXPECT_EQ(Messages(), c.messages) << +c.ring << "/" << +c.target;
         EXPECT_EQ(Element("TEL-RING-NUM"), Bytes{c.ringSaved}) << +c.ring;
         EXPECT_EQ(Element("TEL-ALARM-ATTR"), Bytes{c.targetSaved}) << +c.target;
         EXPECT_EQ(Element("TEL-ARM-ATTR"), Bytes{c.targetSaved}) << +c.target;
     }
     SetElement("TEL-ALARM-ATTR", 0, 0, Bytes{3});
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTarget), "3:上报到中心1和中心2");
+    EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTarget), "3:上报到中心1和中心2");
 }
 
 TEST_F(TelTest, IntervalAndCentreIdAreRangeChecked) {
@@ -167,20 +169,20 @@ TEST_F(TelTest, IntervalAndCentreIdAreRangeChecked) {
         SetElement("TEL-TEST-TIME", 0, 0, Bytes{0xAA, 0xBB});
         SetElement("TEL-ALARM-ID", 0, 0, Bytes{0xCC, 0xDD});
         SetElement("TEL-ARM-ATTR", 0, 0, Bytes{0});
-        D dlg;
+        Editor dlg;
         dlg.Create();
         backend.ClearMessages();
-        dlg.SetWindowText(D::kOnlineInterval, c.interval);
-        dlg.SetWindowText(D::kCentreId, c.id);
-        dlg.SetCurSel(D::kArmTarget, 1);
-        dlg.UserClick(D::kSave);
+        dlg.SetWindowText(ids::kOnlineInterval, c.interval);
+        dlg.SetWindowText(ids::kCentreId, c.id);
+        dlg.SetCurSel(ids::kArmTarget, 1);
+        dlg.UserClick(ids::kSave);
         EXPECT_EQ(Messages(), c.messages) << c.interval << "/" << c.id;
         EXPECT_EQ(Element("TEL-TEST-TIME"), c.intervalStored) << c.interval;
         EXPECT_EQ(Element("TEL-ALARM-ID"), c.idStored) << c.id;
         EXPECT_EQ(Element("TEL-ARM-ATTR"), Bytes{2});  // written after both checks
-        D again;
+        Editor again;
         again.Create();
-        EXPECT_EQ(again.GetWindowText(D::kCentreId), c.idReloaded) << c.id;
+        EXPECT_EQ(again.GetWindowText(ids::kCentreId), c.idReloaded) << c.id;
     }
 }
 
@@ -202,18 +204,18 @@ TEST_F(TelTest, TypedChoicesSelectTheirItemOrAreRefused) {
     for (const Case& c : cases) {
         SetElement("TEL-RING-NUM", 0, 0, Bytes{5});
         SetElement("TEL-ALARM-ATTR", 0, 0, Bytes{4});
-        D dlg;
+        Editor dlg;
         dlg.Create();
-        ASSERT_TRUE(dlg.UserType(D::kRingCount, c.ring));
-        ASSERT_TRUE(dlg.UserType(D::kAlarmTarget, c.target));
+        ASSERT_TRUE(dlg.UserType(ids::kRingCount, c.ring));
+        ASSERT_TRUE(dlg.UserType(ids::kAlarmTarget, c.target));
         backend.ClearMessages();
-        dlg.UserClick(D::kSave);
+        dlg.UserClick(ids::kSave);
         EXPECT_EQ(Messages(), c.messages) << c.ring << "/" << c.target;
         EXPECT_EQ(Element("TEL-RING-NUM"), Bytes{c.ringSaved}) << c.ring;
         EXPECT_EQ(Element("TEL-ALARM-ATTR"), Bytes{c.targetSaved}) << c.target;
         // What the combo shows is what was saved; refused text stays to be corrected.
-        EXPECT_EQ(dlg.GetWindowText(D::kRingCount), c.ringShown);
-        EXPECT_EQ(dlg.GetWindowText(D::kAlarmTarget), c.targetShown);
+        EXPECT_EQ(dlg.GetWindowText(ids::kRingCount), c.ringShown);
+        EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTarget), c.targetShown);
     }
 }
 
@@ -233,51 +235,51 @@ TEST_F(TelTest, NumbersHeldAsSpacesShowEmptyAndKeepTheirBytesUntilDigitsAreTyped
         // Spaces behind a terminator are not a blank number: this one shows as "7".
         SetElement("TEL-NUM", 0, 5,
                    Bytes{'7', 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
-        D dlg;
+        Editor dlg;
         dlg.Create();
-        ASSERT_EQ(dlg.GetWindowText(D::kFirstNumber + 4), "");
-        ASSERT_EQ(dlg.GetWindowText(D::kFirstNumber + 5), "7");
+        ASSERT_EQ(dlg.GetWindowText(ids::kFirstNumber + 4), "");
+        ASSERT_EQ(dlg.GetWindowText(ids::kFirstNumber + 5), "7");
         if (c.typed) {
-            ASSERT_TRUE(dlg.UserType(D::kFirstNumber + 4, "9"));
-            dlg.UserType(D::kFirstNumber + 4, c.typed);
-            ASSERT_EQ(dlg.GetWindowText(D::kFirstNumber + 4), c.typed);
+            ASSERT_TRUE(dlg.UserType(ids::kFirstNumber + 4, "9"));
+            dlg.UserType(ids::kFirstNumber + 4, c.typed);
+            ASSERT_EQ(dlg.GetWindowText(ids::kFirstNumber + 4), c.typed);
         }
-        dlg.UserType(D::kFirstNumber + 5, "");
-        dlg.UserClick(D::kSave);
+        dlg.UserType(ids::kFirstNumber + 5, "");
+        dlg.UserClick(ids::kSave);
         EXPECT_TRUE(Messages().empty());
         EXPECT_EQ(Element("TEL-NUM", 0, 4), c.stored) << (c.typed ? c.typed : "untouched");
         EXPECT_EQ(Element("TEL-NUM", 0, 5), Bytes(15, 0)) << "a number cleared by hand";
-        D again;
+        Editor again;
         again.Create();
-        EXPECT_EQ(again.GetWindowText(D::kFirstNumber + 4), c.reloaded);
+        EXPECT_EQ(again.GetWindowText(ids::kFirstNumber + 4), c.reloaded);
     }
 }
 
 TEST_F(TelTest, AnOpenThatFailedRefusesEverySaveOfThisDialog) {
     Bytes before = ReadImage();
-    D dlg;
+    Editor dlg;
     {
         platform::BinaryFile holder;  // exclusive: the editor's open fails while it lives
         ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
         dlg.Create();
     }
-    EXPECT_EQ(dlg.GetCurSel(D::kAlarmTarget), -1);
-    dlg.UserType(D::kFirstNumber, "110");
-    dlg.UserSelect(D::kAlarmTarget, 0);
-    dlg.UserClick(D::kSave);
+    EXPECT_EQ(dlg.GetCurSel(ids::kAlarmTarget), -1);
+    dlg.UserType(ids::kFirstNumber, "110");
+    dlg.UserSelect(ids::kAlarmTarget, 0);
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
     EXPECT_EQ(ReadImage(), before);
 }
 
 TEST_F(TelTest, AMissingImageGivesBlankControlsAndIsNotCreated) {
     std::filesystem::remove(kImageFileName);
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    EXPECT_EQ(dlg.GetWindowText(D::kFirstNumber), "");
-    EXPECT_EQ(dlg.GetCurSel(D::kRingCount), -1);
-    EXPECT_EQ(dlg.GetCurSel(D::kAlarmTarget), -1);
-    EXPECT_FALSE(dlg.GetCheck(D::kArmReport));
-    dlg.UserClick(D::kSave);
+    EXPECT_EQ(dlg.GetWindowText(ids::kFirstNumber), "");
+    EXPECT_EQ(dlg.GetCurSel(ids::kRingCount), -1);
+    EXPECT_EQ(dlg.GetCurSel(ids::kAlarmTarget), -1);
+    EXPECT_FALSE(dlg.GetCheck(ids::kArmReport));
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
     EXPECT_FALSE(std::filesystem::exists(kImageFileName));
 }

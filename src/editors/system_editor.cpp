@@ -1,16 +1,18 @@
-#include "editors/system_dlg.h"
+#include "editors/system_editor.h"
 
 #include "editors/fields.h"
-#include "platform/resources/resources.h"
+#include "editors/system_editor_ids.h"
+
+namespace editors {
 
 namespace {
 
-using K = editors::FieldKind;
-using S = CSystemDlg;
+namespace S = system_ids;
+using K = FieldKind;
 
 // In the order of load and save, which is also the order of the messages of one save.
 // The protocol combos store position + 1 and show a stored 0 as their first item.
-constexpr editors::Field kSystemFields[] = {
+constexpr Field kSystemFields[] = {
     {.kind = K::Text, .item = "P-PWS", .control = S::kAdminPassword},
     {.kind = K::Number,
      .item = "COMM-ADDR",
@@ -29,12 +31,12 @@ constexpr editors::Field kSystemFields[] = {
     {.kind = K::Number,
      .item = "UDP-S-PORT",
      .control = S::kUdpSourcePort,
-     .limit = 65536,
+     .limit = kPortLimit,
      .message = "UDP源端口超限！"},
     {.kind = K::Number,
      .item = "UDP-D-PORT",
      .control = S::kUdpDestPort,
-     .limit = 65536,
+     .limit = kPortLimit,
      .message = "UDP目的端口超限！"},
     {.kind = K::Ip,
      .item = "CENTER1-IP-ADDR",
@@ -66,11 +68,15 @@ constexpr editors::Field kSystemFields[] = {
 
 }  // namespace
 
-CSystemDlg::CSystemDlg() : Dialog(platform::resources::SystemDialog()) {
-    OnClicked(kSave, [this] { editors::SaveFields(*this, kSystemFields, state_); });
+SystemEditor::SystemEditor() : Dialog(SystemEditorTemplate()) {
+    OnClicked(S::kSave, [this] { SaveFields(*this, kSystemFields, state_); });
 }
 
-bool CSystemDlg::OnInitDialog() {
-    editors::LoadFields(*this, kSystemFields, state_);
+std::vector<std::string_view> SystemEditor::ParamNames() { return ItemNames(kSystemFields); }
+
+bool SystemEditor::OnInitDialog() {
+    LoadFields(*this, kSystemFields, state_);
     return true;
 }
+
+}  // namespace editors

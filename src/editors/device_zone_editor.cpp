@@ -1,4 +1,4 @@
-#include "editors/zdsb_dlg.h"
+#include "editors/device_zone_editor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,16 +15,27 @@
 #include "model/param_map.h"
 #include "model/text_rules.h"
 #include "platform/gbk.h"
-#include "platform/resources/resources.h"
+
+namespace editors {
 
 namespace {
+
+namespace ids = device_zone_ids;
+using ids::kLinks;
+using ids::kZones;
+
+// The parameters of one device, as the map names them.
+constexpr std::string_view kAttrItem = "ZDSB-ATTR";
+constexpr std::string_view kNameItem = "ZDSB-NAME";
+constexpr std::string_view kZoneNameItem = "ZONE-NAME";
+constexpr std::string_view kZoneTypeItem = "ZONE-SORT";
+constexpr std::string_view kLinkItem = "ZONE-LD";
+constexpr std::string_view kLinkAttrItem = "LD-ATTR";
 
 // The ZONE-SORT byte of a zone the device does not have.
 constexpr uint8_t kAbsentZone = 254;
 
-uint32_t ZoneColumn(int device, int zone) {
-    return static_cast<uint32_t>(device * CZdsbDlg::kZones + zone);
-}
+uint32_t ZoneColumn(int device, int zone) { return static_cast<uint32_t>(device * kZones + zone); }
 
 // Byte i of an element, 0 when the map gives the element fewer bytes.
 uint8_t ByteAt(const std::vector<uint8_t>& bytes, size_t i) {
@@ -49,21 +60,15 @@ bool WriteBytes(ConfigImage& image, const ParamItem& item, uint32_t row, uint32_
 // leaves the first byte of a double-byte character behind: the panel would show it
 // merged with the terminator as garbage.
 std::vector<uint8_t> EncodeName(const std::string& utf8, size_t width) {
-    const size_t maxText = width > 0 ? width - 1 : 0;
-    const std::string gbk = platform::Utf8ToGbk(utf8);
-    return EncodeTextField(platform::CutGbk(gbk, maxText), width, maxText);
-}
-
-std::string DecodeName(const std::vector<uint8_t>& field) {
-    return platform::GbkToUtf8(DecodeTextField(field));
+    return EncodeGbkField(utf8, width, width > 0 ? width - 1 : 0);
 }
 
 // Calls visit(link, zone) for every linkage slot of the item that the dialog has controls
 // for, link by link; stops at the first visit that returns false.
 bool ForEachLink(const ParamItem& item, const std::function<bool(int, int)>& visit) {
-    const int links = std::min<int>(item.rows, CZdsbDlg::kLinks);
+    const int links = std::min<int>(static_cast<int>(item.rows), kLinks);
     for (int k = 0; k < links; ++k) {
-        for (int z = 0; z < CZdsbDlg::kZones; ++z) {
+        for (int z = 0; z < kZones; ++z) {
             if (!visit(k, z)) return false;
         }
     }
@@ -73,9 +78,9 @@ bool ForEachLink(const ParamItem& item, const std::function<bool(int, int)>& vis
 // The zone count the count list stands for: 1 to 8, 0 for the "0" item, nothing for text
 // that names no item (and for no selection: a count nobody chose).
 std::optional<int> ZoneCount(platform::Dialog& dlg) {
-    const std::optional<int> index = editors::SettleCombo(dlg, CZdsbDlg::kCountList);
+    const std::optional<int> index = SettleCombo(dlg, ids::kCountList);
     if (!index) return std::nullopt;
-    return *index >= CZdsbDlg::kZones ? 0 : *index + 1;
+    return *index >= kZones ? 0 : *index + 1;
 }
 
 // The combos one save could not store. Each message is shown once however many fields
@@ -86,7 +91,7 @@ class Refusals {
 
     // The item the combo stands for, or nothing once the combo has been refused.
     std::optional<int> Take(int control, const char* message) {
-        const std::optional<int> index = editors::SettleCombo(dlg_, control);
+        const std::optional<int> index = SettleCombo(dlg_, control);
         if (!index) Refuse(control, message);
         return index;
     }
@@ -105,41 +110,42 @@ class Refusals {
     std::vector<std::string_view> shown_;
 };
 
-bool SaveDeviceItems(CZdsbDlg& dlg, ConfigImage& image, int d, Refusals& refusals) {
+bool SaveDeviceItems(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refusals) {
     ParamItem item;
-    if (LookupParam("ZDSB-ATTR", item)) {
-        const std::optional<int> attr = refusals.Take(CZdsbDlg::kAttrList, CZdsbDlg::kAttrMessage);
+    if (LookupParam(kAttrItem, item)) {
+        const std::optional<int> attr =
+            refusals.Take(ids::kAttrList, DeviceZoneEditor::kAttrMessage);
         if (attr && !WriteBytes(image, item, 0, d, {static_cast<uint8_t>(*attr)})) return false;
     }
-    if (LookupParam("ZDSB-NAME", item)) {
-        const auto field = EncodeName(dlg.GetWindowText(CZdsbDlg::kDeviceName), item.elemSize);
+    if (LookupParam(kNameItem, item)) {
+        const auto field = EncodeName(dlg.GetWindowText(ids::kDeviceName), item.elemSize);
         if (!image.WriteElement(item, 0, d, field)) return false;
     }
     // Disabled zones are written too: their controls still hold what the last load showed.
-    if (LookupParam("ZONE-NAME", item)) {
-        for (int z = 0; z < CZdsbDlg::kZones; ++z) {
+    if (LookupParam(kZoneNameItem, item)) {
+        for (int z = 0; z < kZones; ++z) {
             const auto field =
-                EncodeName(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + z), item.elemSize);
+                EncodeName(dlg.GetWindowText(ids::kZoneNameFirst + z), item.elemSize);
             if (!image.WriteElement(item, 0, ZoneColumn(d, z), field)) return false;
         }
     }
     return true;
 }
 
-bool SaveZoneTypes(CZdsbDlg& dlg, ConfigImage& image, int d, Refusals& refusals) {
+bool SaveZoneTypes(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refusals) {
     ParamItem item;
-    if (!LookupParam("ZONE-SORT", item)) return true;
+    if (!LookupParam(kZoneTypeItem, item)) return true;
     // The count list already shows any count the attribute forces. Without a count the
     // zones' presence is unknown, so every type byte of the device stays as it is.
     const std::optional<int> count = ZoneCount(dlg);
     if (!count) {
-        refusals.Refuse(CZdsbDlg::kCountList, CZdsbDlg::kCountMessage);
+        refusals.Refuse(ids::kCountList, DeviceZoneEditor::kCountMessage);
         return true;
     }
-    for (int z = 0; z < CZdsbDlg::kZones; ++z) {
+    for (int z = 0; z < kZones; ++z) {
         std::optional<int> type = kAbsentZone;
         if (z < *count) {
-            type = refusals.Take(CZdsbDlg::kZoneTypeFirst + z, CZdsbDlg::kZoneTypeMessage);
+            type = refusals.Take(ids::kZoneTypeFirst + z, DeviceZoneEditor::kZoneTypeMessage);
         }
         if (type && !WriteBytes(image, item, 0, ZoneColumn(d, z), {static_cast<uint8_t>(*type)}))
             return false;
@@ -162,21 +168,23 @@ bool WriteLink(ConfigImage& image, const ParamItem& item, uint32_t row, uint32_t
     return true;
 }
 
-bool SaveLinks(CZdsbDlg& dlg, ConfigImage& image, int d, Refusals& refusals) {
+bool SaveLinks(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refusals) {
+    using E = DeviceZoneEditor;
     ParamItem item;
-    if (LookupParam("ZONE-LD", item)) {
+    if (LookupParam(kLinkItem, item)) {
         const bool ok = ForEachLink(item, [&](int k, int z) {
-            const int n = CZdsbDlg::kZoneLinkControls[z][k];
-            const std::optional<int> device = refusals.Take(n, CZdsbDlg::kLinkDeviceMessage);
-            const std::optional<int> point = refusals.Take(n + 1, CZdsbDlg::kLinkPointMessage);
+            const std::optional<int> device =
+                refusals.Take(ids::LinkDeviceControl(z, k), E::kLinkDeviceMessage);
+            const std::optional<int> point =
+                refusals.Take(ids::LinkPointControl(z, k), E::kLinkPointMessage);
             return WriteLink(image, item, k, ZoneColumn(d, z), device, point);
         });
         if (!ok) return false;
     }
-    if (LookupParam("LD-ATTR", item)) {
+    if (LookupParam(kLinkAttrItem, item)) {
         return ForEachLink(item, [&](int k, int z) {
-            const int n = CZdsbDlg::kZoneLinkControls[z][k];
-            const std::optional<int> attr = refusals.Take(n + 2, CZdsbDlg::kLinkAttrMessage);
+            const std::optional<int> attr =
+                refusals.Take(ids::LinkAttrControl(z, k), E::kLinkAttrMessage);
             return !attr ||
                    WriteBytes(image, item, k, ZoneColumn(d, z), {static_cast<uint8_t>(*attr)});
         });
@@ -186,40 +194,44 @@ bool SaveLinks(CZdsbDlg& dlg, ConfigImage& image, int d, Refusals& refusals) {
 
 }  // namespace
 
-CZdsbDlg::CZdsbDlg() : platform::Dialog(platform::resources::ZdsbDialog()) {
-    OnClicked(kSaveButton, [this] { SaveDevice(); });
-    OnSelChange(kDeviceList, [this] { LoadDevice(true); });
-    OnSelChange(kCountList, [this] { LoadDevice(false); });
-    OnSelChange(kAttrList, [this] { LoadDevice(false); });
+DeviceZoneEditor::DeviceZoneEditor() : platform::Dialog(DeviceZoneEditorTemplate()) {
+    OnClicked(ids::kSaveButton, [this] { SaveDevice(); });
+    OnSelChange(ids::kDeviceList, [this] { LoadDevice(true); });
+    OnSelChange(ids::kCountList, [this] { LoadDevice(false); });
+    OnSelChange(ids::kAttrList, [this] { LoadDevice(false); });
     // Typed text that names an item acts as choosing it. Any other text waits for the next
     // load or save, which resolve it again: a half-typed entry loads nothing.
-    OnEditChange(kDeviceList, [this] {
-        if (editors::ResolveComboText(*this, kDeviceList)) LoadDevice(true);
+    OnEditChange(ids::kDeviceList, [this] {
+        if (ResolveComboText(*this, ids::kDeviceList)) LoadDevice(true);
     });
-    OnEditChange(kCountList, [this] {
-        if (editors::ResolveComboText(*this, kCountList)) LoadDevice(false);
+    OnEditChange(ids::kCountList, [this] {
+        if (ResolveComboText(*this, ids::kCountList)) LoadDevice(false);
     });
-    OnEditChange(kAttrList, [this] {
-        if (editors::ResolveComboText(*this, kAttrList)) LoadDevice(false);
+    OnEditChange(ids::kAttrList, [this] {
+        if (ResolveComboText(*this, ids::kAttrList)) LoadDevice(false);
     });
 }
 
-bool CZdsbDlg::OnInitDialog() {
-    SetCurSel(kDeviceList, 0);
-    SetCurSel(kCountList, 7);
+std::vector<std::string_view> DeviceZoneEditor::ParamNames() {
+    return {kAttrItem, kNameItem, kZoneNameItem, kZoneTypeItem, kLinkItem, kLinkAttrItem};
+}
+
+bool DeviceZoneEditor::OnInitDialog() {
+    SetCurSel(ids::kDeviceList, 0);
+    SetCurSel(ids::kCountList, 7);
     LoadDevice(true);
     return true;
 }
 
-std::optional<int> CZdsbDlg::SelectedDeviceOrComplain() {
+std::optional<int> DeviceZoneEditor::SelectedDeviceOrComplain() {
     // Text that names no device must not be guessed at: a guess would read or overwrite
     // another device's elements.
-    const std::optional<int> device = editors::SettleCombo(*this, kDeviceList);
+    const std::optional<int> device = SettleCombo(*this, ids::kDeviceList);
     if (!device) MessageBox(kChooseDeviceMessage);
     return device;
 }
 
-void CZdsbDlg::LoadDevice(bool rereadAttrAndCount) {
+void DeviceZoneEditor::LoadDevice(bool rereadAttrAndCount) {
     const std::optional<int> device = SelectedDeviceOrComplain();
     if (!device) return;
     // After a failed load the attribute and count lists hold nothing of this device.
@@ -241,7 +253,7 @@ void CZdsbDlg::LoadDevice(bool rereadAttrAndCount) {
     MessageBox(ImageStatusMessage(status));
 }
 
-void CZdsbDlg::SaveDevice() {
+void DeviceZoneEditor::SaveDevice() {
     const std::optional<int> device = SelectedDeviceOrComplain();
     if (!device) return;
     if (!state_.Loaded()) {
@@ -268,28 +280,30 @@ void CZdsbDlg::SaveDevice() {
     if (!done || !closed) MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
 }
 
-void CZdsbDlg::ClearDevice() {
-    SetCurSel(kAttrList, -1);
-    SetCurSel(kCountList, -1);
-    SetWindowText(kDeviceName, "");
+void DeviceZoneEditor::ClearDevice() {
+    SetCurSel(ids::kAttrList, -1);
+    SetCurSel(ids::kCountList, -1);
+    SetWindowText(ids::kDeviceName, "");
     for (int z = 0; z < kZones; ++z) {
-        SetWindowText(kZoneNameFirst + z, "");
-        SetCurSel(kZoneTypeFirst + z, -1);
+        SetWindowText(ids::kZoneNameFirst + z, "");
+        SetCurSel(ids::kZoneTypeFirst + z, -1);
         for (int k = 0; k < kLinks; ++k) {
-            for (int i = 0; i < 3; ++i) SetCurSel(kZoneLinkControls[z][k] + i, -1);
+            SetCurSel(ids::LinkDeviceControl(z, k), -1);
+            SetCurSel(ids::LinkPointControl(z, k), -1);
+            SetCurSel(ids::LinkAttrControl(z, k), -1);
         }
     }
 }
 
-bool CZdsbDlg::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCount) {
+bool DeviceZoneEditor::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCount) {
     ParamItem item;
     std::vector<uint8_t> bytes;
     if (rereadAttrAndCount) {
-        if (LookupParam("ZDSB-ATTR", item)) {
+        if (LookupParam(kAttrItem, item)) {
             if (!ReadInto(image, item, 0, d, bytes)) return false;
-            SetCurSel(kAttrList, ByteAt(bytes, 0));  // a byte above 7 leaves no selection
+            SetCurSel(ids::kAttrList, ByteAt(bytes, 0));  // a byte above 7 leaves no selection
         }
-        if (LookupParam("ZONE-SORT", item)) {
+        if (LookupParam(kZoneTypeItem, item)) {
             int count = 0;
             while (count < kZones) {
                 if (!ReadInto(image, item, 0, ZoneColumn(d, count), bytes)) return false;
@@ -297,67 +311,77 @@ bool CZdsbDlg::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCount) {
                 ++count;
             }
             // A count of 0 leaves the list without selection rather than on "0".
-            SetCurSel(kCountList, count - 1);
+            SetCurSel(ids::kCountList, count - 1);
         }
     }
     // A count that names no item enables no zone; a save then refuses it.
-    int count = ZoneCount(*this).value_or(0);
-
-    // The attribute decides the count for kinds of device that have no zones or one.
-    const std::optional<int> attr = editors::SettleCombo(*this, kAttrList);
-    if (attr == 0 || attr == 5 || attr == 6) {
-        count = 0;
-        SetCurSel(kCountList, kCountItemZero);
-    } else if (attr == 3) {
-        count = 1;
-        SetCurSel(kCountList, 0);
-    }
-
-    if (LookupParam("ZDSB-NAME", item)) {
+    const int count = ApplyAttributeToCount(ZoneCount(*this).value_or(0));
+    if (LookupParam(kNameItem, item)) {
         if (!ReadInto(image, item, 0, d, bytes)) return false;
-        SetWindowText(kDeviceName, DecodeName(bytes));
+        SetWindowText(ids::kDeviceName, DecodeGbkField(bytes));
     }
-    return LoadZones(image, d, count);
+    return LoadZones(image, d, count) && LoadLinks(image, d, count);
 }
 
-bool CZdsbDlg::LoadZones(ConfigImage& image, int d, int count) {
+int DeviceZoneEditor::ApplyAttributeToCount(int count) {
+    // The attribute decides the count for kinds of device that have no zones or one.
+    const std::optional<int> attr = SettleCombo(*this, ids::kAttrList);
+    if (attr == 0 || attr == 5 || attr == 6) {
+        SetCurSel(ids::kCountList, kCountItemZero);
+        return 0;
+    }
+    if (attr == 3) {
+        SetCurSel(ids::kCountList, 0);
+        return 1;
+    }
+    return count;
+}
+
+bool DeviceZoneEditor::LoadZones(ConfigImage& image, int d, int count) {
     ParamItem item;
     std::vector<uint8_t> bytes;
-    if (LookupParam("ZONE-NAME", item)) {
+    if (LookupParam(kZoneNameItem, item)) {
         for (int z = 0; z < kZones; ++z) {
             if (!ReadInto(image, item, 0, ZoneColumn(d, z), bytes)) return false;
-            SetWindowText(kZoneNameFirst + z, DecodeName(bytes));
-            EnableWindow(kZoneNameFirst + z, z < count);
+            SetWindowText(ids::kZoneNameFirst + z, DecodeGbkField(bytes));
+            EnableWindow(ids::kZoneNameFirst + z, z < count);
         }
     }
-    if (LookupParam("ZONE-SORT", item)) {
+    if (LookupParam(kZoneTypeItem, item)) {
         for (int z = 0; z < kZones; ++z) {
             if (!ReadInto(image, item, 0, ZoneColumn(d, z), bytes)) return false;
             // 254, 255 and any byte past the list leave the type unselected.
-            SetCurSel(kZoneTypeFirst + z, ByteAt(bytes, 0));
-            EnableWindow(kZoneTypeFirst + z, z < count);
+            SetCurSel(ids::kZoneTypeFirst + z, ByteAt(bytes, 0));
+            EnableWindow(ids::kZoneTypeFirst + z, z < count);
         }
     }
-    if (LookupParam("ZONE-LD", item)) {
+    return true;
+}
+
+bool DeviceZoneEditor::LoadLinks(ConfigImage& image, int d, int count) {
+    ParamItem item;
+    std::vector<uint8_t> bytes;
+    if (LookupParam(kLinkItem, item)) {
         const bool ok = ForEachLink(item, [&](int k, int z) {
             if (!ReadInto(image, item, k, ZoneColumn(d, z), bytes)) return false;
-            const int n = kZoneLinkControls[z][k];
-            SetCurSel(n, ByteAt(bytes, 0));
-            SetCurSel(n + 1, ByteAt(bytes, 1) - 1);  // points 1 to 64; 0 means none
-            EnableWindow(n, z < count);
-            EnableWindow(n + 1, z < count);
+            SetCurSel(ids::LinkDeviceControl(z, k), ByteAt(bytes, 0));
+            // Points 1 to 64; 0 means none.
+            SetCurSel(ids::LinkPointControl(z, k), ByteAt(bytes, 1) - 1);
+            EnableWindow(ids::LinkDeviceControl(z, k), z < count);
+            EnableWindow(ids::LinkPointControl(z, k), z < count);
             return true;
         });
         if (!ok) return false;
     }
-    if (LookupParam("LD-ATTR", item)) {
+    if (LookupParam(kLinkAttrItem, item)) {
         return ForEachLink(item, [&](int k, int z) {
             if (!ReadInto(image, item, k, ZoneColumn(d, z), bytes)) return false;
-            const int n = kZoneLinkControls[z][k];
-            SetCurSel(n + 2, ByteAt(bytes, 0));
-            EnableWindow(n + 2, z < count);
+            SetCurSel(ids::LinkAttrControl(z, k), ByteAt(bytes, 0));
+            EnableWindow(ids::LinkAttrControl(z, k), z < count);
             return true;
         });
     }
     return true;
 }
+
+}  // namespace editors

@@ -1,3 +1,5 @@
+#include "editors/device_zone_editor.h"
+
 #include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -7,24 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "editors/zdsb_dlg.h"
 #include "fields_testing.h"
 #include "model/config_image.h"
 #include "model/param_map.h"
 #include "platform/file.h"
 #include "platform/gbk.h"
-#include "platform/resources/resources.h"
 
 namespace {
 
+using editors::DeviceZoneEditor;
 using editors_testing::Bytes;
+namespace ids = editors::device_zone_ids;
 using Types = std::array<uint8_t, 8>;
 
-constexpr int kZones = CZdsbDlg::kZones;
-constexpr int kLinks = CZdsbDlg::kLinks;
+constexpr int kZones = ids::kZones;
+constexpr int kLinks = ids::kLinks;
 constexpr uint8_t kAbsent = 254;
 
-int LinkControl(int zone, int link) { return CZdsbDlg::kZoneLinkControls[zone][link]; }
+int LinkControl(int zone, int link) { return ids::kZoneLinkControls[zone][link]; }
 
 uint32_t Zone(int device, int zone) { return static_cast<uint32_t>(device * 8 + zone); }
 
@@ -35,7 +37,7 @@ Bytes NameField(const std::string& utf8) {
     return field;
 }
 
-class ZdsbTest : public editors_testing::EditorImageTest {
+class DeviceZoneEditorTest : public editors_testing::EditorImageTest {
   protected:
     void TearDown() override {
         dlg_.reset();
@@ -43,19 +45,19 @@ class ZdsbTest : public editors_testing::EditorImageTest {
     }
 
     // Opens the editor (device 0 loads) and then, unless device is 0, chooses device.
-    CZdsbDlg& Open(int device = 0) {
-        dlg_ = std::make_unique<CZdsbDlg>();
+    DeviceZoneEditor& Open(int device = 0) {
+        dlg_ = std::make_unique<DeviceZoneEditor>();
         dlg_->Create();
         if (device != 0) {
-            EXPECT_TRUE(dlg_->UserSelect(CZdsbDlg::kDeviceList, device));
+            EXPECT_TRUE(dlg_->UserSelect(ids::kDeviceList, device));
         }
         return *dlg_;
     }
 
     // Chooses another device and comes back, so the controls show what the image holds.
     void Reload(int device) {
-        dlg_->UserSelect(CZdsbDlg::kDeviceList, device == 0 ? 1 : 0);
-        dlg_->UserSelect(CZdsbDlg::kDeviceList, device);
+        dlg_->UserSelect(ids::kDeviceList, device == 0 ? 1 : 0);
+        dlg_->UserSelect(ids::kDeviceList, device);
     }
 
     static void PokeAt(uint32_t offset, const Bytes& bytes) {
@@ -94,13 +96,13 @@ class ZdsbTest : public editors_testing::EditorImageTest {
     int EnabledZones() const {
         int enabled = 0;
         for (int z = 0; z < kZones; ++z) {
-            std::vector<int> ids = {CZdsbDlg::kZoneNameFirst + z, CZdsbDlg::kZoneTypeFirst + z};
+            std::vector<int> controls = {ids::kZoneNameFirst + z, ids::kZoneTypeFirst + z};
             for (int k = 0; k < kLinks; ++k) {
-                for (int i = 0; i < 3; ++i) ids.push_back(LinkControl(z, k) + i);
+                for (int i = 0; i < 3; ++i) controls.push_back(LinkControl(z, k) + i);
             }
             int on = 0;
-            for (int id : ids) on += dlg_->IsWindowEnabled(id) ? 1 : 0;
-            EXPECT_TRUE(on == 0 || on == static_cast<int>(ids.size()))
+            for (int id : controls) on += dlg_->IsWindowEnabled(id) ? 1 : 0;
+            EXPECT_TRUE(on == 0 || on == static_cast<int>(controls.size()))
                 << "zone " << z + 1 << " is partly enabled";
             if (on != 0) {
                 EXPECT_EQ(enabled, z) << "zone " << z + 1 << " enabled after a disabled zone";
@@ -110,55 +112,55 @@ class ZdsbTest : public editors_testing::EditorImageTest {
         return enabled;
     }
 
-    std::unique_ptr<CZdsbDlg> dlg_;
+    std::unique_ptr<DeviceZoneEditor> dlg_;
 };
 
 // --- the dialog resource -----------------------------------------------------------------------
 
-TEST(ZdsbTemplate, HoldsEveryControlTheEditorAddressesWithItsItems) {
-    const platform::DialogTemplate& t = platform::resources::ZdsbDialog();
+TEST(DeviceZoneTemplate, HoldsEveryControlTheEditorAddressesWithItsItems) {
+    const platform::DialogTemplate& t = editors::DeviceZoneEditorTemplate();
     EXPECT_EQ(t.id, 130);
     EXPECT_EQ(t.caption, "终端设备编程");
     EXPECT_EQ(t.width, 676);
     EXPECT_EQ(t.height, 481);
 
-    std::set<int> ids;
+    std::set<int> declared;
     for (const auto& c : t.controls) {
         if (c.id == platform::kStaticId) continue;
-        EXPECT_TRUE(ids.insert(c.id).second) << "control " << c.id << " declared twice";
+        EXPECT_TRUE(declared.insert(c.id).second) << "control " << c.id << " declared twice";
         if (c.kind == platform::ControlKind::ComboBox) {
             EXPECT_TRUE(c.style & platform::kDropDown) << "combo " << c.id << " has no edit field";
         }
     }
 
-    CZdsbDlg dlg;  // the control state shows the lists as the editor sees them
-    ASSERT_EQ(dlg.GetCount(1025), 128);
-    EXPECT_EQ(dlg.GetItemText(1025, 0), "设备00");
-    EXPECT_EQ(dlg.GetItemText(1025, 9), "设备09");
-    EXPECT_EQ(dlg.GetItemText(1025, 99), "设备99");
-    EXPECT_EQ(dlg.GetItemText(1025, 100), "设备100");
-    EXPECT_EQ(dlg.GetItemText(1025, 126), "设备126");
-    EXPECT_EQ(dlg.GetItemText(1025, 127), "主机自带防区");
+    DeviceZoneEditor dlg;  // the control state shows the lists as the editor sees them
+    ASSERT_EQ(dlg.GetCount(ids::kDeviceList), 128);
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 0), "设备00");
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 9), "设备09");
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 99), "设备99");
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 100), "设备100");
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 126), "设备126");
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 127), "主机自带防区");
 
     const std::vector<std::string> attrs = {"0：禁止",     "1：模块",     "2：主机",
                                             "3：总线红外", "4：电子围栏", "5：输出设备",
                                             "6：音频设备", "7：温湿度"};
-    EXPECT_EQ(dlg.State(1027).items, attrs) << "sorting must keep the stored-value order";
-    EXPECT_TRUE(dlg.State(1027).tmpl->style & platform::kSorted);
-    EXPECT_EQ(dlg.State(1141).items,
+    EXPECT_EQ(dlg.State(ids::kAttrList).items, attrs) << "sorting must keep the stored-value order";
+    EXPECT_TRUE(dlg.State(ids::kAttrList).tmpl->style & platform::kSorted);
+    EXPECT_EQ(dlg.State(ids::kCountList).items,
               (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "0"}));
 
-    EXPECT_EQ(dlg.State(1028).tmpl->kind, platform::ControlKind::Edit);
-    EXPECT_EQ(dlg.State(1043).tmpl->kind, platform::ControlKind::PushButton);
-    EXPECT_EQ(dlg.State(1043).text, "保存当前配置");
+    EXPECT_EQ(dlg.State(ids::kDeviceName).tmpl->kind, platform::ControlKind::Edit);
+    EXPECT_EQ(dlg.State(ids::kSaveButton).tmpl->kind, platform::ControlKind::PushButton);
+    EXPECT_EQ(dlg.State(ids::kSaveButton).text, "保存当前配置");
 
     const std::vector<std::string> linkAttrs = {
         "0:禁止联动",       "1:报警合",         "2:报警合布防断开", "3:报警合撤防断开",
         "4:布防合撤防断开", "5:异常合正常断开", "6:异常断开",       "7:异常取反"};
     for (int z = 0; z < kZones; ++z) {
         SCOPED_TRACE("zone " + std::to_string(z + 1));
-        EXPECT_EQ(dlg.State(1029 + z).tmpl->kind, platform::ControlKind::Edit);
-        const int type = 1133 + z;
+        EXPECT_EQ(dlg.State(ids::kZoneNameFirst + z).tmpl->kind, platform::ControlKind::Edit);
+        const int type = ids::kZoneTypeFirst + z;
         EXPECT_EQ(dlg.GetCount(type), (z == 1 || z == 2) ? 10 : 9);
         EXPECT_EQ(dlg.GetItemText(type, 0), "屏蔽");
         EXPECT_EQ(dlg.GetItemText(type, 2), "24小时");
@@ -180,9 +182,9 @@ TEST(ZdsbTemplate, HoldsEveryControlTheEditorAddressesWithItsItems) {
     }
 }
 
-TEST(ZdsbTemplate, GroupsCarryTheirCaptions) {
+TEST(DeviceZoneTemplate, GroupsCarryTheirCaptions) {
     std::multiset<std::string> groups;
-    for (const auto& c : platform::resources::ZdsbDialog().controls) {
+    for (const auto& c : editors::DeviceZoneEditorTemplate().controls) {
         if (c.kind == platform::ControlKind::GroupBox) groups.insert(c.text);
     }
     for (const char* caption :
@@ -198,14 +200,14 @@ TEST(ZdsbTemplate, GroupsCarryTheirCaptions) {
 
 // --- loading ----------------------------------------------------------------------------------
 
-TEST_F(ZdsbTest, OpeningLoadsDeviceZero) {
+TEST_F(DeviceZoneEditorTest, OpeningLoadsDeviceZero) {
     StoreDevice(0, 2, {1, 2, 3, 254, 254, 254, 254, 254});
     SetElement("ZDSB-NAME", 0, 0, NameField("大门"));
-    CZdsbDlg& dlg = Open();
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kDeviceList), 0);
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kAttrList), 2);
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 2);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "大门");
+    DeviceZoneEditor& dlg = Open();
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 0);
+    EXPECT_EQ(dlg.GetCurSel(ids::kAttrList), 2);
+    EXPECT_EQ(dlg.GetCurSel(ids::kCountList), 2);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "大门");
     EXPECT_EQ(EnabledZones(), 3);
     EXPECT_TRUE(Messages().empty());
 }
@@ -221,14 +223,15 @@ struct CountCase {
 
 void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
-class ZdsbCountTest : public ZdsbTest, public ::testing::WithParamInterface<CountCase> {};
+class DeviceZoneCountTest : public DeviceZoneEditorTest,
+                            public ::testing::WithParamInterface<CountCase> {};
 
-TEST_P(ZdsbCountTest, CountFollowsStoredTypesAndAttribute) {
+TEST_P(DeviceZoneCountTest, CountFollowsStoredTypesAndAttribute) {
     const CountCase& c = GetParam();
     StoreDevice(5, c.attr, c.types);
-    CZdsbDlg& dlg = Open(5);
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kAttrList), c.attrSel);
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), c.countSel);
+    DeviceZoneEditor& dlg = Open(5);
+    EXPECT_EQ(dlg.GetCurSel(ids::kAttrList), c.attrSel);
+    EXPECT_EQ(dlg.GetCurSel(ids::kCountList), c.countSel);
     EXPECT_EQ(EnabledZones(), c.enabled);
     EXPECT_TRUE(Messages().empty());
 }
@@ -237,7 +240,7 @@ constexpr Types kEight = {0, 1, 2, 3, 4, 5, 6, 7};
 constexpr Types kNone = {254, 1, 1, 1, 1, 1, 1, 1};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ZdsbCountTest,
+    Cases, DeviceZoneCountTest,
     ::testing::Values(
         CountCase{"EightZones", 1, kEight, 1, 7, 8},
         CountCase{"FirstZoneAbsentShowsNoCountNotZero", 1, kNone, 1, -1, 0},
@@ -253,27 +256,29 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"LastAttributeKeepsEight", 7, kEight, 7, 7, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ZdsbTest, DeviceHundredTwentySevenIsTheLastEightZones) {
-    // The panel's own zones: zone indices 1016 to 1023. Literal offsets here check the
-    // element arithmetic independently of the map helpers.
+TEST_F(DeviceZoneEditorTest, DeviceHundredTwentySevenIsTheLastEightZones) {
+    // The panel's own zones are the last eight of the 128 x 8 zone indices. Literal offsets
+    // here check the element arithmetic independently of the map helpers.
+    constexpr int kAllZones = 128 * 8;
+    constexpr int kFirstZone = 127 * 8;
     StoreDevice(127, 1, {1, 2, 3, 4, 6, 7, 8, 0});
     StoreDevice(126, 1, {0, 0, 0, 0, 0, 0, 0, 0});
     PokeAt(32768 + 127 * 16, NameField("主机自带"));
     for (int z = 0; z < kZones; ++z) {
-        PokeAt(15000 + (1016 + z) * 16, NameField("防区" + std::to_string(z)));
+        PokeAt(15000 + (kFirstZone + z) * 16, NameField("防区" + std::to_string(z)));
         for (int k = 0; k < kLinks; ++k) {
-            PokeAt(37000 + (k * 1024 + 1016 + z) * 2,
+            PokeAt(37000 + (k * kAllZones + kFirstZone + z) * 2,
                    {static_cast<uint8_t>(10 * k + z), static_cast<uint8_t>(1 + 20 * k + z)});
-            PokeAt(44000 + k * 1024 + 1016 + z, {static_cast<uint8_t>((k + z) % 8)});
+            PokeAt(44000 + k * kAllZones + kFirstZone + z, {static_cast<uint8_t>((k + z) % 8)});
         }
     }
-    CZdsbDlg& dlg = Open(127);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "主机自带");
+    DeviceZoneEditor& dlg = Open(127);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "主机自带");
     const Types types = {1, 2, 3, 4, 6, 7, 8, 0};
     for (int z = 0; z < kZones; ++z) {
         SCOPED_TRACE("zone " + std::to_string(z + 1));
-        EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + z), "防区" + std::to_string(z));
-        EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + z), types[z]);
+        EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + z), "防区" + std::to_string(z));
+        EXPECT_EQ(dlg.GetCurSel(ids::kZoneTypeFirst + z), types[z]);
         for (int k = 0; k < kLinks; ++k) {
             const int n = LinkControl(z, k);
             EXPECT_EQ(dlg.GetCurSel(n), 10 * k + z);
@@ -284,33 +289,33 @@ TEST_F(ZdsbTest, DeviceHundredTwentySevenIsTheLastEightZones) {
 
     // Saving writes the same elements back unchanged.
     const Bytes before = ReadImage();
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(ReadImage(), before);
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ZdsbTest, TypeByteNineSelectsTheEmptyItemOnlyInZonesTwoAndThree) {
+TEST_F(DeviceZoneEditorTest, TypeByteNineSelectsTheEmptyItemOnlyInZonesTwoAndThree) {
     StoreDevice(4, 1, {9, 9, 9, 9, 9, 9, 9, 9});
-    CZdsbDlg& dlg = Open(4);
+    DeviceZoneEditor& dlg = Open(4);
     for (int z = 0; z < kZones; ++z) {
         const int expected = (z == 1 || z == 2) ? 9 : -1;
-        EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + z), expected) << "zone " << z + 1;
+        EXPECT_EQ(dlg.GetCurSel(ids::kZoneTypeFirst + z), expected) << "zone " << z + 1;
     }
     // Zones 2 and 3 save their 9; the others name no type and keep their byte, with one
     // message for all of them.
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     for (int z = 0; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(4, z)), 9) << z + 1;
     EXPECT_EQ(Messages(), std::vector<std::string>{"防区类型错误!"});
 }
 
-TEST_F(ZdsbTest, TypeFiveReadsDisabledInFirstThreeZonesAndBroadcastAfter) {
+TEST_F(DeviceZoneEditorTest, TypeFiveReadsDisabledInFirstThreeZonesAndBroadcastAfter) {
     StoreDevice(9, 1, {5, 5, 5, 5, 5, 5, 5, 5});
-    CZdsbDlg& dlg = Open(9);
+    DeviceZoneEditor& dlg = Open(9);
     for (int z = 0; z < kZones; ++z) {
-        EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneTypeFirst + z), z < 3 ? "禁止" : "警情发布");
+        EXPECT_EQ(dlg.GetWindowText(ids::kZoneTypeFirst + z), z < 3 ? "禁止" : "警情发布");
     }
-    dlg.UserSelect(CZdsbDlg::kZoneTypeFirst + 6, 5);
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserSelect(ids::kZoneTypeFirst + 6, 5);
+    dlg.UserClick(ids::kSaveButton);
     for (int z = 0; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(9, z)), 5);
 }
 
@@ -324,20 +329,21 @@ struct LinkCase {
 
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
-class ZdsbLinkTest : public ZdsbTest, public ::testing::WithParamInterface<LinkCase> {};
+class DeviceZoneLinkTest : public DeviceZoneEditorTest,
+                           public ::testing::WithParamInterface<LinkCase> {};
 
-TEST_P(ZdsbLinkTest, LinkBytesLoadAndSaveBack) {
+TEST_P(DeviceZoneLinkTest, LinkBytesLoadAndSaveBack) {
     const LinkCase& c = GetParam();
     constexpr int kDevice = 3, kZone = 6, kLink = 2;
     StoreDevice(kDevice, 1, kEight);
     SetElement("ZONE-LD", kLink, Zone(kDevice, kZone), {c.device, c.point});
     SetElement("LD-ATTR", kLink, Zone(kDevice, kZone), {c.attr});
-    CZdsbDlg& dlg = Open(kDevice);
+    DeviceZoneEditor& dlg = Open(kDevice);
     const int n = LinkControl(kZone, kLink);
     EXPECT_EQ(dlg.GetCurSel(n), c.deviceSel);
     EXPECT_EQ(dlg.GetCurSel(n + 1), c.pointSel);
     EXPECT_EQ(dlg.GetCurSel(n + 2), c.attrSel);
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(Element("ZONE-LD", kLink, Zone(kDevice, kZone)),
               (Bytes{c.savedDevice, c.savedPoint}));
     EXPECT_EQ(ElementByte("LD-ATTR", kLink, Zone(kDevice, kZone)), c.savedAttr);
@@ -345,7 +351,7 @@ TEST_P(ZdsbLinkTest, LinkBytesLoadAndSaveBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ZdsbLinkTest,
+    Cases, DeviceZoneLinkTest,
     // A byte outside its list shows no item; the save keeps it and names the field.
     ::testing::Values(
         LinkCase{"Lowest", 0, 1, 0, 0, 0, 0, 0, 1, 0, {}},
@@ -383,18 +389,19 @@ struct TypedCase {
 
 void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 
-class ZdsbTypedTest : public ZdsbTest, public ::testing::WithParamInterface<TypedCase> {};
+class DeviceZoneTypedTest : public DeviceZoneEditorTest,
+                            public ::testing::WithParamInterface<TypedCase> {};
 
-TEST_P(ZdsbTypedTest, TypedTextSelectsItsItemOrKeepsTheStoredByte) {
+TEST_P(DeviceZoneTypedTest, TypedTextSelectsItsItemOrKeepsTheStoredByte) {
     const TypedCase& c = GetParam();
     constexpr int kDevice = 3;
     StoreDevice(kDevice, 1, {1, 1, 1, 1, 1, 1, 1, 1});
     SetElement("ZONE-LD", 1, Zone(kDevice, 2), {62, 4});
     SetElement("LD-ATTR", 1, Zone(kDevice, 2), {4});
     const uint32_t col = c.zoneItem ? Zone(kDevice, 2) : kDevice;
-    CZdsbDlg& dlg = Open(kDevice);
+    DeviceZoneEditor& dlg = Open(kDevice);
     ASSERT_TRUE(dlg.UserType(c.control, c.typed));
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     const Bytes element = Element(c.item, c.row, col);
     ASSERT_GT(element.size(), c.byte);
     EXPECT_EQ(element[c.byte], c.saved);
@@ -404,28 +411,28 @@ TEST_P(ZdsbTypedTest, TypedTextSelectsItsItemOrKeepsTheStoredByte) {
     EXPECT_EQ(dlg.GetCurSel(c.control) >= 0, c.message == nullptr);
 }
 
-const int kLinkN = CZdsbDlg::kZoneLinkControls[2][1];
+const int kLinkN = ids::kZoneLinkControls[2][1];
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ZdsbTypedTest,
+    Cases, DeviceZoneTypedTest,
     ::testing::Values(
-        TypedCase{"AttrDigit", CZdsbDlg::kAttrList, "4", "ZDSB-ATTR", 0, false, 0, 4, nullptr,
+        TypedCase{"AttrDigit", ids::kAttrList, "4", "ZDSB-ATTR", 0, false, 0, 4, nullptr,
                   "4：电子围栏"},
-        TypedCase{"AttrPadded", CZdsbDlg::kAttrList, "04", "ZDSB-ATTR", 0, false, 0, 4, nullptr,
+        TypedCase{"AttrPadded", ids::kAttrList, "04", "ZDSB-ATTR", 0, false, 0, 4, nullptr,
                   "4：电子围栏"},
-        TypedCase{"AttrText", CZdsbDlg::kAttrList, "7：温湿度", "ZDSB-ATTR", 0, false, 0, 7,
-                  nullptr, "7：温湿度"},
-        TypedCase{"AttrUnlisted", CZdsbDlg::kAttrList, "8", "ZDSB-ATTR", 0, false, 0, 1,
-                  "设备属性错误!", "8"},
-        TypedCase{"AttrPartText", CZdsbDlg::kAttrList, "电子", "ZDSB-ATTR", 0, false, 0, 1,
+        TypedCase{"AttrText", ids::kAttrList, "7：温湿度", "ZDSB-ATTR", 0, false, 0, 7, nullptr,
+                  "7：温湿度"},
+        TypedCase{"AttrUnlisted", ids::kAttrList, "8", "ZDSB-ATTR", 0, false, 0, 1, "设备属性错误!",
+                  "8"},
+        TypedCase{"AttrPartText", ids::kAttrList, "电子", "ZDSB-ATTR", 0, false, 0, 1,
                   "设备属性错误!", "电子"},
-        TypedCase{"TypeText", CZdsbDlg::kZoneTypeFirst + 2, "火警", "ZONE-SORT", 0, true, 0, 3,
-                  nullptr, "火警"},
-        TypedCase{"TypeTrimmed", CZdsbDlg::kZoneTypeFirst + 2, " 撤防 ", "ZONE-SORT", 0, true, 0, 8,
+        TypedCase{"TypeText", ids::kZoneTypeFirst + 2, "火警", "ZONE-SORT", 0, true, 0, 3, nullptr,
+                  "火警"},
+        TypedCase{"TypeTrimmed", ids::kZoneTypeFirst + 2, " 撤防 ", "ZONE-SORT", 0, true, 0, 8,
                   nullptr, "撤防"},
-        TypedCase{"TypeLeadingNumber", CZdsbDlg::kZoneTypeFirst + 2, "24", "ZONE-SORT", 0, true, 0,
-                  2, nullptr, "24小时"},
-        TypedCase{"TypeUnlisted", CZdsbDlg::kZoneTypeFirst + 2, "1", "ZONE-SORT", 0, true, 0, 1,
+        TypedCase{"TypeLeadingNumber", ids::kZoneTypeFirst + 2, "24", "ZONE-SORT", 0, true, 0, 2,
+                  nullptr, "24小时"},
+        TypedCase{"TypeUnlisted", ids::kZoneTypeFirst + 2, "1", "ZONE-SORT", 0, true, 0, 1,
                   "防区类型错误!", "1"},
         TypedCase{"LinkDeviceShort", kLinkN, "5", "ZONE-LD", 1, true, 0, 5, nullptr, "05"},
         TypedCase{"LinkDeviceLast", kLinkN, "127", "ZONE-LD", 1, true, 0, 127, nullptr, "127"},
@@ -440,66 +447,66 @@ INSTANTIATE_TEST_SUITE_P(
                   "8"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ZdsbTest, ARefusedLinkByteLeavesTheOtherByteOfItsElementWritten) {
+TEST_F(DeviceZoneEditorTest, ARefusedLinkByteLeavesTheOtherByteOfItsElementWritten) {
     StoreDevice(3, 1, kEight);
     SetElement("ZONE-LD", 0, Zone(3, 0), {10, 20});
-    CZdsbDlg& dlg = Open(3);
+    DeviceZoneEditor& dlg = Open(3);
     ASSERT_TRUE(dlg.UserType(LinkControl(0, 0), "abc"));
     ASSERT_TRUE(dlg.UserSelect(LinkControl(0, 0) + 1, 31));
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(Element("ZONE-LD", 0, Zone(3, 0)), (Bytes{10, 32}));
     ASSERT_TRUE(dlg.UserSelect(LinkControl(0, 0), 11));
     ASSERT_TRUE(dlg.UserType(LinkControl(0, 0) + 1, ""));
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(Element("ZONE-LD", 0, Zone(3, 0)), (Bytes{11, 32}));
     EXPECT_EQ(Messages(), (std::vector<std::string>{"联动设备错误!", "联动点数错误!"}));
 }
 
-TEST_F(ZdsbTest, TypedCountActsAsChoosingItAndUnlistedCountKeepsTheTypes) {
+TEST_F(DeviceZoneEditorTest, TypedCountActsAsChoosingItAndUnlistedCountKeepsTheTypes) {
     StoreDevice(12, 1, kEight);
-    CZdsbDlg& dlg = Open(12);
+    DeviceZoneEditor& dlg = Open(12);
     struct Case {
         const char* typed;
         int enabled;  // zones enabled afterwards
     } cases[] = {{"3", 3}, {"03", 3}, {"0", 0}, {"8", 8}, {"9", 8}, {"", 8}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(dlg.UserType(CZdsbDlg::kCountList, c.typed));
+        ASSERT_TRUE(dlg.UserType(ids::kCountList, c.typed));
         EXPECT_EQ(EnabledZones(), c.enabled) << c.typed;
     }
     EXPECT_TRUE(Messages().empty());
     // "" names no count: the save keeps all eight type bytes instead of storing no zones.
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     for (int z = 0; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(12, z)), kEight[z]);
     EXPECT_EQ(Messages(), std::vector<std::string>{"防区数量错误!"});
 
-    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kCountList, "2"));
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    ASSERT_TRUE(dlg.UserType(ids::kCountList, "2"));
+    dlg.UserClick(ids::kSaveButton);
     const Types expected = {0, 1, 254, 254, 254, 254, 254, 254};
     for (int z = 0; z < kZones; ++z)
         EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(12, z)), expected[z]);
     EXPECT_EQ(Messages().size(), 1u);
 }
 
-TEST_F(ZdsbTest, TypedDeviceNameLoadsThatDeviceAndSavesThere) {
+TEST_F(DeviceZoneEditorTest, TypedDeviceNameLoadsThatDeviceAndSavesThere) {
     SetElement("ZDSB-NAME", 0, 5, NameField("五号"));
     SetElement("ZDSB-NAME", 0, 127, NameField("自带"));
-    CZdsbDlg& dlg = Open();
-    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kDeviceList, "设备05"));
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kDeviceList), 5);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "五号");
+    DeviceZoneEditor& dlg = Open();
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceList, "设备05"));
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 5);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "五号");
     const Bytes before = ReadImage();
-    dlg.UserType(CZdsbDlg::kDeviceName, "改五号");
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserType(ids::kDeviceName, "改五号");
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(Element("ZDSB-NAME", 0, 5), NameField("改五号"));
     EXPECT_EQ(StrayChanges(before, ReadImage(), DeviceOffsets(5)), std::vector<uint32_t>{});
 
-    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kDeviceList, " 主机自带防区 "));
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kDeviceList), 127);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "自带");
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceList, " 主机自带防区 "));
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 127);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "自带");
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ZdsbTest, SixteenByteNameWithoutTerminatorShowsAllSixteen) {
+TEST_F(DeviceZoneEditorTest, SixteenByteNameWithoutTerminatorShowsAllSixteen) {
     const std::string ascii = "ABCDEFGHIJKLMNOP";
     SetElement("ZDSB-NAME", 0, 8, Bytes(ascii.begin(), ascii.end()));
     SetElement("ZDSB-NAME", 0, 9, NameField("XYZ"));  // the next field must not be read on
@@ -507,18 +514,18 @@ TEST_F(ZdsbTest, SixteenByteNameWithoutTerminatorShowsAllSixteen) {
     ASSERT_EQ(gbk.size(), 16u);
     SetElement("ZONE-NAME", 0, Zone(8, 7), Bytes(gbk.begin(), gbk.end()));
     SetElement("ZONE-NAME", 0, Zone(9, 0), NameField("XYZ"));
-    CZdsbDlg& dlg = Open(8);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), ascii);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + 7), "一二三四五六七八");
+    DeviceZoneEditor& dlg = Open(8);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), ascii);
+    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 7), "一二三四五六七八");
 }
 
-TEST_F(ZdsbTest, NamesOfDisabledZonesStayVisible) {
+TEST_F(DeviceZoneEditorTest, NamesOfDisabledZonesStayVisible) {
     StoreDevice(2, 1, {1, 254, 1, 1, 1, 1, 1, 1});
     SetElement("ZONE-NAME", 0, Zone(2, 5), NameField("后窗"));
-    CZdsbDlg& dlg = Open(2);
+    DeviceZoneEditor& dlg = Open(2);
     EXPECT_EQ(EnabledZones(), 1);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + 5), "后窗");
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + 5), 1);
+    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 5), "后窗");
+    EXPECT_EQ(dlg.GetCurSel(ids::kZoneTypeFirst + 5), 1);
 }
 
 // --- saving -----------------------------------------------------------------------------------
@@ -531,14 +538,15 @@ struct NameCase {
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
-class ZdsbNameTest : public ZdsbTest, public ::testing::WithParamInterface<NameCase> {};
+class DeviceZoneNameTest : public DeviceZoneEditorTest,
+                           public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(ZdsbNameTest, NameIsStoredAsAtMostFifteenBytesAndATerminator) {
+TEST_P(DeviceZoneNameTest, NameIsStoredAsAtMostFifteenBytesAndATerminator) {
     const NameCase& c = GetParam();
-    CZdsbDlg& dlg = Open(11);
-    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kDeviceName, c.typed));
-    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kZoneNameFirst + 3, c.typed));
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    DeviceZoneEditor& dlg = Open(11);
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceName, c.typed));
+    ASSERT_TRUE(dlg.UserType(ids::kZoneNameFirst + 3, c.typed));
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_TRUE(Messages().empty());
 
     const std::string gbk = platform::Utf8ToGbk(c.stored);
@@ -549,12 +557,12 @@ TEST_P(ZdsbNameTest, NameIsStoredAsAtMostFifteenBytesAndATerminator) {
         EXPECT_EQ(field[gbk.size()], 0) << "terminator";
     }
     Reload(11);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), c.stored);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + 3), c.stored);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.stored);
+    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 3), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ZdsbNameTest,
+    Cases, DeviceZoneNameTest,
     ::testing::Values(
         NameCase{"Empty", "", ""}, NameCase{"Short", "前门", "前门"},
         NameCase{"SevenCharacters", "一二三四五六七", "一二三四五六七"},
@@ -564,19 +572,20 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"LongAscii", "abcdefghijklmnopqrst", "abcdefghijklmno"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class ZdsbIsolationTest : public ZdsbTest, public ::testing::WithParamInterface<int> {};
+class DeviceZoneIsolationTest : public DeviceZoneEditorTest,
+                                public ::testing::WithParamInterface<int> {};
 
-TEST_P(ZdsbIsolationTest, SaveChangesOnlyTheChosenDevice) {
+TEST_P(DeviceZoneIsolationTest, SaveChangesOnlyTheChosenDevice) {
     const int d = GetParam();
     FillWithNoise();
-    CZdsbDlg& dlg = Open(d);
+    DeviceZoneEditor& dlg = Open(d);
     // Change every control the save writes, so each element of the device differs.
-    dlg.UserSelect(CZdsbDlg::kAttrList, 7);
-    dlg.UserSelect(CZdsbDlg::kCountList, 5);  // 6 zones
-    dlg.UserType(CZdsbDlg::kDeviceName, "新设备");
+    dlg.UserSelect(ids::kAttrList, 7);
+    dlg.UserSelect(ids::kCountList, 5);  // 6 zones
+    dlg.UserType(ids::kDeviceName, "新设备");
     for (int z = 0; z < 6; ++z) {
-        dlg.UserType(CZdsbDlg::kZoneNameFirst + z, "区" + std::to_string(z));
-        dlg.UserSelect(CZdsbDlg::kZoneTypeFirst + z, 8 - z);
+        dlg.UserType(ids::kZoneNameFirst + z, "区" + std::to_string(z));
+        dlg.UserSelect(ids::kZoneTypeFirst + z, 8 - z);
         for (int k = 0; k < kLinks; ++k) {
             const int n = LinkControl(z, k);
             dlg.UserSelect(n, 100 + z + k);
@@ -585,7 +594,7 @@ TEST_P(ZdsbIsolationTest, SaveChangesOnlyTheChosenDevice) {
         }
     }
     const Bytes before = ReadImage();
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_TRUE(Messages().empty());
     const Bytes after = ReadImage();
     ASSERT_EQ(after.size(), before.size());
@@ -606,29 +615,29 @@ TEST_P(ZdsbIsolationTest, SaveChangesOnlyTheChosenDevice) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ZdsbIsolationTest, ::testing::Values(0, 1, 63, 126, 127));
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceZoneIsolationTest, ::testing::Values(0, 1, 63, 126, 127));
 
-TEST_F(ZdsbTest, BusInfraredOnEightZoneDeviceSavesOneZone) {
+TEST_F(DeviceZoneEditorTest, BusInfraredOnEightZoneDeviceSavesOneZone) {
     StoreDevice(20, 3, {2, 1, 1, 1, 1, 1, 1, 1});
-    CZdsbDlg& dlg = Open(20);
-    ASSERT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 0);
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    DeviceZoneEditor& dlg = Open(20);
+    ASSERT_EQ(dlg.GetCurSel(ids::kCountList), 0);
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(20, 0)), 2);
     for (int z = 1; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(20, z)), kAbsent);
 }
 
-TEST_F(ZdsbTest, ZoneLessDeviceStillSavesNamesAndLinksFromDisabledControls) {
+TEST_F(DeviceZoneEditorTest, ZoneLessDeviceStillSavesNamesAndLinksFromDisabledControls) {
     for (uint8_t attr : {0, 5, 6}) {
         SCOPED_TRACE("attribute " + std::to_string(attr));
         StoreDevice(30, attr, kEight);
-        CZdsbDlg& dlg = Open(30);
+        DeviceZoneEditor& dlg = Open(30);
         ASSERT_EQ(EnabledZones(), 0);
         // What a load put into the disabled controls is what the save writes.
-        dlg.SetWindowText(CZdsbDlg::kZoneNameFirst + 4, "隐藏");
+        dlg.SetWindowText(ids::kZoneNameFirst + 4, "隐藏");
         dlg.SetCurSel(LinkControl(7, 2), 77);
         dlg.SetCurSel(LinkControl(7, 2) + 1, 9);
         dlg.SetCurSel(LinkControl(7, 2) + 2, 6);
-        dlg.UserClick(CZdsbDlg::kSaveButton);
+        dlg.UserClick(ids::kSaveButton);
         EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 30), attr);
         for (int z = 0; z < kZones; ++z)
             EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(30, z)), kAbsent);
@@ -639,48 +648,48 @@ TEST_F(ZdsbTest, ZoneLessDeviceStillSavesNamesAndLinksFromDisabledControls) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ZdsbTest, RaisingCountFromFourToSixWantsTypesForTheNewZones) {
+TEST_F(DeviceZoneEditorTest, RaisingCountFromFourToSixWantsTypesForTheNewZones) {
     StoreDevice(40, 1, {1, 2, 3, 4, 254, 254, 254, 254});
-    CZdsbDlg& dlg = Open(40);
-    ASSERT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 3);
-    ASSERT_TRUE(dlg.UserSelect(CZdsbDlg::kCountList, 5));
+    DeviceZoneEditor& dlg = Open(40);
+    ASSERT_EQ(dlg.GetCurSel(ids::kCountList), 3);
+    ASSERT_TRUE(dlg.UserSelect(ids::kCountList, 5));
     EXPECT_EQ(EnabledZones(), 6);
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + 4), -1);
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + 5), -1);
+    EXPECT_EQ(dlg.GetCurSel(ids::kZoneTypeFirst + 4), -1);
+    EXPECT_EQ(dlg.GetCurSel(ids::kZoneTypeFirst + 5), -1);
     // Without a type the new zones stay as stored (absent) rather than becoming type 255.
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(Messages(), std::vector<std::string>{"防区类型错误!"});
     Types expected = {1, 2, 3, 4, 254, 254, 254, 254};
     for (int z = 0; z < kZones; ++z)
         EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(40, z)), expected[z]);
 
-    dlg.UserSelect(CZdsbDlg::kZoneTypeFirst + 4, 6);
-    dlg.UserSelect(CZdsbDlg::kZoneTypeFirst + 5, 0);
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserSelect(ids::kZoneTypeFirst + 4, 6);
+    dlg.UserSelect(ids::kZoneTypeFirst + 5, 0);
+    dlg.UserClick(ids::kSaveButton);
     expected = {1, 2, 3, 4, 6, 0, 254, 254};
     for (int z = 0; z < kZones; ++z)
         EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(40, z)), expected[z]);
     Reload(40);
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 5);
+    EXPECT_EQ(dlg.GetCurSel(ids::kCountList), 5);
     EXPECT_EQ(EnabledZones(), 6);
     EXPECT_EQ(Messages().size(), 1u);
 }
 
-TEST_F(ZdsbTest, CountZeroItemSavesEveryZoneAbsentAndNoCountKeepsTheTypes) {
+TEST_F(DeviceZoneEditorTest, CountZeroItemSavesEveryZoneAbsentAndNoCountKeepsTheTypes) {
     StoreDevice(50, 1, kEight);
-    CZdsbDlg& dlg = Open(50);
-    ASSERT_TRUE(dlg.UserSelect(CZdsbDlg::kCountList, 8));  // "0"
+    DeviceZoneEditor& dlg = Open(50);
+    ASSERT_TRUE(dlg.UserSelect(ids::kCountList, 8));  // "0"
     EXPECT_EQ(EnabledZones(), 0);
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     for (int z = 0; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(50, z)), kAbsent);
     EXPECT_TRUE(Messages().empty());
 
     // Reloaded, a module with no zones shows no count rather than "0". A count nobody
     // chose is not taken for zero zones: the type bytes stay as the image holds them.
     Reload(50);
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), -1);
+    EXPECT_EQ(dlg.GetCurSel(ids::kCountList), -1);
     SetElement("ZONE-SORT", 0, Zone(50, 0), {1});
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(50, 0)), 1);
     EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(50, 1)), kAbsent);
     EXPECT_EQ(Messages(), std::vector<std::string>{"防区数量错误!"});
@@ -688,43 +697,43 @@ TEST_F(ZdsbTest, CountZeroItemSavesEveryZoneAbsentAndNoCountKeepsTheTypes) {
 
 // --- what reloads and what does not -------------------------------------------------------------
 
-TEST_F(ZdsbTest, ChangingAttributeOrCountDiscardsUnsavedEdits) {
+TEST_F(DeviceZoneEditorTest, ChangingAttributeOrCountDiscardsUnsavedEdits) {
     StoreDevice(6, 1, kEight);
     SetElement("ZDSB-NAME", 0, 6, NameField("旧名"));
-    CZdsbDlg& dlg = Open(6);
-    dlg.UserType(CZdsbDlg::kDeviceName, "新名");
-    dlg.UserSelect(CZdsbDlg::kCountList, 2);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "旧名");
+    DeviceZoneEditor& dlg = Open(6);
+    dlg.UserType(ids::kDeviceName, "新名");
+    dlg.UserSelect(ids::kCountList, 2);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "旧名");
     EXPECT_EQ(EnabledZones(), 3);
 
-    dlg.UserType(CZdsbDlg::kDeviceName, "新名");
-    dlg.UserSelect(CZdsbDlg::kAttrList, 5);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "旧名");
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 8);
+    dlg.UserType(ids::kDeviceName, "新名");
+    dlg.UserSelect(ids::kAttrList, 5);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "旧名");
+    EXPECT_EQ(dlg.GetCurSel(ids::kCountList), 8);
     EXPECT_EQ(EnabledZones(), 0);
     EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 6), 1) << "a reload must not save";
 }
 
-TEST_F(ZdsbTest, TypingAnUnlistedAttributeNeitherLoadsNorIsSaved) {
+TEST_F(DeviceZoneEditorTest, TypingAnUnlistedAttributeNeitherLoadsNorIsSaved) {
     StoreDevice(7, 2, kEight);
-    CZdsbDlg& dlg = Open(7);
-    dlg.UserType(CZdsbDlg::kDeviceName, "未存");
-    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kAttrList, "9"));
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "未存");
+    DeviceZoneEditor& dlg = Open(7);
+    dlg.UserType(ids::kDeviceName, "未存");
+    ASSERT_TRUE(dlg.UserType(ids::kAttrList, "9"));
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "未存");
     EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 7), 2);
     // Saved now, the attribute names no item: it keeps its byte, the rest is written.
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 7), 2);
     EXPECT_EQ(Element("ZDSB-NAME", 0, 7), NameField("未存"));
     EXPECT_EQ(Messages(), std::vector<std::string>{"设备属性错误!"});
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kAttrList), "9");
+    EXPECT_EQ(dlg.GetWindowText(ids::kAttrList), "9");
 }
 
-TEST_F(ZdsbTest, ClosingNeverSaves) {
-    CZdsbDlg& dlg = Open(12);
+TEST_F(DeviceZoneEditorTest, ClosingNeverSaves) {
+    DeviceZoneEditor& dlg = Open(12);
     const Bytes before = ReadImage();
-    dlg.UserType(CZdsbDlg::kDeviceName, "改了");
-    dlg.UserSelect(CZdsbDlg::kZoneTypeFirst, 3);
+    dlg.UserType(ids::kDeviceName, "改了");
+    dlg.UserSelect(ids::kZoneTypeFirst, 3);
     dlg.UserCancel();
     EXPECT_FALSE(dlg.IsOpen());
     EXPECT_EQ(ReadImage(), before);
@@ -732,84 +741,84 @@ TEST_F(ZdsbTest, ClosingNeverSaves) {
 
 // --- failures ---------------------------------------------------------------------------------
 
-TEST_F(ZdsbTest, TypedDeviceTextTouchesNoElementAndAsksForADevice) {
+TEST_F(DeviceZoneEditorTest, TypedDeviceTextTouchesNoElementAndAsksForADevice) {
     StoreDevice(0, 1, kEight);
-    CZdsbDlg& dlg = Open();
-    ASSERT_TRUE(dlg.UserType(CZdsbDlg::kDeviceList, "设备5"));
-    ASSERT_EQ(dlg.GetCurSel(CZdsbDlg::kDeviceList), -1);
-    dlg.UserType(CZdsbDlg::kDeviceName, "无主");
+    DeviceZoneEditor& dlg = Open();
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceList, "设备5"));
+    ASSERT_EQ(dlg.GetCurSel(ids::kDeviceList), -1);
+    dlg.UserType(ids::kDeviceName, "无主");
     const Bytes before = ReadImage();
 
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(ReadImage(), before);
-    dlg.UserSelect(CZdsbDlg::kCountList, 2);
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "无主") << "no load either";
+    dlg.UserSelect(ids::kCountList, 2);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "无主") << "no load either";
     EXPECT_EQ(Messages(), (std::vector<std::string>{"请选择终端设备!", "请选择终端设备!"}));
 }
 
-TEST_F(ZdsbTest, AFailedLoadEmptiesTheControlsAndRefusesSavesUntilALoadSucceeds) {
+TEST_F(DeviceZoneEditorTest, AFailedLoadEmptiesTheControlsAndRefusesSavesUntilALoadSucceeds) {
     StoreDevice(3, 2, kEight);
     SetElement("ZDSB-NAME", 0, 3, NameField("三号"));
     SetElement("ZDSB-NAME", 0, 4, NameField("四号"));
-    CZdsbDlg& dlg = Open(3);
-    ASSERT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "三号");
+    DeviceZoneEditor& dlg = Open(3);
+    ASSERT_EQ(dlg.GetWindowText(ids::kDeviceName), "三号");
     const Bytes before = ReadImage();
     {
         platform::BinaryFile holder;  // exclusive: the editor's opens fail while it lives
         ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
-        dlg.UserSelect(CZdsbDlg::kDeviceList, 4);
+        dlg.UserSelect(ids::kDeviceList, 4);
     }
     // Nothing of device 3 is left to be saved as device 4's.
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "");
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kAttrList), -1);
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), -1);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "");
+    EXPECT_EQ(dlg.GetCurSel(ids::kAttrList), -1);
+    EXPECT_EQ(dlg.GetCurSel(ids::kCountList), -1);
     for (int z = 0; z < kZones; ++z) {
-        EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kZoneNameFirst + z), "") << z;
-        EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kZoneTypeFirst + z), -1) << z;
+        EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + z), "") << z;
+        EXPECT_EQ(dlg.GetCurSel(ids::kZoneTypeFirst + z), -1) << z;
         for (int k = 0; k < kLinks; ++k) {
             for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.GetCurSel(LinkControl(z, k) + i), -1);
         }
     }
-    dlg.UserType(CZdsbDlg::kDeviceName, "误存");
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserType(ids::kDeviceName, "误存");
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(ReadImage(), before);
     EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
 
     // Choosing the count reloads the whole device, attribute and count included.
-    ASSERT_TRUE(dlg.UserSelect(CZdsbDlg::kCountList, 2));
-    EXPECT_EQ(dlg.GetWindowText(CZdsbDlg::kDeviceName), "四号");
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kAttrList), 1);
-    EXPECT_EQ(dlg.GetCurSel(CZdsbDlg::kCountList), 7);
-    dlg.UserType(CZdsbDlg::kDeviceName, "新四号");
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    ASSERT_TRUE(dlg.UserSelect(ids::kCountList, 2));
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "四号");
+    EXPECT_EQ(dlg.GetCurSel(ids::kAttrList), 1);
+    EXPECT_EQ(dlg.GetCurSel(ids::kCountList), 7);
+    dlg.UserType(ids::kDeviceName, "新四号");
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(Element("ZDSB-NAME", 0, 4), NameField("新四号"));
     EXPECT_EQ(StrayChanges(before, ReadImage(), DeviceOffsets(4)), std::vector<uint32_t>{});
     EXPECT_EQ(Messages().size(), 2u);
 }
 
-TEST_F(ZdsbTest, SaveThatCannotOpenWritesNothingAndCreatesNothing) {
-    CZdsbDlg& dlg = Open(3);
+TEST_F(DeviceZoneEditorTest, SaveThatCannotOpenWritesNothingAndCreatesNothing) {
+    DeviceZoneEditor& dlg = Open(3);
     {
         const Bytes before = ReadImage();
         ConfigImage holder;
         ASSERT_TRUE(holder.OpenRead());
-        dlg.UserClick(CZdsbDlg::kSaveButton);
+        dlg.UserClick(ids::kSaveButton);
         holder.Close();
         EXPECT_EQ(ReadImage(), before);
     }
     std::filesystem::remove(kImageFileName);
-    dlg.UserClick(CZdsbDlg::kSaveButton);
+    dlg.UserClick(ids::kSaveButton);
     EXPECT_FALSE(std::filesystem::exists(kImageFileName));
     EXPECT_EQ(Messages(), (std::vector<std::string>{"打开文件失败!", "打开文件失败!"}));
 }
 
-TEST_F(ZdsbTest, WriteThatFailsAfterOpeningIsReported) {
-    CZdsbDlg& dlg = Open(3);
+TEST_F(DeviceZoneEditorTest, WriteThatFailsAfterOpeningIsReported) {
+    DeviceZoneEditor& dlg = Open(3);
     // A file size limit below the linkage items makes the writes fail once the image is
     // open, as a full disk would; the save must not pass for a success.
     {
         editors_testing::FileSizeLimit limit(40000);
-        dlg.UserClick(CZdsbDlg::kSaveButton);
+        dlg.UserClick(ids::kSaveButton);
     }
     EXPECT_EQ(Messages(), std::vector<std::string>{"读写文件失败!"});
 }

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "editors/keypad_dlg.h"
-#include "editors/print_dlg.h"
+#include "editors/keypad_editor.h"
+#include "editors/phone_report_editor.h"
+#include "editors/printer_editor.h"
 #include "editors/qt_fixture.h"
-#include "editors/system_dlg.h"
-#include "editors/tel_dlg.h"
+#include "editors/system_editor.h"
 
 namespace {
 
-class Editors4Window : public editors_testing::EditorWindowTest {
+class EditorWindow : public editors_testing::EditorWindowTest {
   protected:
     // dlg is already open.
     void Check(platform::Dialog& dlg, const std::string& png) {
@@ -25,34 +25,34 @@ class Editors4Window : public editors_testing::EditorWindowTest {
     }
 };
 
-TEST_F(Editors4Window, KeypadEditorIsTidy) {
-    CKeypadDlg dlg;
+TEST_F(EditorWindow, KeypadEditorIsTidy) {
+    editors::KeypadEditor dlg;
     dlg.Create();
     Check(dlg, "dlg132_keypad.png");
 }
 
-TEST_F(Editors4Window, KeypadEditorWithDevicesTickedIsTidy) {
-    CKeypadDlg dlg;
+TEST_F(EditorWindow, KeypadEditorWithDevicesTickedIsTidy) {
+    editors::KeypadEditor dlg;
     dlg.Create();
-    dlg.UserSelect(CKeypadDlg::kDeviceCount, 24);
-    dlg.SetCheck(CKeypadDlg::DeviceCheckId(127), true);
+    dlg.UserSelect(editors::keypad_ids::kDeviceCount, 24);
+    dlg.SetCheck(editors::keypad_ids::DeviceCheckId(127), true);
     Check(dlg, "dlg132_keypad_devices.png");
 }
 
-TEST_F(Editors4Window, PhoneEditorIsTidy) {
-    CTelDlg dlg;
+TEST_F(EditorWindow, PhoneEditorIsTidy) {
+    editors::PhoneReportEditor dlg;
     dlg.Create();
     Check(dlg, "dlg134_tel.png");
 }
 
-TEST_F(Editors4Window, PrinterEditorIsTidy) {
-    CPrintDlg dlg;
+TEST_F(EditorWindow, PrinterEditorIsTidy) {
+    editors::PrinterEditor dlg;
     dlg.Create();
     Check(dlg, "dlg136_print.png");
 }
 
-TEST_F(Editors4Window, SystemEditorIsTidy) {
-    CSystemDlg dlg;
+TEST_F(EditorWindow, SystemEditorIsTidy) {
+    editors::SystemEditor dlg;
     dlg.Create();
     Check(dlg, "dlg137_system.png");
 }

@@ -1,16 +1,18 @@
+#include "editors/keypad_editor.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "editors/fields_testing.h"
-#include "editors/keypad_dlg.h"
 #include "platform/file.h"
-#include "platform/resources/resources.h"
 
 using editors_testing::B;
 using editors_testing::Bytes;
-using D = CKeypadDlg;
+using Editor = editors::KeypadEditor;
+namespace ids = editors::keypad_ids;
 
 namespace {
 
@@ -26,25 +28,51 @@ class KeypadTest : public editors_testing::EditorImageTest {
         return Offsets(elems);
     }
 
-    static std::vector<int> TickedDevices(const D& dlg) {
+    static std::vector<int> TickedDevices(const Editor& dlg) {
         std::vector<int> ticked;
         for (int dev = 0; dev < 128; ++dev) {
-            if (dlg.GetCheck(D::DeviceCheckId(dev))) ticked.push_back(dev);
+            if (dlg.GetCheck(ids::DeviceCheckId(dev))) ticked.push_back(dev);
         }
         return ticked;
     }
 };
 
 TEST(KeypadDeviceBoxes, NumbersSkipTheOtherControls) {
+    // Within a run the boxes count up one number per device.
+    const auto& runs = ids::kDeviceCheckRuns;
     struct Case {
         int dev;
         int id;
-    } cases[] = {{0, 1051}, {15, 1066}, {16, 1075}, {82, 1141}, {83, 1143}, {127, 1187}};
-    for (const Case& c : cases) EXPECT_EQ(D::DeviceCheckId(c.dev), c.id) << c.dev;
+    } cases[] = {{0, runs[0].firstControl},  {15, runs[0].firstControl + 15},
+                 {16, runs[1].firstControl}, {82, runs[1].firstControl + 66},
+                 {83, runs[2].firstControl}, {127, runs[2].firstControl + 44}};
+    for (const Case& c : cases) EXPECT_EQ(ids::DeviceCheckId(c.dev), c.id) << c.dev;
+
+    // The runs stop against the controls that were numbered first.
+    EXPECT_EQ(ids::DeviceCheckId(0), ids::kFollowAlarm + 1);
+    EXPECT_EQ(ids::DeviceCheckId(15) + 1, ids::kSave);
+    EXPECT_EQ(ids::DeviceCheckId(82) + 1, ids::kDeviceCount);
+    EXPECT_EQ(ids::DeviceCheckId(83) - 1, ids::kDeviceCount);
+
+    // No box shares its number with another box or with any other control of the window.
+    std::set<int> boxes;
+    for (int dev = 0; dev < ids::kDevices; ++dev) {
+        EXPECT_TRUE(boxes.insert(ids::DeviceCheckId(dev)).second) << dev;
+    }
+    std::set<int> others;
+    for (const platform::ControlTemplate& c : editors::KeypadEditorTemplate().controls) {
+        if (c.id == platform::kStaticId || c.kind == platform::ControlKind::CheckBox) continue;
+        EXPECT_EQ(boxes.count(c.id), 0u) << "control " << c.id << " is also a device box";
+        others.insert(c.id);
+    }
+    for (int id : {ids::kFollowAlarm, ids::kFollowOperation}) {
+        EXPECT_EQ(boxes.count(id), 0u) << "check box " << id << " is also a device box";
+    }
+    EXPECT_EQ(others.size(), 9u) << "selector, count, three passwords, three times, save";
 }
 
 TEST(KeypadDeviceBoxes, TemplateHoldsOneCaptionedBoxPerDeviceTenToARow) {
-    const platform::DialogTemplate& t = platform::resources::KeypadDialog();
+    const platform::DialogTemplate& t = editors::KeypadEditorTemplate();
     EXPECT_EQ(t.id, 132);
     EXPECT_EQ(t.width, 602);
     EXPECT_EQ(t.height, 325);
@@ -55,22 +83,22 @@ TEST(KeypadDeviceBoxes, TemplateHoldsOneCaptionedBoxPerDeviceTenToARow) {
         return nullptr;
     };
     for (int dev = 0; dev < 128; ++dev) {
-        const platform::ControlTemplate* box = find(D::DeviceCheckId(dev));
+        const platform::ControlTemplate* box = find(ids::DeviceCheckId(dev));
         ASSERT_NE(box, nullptr) << dev;
         EXPECT_EQ(box->kind, platform::ControlKind::CheckBox) << dev;
         std::string want = dev == 127 ? "主机本身自带防区（设备127）"
                            : dev < 10 ? "设备0" + std::to_string(dev)
                                       : "设备" + std::to_string(dev);
         EXPECT_EQ(box->text, want);
-        const platform::ControlTemplate* rowStart = find(D::DeviceCheckId(dev - dev % 10));
+        const platform::ControlTemplate* rowStart = find(ids::DeviceCheckId(dev - dev % 10));
         EXPECT_EQ(box->rect.y, rowStart->rect.y) << dev;
         if (dev % 10 != 0) {
-            EXPECT_GT(box->rect.x, find(D::DeviceCheckId(dev - 1))->rect.x) << dev;
+            EXPECT_GT(box->rect.x, find(ids::DeviceCheckId(dev - 1))->rect.x) << dev;
         } else if (dev > 0) {
-            EXPECT_GT(box->rect.y, find(D::DeviceCheckId(dev - 10))->rect.y) << dev;
+            EXPECT_GT(box->rect.y, find(ids::DeviceCheckId(dev - 10))->rect.y) << dev;
         }
     }
-    const platform::ControlTemplate* counts = find(D::kDeviceCount);
+    const platform::ControlTemplate* counts = find(ids::kDeviceCount);
     ASSERT_NE(counts, nullptr);
     ASSERT_EQ(counts->items.size(), 129u);
     EXPECT_EQ(counts->items.front(), "0");
@@ -78,23 +106,23 @@ TEST(KeypadDeviceBoxes, TemplateHoldsOneCaptionedBoxPerDeviceTenToARow) {
 }
 
 TEST_F(KeypadTest, OpensOnTheMainKeypadWithItsFactoryValues) {
-    D dlg;
+    Editor dlg;
     dlg.Create();
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(dlg.GetCurSel(D::kKeypadSelector), 0);
-    EXPECT_EQ(dlg.GetCurSel(D::kDeviceCount), -1);
-    EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), "482917");
-    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword1), "639148");
-    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword2), "751836");
-    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "180");
-    EXPECT_EQ(dlg.GetWindowText(D::kExitTime), "10");
-    EXPECT_EQ(dlg.GetWindowText(D::kEnterTime), "30");
-    EXPECT_TRUE(dlg.GetCheck(D::kFollowAlarm));
-    EXPECT_FALSE(dlg.GetCheck(D::kFollowOperation));
+    EXPECT_EQ(dlg.GetCurSel(ids::kKeypadSelector), 0);
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceCount), -1);
+    EXPECT_EQ(dlg.GetWindowText(ids::kProgramPassword), "482917");
+    EXPECT_EQ(dlg.GetWindowText(ids::kOperationPassword1), "639148");
+    EXPECT_EQ(dlg.GetWindowText(ids::kOperationPassword2), "751836");
+    EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTime), "180");
+    EXPECT_EQ(dlg.GetWindowText(ids::kExitTime), "10");
+    EXPECT_EQ(dlg.GetWindowText(ids::kEnterTime), "30");
+    EXPECT_TRUE(dlg.GetCheck(ids::kFollowAlarm));
+    EXPECT_FALSE(dlg.GetCheck(ids::kFollowOperation));
     EXPECT_TRUE(TickedDevices(dlg).empty());
 
-    dlg.UserSelect(D::kKeypadSelector, 1);
-    EXPECT_FALSE(dlg.GetCheck(D::kFollowAlarm));  // only the main keypad follows by default
+    dlg.UserSelect(ids::kKeypadSelector, 1);
+    EXPECT_FALSE(dlg.GetCheck(ids::kFollowAlarm));  // only the main keypad follows by default
 }
 
 TEST_F(KeypadTest, LoadsEachControlFromTheSelectedKeypadsElements) {
@@ -112,17 +140,17 @@ TEST_F(KeypadTest, LoadsEachControlFromTheSelectedKeypadsElements) {
     SetElement("ZDSB-KEYPAD", kp, 50, Bytes{0xFF});
     SetElement("ZDSB-KEYPAD", kp - 1, 0, Bytes{1});  // another keypad's device
 
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    dlg.UserSelect(D::kKeypadSelector, kp);
-    EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), "111111");
-    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword1), "22");
-    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword2), "333333");
-    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "1024");
-    EXPECT_EQ(dlg.GetWindowText(D::kExitTime), "999");
-    EXPECT_EQ(dlg.GetWindowText(D::kEnterTime), "0");
-    EXPECT_FALSE(dlg.GetCheck(D::kFollowAlarm));
-    EXPECT_TRUE(dlg.GetCheck(D::kFollowOperation));
+    dlg.UserSelect(ids::kKeypadSelector, kp);
+    EXPECT_EQ(dlg.GetWindowText(ids::kProgramPassword), "111111");
+    EXPECT_EQ(dlg.GetWindowText(ids::kOperationPassword1), "22");
+    EXPECT_EQ(dlg.GetWindowText(ids::kOperationPassword2), "333333");
+    EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTime), "1024");
+    EXPECT_EQ(dlg.GetWindowText(ids::kExitTime), "999");
+    EXPECT_EQ(dlg.GetWindowText(ids::kEnterTime), "0");
+    EXPECT_FALSE(dlg.GetCheck(ids::kFollowAlarm));
+    EXPECT_TRUE(dlg.GetCheck(ids::kFollowOperation));
     EXPECT_EQ(TickedDevices(dlg), (std::vector<int>{15, 16, 82, 83, 127}));
     EXPECT_TRUE(Messages().empty());
 }
@@ -130,20 +158,20 @@ TEST_F(KeypadTest, LoadsEachControlFromTheSelectedKeypadsElements) {
 TEST_F(KeypadTest, SaveWritesOnlyTheSelectedKeypadsElements) {
     const uint32_t kp = 3;
     Bytes before = FillWithNoise();
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    dlg.UserSelect(D::kKeypadSelector, kp);
-    dlg.UserType(D::kProgramPassword, "123456");
-    dlg.UserType(D::kOperationPassword1, "42");
-    dlg.UserType(D::kOperationPassword2, "");
-    dlg.UserType(D::kAlarmTime, "999");
-    dlg.UserType(D::kExitTime, "0");
-    dlg.UserType(D::kEnterTime, "00030");
-    dlg.SetCheck(D::kFollowAlarm, true);
-    dlg.SetCheck(D::kFollowOperation, false);
-    for (int dev = 0; dev < 128; ++dev) dlg.SetCheck(D::DeviceCheckId(dev), dev % 3 == 0);
+    dlg.UserSelect(ids::kKeypadSelector, kp);
+    dlg.UserType(ids::kProgramPassword, "123456");
+    dlg.UserType(ids::kOperationPassword1, "42");
+    dlg.UserType(ids::kOperationPassword2, "");
+    dlg.UserType(ids::kAlarmTime, "999");
+    dlg.UserType(ids::kExitTime, "0");
+    dlg.UserType(ids::kEnterTime, "00030");
+    dlg.SetCheck(ids::kFollowAlarm, true);
+    dlg.SetCheck(ids::kFollowOperation, false);
+    for (int dev = 0; dev < 128; ++dev) dlg.SetCheck(ids::DeviceCheckId(dev), dev % 3 == 0);
     backend.ClearMessages();
-    dlg.UserClick(D::kSave);
+    dlg.UserClick(ids::kSave);
 
     EXPECT_TRUE(Messages().empty());
     Bytes after = ReadImage();
@@ -167,19 +195,19 @@ TEST_F(KeypadTest, SaveWritesOnlyTheSelectedKeypadsElements) {
 }
 
 TEST_F(KeypadTest, ASavedKeypadReloadsAfterVisitingAnother) {
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    dlg.UserSelect(D::kKeypadSelector, 3);
-    dlg.UserType(D::kOperationPassword1, "7531");
-    dlg.UserType(D::kOperationPassword2, "24680");
-    dlg.UserClick(D::DeviceCheckId(82));
-    dlg.UserClick(D::kSave);
-    dlg.UserSelect(D::kKeypadSelector, 4);
-    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword1), "639148");
-    EXPECT_FALSE(dlg.GetCheck(D::DeviceCheckId(82)));
-    dlg.UserSelect(D::kKeypadSelector, 3);
-    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword1), "7531");
-    EXPECT_EQ(dlg.GetWindowText(D::kOperationPassword2), "24680");
+    dlg.UserSelect(ids::kKeypadSelector, 3);
+    dlg.UserType(ids::kOperationPassword1, "7531");
+    dlg.UserType(ids::kOperationPassword2, "24680");
+    dlg.UserClick(ids::DeviceCheckId(82));
+    dlg.UserClick(ids::kSave);
+    dlg.UserSelect(ids::kKeypadSelector, 4);
+    EXPECT_EQ(dlg.GetWindowText(ids::kOperationPassword1), "639148");
+    EXPECT_FALSE(dlg.GetCheck(ids::DeviceCheckId(82)));
+    dlg.UserSelect(ids::kKeypadSelector, 3);
+    EXPECT_EQ(dlg.GetWindowText(ids::kOperationPassword1), "7531");
+    EXPECT_EQ(dlg.GetWindowText(ids::kOperationPassword2), "24680");
     EXPECT_EQ(TickedDevices(dlg), std::vector<int>{82});
     EXPECT_TRUE(Messages().empty());
 }
@@ -197,15 +225,15 @@ TEST_F(KeypadTest, PasswordsAreStoredWithinTheirSixBytes) {
         {"", Bytes{0}, ""},
     };
     for (const Case& c : cases) {
-        D dlg;
+        Editor dlg;
         dlg.Create();
-        dlg.SetWindowText(D::kProgramPassword, c.typed);
-        dlg.UserClick(D::kSave);
+        dlg.SetWindowText(ids::kProgramPassword, c.typed);
+        dlg.UserClick(ids::kSave);
         Bytes stored = Element("P-PWP", 0);
         EXPECT_EQ(Bytes(stored.begin(), stored.begin() + c.prefix.size()), c.prefix) << c.typed;
-        D again;
+        Editor again;
         again.Create();
-        EXPECT_EQ(again.GetWindowText(D::kProgramPassword), c.reloaded) << c.typed;
+        EXPECT_EQ(again.GetWindowText(ids::kProgramPassword), c.reloaded) << c.typed;
     }
     EXPECT_TRUE(Messages().empty());
 }
@@ -228,16 +256,16 @@ TEST_F(KeypadTest, TimesOutsideTheirRangeKeepTheirBytesAndTheRestIsWritten) {
         SetElement("ENTER-TIME", 2, 0, Bytes{0xC1, 0xC2});
         SetElement("FOLLOW-OPT", 2, 0, Bytes{0});
         SetElement("ZDSB-KEYPAD", 2, 127, Bytes{0});
-        D dlg;
+        Editor dlg;
         dlg.Create();
-        dlg.UserSelect(D::kKeypadSelector, 2);
+        dlg.UserSelect(ids::kKeypadSelector, 2);
         backend.ClearMessages();
-        dlg.SetWindowText(D::kAlarmTime, c.alarm);
-        dlg.SetWindowText(D::kExitTime, c.exit);
-        dlg.SetWindowText(D::kEnterTime, c.enter);
-        dlg.SetCheck(D::kFollowOperation, true);
-        dlg.SetCheck(D::DeviceCheckId(127), true);
-        dlg.UserClick(D::kSave);
+        dlg.SetWindowText(ids::kAlarmTime, c.alarm);
+        dlg.SetWindowText(ids::kExitTime, c.exit);
+        dlg.SetWindowText(ids::kEnterTime, c.enter);
+        dlg.SetCheck(ids::kFollowOperation, true);
+        dlg.SetCheck(ids::DeviceCheckId(127), true);
+        dlg.UserClick(ids::kSave);
         EXPECT_EQ(Messages(), c.messages) << c.alarm << "/" << c.exit << "/" << c.enter;
         auto expect = [](const char* text, const Bytes& old) {
             if (std::string(text) == "180") return Bytes{0x00, 0xB4};
@@ -251,16 +279,16 @@ TEST_F(KeypadTest, TimesOutsideTheirRangeKeepTheirBytesAndTheRestIsWritten) {
         EXPECT_EQ(Element("FOLLOW-OPT", 2), Bytes{1});
         EXPECT_EQ(Element("ZDSB-KEYPAD", 2, 127), Bytes{1});
         // The rejected text stays for the installer to correct.
-        EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), c.alarm);
+        EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTime), c.alarm);
     }
 }
 
 TEST_F(KeypadTest, AStoredTimeAboveTheRangeIsShownAndRejectedWhenSavedUnchanged) {
     SetElement("ALARM-TIME", 0, 0, Bytes{0x04, 0x00});
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "1024");
-    dlg.UserClick(D::kSave);
+    EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTime), "1024");
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(Messages(), std::vector<std::string>{"报警时间超限！"});
     EXPECT_EQ(Element("ALARM-TIME", 0), (Bytes{0x04, 0x00}));
 }
@@ -270,12 +298,12 @@ TEST_F(KeypadTest, FlagsOtherThanOneReloadClearAndAreSavedAsZero) {
     SetElement("FOLLOW-OPT", 0, 0, Bytes{0xFF});
     SetElement("ZDSB-KEYPAD", 0, 7, Bytes{2});
     SetElement("ZDSB-KEYPAD", 0, 8, Bytes{0xFF});
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    EXPECT_FALSE(dlg.GetCheck(D::kFollowAlarm));
-    EXPECT_FALSE(dlg.GetCheck(D::kFollowOperation));
+    EXPECT_FALSE(dlg.GetCheck(ids::kFollowAlarm));
+    EXPECT_FALSE(dlg.GetCheck(ids::kFollowOperation));
     EXPECT_TRUE(TickedDevices(dlg).empty());
-    dlg.UserClick(D::kSave);
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(Element("FOLLOW-ALARM", 0), Bytes{0});
     EXPECT_EQ(Element("FOLLOW-OPT", 0), Bytes{0});
     EXPECT_EQ(Element("ZDSB-KEYPAD", 0, 7), Bytes{0});
@@ -284,52 +312,52 @@ TEST_F(KeypadTest, FlagsOtherThanOneReloadClearAndAreSavedAsZero) {
 
 TEST_F(KeypadTest, TheCountComboTicksTheFirstDevicesWithoutTouchingTheImage) {
     Bytes before = ReadImage();
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    dlg.UserClick(D::DeviceCheckId(127));
-    dlg.UserSelect(D::kDeviceCount, 5);
+    dlg.UserClick(ids::DeviceCheckId(127));
+    dlg.UserSelect(ids::kDeviceCount, 5);
     EXPECT_EQ(TickedDevices(dlg), (std::vector<int>{0, 1, 2, 3, 4}));
-    dlg.UserSelect(D::kDeviceCount, 128);
+    dlg.UserSelect(ids::kDeviceCount, 128);
     EXPECT_EQ(TickedDevices(dlg).size(), 128u);
-    dlg.UserSelect(D::kDeviceCount, 0);
+    dlg.UserSelect(ids::kDeviceCount, 0);
     EXPECT_TRUE(TickedDevices(dlg).empty());
-    dlg.UserSelect(D::kDeviceCount, 17);
+    dlg.UserSelect(ids::kDeviceCount, 17);
     EXPECT_EQ(ReadImage(), before);
 
     // The count keeps its selection across keypads and acts only when it changes.
-    dlg.UserSelect(D::kKeypadSelector, 1);
-    EXPECT_EQ(dlg.GetCurSel(D::kDeviceCount), 17);
+    dlg.UserSelect(ids::kKeypadSelector, 1);
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceCount), 17);
     EXPECT_TRUE(TickedDevices(dlg).empty());
-    dlg.UserSelect(D::kDeviceCount, 17);
-    dlg.UserClick(D::kSave);
+    dlg.UserSelect(ids::kDeviceCount, 17);
+    dlg.UserClick(ids::kSave);
     for (uint32_t dev : {0u, 16u, 17u, 127u}) {
         EXPECT_EQ(Element("ZDSB-KEYPAD", 1, dev), Bytes{dev < 17 ? uint8_t{1} : uint8_t{0}}) << dev;
     }
 }
 
 TEST_F(KeypadTest, WithoutASelectedKeypadNothingIsLoadedOrSaved) {
-    D dlg;
+    Editor dlg;
     dlg.Create();
     Bytes before = ReadImage();
-    dlg.UserType(D::kKeypadSelector, "从键盘9");
-    ASSERT_EQ(dlg.GetCurSel(D::kKeypadSelector), -1);
-    dlg.UserType(D::kProgramPassword, "000000");
-    dlg.UserClick(D::kSave);
+    dlg.UserType(ids::kKeypadSelector, "从键盘9");
+    ASSERT_EQ(dlg.GetCurSel(ids::kKeypadSelector), -1);
+    dlg.UserType(ids::kProgramPassword, "000000");
+    dlg.UserClick(ids::kSave);
     dlg.LoadKeypad();
     EXPECT_EQ(Messages(), (std::vector<std::string>{"请选择键盘!", "请选择键盘!"}));
     EXPECT_EQ(ReadImage(), before);
-    EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), "000000");
+    EXPECT_EQ(dlg.GetWindowText(ids::kProgramPassword), "000000");
 }
 
 TEST_F(KeypadTest, AMissingImageEmptiesTheControlsAndIsNotCreated) {
     std::filesystem::remove(kImageFileName);
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "");
-    dlg.UserType(D::kAlarmTime, "20");
-    dlg.UserSelect(D::kKeypadSelector, 2);
-    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "");
-    dlg.UserClick(D::kSave);
+    EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTime), "");
+    dlg.UserType(ids::kAlarmTime, "20");
+    dlg.UserSelect(ids::kKeypadSelector, 2);
+    EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTime), "");
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(Messages(), std::vector<std::string>(3, "打开文件失败!"));
     EXPECT_FALSE(std::filesystem::exists(kImageFileName));
 }
@@ -337,31 +365,31 @@ TEST_F(KeypadTest, AMissingImageEmptiesTheControlsAndIsNotCreated) {
 TEST_F(KeypadTest, AFailedLoadRefusesSavesUntilALoadSucceeds) {
     SetElement("P-PWP", 3, 0, B("333333"));
     SetElement("P-PWP", 4, 0, B("444444"));
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    dlg.UserSelect(D::kKeypadSelector, 3);
-    ASSERT_EQ(dlg.GetWindowText(D::kProgramPassword), "333333");
-    dlg.UserClick(D::kFollowAlarm);
+    dlg.UserSelect(ids::kKeypadSelector, 3);
+    ASSERT_EQ(dlg.GetWindowText(ids::kProgramPassword), "333333");
+    dlg.UserClick(ids::kFollowAlarm);
     const Bytes before = ReadImage();
     {
         platform::BinaryFile holder;  // exclusive: the editor's opens fail while it lives
         ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
-        dlg.UserSelect(D::kKeypadSelector, 4);
+        dlg.UserSelect(ids::kKeypadSelector, 4);
     }
     // Nothing of keypad 3 is left to be saved as keypad 4's.
-    EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), "");
-    EXPECT_EQ(dlg.GetWindowText(D::kAlarmTime), "");
-    EXPECT_FALSE(dlg.GetCheck(D::kFollowAlarm));
+    EXPECT_EQ(dlg.GetWindowText(ids::kProgramPassword), "");
+    EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTime), "");
+    EXPECT_FALSE(dlg.GetCheck(ids::kFollowAlarm));
     EXPECT_TRUE(TickedDevices(dlg).empty());
-    dlg.UserType(D::kAlarmTime, "12");
-    dlg.UserClick(D::kSave);
+    dlg.UserType(ids::kAlarmTime, "12");
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(ReadImage(), before);
     EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
 
-    dlg.UserSelect(D::kKeypadSelector, 4);
-    EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), "444444");
-    dlg.UserType(D::kAlarmTime, "12");
-    dlg.UserClick(D::kSave);
+    dlg.UserSelect(ids::kKeypadSelector, 4);
+    EXPECT_EQ(dlg.GetWindowText(ids::kProgramPassword), "444444");
+    dlg.UserType(ids::kAlarmTime, "12");
+    dlg.UserClick(ids::kSave);
     EXPECT_EQ(Element("ALARM-TIME", 4, 0), (Bytes{0, 12}));
     EXPECT_EQ(StrayChanges(before, ReadImage(), KeypadElements(4)), std::vector<uint32_t>{});
     EXPECT_EQ(Messages().size(), 2u);
@@ -369,7 +397,7 @@ TEST_F(KeypadTest, AFailedLoadRefusesSavesUntilALoadSucceeds) {
 
 TEST_F(KeypadTest, TypedSelectorAndCountTextActOnlyWhenItNamesAnItem) {
     SetElement("P-PWP", 3, 0, B("333333"));
-    D dlg;
+    Editor dlg;
     dlg.Create();
     struct Case {
         const char* typed;
@@ -382,9 +410,9 @@ TEST_F(KeypadTest, TypedSelectorAndCountTextActOnlyWhenItNamesAnItem) {
         {"3", -1, "482917"},       // the keypads carry no leading number
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(dlg.UserType(D::kKeypadSelector, c.typed));
-        EXPECT_EQ(dlg.GetCurSel(D::kKeypadSelector), c.keypad) << c.typed;
-        EXPECT_EQ(dlg.GetWindowText(D::kProgramPassword), c.password) << c.typed;
+        ASSERT_TRUE(dlg.UserType(ids::kKeypadSelector, c.typed));
+        EXPECT_EQ(dlg.GetCurSel(ids::kKeypadSelector), c.keypad) << c.typed;
+        EXPECT_EQ(dlg.GetWindowText(ids::kProgramPassword), c.password) << c.typed;
     }
     EXPECT_TRUE(Messages().empty());
 
@@ -393,19 +421,19 @@ TEST_F(KeypadTest, TypedSelectorAndCountTextActOnlyWhenItNamesAnItem) {
         size_t ticked;
     } counts[] = {{"5", 5}, {"005", 5}, {"128", 128}, {"129", 128}, {"x", 128}, {"0", 0}};
     for (const CountCase& c : counts) {
-        ASSERT_TRUE(dlg.UserType(D::kDeviceCount, c.typed));
+        ASSERT_TRUE(dlg.UserType(ids::kDeviceCount, c.typed));
         EXPECT_EQ(TickedDevices(dlg).size(), c.ticked) << c.typed;
     }
-    EXPECT_EQ(dlg.GetWindowText(D::kDeviceCount), "0");
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceCount), "0");
     EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(KeypadTest, ClosingNeverSaves) {
     Bytes before = ReadImage();
-    D dlg;
+    Editor dlg;
     dlg.Create();
-    dlg.UserType(D::kAlarmTime, "5");
-    dlg.UserClick(D::kFollowOperation);
+    dlg.UserType(ids::kAlarmTime, "5");
+    dlg.UserClick(ids::kFollowOperation);
     dlg.UserCancel();
     EXPECT_FALSE(dlg.IsOpen());
     EXPECT_EQ(ReadImage(), before);

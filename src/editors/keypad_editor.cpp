@@ -1,0 +1,117 @@
+#include "editors/keypad_editor.h"
+
+#include <optional>
+#include <vector>
+
+#include "editors/fields.h"
+#include "editors/keypad_editor_ids.h"
+
+namespace editors {
+
+namespace {
+
+namespace ids = keypad_ids;
+
+constexpr const char* kChooseKeypad = "请选择键盘!";
+
+// Every element a keypad's controls edit, in the order of load and save: the rejected
+// times then report alarm, exit, entry, and the device flags follow them.
+std::vector<Field> KeypadFields(uint32_t kp) {
+    using K = FieldKind;
+    std::vector<Field> fields = {
+        {.kind = K::Text, .item = "P-PWP", .row = kp, .control = ids::kProgramPassword},
+        {.kind = K::Text,
+         .item = "P-PWU",
+         .row = kp,
+         .col = 0,
+         .control = ids::kOperationPassword1},
+        {.kind = K::Text,
+         .item = "P-PWU",
+         .row = kp,
+         .col = 1,
+         .control = ids::kOperationPassword2},
+        {.kind = K::Number,
+         .item = "ALARM-TIME",
+         .row = kp,
+         .control = ids::kAlarmTime,
+         .limit = kThreeDigitLimit,
+         .message = "报警时间超限！"},
+        {.kind = K::Number,
+         .item = "EXIT-TIME",
+         .row = kp,
+         .control = ids::kExitTime,
+         .limit = kThreeDigitLimit,
+         .message = "退出时间超限！"},
+        {.kind = K::Number,
+         .item = "ENTER-TIME",
+         .row = kp,
+         .control = ids::kEnterTime,
+         .limit = kThreeDigitLimit,
+         .message = "进入时间超限！"},
+        {.kind = K::Flag, .item = "FOLLOW-ALARM", .row = kp, .control = ids::kFollowAlarm},
+        {.kind = K::Flag, .item = "FOLLOW-OPT", .row = kp, .control = ids::kFollowOperation},
+    };
+    for (int dev = 0; dev < ids::kDevices; ++dev) {
+        fields.push_back({.kind = K::Flag,
+                          .item = "ZDSB-KEYPAD",
+                          .row = kp,
+                          .col = static_cast<uint32_t>(dev),
+                          .control = ids::DeviceCheckId(dev)});
+    }
+    return fields;
+}
+
+}  // namespace
+
+KeypadEditor::KeypadEditor() : Dialog(KeypadEditorTemplate()) {
+    OnClicked(ids::kSave, [this] { SaveKeypad(); });
+    OnSelChange(ids::kKeypadSelector, [this] { LoadKeypad(); });
+    OnSelChange(ids::kDeviceCount, [this] { SelectFirstDevices(); });
+    // Typed text that names an item acts as choosing it; any other text waits, so that a
+    // half-typed entry neither loads nor ticks anything.
+    OnEditChange(ids::kKeypadSelector, [this] {
+        if (ResolveComboText(*this, ids::kKeypadSelector)) LoadKeypad();
+    });
+    OnEditChange(ids::kDeviceCount, [this] {
+        if (ResolveComboText(*this, ids::kDeviceCount)) SelectFirstDevices();
+    });
+}
+
+std::vector<std::string_view> KeypadEditor::ParamNames() { return ItemNames(KeypadFields(0)); }
+
+bool KeypadEditor::OnInitDialog() {
+    SetCurSel(ids::kKeypadSelector, 0);
+    LoadKeypad();
+    return true;
+}
+
+std::optional<int> KeypadEditor::SelectedKeypadOrComplain() {
+    std::optional<int> kp = SettleCombo(*this, ids::kKeypadSelector);
+    if (!kp) MessageBox(kChooseKeypad);
+    return kp;
+}
+
+void KeypadEditor::LoadKeypad() {
+    const std::optional<int> kp = SelectedKeypadOrComplain();
+    if (!kp) return;
+    LoadFields(*this, KeypadFields(static_cast<uint32_t>(*kp)), state_, *kp);
+}
+
+void KeypadEditor::SaveKeypad() {
+    const std::optional<int> kp = SelectedKeypadOrComplain();
+    if (!kp) return;
+    if (state_.Loaded() && state_.Key() != *kp) {
+        // The controls hold another keypad's values: saving them here would copy them over.
+        MessageBox(kChooseKeypad);
+        return;
+    }
+    SaveFields(*this, KeypadFields(static_cast<uint32_t>(*kp)), state_);
+}
+
+void KeypadEditor::SelectFirstDevices() {
+    const std::optional<int> n = SettleCombo(*this, ids::kDeviceCount);
+    if (!n) return;
+    for (int dev = 0; dev < ids::kDevices; ++dev) SetCheck(ids::DeviceCheckId(dev), dev < *n);
+}
+
+}  // namespace editors

@@ -1,0 +1,46 @@
+#pragma once
+// Keypad editor (dialog 132): passwords, times, follow flags and the device share of one
+// keypad.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "editors/fields.h"
+#include "editors/keypad_editor_ids.h"
+#include "platform/dialog.h"
+#include "platform/dialog_template.h"
+
+namespace editors {
+
+class KeypadEditor : public platform::Dialog {
+  public:
+    static constexpr int kDialogId = 132;
+
+    KeypadEditor();
+
+    // Every parameter name the editor reads or writes.
+    static std::vector<std::string_view> ParamNames();
+
+    // Without a keypad the selector resolves to, both tell the installer to choose one
+    // and touch no element. After a failed load the save is refused until a load succeeds.
+    void LoadKeypad();
+    void SaveKeypad();
+    // Ticks the first N devices, N being the count the count combo resolves to; does
+    // nothing while it resolves to none.
+    void SelectFirstDevices();
+
+  protected:
+    bool OnInitDialog() override;
+
+  private:
+    // The keypad the selector resolves to, or nothing after telling the installer.
+    std::optional<int> SelectedKeypadOrComplain();
+
+    LoadState state_;
+};
+
+// The editor's window, built from its control numbers.
+const platform::DialogTemplate& KeypadEditorTemplate();
+
+}  // namespace editors

@@ -1,0 +1,93 @@
+// The window of the keypad editor.
+#include <string>
+#include <vector>
+
+#include "editors/keypad_editor.h"
+#include "editors/keypad_editor_ids.h"
+
+namespace editors {
+
+namespace {
+
+namespace ids = keypad_ids;
+using platform::ControlKind;
+using platform::DialogTemplate;
+
+std::string DeviceCaption(int dev) {
+    if (dev == 127) return "主机本身自带防区（设备127）";
+    std::string number = std::to_string(dev);
+    if (dev < 10) number.insert(0, "0");
+    return "设备" + number;
+}
+
+// Keypad selector, device count, passwords, times, follow flags and the save button.
+void AddSettings(DialogTemplate& d) {
+    using K = ControlKind;
+    d.Group("选择键盘", {7, 7, 110, 40});
+    d.Add(K::ComboBox, ids::kKeypadSelector, "", {17, 22, 90, 150}, platform::kDropDown,
+          {"主键盘", "从键盘1", "从键盘2", "从键盘3", "从键盘4", "从键盘5", "从键盘6", "从键盘7"});
+
+    d.Group("自动选择设备个数", {7, 53, 110, 40});
+    std::vector<std::string> counts;
+    for (int n = 0; n <= ids::kDevices; ++n) counts.push_back(std::to_string(n));
+    d.Add(K::ComboBox, ids::kDeviceCount, "", {17, 68, 90, 150}, platform::kDropDown, counts);
+
+    d.Group("密码（最多6位数字）", {124, 7, 150, 86});
+    const char* passwords[] = {"编程密码：", "操作密码1：", "操作密码2："};
+    const int passwordIds[] = {ids::kProgramPassword, ids::kOperationPassword1,
+                               ids::kOperationPassword2};
+    for (int i = 0; i < 3; ++i) {
+        d.Label(passwords[i], {132, 24 + i * 22, 50, 10}, platform::kAlignRight);
+        d.Add(K::Edit, passwordIds[i], "", {184, 22 + i * 22, 80, 13},
+              platform::kDigitsOnly | platform::kPassword);
+    }
+
+    d.Group("键盘时间参数", {281, 7, 170, 86});
+    struct Time {
+        int id;
+        const char* label;
+    };
+    const Time times[] = {{ids::kAlarmTime, "报警时间："},
+                          {ids::kExitTime, "退出延时："},
+                          {ids::kEnterTime, "进入延时："}};
+    for (int i = 0; i < 3; ++i) {
+        d.Label(times[i].label, {289, 24 + i * 22, 44, 10}, platform::kAlignRight);
+        d.Add(K::Edit, times[i].id, "", {335, 22 + i * 22, 40, 13}, platform::kDigitsOnly);
+        d.Label("(0-999秒)", {379, 24 + i * 22, 64, 10});
+    }
+
+    d.Group("该键盘跟随其他键盘报警", {458, 7, 137, 58});
+    d.Add(K::CheckBox, ids::kFollowAlarm, "键盘跟随报警允许", {468, 24, 117, 10});
+    d.Add(K::CheckBox, ids::kFollowOperation, "键盘跟随操作允许", {468, 42, 117, 10});
+    d.Add(K::PushButton, ids::kSave, "保存当前配置", {458, 73, 137, 20});
+}
+
+// One check box per terminal device, ten to a row.
+void AddDevices(DialogTemplate& d) {
+    d.Group("键盘含有的设备设置（选中含有的设备）", {7, 100, 588, 218});
+    for (int dev = 0; dev < ids::kDevices; ++dev) {
+        const int col = dev % 10;
+        const int row = dev / 10;
+        const int width = dev == 127 ? 130 : 55;
+        d.Add(ControlKind::CheckBox, ids::DeviceCheckId(dev), DeviceCaption(dev),
+              {17 + col * 57, 116 + row * 15, width, 10});
+    }
+}
+
+}  // namespace
+
+const DialogTemplate& KeypadEditorTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d;
+        d.id = KeypadEditor::kDialogId;
+        d.caption = "键盘相关配置";
+        d.width = 602;
+        d.height = 325;
+        AddSettings(d);
+        AddDevices(d);
+        return d;
+    }();
+    return t;
+}
+
+}  // namespace editors

@@ -1,0 +1,33 @@
+#pragma once
+// Printer editor (dialog 136): printer enable, what it prints and its online test interval.
+
+#include <string_view>
+#include <vector>
+
+#include "editors/fields.h"
+#include "editors/printer_editor_ids.h"
+#include "platform/dialog.h"
+#include "platform/dialog_template.h"
+
+namespace editors {
+
+class PrinterEditor : public platform::Dialog {
+  public:
+    static constexpr int kDialogId = 136;
+
+    PrinterEditor();
+
+    // Every parameter name the editor reads or writes.
+    static std::vector<std::string_view> ParamNames();
+
+  protected:
+    bool OnInitDialog() override;
+
+  private:
+    LoadState state_;
+};
+
+// The editor's window, built from its control numbers.
+const platform::DialogTemplate& PrinterEditorTemplate();
+
+}  // namespace editors

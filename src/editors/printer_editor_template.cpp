@@ -1,0 +1,48 @@
+// The window of the printer editor.
+#include "editors/printer_editor.h"
+#include "editors/printer_editor_ids.h"
+
+namespace editors {
+
+namespace {
+
+namespace ids = printer_ids;
+using platform::ControlKind;
+using platform::DialogTemplate;
+
+}  // namespace
+
+const DialogTemplate& PrinterEditorTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d;
+        d.id = PrinterEditor::kDialogId;
+        d.caption = "打印机设置";
+        d.width = 200;
+        d.height = 158;
+        using K = ControlKind;
+
+        d.Group("打印机选项", {7, 7, 186, 74});
+        struct Option {
+            int id;
+            const char* caption;
+        };
+        const Option options[] = {{ids::kEnable, "打印机允许"},
+                                  {ids::kPrintAlarms, "报警打印允许"},
+                                  {ids::kPrintFaults, "故障打印允许"},
+                                  {ids::kPrintOperations, "操作打印允许"}};
+        for (int i = 0; i < 4; ++i) {
+            d.Add(K::CheckBox, options[i].id, options[i].caption, {17, 22 + i * 14, 120, 10});
+        }
+
+        d.Group("打印机定时在线测试", {7, 88, 186, 36});
+        d.Label("测试时间间隔：", {15, 105, 58, 10}, platform::kAlignRight);
+        d.Add(K::Edit, ids::kTestInterval, "", {75, 103, 40, 13}, platform::kDigitsOnly);
+        d.Label("（0-999小时）", {119, 105, 66, 10});
+
+        d.Add(K::PushButton, ids::kSave, "保存当前设置", {93, 131, 100, 20});
+        return d;
+    }();
+    return t;
+}
+
+}  // namespace editors

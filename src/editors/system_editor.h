@@ -1,0 +1,35 @@
+#pragma once
+// System editor (dialog 137): administrator password, communicator address, centre
+// protocols, the panel's network settings, the sub-hosts' unified password and two system
+// flags.
+
+#include <string_view>
+#include <vector>
+
+#include "editors/fields.h"
+#include "editors/system_editor_ids.h"
+#include "platform/dialog.h"
+#include "platform/dialog_template.h"
+
+namespace editors {
+
+class SystemEditor : public platform::Dialog {
+  public:
+    static constexpr int kDialogId = 137;
+
+    SystemEditor();
+
+    // Every parameter name the editor reads or writes.
+    static std::vector<std::string_view> ParamNames();
+
+  protected:
+    bool OnInitDialog() override;
+
+  private:
+    LoadState state_;
+};
+
+// The editor's window, built from its control numbers.
+const platform::DialogTemplate& SystemEditorTemplate();
+
+}  // namespace editors

@@ -1,0 +1,91 @@
+// The window of the system editor.
+#include <string>
+#include <vector>
+
+#include "editors/system_editor.h"
+#include "editors/system_editor_ids.h"
+
+namespace editors {
+
+namespace {
+
+namespace ids = system_ids;
+using platform::ControlKind;
+using platform::DialogTemplate;
+using platform::kAlignRight;
+using platform::kDigitsOnly;
+using platform::kDropDown;
+using platform::kPassword;
+
+// The panel's network settings and the centres' protocols.
+void AddNetwork(DialogTemplate& d) {
+    using K = ControlKind;
+    d.Group("IP参数设置", {252, 7, 318, 165});
+    struct Row {
+        int id;
+        const char* label;
+        int width;
+    };
+    const Row rows[] = {{ids::kPanelIp, "主机IP地址：", 76},
+                        {ids::kGateway, "网关：", 76},
+                        {ids::kUdpSourcePort, "UDP源端口：", 40},
+                        {ids::kUdpDestPort, "UDP目的端口：", 40},
+                        {ids::kCentre1Ip, "监控中心1 IP地址：", 76},
+                        {ids::kCentre2Ip, "监控中心2 IP地址：", 76},
+                        {ids::kMask, "子网掩码：", 76}};
+    for (int i = 0; i < 7; ++i) {
+        d.Label(rows[i].label, {260, 26 + i * 20, 76, 10}, kAlignRight);
+        d.Add(K::Edit, rows[i].id, "", {338, 24 + i * 20, rows[i].width, 13});
+    }
+    const std::vector<std::string> protocols = {"1:RX7100", "2:公开协议", "3:NVC310", "4:NL4100-1",
+                                                "5:NL4100-8"};
+    d.Label("中心1 通讯协议：", {418, 106, 68, 10}, kAlignRight);
+    d.Add(K::ComboBox, ids::kCentre1Protocol, "", {488, 104, 72, 100}, kDropDown, protocols);
+    d.Label("中心2 通讯协议：", {418, 126, 68, 10}, kAlignRight);
+    d.Add(K::ComboBox, ids::kCentre2Protocol, "", {488, 124, 72, 100}, kDropDown, protocols);
+}
+
+}  // namespace
+
+const DialogTemplate& SystemEditorTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d;
+        d.id = SystemEditor::kDialogId;
+        d.caption = "系统相关设置";
+        d.width = 577;
+        d.height = 218;
+        using K = ControlKind;
+
+        d.Group("管理员密码", {7, 7, 238, 36});
+        d.Label("密码：", {15, 24, 26, 10}, kAlignRight);
+        d.Add(K::Edit, ids::kAdminPassword, "", {43, 22, 60, 13}, kDigitsOnly | kPassword);
+        d.Label("（最多6位数字）", {107, 24, 80, 10});
+
+        d.Group("与中心软件连接的通讯机地址", {7, 50, 238, 36});
+        d.Label("地址：", {15, 67, 26, 10}, kAlignRight);
+        d.Add(K::Edit, ids::kCommAddress, "", {43, 65, 60, 13}, kDigitsOnly);
+        d.Label("（0-239）", {107, 67, 60, 10});
+
+        d.Group("RS232与监控中心通讯协议", {7, 93, 238, 36});
+        d.Add(K::ComboBox, ids::kRs232Protocol, "", {43, 108, 100, 100}, kDropDown,
+              {"1:RX7100", "2:公开协议", "3:685协议", "4:SK协议"});
+
+        d.Group("通讯口下接系列总线小主机统一撤布防密码", {7, 136, 238, 36});
+        d.Label("密码：", {15, 153, 26, 10}, kAlignRight);
+        d.Add(K::Edit, ids::kSubHostPassword, "", {43, 151, 60, 13}, kDigitsOnly | kPassword);
+        d.Label("（最多6位数字，数字全为0禁止）", {107, 153, 134, 10});
+
+        d.Group("电池故障提醒", {7, 179, 115, 32});
+        d.Add(K::CheckBox, ids::kBatteryReminder, "电池故障允许提醒", {15, 195, 100, 10});
+        d.Group("操作密码权限", {130, 179, 115, 32});
+        d.Add(K::CheckBox, ids::kOperationDisarm, "操作密码撤防允许", {138, 195, 100, 10});
+
+        AddNetwork(d);
+
+        d.Add(K::PushButton, ids::kSave, "保存当前设置", {470, 191, 100, 20});
+        return d;
+    }();
+    return t;
+}
+
+}  // namespace editors
