@@ -18,7 +18,8 @@
 
 #include <sys/resource.h>
 
-#include "app/config_tool_dlg.h"
+#include "app/main_window.h"
+#include "app/main_window_ids.h"
 #include "download/download_group.h"
 #include "download/download_run.h"
 #include "link/download_frame.h"
@@ -29,6 +30,8 @@
 #include "platform/headless/headless_backend.h"
 
 namespace {
+
+using namespace app::mainwin;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -159,18 +162,18 @@ Figures RunOnce(Transport transport, Job job) {
     platform::HeadlessBackend backend(platform::HeadlessEventLoop::Clock::Real);
     platform::InstallBackend(&backend);
     {
-        CConfigToolDlg dlg;
+        app::MainWindow dlg;
         dlg.Create();
         if (transport == Transport::Udp) {
-            dlg.UserClick(1152);
-            dlg.UserType(1156, "127.0.0.1");
-            dlg.UserType(1153, std::to_string(port));
-            dlg.UserType(1154, "0");
-            dlg.UserClick(1155);
+            dlg.UserClick(kIpRadio);
+            dlg.UserType(kDeviceIpEdit, "127.0.0.1");
+            dlg.UserType(kDestinationPortEdit, std::to_string(port));
+            dlg.UserType(kSourcePortEdit, "0");
+            dlg.UserClick(kStartUdpButton);
         }
         const double cpu0 = ThreadCpuSeconds();
         const auto t0 = SteadyClock::now();
-        dlg.UserClick(job == Job::Voice ? 1143 : 1004);
+        dlg.UserClick(job == Job::Voice ? kWriteVoiceButton : kWriteAllButton);
         backend.Headless().RunUntil([&] { return !backend.Messages().empty(); }, 3'600'000);
         f.elapsed = std::chrono::duration<double>(SteadyClock::now() - t0).count();
         f.cpu = ThreadCpuSeconds() - cpu0;

@@ -114,9 +114,9 @@ class DownloadRun {
         : host_(host), serial_(serial), udp_(udp) {}
 
     enum class Job { Names, SelectedItems, AllParameters, BootFile, VoiceFile };
-    // Marks what the job writes; checkedBoxes are the main-window check boxes ticked now.
-    // The caller locks the controls and sets timer 1 to kStartPeriodMs.
-    void MarkJob(Job job, std::span<const int> checkedBoxes);
+    // Marks what the job writes; groups are what SelectedItems writes (the other jobs
+    // know their own). The caller locks the controls and sets timer 1 to kStartPeriodMs.
+    void MarkJob(Job job, const GroupSet& groups);
 
     // One step. trigger 1: timer 1; trigger 2: an answer from the panel has arrived.
     void OnTimer(int trigger);

@@ -5,17 +5,10 @@
 
 namespace platform::resources {
 
-const DialogTemplate& AboutDialog();       // 100
-const DialogTemplate& MainDialog();        // 102
 const DialogTemplate& ZdsbDialog();        // 130
 const DialogTemplate& KeypadDialog();      // 132
 const DialogTemplate& TelDialog();         // 134
 const DialogTemplate& PrintDialog();       // 136
 const DialogTemplate& SystemDialog();      // 137
-const DialogTemplate& DefaultCfgDialog();  // 138
-
-// String resource 101: the About entry of the main window's system menu.
-inline constexpr const char* kAboutMenuText = "关于配置工具(&A)...";
-inline constexpr int kAboutMenuCommand = 16;
 
 }  // namespace platform::resources

@@ -5,14 +5,22 @@
 #include <memory>
 
 #include "platform/dialog.h"
+#include "platform/dialog_template.h"
 
 struct UdpLinkState;
 struct DownloadRunState;
+enum class RunOutcome;
 
-class CConfigToolDlg : public platform::Dialog {
+namespace app {
+
+const platform::DialogTemplate& MainWindowTemplate();
+
+class MainWindow : public platform::Dialog {
   public:
-    CConfigToolDlg();
-    ~CConfigToolDlg() override;
+    static constexpr int kDialogId = 102;
+
+    MainWindow();
+    ~MainWindow() override;
 
     // The control lock around a write run.
     void DisableMainControls();
@@ -24,6 +32,10 @@ class CConfigToolDlg : public platform::Dialog {
     // For front ends and tests that watch a run.
     const UdpLinkState& UdpState() const;
     const DownloadRunState& RunState() const;
+    // A job has been pressed and its run has not ended yet.
+    bool WriteInProgress() const;
+    // How the last run ended; meaningful once WriteInProgress() is false again.
+    RunOutcome LastRunOutcome() const;
 
   protected:
     bool OnInitDialog() override;
@@ -47,3 +59,5 @@ class CConfigToolDlg : public platform::Dialog {
     struct Link;  // transport and run state, kept out of this header
     std::unique_ptr<Link> link_;
 };
+
+}  // namespace app
