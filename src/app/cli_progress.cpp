@@ -18,8 +18,9 @@ std::string ProgressBarLine(const std::string& status, uint64_t sent, uint64_t t
 
     std::string left = "--:--";
     if (sent > 0 && elapsedSeconds >= 0.5) {
+        const uint64_t rest = total > sent ? total - sent : 0;
         const auto seconds = static_cast<long>(
-            elapsedSeconds * static_cast<double>(total - sent) / static_cast<double>(sent) + 0.5);
+            elapsedSeconds * static_cast<double>(rest) / static_cast<double>(sent) + 0.5);
         char text[32];
         std::snprintf(text, sizeof text, "%ld:%02ld", seconds / 60, seconds % 60);
         left = text;

@@ -298,6 +298,7 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     EXPECT_TRUE(w.UserClick(kWriteSelectedButton));
     ExpectAll(w, kWork, false);
     ExpectAll(w, kTransport, false);
+    EXPECT_TRUE(w.WriteInProgress()) << "a marked job counts as a write in progress";
     EXPECT_FALSE(w.UserClick(kWriteAllButton)) << "a second job cannot start while one is pending";
     EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1));
 
@@ -311,6 +312,8 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     EXPECT_TRUE(w.IsWindowEnabled(kIpRadio));
     EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
     EXPECT_TRUE(w.GetCheck(kPasswordsCheck)) << "the lock never touches the check boxes";
+    EXPECT_FALSE(w.WriteInProgress());
+    EXPECT_EQ(RunOutcome::NotStarted, w.LastRunOutcome());
 
     // A failed UDP run: the next write asks for the link to be started again.
     backend.ClearMessages();
@@ -485,6 +488,8 @@ TEST_F(MainWindowCloseTest, ClosingWhileAWriteRunsAsksFirst) {
         if (!c.job) continue;
         if (c.closed) {
             EXPECT_EQ(RunOutcome::Stopped, w.RunState().outcome);
+            EXPECT_EQ(RunOutcome::Stopped, w.LastRunOutcome());
+            EXPECT_FALSE(w.WriteInProgress());
             EXPECT_FALSE(w.RunState().running);
             EXPECT_FALSE(w.UdpState().udpStarted) << "the link is closed with the run";
             EXPECT_EQ(0u, backend.Headless().TimerCount());
