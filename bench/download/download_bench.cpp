@@ -20,7 +20,8 @@
 
 #include <sys/resource.h>
 
-#include "app/config_tool_dlg.h"
+#include "app/main_window.h"
+#include "app/main_window_ids.h"
 #include "download/download_group.h"
 #include "download/download_run.h"
 #include "link/download_frame.h"
@@ -31,6 +32,8 @@
 #include "platform/headless/headless_backend.h"
 
 namespace {
+
+using namespace app::mainwin;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -165,18 +168,18 @@ Figures RunOnce(Line transport, Job job) {
     platform::HeadlessBackend backend(platform::HeadlessEventLoop::Clock::Real);
     platform::InstallBackend(&backend);
     {
-        CConfigToolDlg dlg;
+        app::MainWindow dlg;
         dlg.Create();
         if (transport == Line::Udp) {
-            dlg.UserClick(1152);
-            dlg.UserType(1156, "127.0.0.1");
-            dlg.UserType(1153, std::to_string(port));
-            dlg.UserType(1154, "0");
-            dlg.UserClick(1155);
+            dlg.UserClick(kIpRadio);
+            dlg.UserType(kDeviceIpEdit, "127.0.0.1");
+            dlg.UserType(kDestinationPortEdit, std::to_string(port));
+            dlg.UserType(kSourcePortEdit, "0");
+            dlg.UserClick(kStartUdpButton);
         }
         const double cpu0 = ThreadCpuSeconds();
         const auto t0 = SteadyClock::now();
-        dlg.UserClick(job == Job::Voice ? 1143 : 1004);
+        dlg.UserClick(job == Job::Voice ? kWriteVoiceButton : kWriteAllButton);
         backend.Headless().RunUntil([&] { return !backend.Messages().empty(); }, 3'600'000);
         f.elapsed = std::chrono::duration<double>(SteadyClock::now() - t0).count();
         f.cpu = ThreadCpuSeconds() - cpu0;
@@ -226,15 +229,15 @@ void BM_BusyPanel(benchmark::State& state) {
         const uint16_t port = sim.StartUdp("127.0.0.1", 0);
         platform::HeadlessBackend backend(platform::HeadlessEventLoop::Clock::Real);
         platform::InstallBackend(&backend);
-        CConfigToolDlg dlg;
+        app::MainWindow dlg;
         dlg.Create();
-        dlg.UserClick(1152);
-        dlg.UserType(1156, "127.0.0.1");
-        dlg.UserType(1153, std::to_string(port));
-        dlg.UserType(1154, "0");
-        dlg.UserClick(1155);
+        dlg.UserClick(kIpRadio);
+        dlg.UserType(kDeviceIpEdit, "127.0.0.1");
+        dlg.UserType(kDestinationPortEdit, std::to_string(port));
+        dlg.UserType(kSourcePortEdit, "0");
+        dlg.UserClick(kStartUdpButton);
         const double cpu0 = ThreadCpuSeconds();
-        dlg.UserClick(1005);
+        dlg.UserClick(kWriteBootButton);
         constexpr int64_t kBusyMs = 5000;
         backend.Headless().RunUntil([] { return false; }, kBusyMs);
         const double cpu = ThreadCpuSeconds() - cpu0;

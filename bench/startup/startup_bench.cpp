@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <unistd.h>
 
-#include "app/config_tool_dlg.h"
+#include "app/main_window.h"
 #include "platform/qt/qt_backend.h"
 
 namespace {
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         dlg.EndDialog(platform::IDCANCEL);
     };
     {
-        CConfigToolDlg window;
+        app::MainWindow window;
         window.DoModal();
     }
     platform::InstallBackend(nullptr);

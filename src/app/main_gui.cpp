@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "app/config_tool_app.h"
+#include "app/application.h"
 #include "platform/qt/qt_backend.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("配置工具");
     platform::QtBackend backend;
     platform::InstallBackend(&backend);
-    CConfigToolApp app;
+    app::Application app;
     int code = app.InitInstance();
     platform::InstallBackend(nullptr);
     return code;

@@ -1,7 +1,7 @@
 #pragma once
-// Control numbers of the main window (dialog 102), as its template gives them.
+// Control numbers of the main window, as its template gives them.
 
-namespace mainwin {
+namespace app::mainwin {
 
 // Editors and the defaults reset.
 inline constexpr int kZdsbButton = 1006;
@@ -10,6 +10,23 @@ inline constexpr int kTelButton = 1008;
 inline constexpr int kPrintButton = 1009;
 inline constexpr int kSystemButton = 1010;
 inline constexpr int kDefaultsButton = 1134;
+
+// The items "写入选择的配置项" writes, one check box each (1024 is the status edit).
+inline constexpr int kPasswordsCheck = 1011;
+inline constexpr int kPrinterCheck = 1012;
+inline constexpr int kCommAddressCheck = 1013;
+inline constexpr int kDeviceAttrCheck = 1014;
+inline constexpr int kDeviceNamesCheck = 1015;
+inline constexpr int kZoneTypesCheck = 1016;
+inline constexpr int kZoneNamesCheck = 1017;
+inline constexpr int kZoneLinksCheck = 1018;
+inline constexpr int kKeypadTimesCheck = 1019;
+inline constexpr int kKeypadFollowCheck = 1020;
+inline constexpr int kKeypadDevicesCheck = 1021;
+inline constexpr int kPhonesCheck = 1022;
+inline constexpr int kCentreCheck = 1023;
+inline constexpr int kRemoteCheck = 1025;
+inline constexpr int kIpCheck = 1026;
 
 // Write jobs.
 inline constexpr int kWriteNamesButton = 1002;
@@ -33,4 +50,4 @@ inline constexpr int kIconId = 128;
 // The window's run timer.
 inline constexpr int kRunTimer = 1;
 
-}  // namespace mainwin
+}  // namespace app::mainwin

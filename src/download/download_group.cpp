@@ -20,9 +20,3 @@ const DownloadGroup kDownloadGroups[kGroupCount] = {
     {1, {nullptr}},  // the parameter map text
     {1, {nullptr}},  // the voice file
 };
-
-const GroupCheckBox kGroupCheckBoxes[15] = {
-    {1011, {0, -1}},  {1012, {1, -1}},  {1013, {2, -1}},  {1014, {3, -1}},  {1015, {4, -1}},
-    {1016, {5, -1}},  {1017, {6, -1}},  {1018, {7, -1}},  {1019, {8, -1}},  {1020, {9, -1}},
-    {1021, {10, -1}}, {1026, {11, 12}}, {1022, {13, -1}}, {1023, {14, -1}}, {1025, {15, -1}},
-};

@@ -1,8 +1,10 @@
 #pragma once
-// The download groups: what one check box of the main window (or a job) sends, as
-// names of the parameter map. Groups 16 and 17 stand for the map text and the voice file.
+// The download groups: what one item (or a job) sends, as names of the parameter map.
+// Groups 16 and 17 stand for the map text and the voice file.
 
+#include <bitset>
 #include <cstdint>
+#include <span>
 
 inline constexpr int kGroupCount = 18;
 inline constexpr int kParamGroupCount = 16;
@@ -17,12 +19,17 @@ struct DownloadGroup {
 
 extern const DownloadGroup kDownloadGroups[kGroupCount];
 
-// Main-window check boxes and the groups each selects (1026 selects two).
-struct GroupCheckBox {
-    int controlId;
-    int groups[2];  // -1 = none
-};
-extern const GroupCheckBox kGroupCheckBoxes[15];
+// A choice of groups, bit g for group g.
+using GroupSet = std::bitset<kGroupCount>;
+
+// The set of the given group numbers; numbers outside 0 to kGroupCount - 1 are left out.
+inline GroupSet GroupSetOf(std::span<const int> groups) {
+    GroupSet set;
+    for (int g : groups) {
+        if (g >= 0 && g < kGroupCount) set.set(static_cast<size_t>(g));
+    }
+    return set;
+}
 
 inline constexpr const char* kVoiceFileName = "PanelAlarmAudio.wav";
 inline constexpr uint32_t kMaxVoiceLength = 0x28000;  // 163840 bytes

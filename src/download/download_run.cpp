@@ -19,7 +19,7 @@ constexpr const char* kMsgImageInUse = "配置文件正被其他程序使用!";
 
 }  // namespace
 
-void DownloadRun::MarkJob(Job job, std::span<const int> checkedBoxes) {
+void DownloadRun::MarkJob(Job job, const GroupSet& groups) {
     s_.bootJob = job == Job::BootFile;
     s_.voiceJob = job == Job::VoiceFile;
     s_.selected.fill(false);
@@ -32,13 +32,9 @@ void DownloadRun::MarkJob(Job job, std::span<const int> checkedBoxes) {
             for (int g = 0; g < kParamGroupCount; ++g) s_.selected[g] = true;
             break;
         case Job::SelectedItems:
-            for (int id : checkedBoxes) {
-                for (const GroupCheckBox& box : kGroupCheckBoxes) {
-                    if (box.controlId != id) continue;
-                    for (int g : box.groups) {
-                        if (g >= 0) s_.selected[g] = true;
-                    }
-                }
+            // Only parameter groups are items; the map text and the voice file have jobs.
+            for (int g = 0; g < kParamGroupCount; ++g) {
+                s_.selected[g] = groups.test(static_cast<size_t>(g));
             }
             break;
         case Job::BootFile:

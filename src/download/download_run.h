@@ -90,9 +90,9 @@ class DownloadRun {
     enum class Trigger { Tick, AnswerArrived };
 
     enum class Job { Names, SelectedItems, AllParameters, BootFile, VoiceFile };
-    // Marks what the job writes; checkedBoxes are the main-window check boxes ticked now.
-    // The caller locks the controls and sets timer 1 to kStartPeriodMs.
-    void MarkJob(Job job, std::span<const int> checkedBoxes);
+    // Marks what the job writes; groups are what SelectedItems writes (the other jobs
+    // know their own). The caller locks the controls and sets timer 1 to kStartPeriodMs.
+    void MarkJob(Job job, const GroupSet& groups);
 
     // One step.
     void OnTimer(Trigger trigger);

@@ -12,7 +12,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/config_tool_dlg.h"
+#include "app/main_window.h"
+#include "app/main_window_ids.h"
 #include "download/download_run.h"
 #include "link/udp_channel.h"
 #include "model/config_image.h"
@@ -25,6 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using app::MainWindow;
+using namespace app::mainwin;
+
 class GuiWriteTest : public testsupport::QtBackendTest {
   protected:
     void SetUp() override {
@@ -32,15 +36,15 @@ class GuiWriteTest : public testsupport::QtBackendTest {
         dir.Enter();
     }
 
-    QWidget* W(const CConfigToolDlg& w, int id) {
+    QWidget* W(const MainWindow& w, int id) {
         QWidget* widget = backend_->WidgetOf(w, id);
         EXPECT_NE(nullptr, widget) << id;
         return widget;
     }
-    void Click(const CConfigToolDlg& w, int id) {
+    void Click(const MainWindow& w, int id) {
         QTest::mouseClick(W(w, id), Qt::LeftButton, {}, QPoint(6, W(w, id)->height() / 2));
     }
-    void Retype(const CConfigToolDlg& w, int id, const QString& text) {
+    void Retype(const MainWindow& w, int id, const QString& text) {
         QWidget* edit = W(w, id);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -63,32 +67,33 @@ TEST_F(GuiWriteTest, ClickingThroughTheWindowWritesTheCheckedItemsIntoThePanel) 
     uint16_t port = panel.StartUdp("127.0.0.1", 0, &error);
     ASSERT_NE(0, port) << error;
 
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
-    Click(w, 1152);  // IP发送
-    ASSERT_TRUE(w.IsWindowEnabled(1156));
-    Retype(w, 1156, "127.0.0.1");
-    Retype(w, 1153, QString::number(port));
-    Retype(w, 1154, "0");
-    Click(w, 1155);  // 启动IP
+    Click(w, kIpRadio);  // IP发送
+    ASSERT_TRUE(w.IsWindowEnabled(kDeviceIpEdit));
+    Retype(w, kDeviceIpEdit, "127.0.0.1");
+    Retype(w, kDestinationPortEdit, QString::number(port));
+    Retype(w, kSourcePortEdit, "0");
+    Click(w, kStartUdpButton);  // 启动IP
     ASSERT_TRUE(backend_->Messages().empty()) << backend_->Messages().front();
     ASSERT_TRUE(w.UdpState().udpStarted);
-    EXPECT_TRUE(W(w, 1155)->isEnabled()) << "启动IP may be pressed again for another panel";
+    EXPECT_TRUE(W(w, kStartUdpButton)->isEnabled())
+        << "启动IP may be pressed again for another panel";
 
-    Click(w, 1012);  // 打印机参数
-    Click(w, 1026);  // IP参数设置
-    ASSERT_TRUE(w.GetCheck(1012));
+    Click(w, kPrinterCheck);  // 打印机参数
+    Click(w, kIpCheck);       // IP参数设置
+    ASSERT_TRUE(w.GetCheck(kPrinterCheck));
     backend_->autoAcceptMessages = true;  // the person presses 确定 on 写完成!
-    Click(w, 1003);                       // 写入选择的配置项
-    EXPECT_FALSE(W(w, 1006)->isEnabled()) << "the editors are locked during the run";
+    Click(w, kWriteSelectedButton);       // 写入选择的配置项
+    EXPECT_FALSE(W(w, kZdsbButton)->isEnabled()) << "the editors are locked during the run";
 
     ASSERT_TRUE(WaitFor([&] { return !backend_->Messages().empty(); }, 20000));
     EXPECT_EQ((std::vector<std::string>{"写完成!"}), backend_->Messages());
-    EXPECT_EQ("写完毕!", w.GetWindowText(1024));
-    EXPECT_TRUE(W(w, 1006)->isEnabled());
-    EXPECT_TRUE(W(w, 1155)->isEnabled()) << "the transport unlocks as IP发送 allows";
-    EXPECT_TRUE(W(w, 1151)->isEnabled());
-    EXPECT_FALSE(W(w, 1000)->isEnabled());
+    EXPECT_EQ("写完毕!", w.GetWindowText(kStatusEdit));
+    EXPECT_TRUE(W(w, kZdsbButton)->isEnabled());
+    EXPECT_TRUE(W(w, kStartUdpButton)->isEnabled()) << "the transport unlocks as IP发送 allows";
+    EXPECT_TRUE(W(w, kSerialRadio)->isEnabled());
+    EXPECT_FALSE(W(w, kComPortBox)->isEnabled());
     EXPECT_TRUE(w.UdpState().udpStarted);
 
     std::ifstream in(kImageFileName, std::ios::binary);

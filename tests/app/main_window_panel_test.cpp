@@ -18,12 +18,15 @@
 
 namespace {
 
+using namespace app::mainwin;
+
 namespace fs = std::filesystem;
 using e2e::kDoneBox;
 
 constexpr const char* kNoPortBox = "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序";
 constexpr const char* kNoImageBox = "配置文件不存在!重新启动该软件";
-constexpr int kUdpFields[] = {1156, 1153, 1154, 1155};
+constexpr int kUdpFields[] = {kDeviceIpEdit, kDestinationPortEdit, kSourcePortEdit,
+                              kStartUdpButton};
 // The boot job: the map text with its zero, 1003 bytes in frames of 128.
 constexpr uint64_t kBootFrames = 8;
 
@@ -45,8 +48,9 @@ class TransportChoiceTest : public e2e::MainWindowE2e {
         for (int id : kUdpFields) {
             if (dlg->IsWindowEnabled(id) != ip) return ::testing::AssertionFailure() << id;
         }
-        if (dlg->IsWindowEnabled(1000) == ip) return ::testing::AssertionFailure() << 1000;
-        if (!dlg->IsWindowEnabled(1151) || !dlg->IsWindowEnabled(1152)) {
+        if (dlg->IsWindowEnabled(kComPortBox) == ip)
+            return ::testing::AssertionFailure() << kComPortBox;
+        if (!dlg->IsWindowEnabled(kSerialRadio) || !dlg->IsWindowEnabled(kIpRadio)) {
             return ::testing::AssertionFailure() << "a radio button is disabled";
         }
         return ::testing::AssertionSuccess();
@@ -60,17 +64,17 @@ TEST_F(TransportChoiceTest, SerialRadioAfterUdpClosesTheLinkAndTheNextWriteUsesT
     const uint16_t port = StartPanelUdp();
     OpenWindow();
     StartUdpLink(port);
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
     ASSERT_EQ(kDoneBox, LastBox());
     EXPECT_EQ(kBootFrames, sim->GetCounters().stored);
     EXPECT_TRUE(ChosenTransportEnabled(true)) << "a completed UDP run unlocks the transport";
     EXPECT_TRUE(dlg->UdpState().udpStarted);
 
-    ASSERT_TRUE(dlg->UserClick(1151));
+    ASSERT_TRUE(dlg->UserClick(kSerialRadio));
     EXPECT_FALSE(dlg->UdpState().udpStarted);
     EXPECT_TRUE(ChosenTransportEnabled(false));
     const uint64_t framesBefore = sim->GetCounters().frames;
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
     EXPECT_EQ(kNoPortBox, LastBox()) << "the write went to COM1, not to the UDP panel";
     EXPECT_EQ(framesBefore, sim->GetCounters().frames);
     EXPECT_TRUE(ChosenTransportEnabled(false));
@@ -78,8 +82,8 @@ TEST_F(TransportChoiceTest, SerialRadioAfterUdpClosesTheLinkAndTheNextWriteUsesT
 
 TEST_F(TransportChoiceTest, IpChosenButNotStartedAsksForTheStart) {
     OpenWindow();
-    ASSERT_TRUE(dlg->UserClick(1152));
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(dlg->UserClick(kIpRadio));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
     EXPECT_EQ("请先启动UDP", LastBox());
     EXPECT_TRUE(ChosenTransportEnabled(true));
 }
@@ -89,23 +93,23 @@ TEST_F(TransportChoiceTest, StartingAgainMovesTheLinkToAnotherPanel) {
     const uint16_t other = StartSecondPanel();
     OpenWindow();
     StartUdpLink(first);
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
     ASSERT_EQ(kDoneBox, LastBox());
 
-    ASSERT_TRUE(dlg->UserType(1153, std::to_string(other)));
-    ASSERT_TRUE(dlg->UserClick(1155));
+    ASSERT_TRUE(dlg->UserType(kDestinationPortEdit, std::to_string(other)));
+    ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
     ASSERT_TRUE(dlg->UdpState().udpStarted) << LastBox();
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
     EXPECT_EQ(kDoneBox, LastBox());
     EXPECT_EQ(kBootFrames, sim->GetCounters().stored) << "the first panel got nothing more";
     EXPECT_EQ(kBootFrames, second->GetCounters().stored);
 
     // A start refused for its fields leaves no link aimed at the panel before.
-    ASSERT_TRUE(dlg->UserType(1153, "99999"));
-    ASSERT_TRUE(dlg->UserClick(1155));
+    ASSERT_TRUE(dlg->UserType(kDestinationPortEdit, "99999"));
+    ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
     EXPECT_EQ("UDP目的端口号超限!", LastBox());
     EXPECT_FALSE(dlg->UdpState().udpStarted);
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
     EXPECT_EQ("请先启动UDP", LastBox());
     EXPECT_EQ(kBootFrames, second->GetCounters().stored);
 }
@@ -120,10 +124,10 @@ TEST_F(TransportChoiceTest, AfterAUdpWriteTheSerialRadioWritesOverThePort) {
     OpenWindow(Clock::Real);
 
     StartUdpLink(port);
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
     ASSERT_EQ(kDoneBox, LastBox());
-    ASSERT_TRUE(dlg->UserClick(1151));
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(dlg->UserClick(kSerialRadio));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
     EXPECT_EQ(kDoneBox, LastBox());
     EXPECT_EQ(kBootFrames, ptyPanel->GetCounters().stored);
     EXPECT_EQ(kBootFrames, sim->GetCounters().stored) << "nothing more went over UDP";
@@ -163,16 +167,16 @@ TEST_P(NoImageTest, BootAndVoiceJobsStillWrite) {
     const uint16_t port = StartPanelUdp();
     OpenWindow();
     ASSERT_EQ((std::vector<std::string>{"创建文件失败!"}), Boxes());
-    EXPECT_EQ("COM1", dlg->GetWindowText(1000));
-    EXPECT_TRUE(dlg->GetCheck(1151));
-    EXPECT_EQ("4017", dlg->GetWindowText(1153));
+    EXPECT_EQ("COM1", dlg->GetWindowText(kComPortBox));
+    EXPECT_TRUE(dlg->GetCheck(kSerialRadio));
+    EXPECT_EQ("4017", dlg->GetWindowText(kDestinationPortEdit));
 
     StartUdpLink(port);
-    ASSERT_TRUE(RunJob(1005));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
     EXPECT_EQ(kDoneBox, LastBox());
-    ASSERT_TRUE(RunJob(1143));
+    ASSERT_TRUE(RunJob(kWriteVoiceButton));
     EXPECT_EQ(kDoneBox, LastBox());
-    ASSERT_TRUE(RunJob(1004));
+    ASSERT_TRUE(RunJob(kWriteAllButton));
     EXPECT_EQ(kNoImageBox, LastBox());
 
     const e2e::Bytes memory = sim->Memory();

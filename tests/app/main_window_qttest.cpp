@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/about_dlg.h"
-#include "app/config_tool_dlg.h"
+#include "app/about_box.h"
+#include "app/defaults_question.h"
+#include "app/main_window.h"
+#include "app/main_window_ids.h"
 #include "download/download_run.h"
 #include "editors/printer_editor.h"
 #include "editors/printer_editor_ids.h"
@@ -23,6 +25,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace app;
+using namespace app::mainwin;
+
+// The printer editor's interval edit and its save button, reached through the window.
 
 class MainWindowQtTest : public testsupport::QtBackendTest {
   protected:
@@ -44,26 +51,26 @@ class MainWindowQtTest : public testsupport::QtBackendTest {
 };
 
 TEST_F(MainWindowQtTest, MainWindowIsTidyInItsStartState) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
     Check(w, "main_window");
     EXPECT_TRUE(backend_->Messages().empty());
 }
 
 TEST_F(MainWindowQtTest, MainWindowIsTidyWhileLocked) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
-    w.UserClick(1152);
+    w.UserClick(kIpRadio);
     w.DisableMainControls();
-    w.SetWindowText(1024, "06.0-->50");
+    w.SetWindowText(kStatusEdit, "06.0-->50");
     Check(w, "main_window_locked");
 }
 
 TEST_F(MainWindowQtTest, SmallDialogsAreTidy) {
-    CAboutDlg about;
+    AboutBox about;
     about.Create();
     Check(about, "about_dialog");
-    CDefaultCfgDlg confirm;
+    DefaultsQuestion confirm;
     confirm.Create();
     Check(confirm, "defaults_dialog");
 }
@@ -71,21 +78,22 @@ TEST_F(MainWindowQtTest, SmallDialogsAreTidy) {
 // The keys through the real widgets: the window and an editor stay open, the small
 // dialogs still answer Enter and Esc.
 TEST_F(MainWindowQtTest, EnterAndEscNeverCloseTheMainWindowOrAnEditor) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
     QWidget* view = backend_->ViewOf(w);
-    w.UserClick(1152);
-    auto* address = qobject_cast<QLineEdit*>(backend_->WidgetOf(w, 1156));
+    w.UserClick(kIpRadio);
+    auto* address = qobject_cast<QLineEdit*>(backend_->WidgetOf(w, kDeviceIpEdit));
     address->setFocus();
     QTest::keyClick(address, Qt::Key_Return);
-    EXPECT_EQ(view->focusWidget(), backend_->WidgetOf(w, 1153)) << "on to the next field";
+    EXPECT_EQ(view->focusWidget(), backend_->WidgetOf(w, kDestinationPortEdit))
+        << "on to the next field";
     QTest::keyClick(view->focusWidget(), Qt::Key_Escape);
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_TRUE(w.IsOpen());
     EXPECT_TRUE(view->isVisible());
 
     // Enter on a focused write button starts its job, and the keys leave the job alone.
-    auto* boot = qobject_cast<QPushButton*>(backend_->WidgetOf(w, 1005));
+    auto* boot = qobject_cast<QPushButton*>(backend_->WidgetOf(w, kWriteBootButton));
     boot->setFocus();
     QTest::keyClick(boot, Qt::Key_Return);
     EXPECT_EQ(300, backend_->QtLoop().TimerPeriod(&w, 1));
@@ -116,12 +124,12 @@ TEST_F(MainWindowQtTest, EnterAndEscNeverCloseTheMainWindowOrAnEditor) {
     };
     for (const Small& c :
          {Small{Qt::Key_Return, platform::IDOK}, Small{Qt::Key_Escape, platform::IDCANCEL}}) {
-        CAboutDlg about;
+        AboutBox about;
         about.Create();
         QTest::keyClick(backend_->ViewOf(about), static_cast<Qt::Key>(c.key));
         EXPECT_FALSE(about.IsOpen());
         EXPECT_EQ(c.result, about.Result());
-        CDefaultCfgDlg confirm;
+        DefaultsQuestion confirm;
         confirm.Create();
         QTest::keyClick(backend_->ViewOf(confirm), static_cast<Qt::Key>(c.key));
         EXPECT_FALSE(confirm.IsOpen());
@@ -130,10 +138,10 @@ TEST_F(MainWindowQtTest, EnterAndEscNeverCloseTheMainWindowOrAnEditor) {
 }
 
 TEST_F(MainWindowQtTest, TheCloseBoxAsksWhileAWriteRunsAndNoKeepsItGoing) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
     QWidget* view = backend_->ViewOf(w);
-    ASSERT_TRUE(w.UserClick(1005));  // marked; its first tick is 300 ms away
+    ASSERT_TRUE(w.UserClick(kWriteBootButton));  // marked; its first tick is 300 ms away
     QString question;
     QStringList buttons;
     const char* press = "否";

@@ -1,3 +1,5 @@
+#include "app/main_window.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -6,10 +8,13 @@
 
 #include <unistd.h>
 
-#include "app/about_dlg.h"
-#include "app/config_tool_app.h"
-#include "app/config_tool_dlg.h"
+#include "app/about_box.h"
+#include "app/application.h"
+#include "app/defaults_question.h"
+#include "app/main_window_ids.h"
 #include "download/download_run.h"
+#include "editors/printer_editor.h"
+#include "editors/printer_editor_ids.h"
 #include "link/udp_channel.h"
 #include "model/factory_defaults.h"
 #include "platform/file.h"
@@ -20,12 +25,20 @@ namespace fs = std::filesystem;
 using platform::HeadlessBackend;
 using platform::IDCANCEL;
 using platform::IDOK;
+using namespace app;
+using namespace app::mainwin;
+
+// The printer editor's interval edit and its save button, reached through the window.
 
 namespace {
 
-constexpr int kWork[] = {1006, 1007, 1008, 1009, 1010, 1134, 1002, 1003, 1004, 1005, 1143};
-constexpr int kTransport[] = {1155, 1151, 1152, 1156, 1153, 1154, 1000};
-constexpr int kUdpFields[] = {1156, 1153, 1154, 1155};
+constexpr int kWork[] = {kZdsbButton,     kKeypadButton,    kTelButton,        kPrintButton,
+                         kSystemButton,   kDefaultsButton,  kWriteNamesButton, kWriteSelectedButton,
+                         kWriteAllButton, kWriteBootButton, kWriteVoiceButton};
+constexpr int kTransport[] = {kStartUdpButton,      kSerialRadio,    kIpRadio,   kDeviceIpEdit,
+                              kDestinationPortEdit, kSourcePortEdit, kComPortBox};
+constexpr int kUdpFields[] = {kDeviceIpEdit, kDestinationPortEdit, kSourcePortEdit,
+                              kStartUdpButton};
 
 std::vector<uint8_t> ReadImage() {
     std::ifstream in(kImageFileName, std::ios::binary);
@@ -43,16 +56,16 @@ class MainWindowTest : public ::testing::Test {
         platform::InstallBackend(nullptr);
         unsetenv("PANEL_COM1");
     }
-    std::vector<bool> Enabled(const CConfigToolDlg& w, std::initializer_list<int> ids) {
+    std::vector<bool> Enabled(const MainWindow& w, std::initializer_list<int> ids) {
         std::vector<bool> out;
         for (int id : ids) out.push_back(w.IsWindowEnabled(id));
         return out;
     }
-    void ExpectAll(const CConfigToolDlg& w, const int* ids, size_t n, bool enabled) {
+    void ExpectAll(const MainWindow& w, const int* ids, size_t n, bool enabled) {
         for (size_t i = 0; i < n; ++i) EXPECT_EQ(enabled, w.IsWindowEnabled(ids[i])) << ids[i];
     }
     template <size_t N>
-    void ExpectAll(const CConfigToolDlg& w, const int (&ids)[N], bool enabled) {
+    void ExpectAll(const MainWindow& w, const int (&ids)[N], bool enabled) {
         ExpectAll(w, ids, N, enabled);
     }
 
@@ -61,37 +74,39 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, FirstStartCreatesTheImageAndShowsSerialSendingOnCom1) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
     EXPECT_EQ(47072u, fs::file_size(kImageFileName));
     EXPECT_TRUE(backend.Messages().empty()) << "a new image is created without a message";
 
-    EXPECT_EQ(0, w.GetCurSel(1000));
-    EXPECT_EQ("COM1", w.GetWindowText(1000));
-    EXPECT_EQ(9, w.GetCount(1000));
-    EXPECT_TRUE(w.GetCheck(1151));
-    EXPECT_FALSE(w.GetCheck(1152));
-    EXPECT_EQ("10.0.0.190", w.GetWindowText(1156));
-    EXPECT_EQ("4017", w.GetWindowText(1153));
-    EXPECT_EQ("4017", w.GetWindowText(1154));
+    EXPECT_EQ(0, w.GetCurSel(kComPortBox));
+    EXPECT_EQ("COM1", w.GetWindowText(kComPortBox));
+    EXPECT_EQ(9, w.GetCount(kComPortBox));
+    EXPECT_TRUE(w.GetCheck(kSerialRadio));
+    EXPECT_FALSE(w.GetCheck(kIpRadio));
+    EXPECT_EQ("10.0.0.190", w.GetWindowText(kDeviceIpEdit));
+    EXPECT_EQ("4017", w.GetWindowText(kDestinationPortEdit));
+    EXPECT_EQ("4017", w.GetWindowText(kSourcePortEdit));
     ExpectAll(w, kUdpFields, false);
     ExpectAll(w, kWork, true);
-    EXPECT_TRUE(w.IsWindowEnabled(1000));
+    EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
     for (int id :
-         {1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1025, 1026})
+         {kPasswordsCheck, kPrinterCheck, kCommAddressCheck, kDeviceAttrCheck, kDeviceNamesCheck,
+          kZoneTypesCheck, kZoneNamesCheck, kZoneLinksCheck, kKeypadTimesCheck, kKeypadFollowCheck,
+          kKeypadDevicesCheck, kPhonesCheck, kCentreCheck, kRemoteCheck, kIpCheck})
         EXPECT_FALSE(w.GetCheck(id)) << id;
 
     ASSERT_EQ(2u, w.SystemMenu().size());
     EXPECT_EQ(0, w.SystemMenu()[0].command);  // separator
-    EXPECT_EQ(16, w.SystemMenu()[1].command);
+    EXPECT_EQ(kAboutMenuCommand, w.SystemMenu()[1].command);
     EXPECT_EQ("关于配置工具(&A)...", w.SystemMenu()[1].text);
-    EXPECT_EQ(128, w.Icon());
+    EXPECT_EQ(kIconId, w.Icon());
     EXPECT_EQ("配置工具v300", w.Template().caption);
 }
 
 TEST_F(MainWindowTest, SecondStartLeavesTheImageByteForByteUnchanged) {
     {
-        CConfigToolDlg first;
+        MainWindow first;
         first.Create();
     }
     // Make the image differ from the defaults so a rewrite would show.
@@ -101,97 +116,102 @@ TEST_F(MainWindowTest, SecondStartLeavesTheImageByteForByteUnchanged) {
         f.write("111111", 6);
     }
     auto before = ReadImage();
-    CConfigToolDlg second;
+    MainWindow second;
     second.Create();
     EXPECT_EQ(before, ReadImage());
 }
 
 TEST_F(MainWindowTest, AnImageHeldByAnotherProgramIsNamedAsSuchAndLeftAlone) {
     {
-        CConfigToolDlg first;
+        MainWindow first;
         first.Create();
     }
     auto before = ReadImage();
     platform::BinaryFile holder;  // a second copy of the tool keeps the image locked
     ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
 
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
     EXPECT_EQ((std::vector<std::string>{"配置文件正被其他程序使用!"}), backend.Messages());
     // The window is set up all the same, for the jobs that need no image.
-    EXPECT_EQ("COM1", w.GetWindowText(1000));
-    EXPECT_TRUE(w.GetCheck(1151));
-    EXPECT_EQ("10.0.0.190", w.GetWindowText(1156));
+    EXPECT_EQ("COM1", w.GetWindowText(kComPortBox));
+    EXPECT_TRUE(w.GetCheck(kSerialRadio));
+    EXPECT_EQ("10.0.0.190", w.GetWindowText(kDeviceIpEdit));
     ExpectAll(w, kUdpFields, false);
     holder.Close();
     EXPECT_EQ(before, ReadImage());
 }
 
 TEST_F(MainWindowTest, DefaultsAskFirstAndResetOnlyOnConfirm) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
     {
         std::fstream f(kImageFileName, std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(4700);
         f.write("\x01\x02", 2);
     }
-    w.UserClick(1152);
-    w.UserType(1156, "192.168.0.9");
+    w.UserClick(kIpRadio);
+    w.UserType(kDeviceIpEdit, "192.168.0.9");
     auto changed = ReadImage();
 
-    backend.ExpectModal(138, [](platform::Dialog& d) { d.UserClick(IDCANCEL); });  // 退出
-    EXPECT_TRUE(w.UserClick(1134));
+    backend.ExpectModal(DefaultsQuestion::kDialogId,
+                        [](platform::Dialog& d) { d.UserClick(IDCANCEL); });  // 退出
+    EXPECT_TRUE(w.UserClick(kDefaultsButton));
     EXPECT_EQ(changed, ReadImage());
 
-    backend.ExpectModal(138, [](platform::Dialog& d) { d.UserCancel(); });  // close box
-    w.UserClick(1134);
+    backend.ExpectModal(DefaultsQuestion::kDialogId,
+                        [](platform::Dialog& d) { d.UserCancel(); });  // close box
+    w.UserClick(kDefaultsButton);
     EXPECT_EQ(changed, ReadImage());
 
-    backend.ExpectModal(138, [](platform::Dialog& d) {
+    backend.ExpectModal(DefaultsQuestion::kDialogId, [](platform::Dialog& d) {
         EXPECT_EQ("确认", d.GetWindowText(IDOK));
         EXPECT_EQ("退出", d.GetWindowText(IDCANCEL));
         d.UserClick(IDOK);
     });
-    w.UserClick(1134);
+    w.UserClick(kDefaultsButton);
     auto reset = ReadImage();
     EXPECT_EQ(0x00, reset[4700]);
     EXPECT_EQ(0xB4, reset[4701]);
-    EXPECT_EQ("192.168.0.9", w.GetWindowText(1156)) << "the window's own fields stay";
-    EXPECT_TRUE(w.GetCheck(1152));
+    EXPECT_EQ("192.168.0.9", w.GetWindowText(kDeviceIpEdit)) << "the window's own fields stay";
+    EXPECT_TRUE(w.GetCheck(kIpRadio));
     EXPECT_TRUE(backend.Messages().empty());
-    EXPECT_EQ((std::vector<int>{138, 138, 138}), backend.ModalLog());
+    EXPECT_EQ((std::vector<int>{DefaultsQuestion::kDialogId, DefaultsQuestion::kDialogId,
+                                DefaultsQuestion::kDialogId}),
+              backend.ModalLog());
 }
 
 TEST_F(MainWindowTest, AboutOpensFromTheSystemMenuCommandOnly) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
-    backend.ExpectModal(100, [](platform::Dialog& d) {
+    backend.ExpectModal(AboutBox::kDialogId, [](platform::Dialog& d) {
         EXPECT_EQ("关于配置工具", d.Template().caption);
         d.UserOk();
     });
-    w.UserSysCommand(16);
-    w.UserSysCommand(16 | 0x5);  // the low four bits are the system's own
-    w.UserSysCommand(0xF060);    // close and the like go elsewhere
-    EXPECT_EQ((std::vector<int>{100, 100}), backend.ModalLog());
+    w.UserSysCommand(kAboutMenuCommand);
+    w.UserSysCommand(kAboutMenuCommand | 0x5);  // the low four bits are the system's own
+    w.UserSysCommand(0xF060);                   // close and the like go elsewhere
+    EXPECT_EQ((std::vector<int>{AboutBox::kDialogId, AboutBox::kDialogId}), backend.ModalLog());
 }
 
 TEST_F(MainWindowTest, EditorButtonsOpenTheirEditorsModally) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
-    for (int id : {1006, 1007, 1008, 1009, 1010}) w.UserClick(id);
+    for (int id : {kZdsbButton, kKeypadButton, kTelButton, kPrintButton, kSystemButton})
+        w.UserClick(id);
     EXPECT_EQ((std::vector<int>{130, 132, 134, 136, 137}), backend.ModalLog());
 }
 
 TEST_F(MainWindowTest, RadioButtonsOnlySwitchWhichTransportFieldsAreEnabled) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
-    w.UserClick(1152);
+    w.UserClick(kIpRadio);
     ExpectAll(w, kUdpFields, true);
-    EXPECT_FALSE(w.IsWindowEnabled(1000));
-    EXPECT_FALSE(w.GetCheck(1151));
-    w.UserClick(1151);
+    EXPECT_FALSE(w.IsWindowEnabled(kComPortBox));
+    EXPECT_FALSE(w.GetCheck(kSerialRadio));
+    w.UserClick(kSerialRadio);
     ExpectAll(w, kUdpFields, false);
-    EXPECT_TRUE(w.IsWindowEnabled(1000));
+    EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
     EXPECT_FALSE(w.UdpState().udpTransport);
 }
 
@@ -209,15 +229,15 @@ TEST_F(MainWindowTest, UdpStartMessagesLeaveTheFieldsEnabled) {
         {"0", "4017", "10..0.190", "设备IP地址错误!"},
         {"0", "4017", "10.0.0.256", "设备IP地址错误!"},
     };
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
-    w.UserClick(1152);
+    w.UserClick(kIpRadio);
     for (const Case& c : cases) {
         backend.ClearMessages();
-        w.SetWindowText(1154, c.src);
-        w.SetWindowText(1153, c.dst);
-        w.SetWindowText(1156, c.ip);
-        w.UserClick(1155);
+        w.SetWindowText(kSourcePortEdit, c.src);
+        w.SetWindowText(kDestinationPortEdit, c.dst);
+        w.SetWindowText(kDeviceIpEdit, c.ip);
+        w.UserClick(kStartUdpButton);
         EXPECT_EQ((std::vector<std::string>{c.message}), backend.Messages())
             << c.src << c.dst << c.ip;
         ExpectAll(w, kUdpFields, true);
@@ -226,7 +246,7 @@ TEST_F(MainWindowTest, UdpStartMessagesLeaveTheFieldsEnabled) {
 }
 
 TEST_F(MainWindowTest, ControlLockAroundRuns) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
 
     w.DisableMainControls();
@@ -239,26 +259,26 @@ TEST_F(MainWindowTest, ControlLockAroundRuns) {
     w.EnableMainControls(false);
     ExpectAll(w, kWork, true);
     ExpectAll(w, kUdpFields, false);
-    EXPECT_TRUE(w.IsWindowEnabled(1000));
-    EXPECT_TRUE(w.IsWindowEnabled(1151));
-    EXPECT_TRUE(w.IsWindowEnabled(1152));
-    EXPECT_TRUE(w.GetCheck(1151));
+    EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
+    EXPECT_TRUE(w.IsWindowEnabled(kSerialRadio));
+    EXPECT_TRUE(w.IsWindowEnabled(kIpRadio));
+    EXPECT_TRUE(w.GetCheck(kSerialRadio));
 
     // With the UDP link open, a completed run unlocks the transport as "IP发送" allows, so
     // the installer can switch back or start the link towards another panel ...
-    w.UserClick(1152);
-    w.SetWindowText(1154, "0");
-    w.SetWindowText(1156, "127.0.0.1");
-    w.UserClick(1155);
+    w.UserClick(kIpRadio);
+    w.SetWindowText(kSourcePortEdit, "0");
+    w.SetWindowText(kDeviceIpEdit, "127.0.0.1");
+    w.UserClick(kStartUdpButton);
     ASSERT_TRUE(backend.Messages().empty()) << backend.Messages().front();
     ASSERT_TRUE(w.UdpState().udpStarted);
     w.DisableMainControls();
     w.EnableMainControls(false);
     ExpectAll(w, kWork, true);
     ExpectAll(w, kUdpFields, true);
-    EXPECT_TRUE(w.IsWindowEnabled(1151));
-    EXPECT_TRUE(w.IsWindowEnabled(1152));
-    EXPECT_FALSE(w.IsWindowEnabled(1000));
+    EXPECT_TRUE(w.IsWindowEnabled(kSerialRadio));
+    EXPECT_TRUE(w.IsWindowEnabled(kIpRadio));
+    EXPECT_FALSE(w.IsWindowEnabled(kComPortBox));
     EXPECT_TRUE(w.UdpState().udpStarted);
 
     // ... and a failed one unlocks the same and closes the link.
@@ -266,19 +286,20 @@ TEST_F(MainWindowTest, ControlLockAroundRuns) {
     w.EnableMainControls(true);
     ExpectAll(w, kWork, true);
     ExpectAll(w, kUdpFields, true);
-    EXPECT_FALSE(w.IsWindowEnabled(1000));
+    EXPECT_FALSE(w.IsWindowEnabled(kComPortBox));
     EXPECT_FALSE(w.UdpState().udpStarted);
 }
 
 TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     setenv("PANEL_COM1", (dir / "no-such-port").c_str(), 1);
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
-    w.UserClick(1011);
-    EXPECT_TRUE(w.UserClick(1003));
+    w.UserClick(kPasswordsCheck);
+    EXPECT_TRUE(w.UserClick(kWriteSelectedButton));
     ExpectAll(w, kWork, false);
     ExpectAll(w, kTransport, false);
-    EXPECT_FALSE(w.UserClick(1004)) << "a second job cannot start while one is pending";
+    EXPECT_TRUE(w.WriteInProgress()) << "a marked job counts as a write in progress";
+    EXPECT_FALSE(w.UserClick(kWriteAllButton)) << "a second job cannot start while one is pending";
     EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1));
 
     backend.Headless().Advance(300);
@@ -287,40 +308,42 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
               backend.Messages());
     ExpectAll(w, kWork, true);
     ExpectAll(w, kUdpFields, false);  // serial is chosen
-    EXPECT_TRUE(w.IsWindowEnabled(1000));
-    EXPECT_TRUE(w.IsWindowEnabled(1152));
+    EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
+    EXPECT_TRUE(w.IsWindowEnabled(kIpRadio));
     EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
-    EXPECT_TRUE(w.GetCheck(1011)) << "the lock never touches the check boxes";
+    EXPECT_TRUE(w.GetCheck(kPasswordsCheck)) << "the lock never touches the check boxes";
+    EXPECT_FALSE(w.WriteInProgress());
+    EXPECT_EQ(RunOutcome::NotStarted, w.LastRunOutcome());
 
     // A failed UDP run: the next write asks for the link to be started again.
     backend.ClearMessages();
-    w.UserClick(1152);
-    w.SetWindowText(1154, "0");
-    w.SetWindowText(1156, "127.0.0.1");
-    w.UserClick(1155);
+    w.UserClick(kIpRadio);
+    w.SetWindowText(kSourcePortEdit, "0");
+    w.SetWindowText(kDeviceIpEdit, "127.0.0.1");
+    w.UserClick(kStartUdpButton);
     ASSERT_TRUE(w.UdpState().udpStarted);
     w.DisableMainControls();
     w.EnableMainControls(true);  // as a failed run does
-    w.UserClick(1005);
+    w.UserClick(kWriteBootButton);
     backend.Headless().Advance(300);
     EXPECT_EQ((std::vector<std::string>{"请先启动UDP"}), backend.Messages());
-    EXPECT_TRUE(w.IsWindowEnabled(1155));
+    EXPECT_TRUE(w.IsWindowEnabled(kStartUdpButton));
 }
 
 TEST_F(MainWindowTest, SelectedItemsWithNothingTickedStartNoRun) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
-    EXPECT_TRUE(w.UserClick(1003));
+    EXPECT_TRUE(w.UserClick(kWriteSelectedButton));
     EXPECT_EQ((std::vector<std::string>{"请选择需要写入的配置项!"}), backend.Messages());
     ExpectAll(w, kWork, true);
-    EXPECT_TRUE(w.IsWindowEnabled(1000));
+    EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
     EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
     EXPECT_FALSE(w.RunState().running);
 
     // One tick, even the box that selects two groups, is enough.
     backend.ClearMessages();
-    w.UserClick(1026);
-    w.UserClick(1003);
+    w.UserClick(kIpCheck);
+    w.UserClick(kWriteSelectedButton);
     EXPECT_TRUE(backend.Messages().empty());
     EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1));
     ExpectAll(w, kWork, false);
@@ -339,19 +362,22 @@ TEST_F(MainWindowTest, EnterAndEscNeverCloseTheMainWindow) {
     };
     const Case cases[] = {
         {"Esc", false, 0, Key::Esc, 0, false},
-        {"Esc in an edit", true, 1156, Key::Esc, 1156, false},
-        {"Enter with no focus goes to the first control", false, 0, Key::Enter, 1006, false},
-        {"Enter in the address goes on to the next field", true, 1156, Key::Enter, 1153, false},
-        {"Enter in the source port reaches the start button", true, 1154, Key::Enter, 1155, false},
-        {"Enter skips what is disabled", false, 1152, Key::Enter, 1002, false},
-        {"Enter on a check box goes on", false, 1026, Key::Enter, 1151, false},
-        {"Enter on a write button presses it", false, 1005, Key::Enter, 1005, true},
+        {"Esc in an edit", true, kDeviceIpEdit, Key::Esc, kDeviceIpEdit, false},
+        {"Enter with no focus goes to the first control", false, 0, Key::Enter, kZdsbButton, false},
+        {"Enter in the address goes on to the next field", true, kDeviceIpEdit, Key::Enter,
+         kDestinationPortEdit, false},
+        {"Enter in the source port reaches the start button", true, kSourcePortEdit, Key::Enter,
+         kStartUdpButton, false},
+        {"Enter skips what is disabled", false, kIpRadio, Key::Enter, kWriteNamesButton, false},
+        {"Enter on a check box goes on", false, kIpCheck, Key::Enter, kSerialRadio, false},
+        {"Enter on a write button presses it", false, kWriteBootButton, Key::Enter,
+         kWriteBootButton, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CConfigToolDlg w;
+        MainWindow w;
         w.Create();
-        if (c.ipChosen) ASSERT_TRUE(w.UserClick(1152));
+        if (c.ipChosen) ASSERT_TRUE(w.UserClick(kIpRadio));
         if (c.focus) ASSERT_TRUE(w.UserFocus(c.focus));
         if (c.key == Key::Enter) {
             w.UserOk();
@@ -365,24 +391,25 @@ TEST_F(MainWindowTest, EnterAndEscNeverCloseTheMainWindow) {
 }
 
 TEST_F(MainWindowTest, EnterInAnEditorKeepsItOpenAndItsEditsAndPressesTheFocusedButton) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
-    backend.ExpectModal(136, [](platform::Dialog& d) {
-        ASSERT_TRUE(d.UserType(1090, "12"));
-        ASSERT_TRUE(d.UserFocus(1090));
+    backend.ExpectModal(editors::PrinterEditor::kDialogId, [](platform::Dialog& d) {
+        ASSERT_TRUE(d.UserType(editors::printer_ids::kTestInterval, "12"));
+        ASSERT_TRUE(d.UserFocus(editors::printer_ids::kTestInterval));
         d.UserOk();
         EXPECT_TRUE(d.IsOpen());
-        EXPECT_EQ("12", d.GetWindowText(1090));
-        EXPECT_EQ(1091, d.Focus()) << "on to the save button";
+        EXPECT_EQ("12", d.GetWindowText(editors::printer_ids::kTestInterval));
+        EXPECT_EQ(editors::printer_ids::kSave, d.Focus()) << "on to the save button";
         d.UserOk();  // saves
         EXPECT_TRUE(d.IsOpen());
         d.UserEscape();  // Esc still closes an editor, as its close box does
         EXPECT_FALSE(d.IsOpen());
     });
-    w.UserClick(1009);
+    w.UserClick(kPrintButton);
     std::string shown;
-    backend.ExpectModal(136, [&](platform::Dialog& d) { shown = d.GetWindowText(1090); });
-    w.UserClick(1009);
+    backend.ExpectModal(
+        editors::PrinterEditor::kDialogId, [&](platform::Dialog& d) { shown = d.GetWindowText(editors::printer_ids::kTestInterval); });
+    w.UserClick(kPrintButton);
     EXPECT_EQ("12", shown) << "the save button pressed by Enter wrote the interval";
 }
 
@@ -400,14 +427,14 @@ TEST_F(MainWindowTest, SmallDialogsKeepEnterForOkAndEscForCancel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CDefaultCfgDlg confirm;
+        DefaultsQuestion confirm;
         confirm.Create();
         if (c.focus) ASSERT_TRUE(confirm.UserFocus(c.focus));
         c.enter ? confirm.UserOk() : confirm.UserEscape();
         EXPECT_FALSE(confirm.IsOpen());
         EXPECT_EQ(c.result, confirm.Result());
         if (c.focus) continue;
-        CAboutDlg about;
+        AboutBox about;
         about.Create();
         c.enter ? about.UserOk() : about.UserEscape();
         EXPECT_FALSE(about.IsOpen());
@@ -418,13 +445,13 @@ TEST_F(MainWindowTest, SmallDialogsKeepEnterForOkAndEscForCancel) {
 // A boot job over UDP towards a port where nothing answers: the run keeps resending.
 class MainWindowCloseTest : public MainWindowTest {
   protected:
-    void StartSilentRun(CConfigToolDlg& w, int64_t advanceMs) {
-        w.UserClick(1152);
-        w.UserType(1156, "127.0.0.1");
-        w.UserType(1154, "0");
-        w.UserClick(1155);
+    void StartSilentRun(MainWindow& w, int64_t advanceMs) {
+        w.UserClick(kIpRadio);
+        w.UserType(kDeviceIpEdit, "127.0.0.1");
+        w.UserType(kSourcePortEdit, "0");
+        w.UserClick(kStartUdpButton);
         ASSERT_TRUE(w.UdpState().udpStarted);
-        ASSERT_TRUE(w.UserClick(1005));
+        ASSERT_TRUE(w.UserClick(kWriteBootButton));
         backend.Headless().Advance(advanceMs);
     }
 };
@@ -448,7 +475,7 @@ TEST_F(MainWindowCloseTest, ClosingWhileAWriteRunsAsksFirst) {
         SCOPED_TRACE(c.what);
         backend.ClearMessages();
         const size_t asked = backend.Questions().size();
-        CConfigToolDlg w;
+        MainWindow w;
         w.Create();
         if (c.job) StartSilentRun(w, c.advanceMs);
         ASSERT_EQ(c.advanceMs > 0, w.RunState().running);
@@ -461,6 +488,8 @@ TEST_F(MainWindowCloseTest, ClosingWhileAWriteRunsAsksFirst) {
         if (!c.job) continue;
         if (c.closed) {
             EXPECT_EQ(RunOutcome::Stopped, w.RunState().outcome);
+            EXPECT_EQ(RunOutcome::Stopped, w.LastRunOutcome());
+            EXPECT_FALSE(w.WriteInProgress());
             EXPECT_FALSE(w.RunState().running);
             EXPECT_FALSE(w.UdpState().udpStarted) << "the link is closed with the run";
             EXPECT_EQ(0u, backend.Headless().TimerCount());
@@ -476,7 +505,7 @@ TEST_F(MainWindowCloseTest, ClosingWhileAWriteRunsAsksFirst) {
 }
 
 TEST_F(MainWindowCloseTest, EnterAndEscLeaveARunningWriteAlone) {
-    CConfigToolDlg w;
+    MainWindow w;
     w.Create();
     StartSilentRun(w, 300);
     ASSERT_TRUE(w.RunState().running);
@@ -488,14 +517,14 @@ TEST_F(MainWindowCloseTest, EnterAndEscLeaveARunningWriteAlone) {
     EXPECT_TRUE(backend.Questions().empty());
 }
 
-TEST(ConfigToolApp, RunsTheMainWindowModallyAndEnds) {
+TEST(ApplicationTest, RunsTheMainWindowModallyAndEnds) {
     testsupport::TempDir dir{"app"};
     dir.Enter();
     HeadlessBackend backend;
     platform::InstallBackend(&backend);
-    CConfigToolApp app;
+    Application app;
     EXPECT_EQ(0, app.InitInstance());
-    EXPECT_EQ((std::vector<int>{102}), backend.ModalLog());
+    EXPECT_EQ((std::vector<int>{MainWindow::kDialogId}), backend.ModalLog());
     EXPECT_TRUE(fs::exists(kImageFileName));
     platform::InstallBackend(nullptr);
 }

@@ -49,8 +49,8 @@ class RunTest : public ::testing::Test {
     void TearDown() override { unsetenv("PANEL_ACCESS_CODE"); }
 
     // What a job button does after marking: lock (not modelled here) and start timer 1.
-    void StartJob(Job job, std::vector<int> boxes = {}) {
-        run.MarkJob(job, boxes);
+    void StartJob(Job job, std::vector<int> groups = {}) {
+        run.MarkJob(job, GroupSetOf(groups));
         host.SetRunTimer(DownloadRun::kStartPeriodMs);
     }
     // Fires ticks until the run is over (or limit ticks); returns the ticks fired.
@@ -119,7 +119,7 @@ TEST_F(RunTest, NamesJobStepsOverEmptyGroupsOneTickEachAndEndsTwelveTicksAfterLa
 
 TEST_F(RunTest, TickPeriodsFollowTheSteps) {
     AcceptEverything();
-    StartJob(Job::SelectedItems, {1012});  // group 1 only: five one- or two-byte entries
+    StartJob(Job::SelectedItems, {1});  // group 1 only: five one- or two-byte entries
     TickUntilIdle();
     ASSERT_GE(host.periods.size(), 3u);
     EXPECT_EQ(300u, host.periods[0]);
@@ -142,7 +142,7 @@ TEST_F(RunTest, NoBoxCheckedStillOpensImageAndPortAndEndsOnTheSeventeenthTickAft
 }
 
 TEST_F(RunTest, ASilentPanelGetsTheSameFrameTenTimesThenTheRunFails) {
-    StartJob(Job::SelectedItems, {1011});
+    StartJob(Job::SelectedItems, {0});
     TickUntilIdle();
     auto frames = serial.DataFrames();
     ASSERT_EQ(10u, frames.size());
@@ -158,7 +158,7 @@ TEST_F(RunTest, ASilentPanelGetsTheSameFrameTenTimesThenTheRunFails) {
 
     // The next job starts again from scratch.
     AcceptEverything();
-    StartJob(Job::SelectedItems, {1011});
+    StartJob(Job::SelectedItems, {0});
     TickUntilIdle();
     EXPECT_EQ("写完成!", host.messages.back());
 }
@@ -177,7 +177,7 @@ TEST_F(RunTest, NonAcceptingAnswersGetAReplyFrameAndTheirOwnPeriod) {
         serial.panel = [&](const std::vector<uint8_t>&) {
             return ++frames == 1 ? Answer(c.code, 0x12, 0x34) : Answer(0xFC);
         };
-        StartJob(Job::SelectedItems, {1025});  // one byte: TEL-RING-NUM
+        StartJob(Job::SelectedItems, {15});  // one byte: TEL-RING-NUM
         TickUntilIdle();
         ASSERT_GE(serial.writes.size(), 3u);
         std::vector<uint8_t> reply = {0x12, 0x34, 0x05, 0x7C};
@@ -195,7 +195,7 @@ TEST_F(RunTest, AFifteenByteAnswerDrainsWhatFollowsBeforeTheCodeIsRead) {
         a[3] = 0xEA;
         return a;
     };
-    StartJob(Job::SelectedItems, {1025});
+    StartJob(Job::SelectedItems, {15});
     TickUntilIdle();
     EXPECT_EQ("写完成!", host.messages.back());
     EXPECT_TRUE(serial.incoming.empty());
@@ -321,7 +321,7 @@ TEST_F(RunTest, AMalformedAccessCodeIsRefusedBeforeAnythingOpens) {
 
     setenv("PANEL_ACCESS_CODE", "AB-9z!", 1);
     AcceptEverything();
-    StartJob(Job::SelectedItems, {1025});
+    StartJob(Job::SelectedItems, {15});
     TickUntilIdle();
     auto frames = serial.DataFrames();
     ASSERT_EQ(1u, frames.size());
@@ -331,7 +331,7 @@ TEST_F(RunTest, AMalformedAccessCodeIsRefusedBeforeAnythingOpens) {
 TEST_F(RunTest, PositionsPastTheEndOfAShortImageAreSentErased) {
     fs::resize_file(imagePath, 6545);  // PWU-DISARM-EN (6542..6549) is cut after 3 bytes
     AcceptEverything();
-    StartJob(Job::SelectedItems, {1013});
+    StartJob(Job::SelectedItems, {2});
     TickUntilIdle();
     auto frames = serial.DataFrames();
     ASSERT_EQ(3u, frames.size());
@@ -351,7 +351,7 @@ class SerialAnswerTest : public RunTest {
   protected:
     void SetUp() override {
         RunTest::SetUp();
-        StartJob(Job::SelectedItems, {1011});
+        StartJob(Job::SelectedItems, {0});
         loop.FireNextTimer();  // t=300: the first frame
         ASSERT_EQ(1u, serial.DataFrames().size());
     }
@@ -433,7 +433,7 @@ TEST_F(RunTest, StopEndsARunQuietlyWhereverItIs) {
         host.enables.clear();
         host.messages.clear();
         udp.transport = udp.started = c.udp;
-        StartJob(Job::SelectedItems, {1011});  // group 0: the first frame on the first tick
+        StartJob(Job::SelectedItems, {0});  // group 0: the first frame on the first tick
         for (int i = 0; i < c.ticks; ++i) ASSERT_TRUE(loop.FireNextTimer());
         ASSERT_TRUE(run.Busy());
         EXPECT_EQ(c.ticks > 0, run.State().awaitingAnswer);
@@ -483,8 +483,8 @@ class UdpRunTest : public RunTest {
 };
 
 TEST_F(UdpRunTest, DatagramsDriveTheRunAndFramesTravelInTheEnvelope) {
-    StartJob(Job::SelectedItems, {1011});  // group 0: 6 + 48 + 384 + 6 + 1 bytes
-    loop.FireNextTimer();                  // the start tick sends the first frame
+    StartJob(Job::SelectedItems, {0});  // group 0: 6 + 48 + 384 + 6 + 1 bytes
+    loop.FireNextTimer();               // the start tick sends the first frame
     int answered = 0;
     while (run.State().running && answered < 50) {
         ASSERT_TRUE(run.State().awaitingAnswer);
@@ -506,7 +506,7 @@ TEST_F(UdpRunTest, DatagramsDriveTheRunAndFramesTravelInTheEnvelope) {
 }
 
 TEST_F(UdpRunTest, ATickSoonAfterADatagramDrivenSendWaitsOutTheWaitInsteadOfResending) {
-    StartJob(Job::SelectedItems, {1011});
+    StartJob(Job::SelectedItems, {0});
     loop.FireNextTimer();  // t=300: first frame; timer 1 due at 450
     loop.Advance(100);     // t=400: the answer arrives and the next frame goes out
     Deliver(Answer(0xEA));
@@ -531,7 +531,7 @@ TEST_F(UdpRunTest, RuntAndIdleDatagramsChangeNothing) {
     EXPECT_TRUE(udp.sent.empty());
     EXPECT_TRUE(udp.buffer.empty());
 
-    StartJob(Job::SelectedItems, {1025});  // group 15, reached after fifteen empty steps
+    StartJob(Job::SelectedItems, {15});  // group 15, reached after fifteen empty steps
     while (!run.State().awaitingAnswer) ASSERT_TRUE(loop.FireNextTimer());
     ASSERT_EQ(1u, DataDatagrams().size());
     Deliver({0xFF, 0xFF, 0x06});  // too short to hold an answer code
@@ -553,7 +553,7 @@ TEST_F(UdpRunTest, RuntAndIdleDatagramsChangeNothing) {
 }
 
 TEST_F(UdpRunTest, TenTicksWithoutAnswerFailTheRun) {
-    StartJob(Job::SelectedItems, {1025});
+    StartJob(Job::SelectedItems, {15});
     TickUntilIdle();
     EXPECT_EQ(10u, DataDatagrams().size());
     EXPECT_EQ((std::vector<bool>{true}), host.enables);

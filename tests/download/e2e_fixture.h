@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config_tool_dlg.h"
+#include "app/main_window.h"
+#include "app/main_window_ids.h"
 #include "download/download_run.h"
 #include "link/scoped_env.h"
 #include "link/udp_channel.h"
@@ -26,6 +27,8 @@
 #include "support/temp_dir.h"
 
 namespace e2e {
+
+using namespace app::mainwin;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -151,9 +154,13 @@ inline std::vector<std::pair<uint32_t, Bytes>> ImageOver(const std::vector<Range
     return out;
 }
 
-inline constexpr int kWorkControls[] = {1006, 1007, 1008, 1009, 1010, 1134,
-                                        1002, 1003, 1004, 1005, 1143};
-inline constexpr int kTransportControls[] = {1155, 1151, 1152, 1156, 1153, 1154, 1000};
+inline constexpr int kWorkControls[] = {kZdsbButton,       kKeypadButton,        kTelButton,
+                                        kPrintButton,      kSystemButton,        kDefaultsButton,
+                                        kWriteNamesButton, kWriteSelectedButton, kWriteAllButton,
+                                        kWriteBootButton,  kWriteVoiceButton};
+inline constexpr int kTransportControls[] = {kStartUdpButton, kSerialRadio,         kIpRadio,
+                                             kDeviceIpEdit,   kDestinationPortEdit, kSourcePortEdit,
+                                             kComPortBox};
 
 inline constexpr const char* kDoneBox = "写完成!";
 inline constexpr const char* kFailedBox = "通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!";
@@ -195,18 +202,18 @@ class MainWindowE2e : public ::testing::Test {
         realClock_ = clock == Clock::Real;
         backend = std::make_unique<platform::HeadlessBackend>(clock);
         platform::InstallBackend(backend.get());
-        dlg = std::make_unique<CConfigToolDlg>();
+        dlg = std::make_unique<app::MainWindow>();
         dlg->AttachView(&statusLog_);
         dlg->Create();
     }
 
     // "IP发送", the three edits and "启动IP", as the installer does them.
     void StartUdpLink(uint16_t panelPort) {
-        ASSERT_TRUE(dlg->UserClick(1152));
-        ASSERT_TRUE(dlg->UserType(1156, "127.0.0.1"));
-        ASSERT_TRUE(dlg->UserType(1153, std::to_string(panelPort)));
-        ASSERT_TRUE(dlg->UserType(1154, "0"));  // any free port
-        ASSERT_TRUE(dlg->UserClick(1155));
+        ASSERT_TRUE(dlg->UserClick(kIpRadio));
+        ASSERT_TRUE(dlg->UserType(kDeviceIpEdit, "127.0.0.1"));
+        ASSERT_TRUE(dlg->UserType(kDestinationPortEdit, std::to_string(panelPort)));
+        ASSERT_TRUE(dlg->UserType(kSourcePortEdit, "0"));  // any free port
+        ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
         ASSERT_TRUE(dlg->UdpState().udpStarted) << LastBox();
     }
 
@@ -244,7 +251,7 @@ class MainWindowE2e : public ::testing::Test {
 
     const std::vector<std::string>& Boxes() const { return backend->Messages(); }
     std::string LastBox() const { return Boxes().empty() ? "" : Boxes().back(); }
-    std::string Status() const { return dlg->GetWindowText(1024); }
+    std::string Status() const { return dlg->GetWindowText(kStatusEdit); }
     // Every text the status edit showed, with the loop's time when it showed it.
     const std::vector<std::pair<int64_t, std::string>>& StatusLog() const { return statusLog_.log; }
 
@@ -267,9 +274,9 @@ class MainWindowE2e : public ::testing::Test {
     // Unlocked after a run: both radio buttons, and the fields of the transport that the
     // checked one chooses (the port box, or the UDP fields and "启动IP").
     ::testing::AssertionResult TransportUnlockedAsTheRadioAllows() const {
-        const bool ip = dlg->GetCheck(1152);
+        const bool ip = dlg->GetCheck(kIpRadio);
         for (int id : kTransportControls) {
-            const bool want = id == 1151 || id == 1152 || (id == 1000) != ip;
+            const bool want = id == kSerialRadio || id == kIpRadio || (id == kComPortBox) != ip;
             if (dlg->IsWindowEnabled(id) != want) {
                 return ::testing::AssertionFailure() << "transport control " << id;
             }
@@ -279,15 +286,15 @@ class MainWindowE2e : public ::testing::Test {
 
     std::unique_ptr<panelsim::PanelSimServer> sim;
     std::unique_ptr<platform::HeadlessBackend> backend;
-    std::unique_ptr<CConfigToolDlg> dlg;
+    std::unique_ptr<app::MainWindow> dlg;
 
   private:
     class StatusRecorder : public platform::DialogView {
       public:
         explicit StatusRecorder(MainWindowE2e& t) : t_(t) {}
         void ControlChanged(int id) override {
-            if (id == 1024)
-                log.emplace_back(t_.backend->Loop().NowMs(), t_.dlg->GetWindowText(1024));
+            if (id == kStatusEdit)
+                log.emplace_back(t_.backend->Loop().NowMs(), t_.dlg->GetWindowText(kStatusEdit));
         }
         void Closed(int) override {}
         std::vector<std::pair<int64_t, std::string>> log;

@@ -16,7 +16,7 @@ namespace e2e {
 namespace {
 
 // Group 0 alone: seven frames, one of them (P-PWU) three frames long.
-constexpr int kPasswordsBox = 1011;
+constexpr int kPasswordsBox = kPasswordsCheck;
 constexpr uint64_t kPasswordFrames = 7;
 
 struct FaultCase {
@@ -72,7 +72,7 @@ TEST_P(UdpFaultTest, RunStillCompletesAndThePanelHoldsTheImage) {
     StartUdpLink(port);
     ASSERT_TRUE(dlg->UserClick(kPasswordsBox));
 
-    ASSERT_TRUE(RunJob(mainwin::kWriteSelectedButton));
+    ASSERT_TRUE(RunJob(kWriteSelectedButton));
 
     EXPECT_EQ(LastBox(), kDoneBox);
     EXPECT_EQ(Status(), "写完毕!");
@@ -142,7 +142,7 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
     StartUdpLink(port);
     ASSERT_TRUE(dlg->UserClick(kPasswordsBox));
 
-    ASSERT_TRUE(RunJob(mainwin::kWriteSelectedButton));
+    ASSERT_TRUE(RunJob(kWriteSelectedButton));
 
     EXPECT_EQ(Boxes(), std::vector<std::string>{kFailedBox});
     EXPECT_EQ(Status(), "通讯失败!");
@@ -169,7 +169,7 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
     EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
     EXPECT_FALSE(dlg->UdpState().udpStarted);
     EXPECT_TRUE(dlg->UdpState().udpTransport);
-    ASSERT_TRUE(RunJob(mainwin::kWriteSelectedButton));
+    ASSERT_TRUE(RunJob(kWriteSelectedButton));
     EXPECT_EQ(LastBox(), "请先启动UDP");
     EXPECT_EQ(sim->GetCounters().frames, 13u);
 }
@@ -208,21 +208,21 @@ TEST_P(UdpStartFailureTest, ShowsItsBoxSendsNothingAndUnlocksTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Starts, UdpStartFailureTest,
     ::testing::Values(StartFailure{"ImageMissing", [] { std::filesystem::remove(kImageFileName); },
-                                   mainwin::kWriteAllButton, "配置文件不存在!重新启动该软件"},
-                      StartFailure{"VoiceFileMissing", [] {}, mainwin::kWriteVoiceButton,
+                                   kWriteAllButton, "配置文件不存在!重新启动该软件"},
+                      StartFailure{"VoiceFileMissing", [] {}, kWriteVoiceButton,
                                    "语音文件PanelAlarmAudio.wav不存在!请核实文件及名称"},
                       StartFailure{"VoiceFileOneByteTooLong",
                                    [] { WriteFileBytes(kVoiceFileName, Bytes(163841, 0x55)); },
-                                   mainwin::kWriteVoiceButton,
+                                   kWriteVoiceButton,
                                    "语音文件PanelAlarmAudio.wav长度应小于160K!"}),
     [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
 
 TEST_F(MainWindowE2e, AComPortWithoutADeviceEndsTheRunBeforeItStarts) {
     ScopedEnv missing("PANEL_COM1", "/nonexistent/panel-tty");
     OpenWindow();
-    ASSERT_EQ(dlg->GetWindowText(mainwin::kComPortBox), "COM1");
+    ASSERT_EQ(dlg->GetWindowText(kComPortBox), "COM1");
 
-    ASSERT_TRUE(RunJob(mainwin::kWriteAllButton));
+    ASSERT_TRUE(RunJob(kWriteAllButton));
 
     EXPECT_EQ(Boxes(), std::vector<std::string>{
                            "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序"});

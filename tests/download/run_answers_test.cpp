@@ -138,8 +138,8 @@ struct Rig {
             panel.Receive(w, transport, loop.NowMs());
         };
     }
-    void Start(Job job, std::vector<int> boxes) {
-        run.MarkJob(job, boxes);
+    void Start(Job job, std::vector<int> groups) {
+        run.MarkJob(job, GroupSetOf(groups));
         host.SetRunTimer(DownloadRun::kStartPeriodMs);
     }
     void Deliver(const std::vector<uint8_t>& answer) {
@@ -188,7 +188,7 @@ struct Rig {
 };
 
 // Groups 0 to 2: fifteen frames, some of them several to one entry.
-const std::vector<int> kThreeGroups = {1011, 1012, 1013};
+const std::vector<int> kThreeGroups = {0, 1, 2};
 constexpr size_t kThreeGroupFrames = 15;
 
 class AnswersTest : public ::testing::Test {
@@ -481,7 +481,7 @@ TEST_P(RefusalTest, ReplyFramesArePacedAndAMinuteOfRefusalsEndsTheRun) {
     rig.panel.code = [c](int64_t held) {
         return c.refusingMs < 0 || held < c.refusingMs ? c.code : kAccept;
     };
-    rig.Start(Job::SelectedItems, {1013});  // three frames
+    rig.Start(Job::SelectedItems, {2});  // three frames
     rig.Drive(5000);
     const std::vector<int64_t> early = rig.panel.replyTimes;
     EXPECT_GE(early.size(), 25u) << "a reply goes out once its step has passed";

@@ -18,15 +18,15 @@ class SerialE2e : public MainWindowE2e {
   protected:
     void OpenOnCom1() {
         OpenWindow(Clock::Real);
-        ASSERT_EQ(dlg->GetWindowText(mainwin::kComPortBox), "COM1");
-        ASSERT_TRUE(dlg->GetCheck(mainwin::kSerialRadio));
+        ASSERT_EQ(dlg->GetWindowText(kComPortBox), "COM1");
+        ASSERT_TRUE(dlg->GetCheck(kSerialRadio));
     }
     // An empty voice file is the shortest run: two frames of 128 zero bytes.
     void RunEmptyVoiceFile(const panelsim::SimOptions& options) {
         StartPanelPty(options);
         WriteFileBytes(kVoiceFileName, {});
         OpenOnCom1();
-        ASSERT_TRUE(RunJob(mainwin::kWriteVoiceButton));
+        ASSERT_TRUE(RunJob(kWriteVoiceButton));
     }
 };
 
@@ -34,7 +34,7 @@ TEST_F(SerialE2e, BootFileArrivesWholeAndTheWindowUnlocksTheTransportAsTheRadioA
     StartPanelPty();
     OpenOnCom1();
 
-    ASSERT_TRUE(RunJob(mainwin::kWriteBootButton));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
 
     EXPECT_EQ(Boxes(), std::vector<std::string>{kDoneBox});
     EXPECT_EQ(sim->GetCounters().stored, 8u);
@@ -44,16 +44,16 @@ TEST_F(SerialE2e, BootFileArrivesWholeAndTheWindowUnlocksTheTransportAsTheRadioA
     // stay closed while "串口发送" is checked.
     EXPECT_TRUE(WorkControlsEnabled(true));
     EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
-    EXPECT_TRUE(dlg->GetCheck(mainwin::kSerialRadio));
+    EXPECT_TRUE(dlg->GetCheck(kSerialRadio));
 }
 
 TEST_F(SerialE2e, SelectedItemsCarryTheImageBytes) {
     WritePatternImage();
     StartPanelPty();
     OpenOnCom1();
-    ASSERT_TRUE(dlg->UserClick(1011));
+    ASSERT_TRUE(dlg->UserClick(kPasswordsCheck));
 
-    ASSERT_TRUE(RunJob(mainwin::kWriteSelectedButton));
+    ASSERT_TRUE(RunJob(kWriteSelectedButton));
 
     EXPECT_EQ(LastBox(), kDoneBox);
     EXPECT_EQ(sim->GetCounters().stored, FramesFor(kGroupRanges[0]));

@@ -59,19 +59,22 @@ std::vector<int> AllGroups() {
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, UdpJobTest,
-    ::testing::Values(
-        JobCase{"AllParameters", mainwin::kWriteAllButton, {}, AllGroups(), 270},
-        JobCase{"Names", mainwin::kWriteNamesButton, {}, {4, 6}, 16 + 128},
-        // 1026 alone: groups 11 and 12, nine entries; CENTER-IP-ADDR writes again the
-        // eight bytes its two neighbours wrote.
-        JobCase{"IpItemsOnly", mainwin::kWriteSelectedButton, {1026}, {11, 12}, 9},
-        JobCase{"PasswordsAndRemote", mainwin::kWriteSelectedButton, {1011, 1025}, {0, 15}, 8},
-        // Ticked boxes do not widen the all-parameters job.
-        JobCase{"AllParametersIgnoresTheBoxes",
-                mainwin::kWriteAllButton,
-                {1011, 1026},
-                AllGroups(),
-                270}),
+    ::testing::Values(JobCase{"AllParameters", kWriteAllButton, {}, AllGroups(), 270},
+                      JobCase{"Names", kWriteNamesButton, {}, {4, 6}, 16 + 128},
+                      // 1026 alone: groups 11 and 12, nine entries; CENTER-IP-ADDR writes again the
+                      // eight bytes its two neighbours wrote.
+                      JobCase{"IpItemsOnly", kWriteSelectedButton, {kIpCheck}, {11, 12}, 9},
+                      JobCase{"PasswordsAndRemote",
+                              kWriteSelectedButton,
+                              {kPasswordsCheck, kRemoteCheck},
+                              {0, 15},
+                              8},
+                      // Ticked boxes do not widen the all-parameters job.
+                      JobCase{"AllParametersIgnoresTheBoxes",
+                              kWriteAllButton,
+                              {kPasswordsCheck, kIpCheck},
+                              AllGroups(),
+                              270}),
     [](const ::testing::TestParamInfo<JobCase>& info) { return info.param.name; });
 
 TEST_F(MainWindowE2e, BootJobWritesTheMapTextWithItsZeroInEightFrames) {
@@ -79,9 +82,9 @@ TEST_F(MainWindowE2e, BootJobWritesTheMapTextWithItsZeroInEightFrames) {
     const uint16_t port = StartPanelUdp();
     OpenWindow();
     StartUdpLink(port);
-    ASSERT_TRUE(dlg->UserClick(1011));  // a ticked box does not widen the boot job
+    ASSERT_TRUE(dlg->UserClick(kPasswordsCheck));  // a ticked box does not widen the boot job
 
-    ASSERT_TRUE(RunJob(mainwin::kWriteBootButton));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
 
     EXPECT_EQ(LastBox(), kDoneBox);
     EXPECT_EQ(sim->GetCounters().stored, 8u);
@@ -117,7 +120,7 @@ TEST_P(UdpVoiceTest, VoiceFileGoesToItsAddressFollowedByZeros) {
     OpenWindow();
     StartUdpLink(port);
 
-    ASSERT_TRUE(RunJob(mainwin::kWriteVoiceButton));
+    ASSERT_TRUE(RunJob(kWriteVoiceButton));
 
     EXPECT_EQ(LastBox(), kDoneBox);
     EXPECT_EQ(sim->GetCounters().stored, c.frames);
@@ -141,9 +144,9 @@ TEST_F(MainWindowE2e, EachJobClearsTheOtherFileJobSoAVoiceJobAfterABootJobSendsO
     OpenWindow();
     StartUdpLink(port);
 
-    ASSERT_TRUE(RunJob(mainwin::kWriteBootButton));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
     ASSERT_EQ(sim->GetCounters().stored, 8u);
-    ASSERT_TRUE(RunJob(mainwin::kWriteVoiceButton));
+    ASSERT_TRUE(RunJob(kWriteVoiceButton));
 
     EXPECT_EQ(Boxes(), (std::vector<std::string>{kDoneBox, kDoneBox}));
     EXPECT_EQ(sim->GetCounters().stored, 8u + 5u);  // 556 bytes: five more frames

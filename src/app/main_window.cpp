@@ -1,6 +1,8 @@
-#include "app/config_tool_dlg.h"
+#include "app/main_window.h"
 
-#include "app/about_dlg.h"
+#include "app/about_box.h"
+#include "app/defaults_question.h"
+#include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "download/download_run.h"
 #include "editors/device_zone_editor.h"
@@ -16,7 +18,8 @@
 #include "model/factory_defaults.h"
 #include "platform/backend.h"
 #include "platform/event_loop.h"
-#include "platform/resources/resources.h"
+
+namespace app {
 
 using namespace mainwin;
 
@@ -33,8 +36,6 @@ constexpr int kTransportControls[] = {kStartUdpButton, kSerialRadio,         kIp
                                       kComPortBox};
 constexpr int kUdpControls[] = {kDeviceIpEdit, kDestinationPortEdit, kSourcePortEdit,
                                 kStartUdpButton};
-constexpr int kItemChecks[] = {1011, 1012, 1013, 1014, 1015, 1016, 1017,
-                               1018, 1019, 1020, 1021, 1022, 1023, 1025};
 
 constexpr const char* kDefaultDeviceIp = "10.0.0.190";
 constexpr const char* kDefaultUdpPort = "4017";
@@ -59,8 +60,8 @@ std::string StartupImageMessage(ImageStatus status) {
 
 // The serial channel, the UDP channel, their transports and the run, with the small
 // adapter through which the run reaches this window.
-struct CConfigToolDlg::Link : RunHost {
-    explicit Link(CConfigToolDlg& w) : window(w), run(*this) {
+struct MainWindow::Link : RunHost {
+    explicit Link(MainWindow& w) : window(w), run(*this) {
         udp.onDatagram = [this] { window.HandleTimer(DownloadRun::Trigger::AnswerArrived); };
         // Each whole answer on the line steps the run at once, as a datagram does, so the
         // run moves at the line's speed rather than the timer's.
@@ -85,7 +86,7 @@ struct CConfigToolDlg::Link : RunHost {
         return serialTransport;
     }
 
-    CConfigToolDlg& window;
+    MainWindow& window;
     SerialPort serial;
     UdpChannel udp;
     SerialTransport serialTransport{serial};
@@ -93,8 +94,7 @@ struct CConfigToolDlg::Link : RunHost {
     DownloadRun run;
 };
 
-CConfigToolDlg::CConfigToolDlg()
-    : Dialog(platform::resources::MainDialog()), link_(std::make_unique<Link>(*this)) {
+MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<Link>(*this)) {
     for (int id : kEditorButtons) OnClicked(id, [this, id] { OnEditor(id); });
     OnClicked(kDefaultsButton, [this] { OnDefaults(); });
     OnClicked(kSerialRadio, [this] { OnSerialRadio(); });
@@ -111,11 +111,9 @@ CConfigToolDlg::CConfigToolDlg()
     }
 }
 
-CConfigToolDlg::~CConfigToolDlg() = default;
+MainWindow::~MainWindow() = default;
 
-bool CConfigToolDlg::OnInitDialog() {
-    using platform::resources::kAboutMenuCommand;
-    using platform::resources::kAboutMenuText;
+bool MainWindow::OnInitDialog() {
     AppendSystemMenu(0, "");
     AppendSystemMenu(kAboutMenuCommand, kAboutMenuText);
     SetIcon(kIconId);
@@ -128,9 +126,9 @@ bool CConfigToolDlg::OnInitDialog() {
     return true;
 }
 
-void CConfigToolDlg::SetUpControls() {
+void MainWindow::SetUpControls() {
     SetCurSel(kComPortBox, 0);
-    for (int id : kItemChecks) SetCheck(id, false);
+    for (const ItemBox& box : kItemBoxes) SetCheck(box.controlId, false);
     SetCheck(kSerialRadio, true);
     SetCheck(kIpRadio, false);
     SetWindowText(kDeviceIpEdit, kDefaultDeviceIp);
@@ -139,14 +137,14 @@ void CConfigToolDlg::SetUpControls() {
     for (int id : kUdpControls) EnableWindow(id, false);
 }
 
-void CConfigToolDlg::OnSysCommand(int command) {
-    if ((command & 0xFFF0) == platform::resources::kAboutMenuCommand) {
-        CAboutDlg about;
+void MainWindow::OnSysCommand(int command) {
+    if ((command & 0xFFF0) == kAboutMenuCommand) {
+        AboutBox about;
         about.DoModal();
     }
 }
 
-void CConfigToolDlg::OnCancel() {
+void MainWindow::OnCancel() {
     if (link_->run.Busy()) {
         if (!AskYesNo(kStopAndExitQuestion)) return;
         // The run may have ended while the question was open; stopping then does nothing.
@@ -155,16 +153,16 @@ void CConfigToolDlg::OnCancel() {
     EndDialog(platform::IDCANCEL);
 }
 
-void CConfigToolDlg::OnSerialRadio() {
+void MainWindow::OnSerialRadio() {
     // The link is closed rather than left open unused: the next write goes over the port,
     // and the source port is free for another program.
     if (link_->udp.State().udpStarted) link_->udp.Close();
     EnableTransportControls();
 }
 
-void CConfigToolDlg::OnIpRadio() { EnableTransportControls(); }
+void MainWindow::OnIpRadio() { EnableTransportControls(); }
 
-void CConfigToolDlg::OnStartUdp() {
+void MainWindow::OnStartUdp() {
     UdpStartResult result =
         link_->udp.Start(GetWindowText(kSourcePortEdit), GetWindowText(kDestinationPortEdit),
                          GetWindowText(kDeviceIpEdit), platform::CurrentBackend().Loop());
@@ -178,26 +176,28 @@ void CConfigToolDlg::OnStartUdp() {
     // link to another panel.
 }
 
-void CConfigToolDlg::StartJob(int job) {
-    std::vector<int> checked;
-    for (const GroupCheckBox& box : kGroupCheckBoxes) {
-        if (GetCheck(box.controlId)) checked.push_back(box.controlId);
+void MainWindow::StartJob(int job) {
+    std::vector<int> ticked;
+    for (const ItemBox& box : kItemBoxes) {
+        if (GetCheck(box.controlId)) ticked.push_back(box.controlId);
     }
     const auto which = static_cast<DownloadRun::Job>(job);
-    if (which == DownloadRun::Job::SelectedItems && checked.empty()) {
+    if (which == DownloadRun::Job::SelectedItems && ticked.empty()) {
         MessageBox(kNothingSelectedMessage);
         return;
     }
     DisableMainControls();
-    link_->run.MarkJob(which, checked);
+    link_->run.MarkJob(which, GroupsOfBoxes(ticked));
     SetTimer(kRunTimer, DownloadRun::kStartPeriodMs);
 }
 
-const UdpLinkState& CConfigToolDlg::UdpState() const { return link_->udp.State(); }
-const DownloadRunState& CConfigToolDlg::RunState() const { return link_->run.State(); }
+const UdpLinkState& MainWindow::UdpState() const { return link_->udp.State(); }
+const DownloadRunState& MainWindow::RunState() const { return link_->run.State(); }
+bool MainWindow::WriteInProgress() const { return link_->run.Busy(); }
+RunOutcome MainWindow::LastRunOutcome() const { return link_->run.State().outcome; }
 
-void CConfigToolDlg::OnDefaults() {
-    CDefaultCfgDlg confirm;
+void MainWindow::OnDefaults() {
+    DefaultsQuestion confirm;
     if (confirm.DoModal() != platform::IDOK) return;
     ImageStatus status = WriteFactoryDefaults();
     if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
@@ -211,7 +211,7 @@ void RunEditor() {
 }
 }  // namespace
 
-void CConfigToolDlg::OnEditor(int buttonId) {
+void MainWindow::OnEditor(int buttonId) {
     switch (buttonId) {
         case kZdsbButton:
             RunEditor<editors::DeviceZoneEditor>();
@@ -231,12 +231,12 @@ void CConfigToolDlg::OnEditor(int buttonId) {
     }
 }
 
-void CConfigToolDlg::DisableMainControls() {
+void MainWindow::DisableMainControls() {
     for (int id : kWorkControls) EnableWindow(id, false);
     for (int id : kTransportControls) EnableWindow(id, false);
 }
 
-void CConfigToolDlg::EnableMainControls(bool failed) {
+void MainWindow::EnableMainControls(bool failed) {
     for (int id : kWorkControls) EnableWindow(id, true);
     // After a failure the link may be in any state: the next run asks for a fresh start.
     if (failed && link_->udp.State().udpStarted) link_->udp.Close();
@@ -244,7 +244,7 @@ void CConfigToolDlg::EnableMainControls(bool failed) {
 }
 
 // Both radio buttons, and the fields of the transport the checked one chooses.
-void CConfigToolDlg::EnableTransportControls() {
+void MainWindow::EnableTransportControls() {
     const bool ip = GetCheck(kIpRadio);
     EnableWindow(kSerialRadio, true);
     EnableWindow(kIpRadio, true);
@@ -252,4 +252,6 @@ void CConfigToolDlg::EnableTransportControls() {
     for (int id : kUdpControls) EnableWindow(id, ip);
 }
 
-void CConfigToolDlg::HandleTimer(DownloadRun::Trigger trigger) { link_->run.OnTimer(trigger); }
+void MainWindow::HandleTimer(DownloadRun::Trigger trigger) { link_->run.OnTimer(trigger); }
+
+}  // namespace app

@@ -6,28 +6,39 @@
 
 #include "download/download_run.h"
 #include "platform/dialog.h"
+#include "platform/dialog_template.h"
 
 struct UdpLinkState;
 
-class CConfigToolDlg : public platform::Dialog {
+namespace app {
+
+const platform::DialogTemplate& MainWindowTemplate();
+
+class MainWindow : public platform::Dialog {
   public:
-    CConfigToolDlg();
-    ~CConfigToolDlg() override;
+    static constexpr int kDialogId = 102;
+
+    MainWindow();
+    ~MainWindow() override;
 
     // The control lock around a write run.
     void DisableMainControls();
     void EnableMainControls(bool failed);
 
-    // The run's step: on each tick of timer 1, and when an answer of the panel arrives.
+    // The run's step: from the run's timer, or from an answer that arrived.
     void HandleTimer(DownloadRun::Trigger trigger);
 
     // For front ends and tests that watch a run.
     const UdpLinkState& UdpState() const;
     const DownloadRunState& RunState() const;
+    // A job has been pressed and its run has not ended yet.
+    bool WriteInProgress() const;
+    // How the last run ended; meaningful once WriteInProgress() is false again.
+    RunOutcome LastRunOutcome() const;
 
   protected:
     bool OnInitDialog() override;
-    // Timer 1 is the only timer of this window.
+    // The run's timer is the window's only timer.
     void OnTimer(int) override { HandleTimer(DownloadRun::Trigger::Tick); }
     void OnSysCommand(int command) override;
     // The close box: while a write runs it asks first, and stops the run before closing.
@@ -48,3 +59,5 @@ class CConfigToolDlg : public platform::Dialog {
     struct Link;  // transport and run state, kept out of this header
     std::unique_ptr<Link> link_;
 };
+
+}  // namespace app

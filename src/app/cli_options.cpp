@@ -1,0 +1,395 @@
+#include "app/cli_options.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+
+#include "app/item_boxes.h"
+#include "app/main_window_ids.h"
+#include "link/udp_channel.h"
+
+namespace app::cli {
+
+namespace {
+
+constexpr int kComPortCount = 8;  // COM1 to COM8; the port box's ninth item is empty
+constexpr size_t kHelpColumn = 22;
+constexpr const char* kOneJob = "give exactly one job: --all, --names, --items, --boot or --voice";
+constexpr const char* kOneTransport = "give exactly one transport: --com N or --udp IP";
+
+constexpr JobInfo kJobs[] = {
+    {Job::Names, "--names", mainwin::kWriteNamesButton, "the device and zone names"},
+    {Job::Items, "--items", mainwin::kWriteSelectedButton, "the selected items"},
+    {Job::All, "--all", mainwin::kWriteAllButton, "all parameters"},
+    {Job::Boot, "--boot", mainwin::kWriteBootButton, "the boot file (the parameter map text)"},
+    {Job::Voice, "--voice", mainwin::kWriteVoiceButton, "the voice file PanelAlarmAudio.wav"},
+};
+
+struct ParseState {
+    Options o;
+    std::vector<std::string> positional;
+    bool help = false;
+};
+
+// What an option does with its value; an empty text, or why the arguments are refused.
+using Apply = std::string (*)(ParseState& s, std::string_view option, const std::string& value);
+
+enum class ArgKind { Flag, Value };
+enum class Section { Hidden, Job, Transport, General };
+
+struct OptionSpec {
+    const char* name;
+    const char* alias;  // another spelling, or nullptr
+    ArgKind kind;
+    Apply apply;
+    Section section;
+    const char* usage;  // the option as the help shows it
+    const char* help;   // lines of help, each further line starting at kHelpColumn
+    bool listsItems;    // the help goes on with the item names
+};
+
+// Decimal digits only, no sign, at most max.
+std::optional<int64_t> ParseWholeNumber(std::string_view text, int64_t max) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > max) return std::nullopt;
+    return value;
+}
+
+std::string ItemKeyList() {
+    std::string list;
+    for (const ItemBox& box : kItemBoxes) {
+        if (!list.empty()) list += ",";
+        list += box.cliKey;
+    }
+    return list;
+}
+
+std::string ApplyHelp(ParseState& s, std::string_view, const std::string&) {
+    s.help = true;
+    return "";
+}
+
+std::string ApplyDir(ParseState& s, std::string_view, const std::string& value) {
+    if (value.empty()) return "--dir needs a directory";
+    s.o.dir = value;
+    return "";
+}
+
+std::string ApplyTimeout(ParseState& s, std::string_view, const std::string& value) {
+    auto seconds = ParseWholeNumber(value, 1000000);
+    if (!seconds || *seconds == 0) {
+        return "--timeout needs a whole number of seconds from 1 to 1000000";
+    }
+    s.o.timeoutMs = *seconds * 1000;
+    return "";
+}
+
+std::string ApplyJob(ParseState& s, std::string_view option, const std::string&) {
+    if (s.o.job) return kOneJob;
+    s.o.job = std::find_if(std::begin(kJobs), std::end(kJobs), [&](const JobInfo& j) {
+                  return option == j.option;
+              })->job;
+    return "";
+}
+
+std::string ApplyItems(ParseState& s, std::string_view option, const std::string& value) {
+    if (std::string error = ApplyJob(s, option, value); !error.empty()) return error;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = value.find(',', start);
+        const std::string key = value.substr(start, comma - start);
+        if (key.empty())
+            return "--items needs a comma-separated list of items from " + ItemKeyList();
+        auto box = std::find_if(std::begin(kItemBoxes), std::end(kItemBoxes),
+                                [&](const ItemBox& b) { return key == b.cliKey; });
+        if (box == std::end(kItemBoxes)) {
+            return "--items: unknown item '" + key + "'; the items are " + ItemKeyList();
+        }
+        std::vector<int>& items = s.o.items;
+        if (std::find(items.begin(), items.end(), box->controlId) == items.end()) {
+            items.push_back(box->controlId);
+        }
+        if (comma == std::string::npos) return "";
+        start = comma + 1;
+    }
+}
+
+std::string ApplyCom(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.com || s.o.deviceIp) return kOneTransport;
+    auto n = ParseWholeNumber(value, kComPortCount);
+    if (!n || *n == 0) return "--com needs a port number from 1 to 8 (COM1 to COM8)";
+    s.o.com = static_cast<int>(*n);
+    return "";
+}
+
+std::string ApplyUdp(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.com || s.o.deviceIp) return kOneTransport;
+    // Checked here by the window's own rule, so a bad address is an argument error and
+    // not a message box after the image has been touched.
+    if (!ParseIpv4Text(value)) {
+        return "--udp: '" + value + "' is not an IPv4 address such as 10.0.0.190";
+    }
+    s.o.deviceIp = value;
+    return "";
+}
+
+std::string ApplyPort(ParseState& s, std::string_view option, const std::string& value) {
+    const bool destination = option == "--dport";
+    auto& slot = destination ? s.o.destinationPort : s.o.sourcePort;
+    if (slot) return std::string(option) + " given twice";
+    // Port 0 is no destination; 65535 is the value the window reads as an error.
+    auto port = ParseWholeNumber(value, kPortTextError - 1);
+    if (!port || (destination && *port == 0)) {
+        return std::string(option) + " needs a port number from " + (destination ? "1" : "0") +
+               " to 65534";
+    }
+    slot = std::to_string(*port);
+    return "";
+}
+
+std::string ApplyYes(ParseState& s, std::string_view, const std::string&) {
+    s.o.confirmed = true;
+    return "";
+}
+
+// In the order the help lists them.
+constexpr OptionSpec kOptions[] = {
+    {"--all", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--all",
+     "all parameters (groups 0 to 15)", false},
+    {"--names", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--names",
+     "the device names and the zone names", false},
+    {"--items", nullptr, ArgKind::Value, ApplyItems, Section::Job, "--items LIST",
+     "the items in LIST (at least one; an empty LIST is a bad\n"
+     "argument), comma-separated, from:",
+     true},
+    {"--boot", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--boot",
+     "the boot file: the parameter map text", false},
+    {"--voice", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--voice",
+     "the voice file PanelAlarmAudio.wav (at most 163840 bytes)", false},
+    {"--com", nullptr, ArgKind::Value, ApplyCom, Section::Transport, "--com N",
+     "serial port COM N, N from 1 to 8, at 9600 baud. Its device is\n"
+     "the path in the environment variable PANEL_COMN when set\n"
+     "(e.g. PANEL_COM1=/dev/ttyUSB0), otherwise /dev/ttyS(N-1).",
+     false},
+    {"--udp", nullptr, ArgKind::Value, ApplyUdp, Section::Transport,
+     "--udp IP --dport PORT --sport PORT",
+     "UDP to the panel at IPv4 address IP, destination port PORT\n"
+     "(1 to 65534), sent from local port PORT (0 to 65534; 0 lets\n"
+     "the system pick a free one).",
+     false},
+    {"--dport", nullptr, ArgKind::Value, ApplyPort, Section::Hidden, "", "", false},
+    {"--sport", nullptr, ArgKind::Value, ApplyPort, Section::Hidden, "", "", false},
+    {"--yes", nullptr, ArgKind::Flag, ApplyYes, Section::Hidden, "", "", false},
+    {"--dir", nullptr, ArgKind::Value, ApplyDir, Section::General, "--dir DIR",
+     "work in DIR instead of the current directory", false},
+    {"--timeout", nullptr, ArgKind::Value, ApplyTimeout, Section::General, "--timeout SECONDS",
+     "give up a write that has not ended after SECONDS (default:\n"
+     "wait as long as the run goes on, as the window does)",
+     false},
+    {"--help", "-h", ArgKind::Flag, ApplyHelp, Section::General, "-h, --help", "show this text",
+     false},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (name == spec.name || (spec.alias && name == spec.alias)) return &spec;
+    }
+    return nullptr;
+}
+
+ParseResult Usage(std::string error) { return {std::nullopt, std::move(error)}; }
+
+ParseResult CheckWrite(const ParseState& s) {
+    const Options& o = s.o;
+    if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
+    if (!o.job) return Usage("write needs a job: --all, --names, --items LIST, --boot or --voice");
+    if (!o.com && !o.deviceIp) {
+        if (o.destinationPort || o.sourcePort) return Usage("--dport and --sport need --udp IP");
+        return Usage("write needs a transport: --com N or --udp IP --dport PORT --sport PORT");
+    }
+    if (o.com && (o.destinationPort || o.sourcePort)) {
+        return Usage("--dport and --sport belong to --udp, not --com");
+    }
+    if (o.deviceIp && !o.destinationPort) return Usage("--udp needs --dport PORT");
+    if (o.deviceIp && !o.sourcePort) return Usage("--udp needs --sport PORT (0 for any free port)");
+    return {o, ""};
+}
+
+// The command word and what belongs to it, once every option has been read.
+ParseResult Finish(ParseState& s) {
+    if (s.positional.empty()) return Usage("no command given: write, defaults or verify-dump");
+    const std::string& name = s.positional[0];
+    Options& o = s.o;
+    if (name == "help") {
+        o.command = Command::Help;
+        return {o, ""};
+    }
+    if (name == "write") {
+        o.command = Command::Write;
+    } else if (name == "defaults") {
+        o.command = Command::Defaults;
+    } else if (name == "verify-dump") {
+        o.command = Command::VerifyDump;
+    } else {
+        return Usage("unknown command '" + name + "': use write, defaults or verify-dump");
+    }
+    const bool writeOptions =
+        o.job || o.com || o.deviceIp || o.destinationPort || o.sourcePort || o.timeoutMs;
+    if (o.command != Command::Write && writeOptions) {
+        return Usage("job, transport and --timeout options belong to 'write'");
+    }
+    if (o.command != Command::Defaults && o.confirmed) return Usage("--yes belongs to 'defaults'");
+    if (o.command == Command::Write) return CheckWrite(s);
+    if (o.command == Command::Defaults) {
+        if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
+        if (!o.confirmed) {
+            return Usage(
+                "defaults resets every parameter of PanelCfgV20.pel to its factory value; add "
+                "--yes to confirm");
+        }
+        return {o, ""};
+    }
+    if (s.positional.size() < 2) return Usage("verify-dump needs the dump FILE");
+    if (s.positional.size() > 2) return Usage("unexpected argument '" + s.positional[2] + "'");
+    o.dumpPath = s.positional[1];
+    return {o, ""};
+}
+
+// The item names in rows of five, each but the last in a row padded to twelve.
+std::string ItemGrid(const std::string& indent) {
+    std::string grid;
+    constexpr size_t kPerRow = 5;
+    constexpr size_t kWidth = 12;
+    const size_t count = std::size(kItemBoxes);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string key = kItemBoxes[i].cliKey;
+        if (i % kPerRow == 0) grid += indent;
+        const bool rowEnds = i % kPerRow == kPerRow - 1 || i + 1 == count;
+        grid += rowEnds ? key + "\n" : key + std::string(kWidth - key.size(), ' ');
+    }
+    return grid;
+}
+
+// The help lines of one section, the options indented by indent.
+std::string SectionHelp(Section section, size_t indent) {
+    const std::string column(kHelpColumn, ' ');
+    std::string text;
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.section != section) continue;
+        std::string head = std::string(indent, ' ') + spec.usage;
+        if (head.size() + 1 > kHelpColumn) {
+            text += head + "\n";
+            head = column;
+        }
+        head.resize(kHelpColumn, ' ');
+        std::string_view help = spec.help;
+        for (size_t line = 0; !help.empty(); ++line) {
+            const size_t end = std::min(help.find('\n'), help.size());
+            text += (line == 0 ? head : column) + std::string(help.substr(0, end)) + "\n";
+            help.remove_prefix(std::min(end + 1, help.size()));
+        }
+        if (spec.listsItems) text += ItemGrid(column + "  ");
+    }
+    return text;
+}
+
+}  // namespace
+
+const JobInfo& InfoOf(Job job) {
+    return *std::find_if(std::begin(kJobs), std::end(kJobs),
+                         [&](const JobInfo& j) { return j.job == job; });
+}
+
+ParseResult ParseArguments(const std::vector<std::string>& args) {
+    ParseState s;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> value;
+        if (option.starts_with("--")) {
+            if (size_t equals = option.find('='); equals != std::string::npos) {
+                value = option.substr(equals + 1);
+                option.resize(equals);
+            }
+        }
+        const OptionSpec* spec = FindOption(option);
+        if (spec && spec->kind == ArgKind::Value) {
+            if (!value && i + 1 >= args.size()) return Usage(option + " needs a value");
+            if (!value) value = args[++i];
+        } else if (value) {
+            return Usage(option + " takes no value");
+        }
+        if (!spec) {
+            if (option.starts_with("-")) return Usage("unknown option '" + option + "'");
+            s.positional.push_back(option);
+            continue;
+        }
+        if (std::string error = spec->apply(s, option, value.value_or("")); !error.empty()) {
+            return Usage(error);
+        }
+        if (s.help) {
+            s.o.command = Command::Help;
+            return {s.o, ""};
+        }
+    }
+    return Finish(s);
+}
+
+std::string HelpText() {
+    return std::string(R"(Usage:
+  panelcfg-cli [--dir DIR] [--timeout SECONDS] write JOB TRANSPORT
+  panelcfg-cli [--dir DIR] defaults --yes
+  panelcfg-cli [--dir DIR] verify-dump FILE
+  panelcfg-cli --help
+
+Writes the configuration image PanelCfgV20.pel (and the voice file
+PanelAlarmAudio.wav) of the current directory into the alarm panel, exactly as the
+configuration tool's window does, for machines without a display. When the image is
+missing it is created with the factory values first, as the window does at start-up.
+
+write JOB TRANSPORT
+  Writes one job into the panel. The status line shows group.entry-->percent of the
+  entry being written (a progress bar with bytes and time left on a terminal); each
+  message the window would show in a box is printed on stderr.
+
+  JOB, exactly one of:
+)") + SectionHelp(Section::Job, 4) +
+           "\n  TRANSPORT, exactly one of:\n" + SectionHelp(Section::Transport, 4) + R"(
+defaults --yes
+  Resets every parameter of the image to its factory value, as the window's
+  defaults button does after its confirmation. --yes is that confirmation.
+
+verify-dump FILE
+  Compares a dump of the panel memory (as 'panelsim --dump FILE' writes it) with the
+  image over every parameter that 'write --all' writes, and reports the first
+  difference. Also says whether the rest of the dump is still erased (0xFF).
+
+Options:
+)" + SectionHelp(Section::General, 2) +
+           R"(
+Environment:
+  PANEL_ACCESS_CODE   the six-character access code the panel expects (default CFG300)
+  PANEL_COMn          the device of serial port COMn
+
+Exit status: 0 when the job ended with "写完成!" (or the command succeeded),
+1 when the run or the command failed, 2 for bad arguments (nothing is touched then),
+130 when interrupted.
+
+Example, against the simulated panel:
+  panelsim --udp 127.0.0.1:4017 --dump panel.bin &
+  panelcfg-cli write --all --udp 127.0.0.1 --dport 4017 --sport 0
+  kill %1; wait; panelcfg-cli verify-dump panel.bin
+)";
+}
+
+int Fail(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    return kExitFailed;
+}
+
+}  // namespace app::cli

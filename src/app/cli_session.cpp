@@ -1,0 +1,113 @@
+#include "app/cli_session.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/defaults_question.h"
+#include "app/item_boxes.h"
+#include "app/main_window_ids.h"
+#include "download/download_run.h"
+#include "link/serial_port.h"
+#include "link/udp_channel.h"
+#include "model/config_image.h"
+#include "platform/process.h"
+
+namespace app::cli {
+
+using namespace mainwin;
+
+Session::Session(bool bar)
+    : backend_(platform::HeadlessEventLoop::Clock::Real), reporter_(window_, bar) {
+    platform::InstallBackend(&backend_);
+    backend_.onMessage = [this](const std::string& text) { reporter_.Message(text); };
+}
+
+Session::~Session() { window_.AttachView(nullptr); }
+
+void Session::Open() {
+    window_.AttachView(&reporter_);
+    window_.Create();
+}
+
+int Session::Write(const Options& o) {
+    if (int code = ChooseTransport(o); code != kExitOk) return code;
+    TickItems(o);
+    AnnounceWrite(o);
+    return RunJob(o);
+}
+
+int Session::ChooseTransport(const Options& o) {
+    if (o.com) {
+        if (!window_.UserClick(kSerialRadio) || !window_.UserSelect(kComPortBox, *o.com - 1)) {
+            return Fail("the port box did not take COM" + std::to_string(*o.com));
+        }
+        return kExitOk;
+    }
+    const size_t before = backend_.Messages().size();
+    window_.UserClick(kIpRadio);
+    window_.UserType(kDeviceIpEdit, *o.deviceIp);
+    window_.UserType(kDestinationPortEdit, *o.destinationPort);
+    window_.UserType(kSourcePortEdit, *o.sourcePort);
+    window_.UserClick(kStartUdpButton);
+    // The start's own message box (already printed) says what went wrong.
+    if (backend_.Messages().size() != before) return kExitFailed;
+    if (!window_.UdpState().udpStarted) return Fail("the UDP link did not start");
+    return kExitOk;
+}
+
+void Session::TickItems(const Options& o) {
+    for (const ItemBox& box : kItemBoxes) {
+        const bool wanted =
+            std::find(o.items.begin(), o.items.end(), box.controlId) != o.items.end();
+        if (window_.GetCheck(box.controlId) != wanted) window_.UserClick(box.controlId);
+    }
+}
+
+void Session::AnnounceWrite(const Options& o) {
+    std::printf("Writing %s", InfoOf(*o.job).description);
+    if (*o.job == Job::Items) {
+        const char* separator = ": ";
+        for (const ItemBox& box : kItemBoxes) {
+            if (!window_.GetCheck(box.controlId)) continue;
+            std::printf("%s%s", separator, box.cliKey);
+            separator = ", ";
+        }
+    }
+    if (o.com) {
+        std::printf(" over COM%d (%s)\n", *o.com, SerialPort::DeviceName(*o.com).c_str());
+    } else {
+        std::printf(" over UDP to %s port %s\n", o.deviceIp->c_str(), o.destinationPort->c_str());
+    }
+    std::fflush(stdout);
+}
+
+int Session::RunJob(const Options& o) {
+    if (!window_.UserClick(InfoOf(*o.job).button)) return Fail("the job button did not respond");
+    const bool ended = backend_.Headless().RunUntil(
+        [&] { return !window_.WriteInProgress() || platform::process::InterruptRequested(); },
+        o.timeoutMs.value_or(int64_t{1} << 50));
+    reporter_.EndBarLine();
+    if (platform::process::InterruptRequested()) return kExitInterrupted;
+    if (!ended) {
+        return Fail("gave up after " + std::to_string(*o.timeoutMs / 1000) +
+                    " s: the run had not ended");
+    }
+    return window_.LastRunOutcome() == RunOutcome::Done ? kExitOk : kExitFailed;
+}
+
+int Session::Defaults() {
+    backend_.ExpectModal(DefaultsQuestion::kDialogId,
+                         [](platform::Dialog& confirm) { confirm.UserClick(platform::IDOK); });
+    const size_t before = backend_.Messages().size();
+    if (!window_.UserClick(kDefaultsButton)) return Fail("the defaults button did not respond");
+    const auto& log = backend_.ModalLog();
+    if (std::find(log.begin(), log.end(), DefaultsQuestion::kDialogId) == log.end()) {
+        return Fail("the defaults confirmation did not open");
+    }
+    if (backend_.Messages().size() != before) return kExitFailed;
+    std::printf("Every parameter of %s/%s is at its factory value.\n",
+                platform::process::CurrentDirectory().c_str(), kImageFileName);
+    return kExitOk;
+}
+
+}  // namespace app::cli

@@ -1,0 +1,39 @@
+#pragma once
+// The main window on the headless backend with a real-time loop, driven as a person at
+// the window drives it: the command line sets the controls and presses the buttons, so a
+// write from the command line follows exactly the path of a write from the window.
+
+#include "app/cli_options.h"
+#include "app/cli_progress.h"
+#include "app/main_window.h"
+#include "platform/headless/headless_backend.h"
+
+namespace app::cli {
+
+class Session {
+  public:
+    // bar: show the run as a progress bar (a terminal) rather than as plain lines.
+    explicit Session(bool bar);
+    // The window goes before the backend, which uninstalls itself when it goes.
+    ~Session();
+
+    // Start-up's own message, if any (the image could not be made), is printed; the
+    // window opens all the same, as the boot and voice jobs do not need the image.
+    void Open();
+
+    // Each returns the exit status.
+    int Write(const Options& o);
+    int Defaults();
+
+  private:
+    int ChooseTransport(const Options& o);
+    void TickItems(const Options& o);
+    void AnnounceWrite(const Options& o);
+    int RunJob(const Options& o);
+
+    platform::HeadlessBackend backend_;
+    MainWindow window_;
+    ProgressReporter reporter_;
+};
+
+}  // namespace app::cli

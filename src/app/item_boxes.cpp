@@ -1,0 +1,18 @@
+#include "app/item_boxes.h"
+
+namespace app {
+
+GroupSet GroupsOfBoxes(std::span<const int> controlIds) {
+    GroupSet groups;
+    for (int id : controlIds) {
+        for (const ItemBox& box : kItemBoxes) {
+            if (box.controlId != id) continue;
+            for (int g : box.groups) {
+                if (g >= 0) groups.set(static_cast<size_t>(g));
+            }
+        }
+    }
+    return groups;
+}
+
+}  // namespace app

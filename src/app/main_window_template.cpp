@@ -1,0 +1,93 @@
+// The main window's template: editors and the defaults reset on the left, the item
+// boxes in the middle, the transport on the right, the write jobs and the status below.
+#include "app/item_boxes.h"
+#include "app/main_window.h"
+#include "app/main_window_ids.h"
+
+namespace app {
+
+namespace {
+
+using platform::ControlKind;
+using platform::DialogTemplate;
+using namespace mainwin;
+
+void AddEditorsAndDefaults(DialogTemplate& d) {
+    d.Group("选择需要配置的设备", {7, 7, 120, 150});
+    const std::pair<int, const char*> editors[] = {{kZdsbButton, "终端设备"},
+                                                   {kKeypadButton, "键盘配置及分区分配"},
+                                                   {kTelButton, "电话设置"},
+                                                   {kPrintButton, "打印参数"},
+                                                   {kSystemButton, "系统设置"}};
+    int row = 0;
+    for (auto [id, text] : editors) {
+        d.Add(ControlKind::PushButton, id, text, {17, 24 + row++ * 26, 100, 18});
+    }
+    d.Group("所有参数缺省", {7, 163, 120, 40});
+    d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置", {17, 178, 100, 18});
+}
+
+// Two columns of eight, in the order of the item table.
+void AddItemBoxes(DialogTemplate& d) {
+    d.Group("选择需要写入主机的配置项", {135, 7, 220, 196});
+    int i = 0;
+    for (const ItemBox& box : kItemBoxes) {
+        const int col = i / 8;
+        const int row = i % 8;
+        d.Add(ControlKind::CheckBox, box.controlId, box.label,
+              {147 + col * 104, 24 + row * 21, 100, 10});
+        ++i;
+    }
+}
+
+void AddTransport(DialogTemplate& d) {
+    d.Group("发送 串口/IP 选择及配置", {363, 7, 217, 196});
+    d.Add(ControlKind::RadioButton, kSerialRadio, "串口发送", {375, 30, 62, 10},
+          platform::kGroupStart);
+    d.Add(ControlKind::ComboBox, kComPortBox, "", {450, 28, 70, 120}, platform::kDropDown,
+          {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", ""});
+    d.Add(ControlKind::RadioButton, kIpRadio, "IP发送", {375, 62, 62, 10});
+    d.Label("设备的IP地址：", {371, 90, 75, 10}, platform::kAlignRight);
+    d.Add(ControlKind::Edit, kDeviceIpEdit, "", {450, 88, 118, 14});
+    d.Label("UDP目的端口：", {371, 116, 75, 10}, platform::kAlignRight);
+    d.Add(ControlKind::Edit, kDestinationPortEdit, "", {450, 114, 60, 14}, platform::kDigitsOnly);
+    d.Label("UDP源端口：", {371, 142, 75, 10}, platform::kAlignRight);
+    d.Add(ControlKind::Edit, kSourcePortEdit, "", {450, 140, 60, 14}, platform::kDigitsOnly);
+    d.Add(ControlKind::PushButton, kStartUdpButton, "启动IP", {450, 170, 60, 18});
+}
+
+void AddJobsAndStatus(DialogTemplate& d) {
+    d.Group("写入主机操作选择", {7, 210, 452, 59});
+    const std::pair<int, const char*> jobs[] = {{kWriteNamesButton, "写入汉字名称"},
+                                                {kWriteSelectedButton, "写入选择的配置项"},
+                                                {kWriteAllButton, "写所有配置"},
+                                                {kWriteBootButton, "写引导文件"},
+                                                {kWriteVoiceButton, "写语音文件"}};
+    int column = 0;
+    for (auto [id, text] : jobs) {
+        d.Add(ControlKind::PushButton, id, text, {17 + column++ * 88, 231, 80, 20});
+    }
+    d.Group("状态指示", {466, 210, 114, 59});
+    d.Add(ControlKind::Edit, kStatusEdit, "", {476, 233, 94, 16}, platform::kReadOnly);
+}
+
+}  // namespace
+
+const DialogTemplate& MainWindowTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d;
+        d.id = MainWindow::kDialogId;
+        d.caption = "配置工具v300";
+        d.width = 587;
+        d.height = 276;
+        d.minimizeBox = true;
+        AddEditorsAndDefaults(d);
+        AddItemBoxes(d);
+        AddTransport(d);
+        AddJobsAndStatus(d);
+        return d;
+    }();
+    return t;
+}
+
+}  // namespace app
