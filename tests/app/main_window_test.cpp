@@ -13,7 +13,11 @@
 #include "app/defaults_question.h"
 #include "app/main_window_ids.h"
 #include "download/download_run.h"
+#include "editors/device_zone_editor.h"
+#include "editors/keypad_editor.h"
+#include "editors/phone_report_editor.h"
 #include "editors/printer_editor.h"
+#include "editors/system_editor.h"
 #include "editors/printer_editor_ids.h"
 #include "link/udp_channel.h"
 #include "model/factory_defaults.h"
@@ -199,7 +203,10 @@ TEST_F(MainWindowTest, EditorButtonsOpenTheirEditorsModally) {
     w.Create();
     for (int id : {kZdsbButton, kKeypadButton, kTelButton, kPrintButton, kSystemButton})
         w.UserClick(id);
-    EXPECT_EQ((std::vector<int>{130, 132, 134, 136, 137}), backend.ModalLog());
+    EXPECT_EQ((std::vector<int>{editors::DeviceZoneEditor::kDialogId, editors::KeypadEditor::kDialogId,
+                                editors::PhoneReportEditor::kDialogId, editors::PrinterEditor::kDialogId,
+                                editors::SystemEditor::kDialogId}),
+              backend.ModalLog());
 }
 
 TEST_F(MainWindowTest, RadioButtonsOnlySwitchWhichTransportFieldsAreEnabled) {

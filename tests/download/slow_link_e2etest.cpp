@@ -66,7 +66,7 @@ TEST_P(SlowLinkE2e, ABootFileReportedWrittenIsWhollyInThePanel) {
         OpenWindow(Clock::Real);
     }
 
-    ASSERT_TRUE(RunJob(1005)) << "the run neither ended nor failed";
+    ASSERT_TRUE(RunJob(kWriteBootButton)) << "the run neither ended nor failed";
 
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(LastBox(), kDoneBox) << "a link this good must not defeat the run";

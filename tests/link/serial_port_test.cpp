@@ -95,8 +95,9 @@ class SerialPortTest : public ::testing::Test {
     static constexpr int kOtherPort = 4;
 
     void SetUp() override {
-        ASSERT_TRUE(pty_.ok()) << "needs a pseudo-terminal (openpty)";
-        ASSERT_TRUE(otherPty_.ok()) << "needs a pseudo-terminal (openpty)";
+        if (!pty_.ok() || !otherPty_.ok()) {
+            GTEST_SKIP() << "No pseudo-terminal can be opened here, and these tests need two.";
+        }
         env_ = std::make_unique<ScopedEnv>("PANEL_COM3", pty_.slaveName());
         otherEnv_ = std::make_unique<ScopedEnv>("PANEL_COM4", otherPty_.slaveName());
     }
