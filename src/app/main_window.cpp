@@ -106,7 +106,9 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
                                         {kWriteAllButton, Job::AllParameters},
                                         {kWriteBootButton, Job::BootFile},
                                         {kWriteVoiceButton, Job::VoiceFile}};
-    for (auto [button, job] : jobs) {
+    for (const auto& [button, jobOfButton] : jobs) {
+        const Job job =
+            jobOfButton;  // a structured binding cannot be captured before C++20's fix in clang 16
         OnClicked(button, [this, job] { StartJob(static_cast<int>(job)); });
     }
 }
