@@ -106,9 +106,9 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
                                         {kWriteAllButton, Job::AllParameters},
                                         {kWriteBootButton, Job::BootFile},
                                         {kWriteVoiceButton, Job::VoiceFile}};
+    // A copy, not the structured binding itself: clang 14 cannot capture a binding.
     for (const auto& [button, jobOfButton] : jobs) {
-        const Job job =
-            jobOfButton;  // a structured binding cannot be captured before C++20's fix in clang 16
+        const Job job = jobOfButton;
         OnClicked(button, [this, job] { StartJob(static_cast<int>(job)); });
     }
 }
