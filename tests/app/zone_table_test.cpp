@@ -232,7 +232,11 @@ Bytes NoisyImage(uint32_t seed) {
     for (int col = 0; col < 1024; ++col) {
         std::string name;
         while (name.size() < 12 && pick(4) != 0) name += parts[pick(9)];
-        Put(image, "ZONE-NAME", 0, static_cast<uint32_t>(col), Gbk(platform::Utf8ToGbk(name)));
+        Bytes field = Gbk(platform::Utf8ToGbk(name));
+        // Some names carry bytes behind their end, as an older file may: a name the
+        // table repeats must keep them.
+        if (pick(5) == 0 && field.size() < 14) field.insert(field.end(), {0, 0xAA, 0x55});
+        Put(image, "ZONE-NAME", 0, static_cast<uint32_t>(col), field);
         Put(image, "ZONE-SORT", 0, static_cast<uint32_t>(col),
             {pick(6) == 0 ? uint8_t{254} : pick(9)});
         for (uint32_t k = 0; k < 3; ++k) {
@@ -264,7 +268,9 @@ TEST_F(ZoneImportTest, ExportedTableCarriesEveryPresentZoneIntoAnotherImage) {
             ASSERT_EQ(got.name, want.name) << d << "/" << z;
             // A zone its attribute makes present may hold no listed type: its cell is
             // empty and the type is left as it was.
-            if (!want.type.empty()) ASSERT_EQ(got.type, want.type) << d << "/" << z;
+            if (!want.type.empty()) {
+                ASSERT_EQ(got.type, want.type) << d << "/" << z;
+            }
             for (int k = 0; k < 3; ++k) {
                 ASSERT_EQ(got.links[k].device, want.links[k].device) << d << "/" << z;
                 ASSERT_EQ(got.links[k].point, want.links[k].point) << d << "/" << z;
