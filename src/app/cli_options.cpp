@@ -158,6 +158,25 @@ std::string ApplyYes(ParseState& s, std::string_view, const std::string&) {
     return "";
 }
 
+std::string ApplyFormat(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.format) return "--format given twice";
+    if (value == "text") {
+        s.o.format = Format::Text;
+    } else if (value == "csv") {
+        s.o.format = Format::Csv;
+    } else if (value == "json") {
+        s.o.format = Format::Json;
+    } else {
+        return "--format needs text, csv or json";
+    }
+    return "";
+}
+
+std::string ApplyShowPasswords(ParseState& s, std::string_view, const std::string&) {
+    s.o.showPasswords = true;
+    return "";
+}
+
 // In the order the help lists them.
 constexpr OptionSpec kOptions[] = {
     {"--all", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--all",
@@ -186,6 +205,9 @@ constexpr OptionSpec kOptions[] = {
     {"--dport", nullptr, ArgKind::Value, ApplyPort, Section::Hidden, "", "", false},
     {"--sport", nullptr, ArgKind::Value, ApplyPort, Section::Hidden, "", "", false},
     {"--yes", nullptr, ArgKind::Flag, ApplyYes, Section::Hidden, "", "", false},
+    {"--format", nullptr, ArgKind::Value, ApplyFormat, Section::Hidden, "", "", false},
+    {"--show-passwords", nullptr, ArgKind::Flag, ApplyShowPasswords, Section::Hidden, "", "",
+     false},
     {"--dir", nullptr, ArgKind::Value, ApplyDir, Section::General, "--dir DIR",
      "work in DIR instead of the current directory", false},
     {"--timeout", nullptr, ArgKind::Value, ApplyTimeout, Section::General, "--timeout SECONDS",
@@ -221,44 +243,86 @@ ParseResult CheckWrite(const ParseState& s) {
     return {o, ""};
 }
 
+constexpr const char* kCommandList = "write, defaults, verify-dump, diff, export or import-zones";
+
+struct CommandName {
+    const char* word;
+    Command command;
+};
+constexpr CommandName kCommands[] = {
+    {"help", Command::Help},
+    {"write", Command::Write},
+    {"defaults", Command::Defaults},
+    {"verify-dump", Command::VerifyDump},
+    {"diff", Command::Diff},
+    {"export", Command::Export},
+    {"import-zones", Command::ImportZones},
+};
+
+// The commands that only read or edit the image: their file arguments and options.
+ParseResult CheckImageCommand(ParseState& s) {
+    Options& o = s.o;
+    const std::vector<std::string>& p = s.positional;
+    const size_t wanted = o.command == Command::Diff          ? 3
+                          : o.command == Command::ImportZones ? 2
+                                                              : 1;
+    if (p.size() < wanted) {
+        return Usage(o.command == Command::Diff ? "diff needs two images or site folders: A B"
+                                                : "import-zones needs the zone table FILE.csv");
+    }
+    if (p.size() > wanted) return Usage("unexpected argument '" + p[wanted] + "'");
+    if (o.command == Command::Diff) o.diffPaths = {p[1], p[2]};
+    if (o.command == Command::ImportZones) o.importPath = p[1];
+    if (o.command == Command::Export && !o.format) o.format = Format::Text;
+    return {o, ""};
+}
+
+ParseResult CheckDumpCommand(ParseState& s) {
+    if (s.positional.size() < 2) return Usage("verify-dump needs the dump FILE");
+    if (s.positional.size() > 2) return Usage("unexpected argument '" + s.positional[2] + "'");
+    s.o.dumpPath = s.positional[1];
+    return {s.o, ""};
+}
+
 // The command word and what belongs to it, once every option has been read.
 ParseResult Finish(ParseState& s) {
-    if (s.positional.empty()) return Usage("no command given: write, defaults or verify-dump");
+    if (s.positional.empty()) return Usage(std::string("no command given: ") + kCommandList);
     const std::string& name = s.positional[0];
     Options& o = s.o;
-    if (name == "help") {
-        o.command = Command::Help;
-        return {o, ""};
+    const auto* found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [&](const CommandName& c) { return name == c.word; });
+    if (found == std::end(kCommands)) {
+        return Usage("unknown command '" + name + "': use " + kCommandList);
     }
-    if (name == "write") {
-        o.command = Command::Write;
-    } else if (name == "defaults") {
-        o.command = Command::Defaults;
-    } else if (name == "verify-dump") {
-        o.command = Command::VerifyDump;
-    } else {
-        return Usage("unknown command '" + name + "': use write, defaults or verify-dump");
-    }
+    o.command = found->command;
+    if (o.command == Command::Help) return {o, ""};
     const bool writeOptions =
         o.job || o.com || o.deviceIp || o.destinationPort || o.sourcePort || o.timeoutMs;
     if (o.command != Command::Write && writeOptions) {
         return Usage("job, transport and --timeout options belong to 'write'");
     }
     if (o.command != Command::Defaults && o.confirmed) return Usage("--yes belongs to 'defaults'");
-    if (o.command == Command::Write) return CheckWrite(s);
-    if (o.command == Command::Defaults) {
-        if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
-        if (!o.confirmed) {
-            return Usage(
-                "defaults resets every parameter of PanelCfgV20.pel to its factory value; add "
-                "--yes to confirm");
-        }
-        return {o, ""};
+    if (o.command != Command::Export && (o.format || o.showPasswords)) {
+        return Usage("--format and --show-passwords belong to 'export'");
     }
-    if (s.positional.size() < 2) return Usage("verify-dump needs the dump FILE");
-    if (s.positional.size() > 2) return Usage("unexpected argument '" + s.positional[2] + "'");
-    o.dumpPath = s.positional[1];
-    return {o, ""};
+    switch (o.command) {
+        case Command::Write:
+            return CheckWrite(s);
+        case Command::Defaults:
+            if (s.positional.size() > 1) {
+                return Usage("unexpected argument '" + s.positional[1] + "'");
+            }
+            if (!o.confirmed) {
+                return Usage(
+                    "defaults resets every parameter of PanelCfgV20.pel to its factory value; "
+                    "add --yes to confirm");
+            }
+            return {o, ""};
+        case Command::VerifyDump:
+            return CheckDumpCommand(s);
+        default:
+            return CheckImageCommand(s);
+    }
 }
 
 // The item names in rows of five, each but the last in a row padded to twelve.
@@ -345,6 +409,9 @@ std::string HelpText() {
   panelcfg-cli [--dir DIR] [--timeout SECONDS] write JOB TRANSPORT
   panelcfg-cli [--dir DIR] defaults --yes
   panelcfg-cli [--dir DIR] verify-dump FILE
+  panelcfg-cli diff A B
+  panelcfg-cli [--dir DIR] export [--format text|csv|json] [--show-passwords]
+  panelcfg-cli [--dir DIR] import-zones FILE.csv
   panelcfg-cli --help
 
 Writes the configuration image PanelCfgV20.pel (and the voice file
@@ -368,6 +435,24 @@ verify-dump FILE
   Compares a dump of the panel memory (as 'panelsim --dump FILE' writes it) with the
   image over every parameter that 'write --all' writes, and reports the first
   difference. Also says whether the rest of the dump is still erased (0xFF).
+
+diff A B
+  Lists every parameter that differs between two images, each an image file or a
+  site folder (its PanelCfgV20.pel), one line each in the window's terms:
+  "设备 003 防区 2 名称: 前门 → 后门". Passwords show only that they changed.
+  Exit status 0 when equal, 1 when different, 2 when a side cannot be read.
+
+export [--format text|csv|json] [--show-passwords]
+  Prints the image: text (default) is a handover report; csv the zone table
+  (device, zone, name, type and the three linkages' device, point and property),
+  in UTF-8; json every parameter grouped. Passwords show as ****** unless
+  --show-passwords is given.
+
+import-zones FILE.csv
+  Reads a zone table in the columns export writes (UTF-8, or GBK when it is not
+  valid UTF-8) into the image. The file is checked whole first: any bad row refuses
+  the import, every error is listed with its line and nothing is written. An empty
+  type or linkage cell keeps what the image holds.
 
 Options:
 )" + SectionHelp(Section::General, 2) +

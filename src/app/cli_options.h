@@ -17,7 +17,8 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInterrupted = 130;
 
-enum class Command { Help, Write, Defaults, VerifyDump };
+enum class Command { Help, Write, Defaults, VerifyDump, Diff, Export, ImportZones };
+enum class Format { Text, Csv, Json };
 enum class Job { Names, Items, All, Boot, Voice };
 
 // A job: its option, the main-window button that starts it and how the output names it.
@@ -44,6 +45,13 @@ struct Options {
     bool confirmed = false;
     // verify-dump
     std::string dumpPath;
+    // diff: the two images or site folders
+    std::vector<std::string> diffPaths;
+    // export
+    std::optional<Format> format;
+    bool showPasswords = false;
+    // import-zones
+    std::string importPath;
 };
 
 // Either the options or the reason they are refused.

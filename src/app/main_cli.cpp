@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/cli_diff.h"
 #include "app/cli_dump_check.h"
+#include "app/cli_export.h"
+#include "app/cli_import.h"
 #include "app/cli_options.h"
 #include "app/cli_session.h"
 #include "platform/process.h"
@@ -31,12 +34,16 @@ int main(int argc, char** argv) {
 
     // A relative dump path names a file where the command was given, not in --dir.
     if (o.command == Command::VerifyDump) o.dumpPath = process::AbsolutePath(o.dumpPath);
+    if (o.command == Command::ImportZones) o.importPath = process::AbsolutePath(o.importPath);
+    if (o.command == Command::Diff) return RunDiff(o.diffPaths[0], o.diffPaths[1]);
     if (!o.dir.empty() && !process::ChangeDirectory(o.dir)) {
         std::fprintf(stderr, "%s: --dir: cannot enter '%s'\nTry '%s --help'.\n", kProgram,
                      o.dir.c_str(), kProgram);
         return kExitUsage;
     }
     if (o.command == Command::VerifyDump) return VerifyDump(o.dumpPath);
+    if (o.command == Command::Export) return RunExport(*o.format, o.showPasswords);
+    if (o.command == Command::ImportZones) return RunImportZones(o.importPath);
 
     if (!app::StartSocketLayer()) return Fail("Windows 通信端口初始化失败。");
     process::CatchInterrupts();

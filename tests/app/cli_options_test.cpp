@@ -128,7 +128,7 @@ TEST_P(CliOptionsRefuseTest, GivesTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliOptionsRefuseTest,
     ::testing::Values(
-        Refused{{}, "no command given: write, defaults or verify-dump"},
+        Refused{{}, "no command given: write, defaults, verify-dump, diff, export or import-zones"},
         Refused{{"-h=1"}, "unknown option '-h=1'"}, Refused{{"--help=1"}, "--help takes no value"},
         Refused{{"--frob=1", "write"}, "--frob takes no value"},
         Refused{{"write", "--dir"}, "--dir needs a value"},
@@ -162,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "defaults resets every parameter of PanelCfgV20.pel to its factory value; add "
                 "--yes to confirm"},
         Refused{{"verify-dump", "--yes", "a"}, "--yes belongs to 'defaults'"},
-        Refused{{"erase"}, "unknown command 'erase': use write, defaults or verify-dump"}));
+        Refused{{"erase"},
+                "unknown command 'erase': use write, defaults, verify-dump, diff, "
+                "export or import-zones"}));
 
 TEST(CliOptionsJobs, EachJobPressesItsOwnButton) {
     struct Case {

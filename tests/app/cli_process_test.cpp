@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "download/e2e_fixture.h"
+#include "model/factory_defaults.h"
 #include "panelsim/command_line.h"
 #include "support/temp_dir.h"
 
@@ -134,6 +135,9 @@ TEST_F(CliTest, HelpNamesEveryCommandJobTransportAndItemAndTouchesNothing) {
     for (const char* text : {"write JOB TRANSPORT",
                              "defaults --yes",
                              "verify-dump FILE",
+                             "diff A B",
+                             "export [--format text|csv|json] [--show-passwords]",
+                             "import-zones FILE.csv",
                              "--all",
                              "--names",
                              "--items LIST",
@@ -386,6 +390,37 @@ TEST_F(CliTest, WithoutAnImageTheBootAndVoiceJobsStillWrite) {
     }
     // The map text (8 frames) and the voice file with its trailer (4 frames).
     EXPECT_EQ(sim->GetCounters().stored, 12u);
+}
+
+// The image commands as a script runs them: a zone table exported from one site folder
+// (--dir), edited and imported from a path relative to where the command was given, and
+// the two images compared.
+TEST_F(CliTest, ExportEditImportAndDiffAcrossSiteFolders) {
+    fs::create_directory("site");
+    ASSERT_EQ(ImageStatus::Ok, CreateImageIfMissing("site/PanelCfgV20.pel"));
+    fs::copy_file("site/PanelCfgV20.pel", "before.pel");
+
+    const Outcome exported = RunCli({"--dir", "site", "export", "--format", "csv"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    std::string csv = exported.out;
+    const std::string row = "\n003,2, 003设备防区2,立即,";
+    const size_t at = csv.find(row);
+    ASSERT_NE(at, std::string::npos);
+    csv.replace(at, row.size(), "\n003,2,后门,火警,");
+    e2e::WriteFileBytes("zones.csv", Bytes(csv.begin(), csv.end()));
+
+    const Outcome imported = RunCli({"--dir", "site", "import-zones", "zones.csv"});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    const Outcome differs = RunCli({"diff", "before.pel", "site"});
+    EXPECT_EQ(differs.exitCode, 1) << differs.err;
+    EXPECT_EQ(differs.out,
+              "设备 003 防区 2 名称:  003设备防区2 → 后门\n设备 003 防区 2 类型: 立即 → 火警\n");
+    EXPECT_EQ(RunCli({"diff", "site", "site/PanelCfgV20.pel"}).exitCode, 0);
+    const Outcome missing = RunCli({"diff", "site", "nowhere"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("cannot read an image at 'nowhere'"), std::string::npos);
+    const Outcome masked = RunCli({"--dir", "site", "export"});
+    EXPECT_NE(masked.out.find("管理员密码: ******"), std::string::npos) << masked.err;
 }
 
 }  // namespace

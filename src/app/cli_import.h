@@ -1,0 +1,48 @@
+#pragma once
+// import-zones: the zone table as export writes it, read back into the image. The file is
+// checked as a whole before anything is written: one bad row refuses the whole import.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/param_text.h"
+
+class ConfigImage;
+
+namespace app::cli {
+
+// What one row asks for. A link cell left empty keeps its byte, as a combo showing no item
+// keeps its element in the editor.
+struct ZoneEdit {
+    int line = 0;
+    int device = 0;
+    int zone = 0;         // 0 to 7
+    std::string nameGbk;  // at most 15 bytes
+    std::optional<uint8_t> type;
+    std::array<std::optional<uint8_t>, kLinksPerZone> linkDevice, linkPoint, linkProperty;
+};
+
+struct ZoneTable {
+    std::vector<ZoneEdit> edits;
+    std::vector<std::string> errors;  // "line N: ...", every one found
+};
+
+// The file's text as UTF-8: valid UTF-8 as it is (without a byte order mark), else GBK.
+std::string ZoneTableText(std::string_view fileBytes);
+// The edits of a zone table file, or every error in it.
+ZoneTable ParseZoneTable(std::string_view fileBytes);
+// Writes the edits into image (open for writing) through element writes with the zone
+// editor's encodings; current is what the image holds. A name the image already shows
+// keeps its bytes, so bytes behind a name's end survive a round trip. False when a write
+// failed.
+bool ApplyZoneTable(ConfigImage& image, const ImageView& current,
+                    const std::vector<ZoneEdit>& edits);
+
+// import-zones FILE into the working directory's image: 0 when written, 1 otherwise.
+int RunImportZones(const std::string& path);
+
+}  // namespace app::cli
