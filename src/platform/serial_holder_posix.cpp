@@ -44,7 +44,7 @@ bool SameNode(const struct stat& a, const struct stat& b) {
 bool HasOpen(const fs::path& pidDir, const struct stat& target) {
     std::error_code ec;
     for (const auto& fd : fs::directory_iterator(pidDir / "fd", ec)) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(fd.path().c_str(), &st) == 0 && SameNode(st, target)) return true;
     }
     return false;
@@ -84,7 +84,7 @@ std::optional<SerialHolder> LockFileHolder(const std::string& device,
 
 std::optional<SerialHolder> DescriptorHolder(const std::string& device,
                                              const SerialLookupRoots& roots) {
-    struct stat target{};
+    struct stat target {};
     if (::stat(device.c_str(), &target) != 0) return std::nullopt;
     const std::string self = std::to_string(::getpid());
     std::error_code ec;

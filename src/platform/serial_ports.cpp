@@ -1,10 +1,10 @@
 // The pure half of finding ports: which names count, their order and their text.
 
+#include "platform/serial_ports.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <tuple>
-
-#include "platform/serial_ports.h"
 
 namespace platform {
 namespace {

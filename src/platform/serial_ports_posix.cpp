@@ -3,10 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <linux/serial.h>
 #include <map>
 
 #include <fcntl.h>
-#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 

@@ -49,7 +49,8 @@ TEST(ParseLockFilePid, ReadsTheTwoFormsSerialProgramsWrite) {
         {"raw zero", RawInt(0), std::nullopt},
         {"raw negative", RawInt(-5), std::nullopt},
     };
-    for (const LockCase& c : cases) EXPECT_EQ(platform::ParseLockFilePid(c.contents), c.pid) << c.what;
+    for (const LockCase& c : cases)
+        EXPECT_EQ(platform::ParseLockFilePid(c.contents), c.pid) << c.what;
 }
 
 struct ErrnoCase {
@@ -59,11 +60,11 @@ struct ErrnoCase {
 
 TEST(ClassifyOpenErrno, MapsWhatOpenAndFlockSay) {
     const ErrnoCase cases[] = {
-        {ENOENT, SerialOpenError::Missing},     {ENODEV, SerialOpenError::Missing},
-        {ENXIO, SerialOpenError::Missing},      {EIO, SerialOpenError::Missing},
+        {ENOENT, SerialOpenError::Missing},      {ENODEV, SerialOpenError::Missing},
+        {ENXIO, SerialOpenError::Missing},       {EIO, SerialOpenError::Missing},
         {EACCES, SerialOpenError::NoPermission}, {EPERM, SerialOpenError::NoPermission},
-        {EBUSY, SerialOpenError::Busy},         {EWOULDBLOCK, SerialOpenError::Busy},
-        {EINVAL, SerialOpenError::Unusable},    {ENOTTY, SerialOpenError::Unusable},
+        {EBUSY, SerialOpenError::Busy},          {EWOULDBLOCK, SerialOpenError::Busy},
+        {EINVAL, SerialOpenError::Unusable},     {ENOTTY, SerialOpenError::Unusable},
     };
     for (const ErrnoCase& c : cases) {
         EXPECT_EQ(platform::ClassifyOpenErrno(c.err), c.error) << std::strerror(c.err);

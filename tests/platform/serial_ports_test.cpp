@@ -23,11 +23,12 @@ struct NameCase {
 
 TEST(SerialTtyName, TellsPortsFromOtherTtys) {
     const NameCase cases[] = {
-        {"ttyUSB0", true}, {"ttyUSB15", true}, {"ttyACM0", true}, {"ttyS3", true},
-        {"tty0", false},   {"ttyUSB", false},  {"ttyS", false},   {"ttyUSBa", false},
+        {"ttyUSB0", true}, {"ttyUSB15", true}, {"ttyACM0", true},  {"ttyS3", true},
+        {"tty0", false},   {"ttyUSB", false},  {"ttyS", false},    {"ttyUSBa", false},
         {"ttyS1x", false}, {"ptmx", false},    {"ttyAMA0", false}, {"console", false},
     };
-    for (const NameCase& c : cases) EXPECT_EQ(platform::IsSerialTtyName(c.name), c.serial) << c.name;
+    for (const NameCase& c : cases)
+        EXPECT_EQ(platform::IsSerialTtyName(c.name), c.serial) << c.name;
 }
 
 TEST(DescribeSerialPorts, AdaptersFirstInNumberOrderAndUartlessTtysLeftOut) {
@@ -57,8 +58,7 @@ struct TextCase {
 
 TEST(DescribeSerialPorts, DisplayTextNamesTheUsbDevice) {
     const TextCase cases[] = {
-        {"maker and product", "FTDI", "FT232R USB UART", "",
-         "/dev/ttyUSB0 — FTDI FT232R USB UART"},
+        {"maker and product", "FTDI", "FT232R USB UART", "", "/dev/ttyUSB0 — FTDI FT232R USB UART"},
         {"with serial", "FTDI", "FT232R USB UART", "A50285BI",
          "/dev/ttyUSB0 — FTDI FT232R USB UART (A50285BI)"},
         {"product repeats the maker", "Prolific", "Prolific USB-Serial Controller", "",
