@@ -13,10 +13,10 @@ namespace app::cli {
 
 namespace {
 
-constexpr int kComPortCount = 8;  // COM1 to COM8; the port box's ninth item is empty
 constexpr size_t kHelpColumn = 22;
 constexpr const char* kOneJob = "give exactly one job: --all, --names, --items, --boot or --voice";
-constexpr const char* kOneTransport = "give exactly one transport: --com N or --udp IP";
+constexpr const char* kOneTransport =
+    "give exactly one transport: --com N, --port DEVICE or --udp IP";
 
 constexpr JobInfo kJobs[] = {
     {Job::Names, "--names", mainwin::kWriteNamesButton, "the device and zone names"},
@@ -120,16 +120,25 @@ std::string ApplyItems(ParseState& s, std::string_view option, const std::string
     }
 }
 
+bool HasTransport(const Options& o) { return o.com || o.portDevice || o.deviceIp; }
+
 std::string ApplyCom(ParseState& s, std::string_view, const std::string& value) {
-    if (s.o.com || s.o.deviceIp) return kOneTransport;
-    auto n = ParseWholeNumber(value, kComPortCount);
+    if (HasTransport(s.o)) return kOneTransport;
+    auto n = ParseWholeNumber(value, mainwin::kComPortCount);
     if (!n || *n == 0) return "--com needs a port number from 1 to 8 (COM1 to COM8)";
     s.o.com = static_cast<int>(*n);
     return "";
 }
 
+std::string ApplyDevice(ParseState& s, std::string_view, const std::string& value) {
+    if (HasTransport(s.o)) return kOneTransport;
+    if (value.empty()) return "--port needs a serial device such as /dev/ttyUSB0";
+    s.o.portDevice = value;
+    return "";
+}
+
 std::string ApplyUdp(ParseState& s, std::string_view, const std::string& value) {
-    if (s.o.com || s.o.deviceIp) return kOneTransport;
+    if (HasTransport(s.o)) return kOneTransport;
     // Checked here by the window's own rule, so a bad address is an argument error and
     // not a message box after the image has been touched.
     if (!ParseIpv4Text(value)) {
@@ -196,6 +205,10 @@ constexpr OptionSpec kOptions[] = {
      "the path in the environment variable PANEL_COMN when set\n"
      "(e.g. PANEL_COM1=/dev/ttyUSB0), otherwise /dev/ttyS(N-1).",
      false},
+    {"--port", nullptr, ArgKind::Value, ApplyDevice, Section::Transport, "--port DEVICE",
+     "the serial device DEVICE (e.g. /dev/ttyUSB0 or a name under\n"
+     "/dev/serial/by-id), at 9600 baud.",
+     false},
     {"--udp", nullptr, ArgKind::Value, ApplyUdp, Section::Transport,
      "--udp IP --dport PORT --sport PORT",
      "UDP to the panel at IPv4 address IP, destination port PORT\n"
@@ -231,12 +244,15 @@ ParseResult CheckWrite(const ParseState& s) {
     const Options& o = s.o;
     if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
     if (!o.job) return Usage("write needs a job: --all, --names, --items LIST, --boot or --voice");
-    if (!o.com && !o.deviceIp) {
+    if (!HasTransport(o)) {
         if (o.destinationPort || o.sourcePort) return Usage("--dport and --sport need --udp IP");
-        return Usage("write needs a transport: --com N or --udp IP --dport PORT --sport PORT");
+        return Usage(
+            "write needs a transport: --com N, --port DEVICE or --udp IP --dport PORT --sport "
+            "PORT");
     }
-    if (o.com && (o.destinationPort || o.sourcePort)) {
-        return Usage("--dport and --sport belong to --udp, not --com");
+    if (!o.deviceIp && (o.destinationPort || o.sourcePort)) {
+        return Usage(std::string("--dport and --sport belong to --udp, not ") +
+                     (o.com ? "--com" : "--port"));
     }
     if (o.deviceIp && !o.destinationPort) return Usage("--udp needs --dport PORT");
     if (o.deviceIp && !o.sourcePort) return Usage("--udp needs --sport PORT (0 for any free port)");
@@ -297,7 +313,7 @@ ParseResult Finish(ParseState& s) {
     o.command = found->command;
     if (o.command == Command::Help) return {o, ""};
     const bool writeOptions =
-        o.job || o.com || o.deviceIp || o.destinationPort || o.sourcePort || o.timeoutMs;
+        o.job || HasTransport(o) || o.destinationPort || o.sourcePort || o.timeoutMs;
     if (o.command != Command::Write && writeOptions) {
         return Usage("job, transport and --timeout options belong to 'write'");
     }

@@ -38,6 +38,7 @@ struct Options {
     std::optional<Job> job;
     std::vector<int> items;  // item check boxes, in the order given, no repeats
     std::optional<int> com;
+    std::optional<std::string> portDevice;  // a serial device by its path
     std::optional<std::string> deviceIp;
     std::optional<std::string> destinationPort;  // as a plain decimal number
     std::optional<std::string> sourcePort;

@@ -43,6 +43,13 @@ int Session::ChooseTransport(const Options& o) {
         }
         return kExitOk;
     }
+    if (o.portDevice) {
+        // Typed into the port box, as a person names a device the list does not show.
+        if (!window_.UserClick(kSerialRadio) || !window_.UserType(kComPortBox, *o.portDevice)) {
+            return Fail("the port box did not take " + *o.portDevice);
+        }
+        return kExitOk;
+    }
     const size_t before = backend_.Messages().size();
     window_.UserClick(kIpRadio);
     window_.UserType(kDeviceIpEdit, *o.deviceIp);
@@ -75,6 +82,8 @@ void Session::AnnounceWrite(const Options& o) {
     }
     if (o.com) {
         std::printf(" over COM%d (%s)\n", *o.com, SerialPort::DeviceName(*o.com).c_str());
+    } else if (o.portDevice) {
+        std::printf(" over %s\n", o.portDevice->c_str());
     } else {
         std::printf(" over UDP to %s port %s\n", o.deviceIp->c_str(), o.destinationPort->c_str());
     }

@@ -18,6 +18,7 @@
 #include "model/factory_defaults.h"
 #include "platform/backend.h"
 #include "platform/event_loop.h"
+#include "platform/serial_ports.h"
 
 namespace app {
 
@@ -33,7 +34,7 @@ constexpr int kWorkControls[] = {kZdsbButton,       kKeypadButton,        kTelBu
                                  kWriteBootButton,  kWriteVoiceButton};
 constexpr int kTransportControls[] = {kStartUdpButton, kSerialRadio,         kIpRadio,
                                       kDeviceIpEdit,   kDestinationPortEdit, kSourcePortEdit,
-                                      kComPortBox};
+                                      kComPortBox,     kRefreshPortsButton};
 constexpr int kUdpControls[] = {kDeviceIpEdit, kDestinationPortEdit, kSourcePortEdit,
                                 kStartUdpButton};
 
@@ -69,6 +70,7 @@ struct MainWindow::Link : RunHost {
         serialTransport.onAnswer = [this] {
             window.HandleTimer(DownloadRun::Trigger::AnswerArrived);
         };
+        serialTransport.deviceOf = [this](int port) { return window.DeviceOfPort(port); };
     }
 
     // RunHost
@@ -92,6 +94,8 @@ struct MainWindow::Link : RunHost {
     SerialTransport serialTransport{serial};
     UdpTransport udpTransport{udp};
     DownloadRun run;
+    PortLister listPorts = [] { return platform::ListSerialPorts(); };
+    std::vector<platform::SerialPortInfo> found;  // as the port box lists them after COM8
 };
 
 MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<Link>(*this)) {
@@ -100,6 +104,9 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
     OnClicked(kSerialRadio, [this] { OnSerialRadio(); });
     OnClicked(kIpRadio, [this] { OnIpRadio(); });
     OnClicked(kStartUdpButton, [this] { OnStartUdp(); });
+    OnClicked(kRefreshPortsButton, [this] { RefreshPorts(); });
+    OnSelChange(kComPortBox, [this] { ShowPortDevice(); });
+    OnEditChange(kComPortBox, [this] { ShowPortDevice(); });
     using Job = DownloadRun::Job;
     const std::pair<int, Job> jobs[] = {{kWriteNamesButton, Job::Names},
                                         {kWriteSelectedButton, Job::SelectedItems},
@@ -129,7 +136,9 @@ bool MainWindow::OnInitDialog() {
 }
 
 void MainWindow::SetUpControls() {
+    RefreshPorts();
     SetCurSel(kComPortBox, 0);
+    ShowPortDevice();
     for (const ItemBox& box : kItemBoxes) SetCheck(box.controlId, false);
     SetCheck(kSerialRadio, true);
     SetCheck(kIpRadio, false);
@@ -137,6 +146,59 @@ void MainWindow::SetUpControls() {
     SetWindowText(kDestinationPortEdit, kDefaultUdpPort);
     SetWindowText(kSourcePortEdit, kDefaultUdpPort);
     for (int id : kUdpControls) EnableWindow(id, false);
+}
+
+void MainWindow::SetPortLister(PortLister lister) { link_->listPorts = std::move(lister); }
+
+std::string MainWindow::DeviceOfPort(int port) const {
+    if (port >= 1 && port <= kComPortCount) return SerialPort::DeviceName(port);
+    const auto& found = link_->found;
+    if (port > kComPortCount) {
+        const auto index = static_cast<size_t>(port - kComPortCount - 1);
+        return index < found.size() ? found[index].PathToOpen() : std::string();
+    }
+    // Typed into the box: an item's own text picks that item, anything else is a path.
+    const std::string typed = GetWindowText(kComPortBox);
+    for (int i = 0; i < GetCount(kComPortBox); ++i) {
+        if (GetItemText(kComPortBox, i) == typed) return DeviceOfPort(i + 1);
+    }
+    return typed;
+}
+
+// Lists COM1 to COM8 and what is found now. The choice stays where it was: the same COMn,
+// the same found device (by the path it opens), or the same typed text; a found device
+// that has gone leaves COM1 chosen.
+void MainWindow::RefreshPorts() {
+    const int selected = GetCurSel(kComPortBox);
+    const std::string typed = GetWindowText(kComPortBox);
+    const std::string keptDevice = selected >= kComPortCount ? DeviceOfPort(selected + 1) : "";
+    link_->found = link_->listPorts ? link_->listPorts() : std::vector<platform::SerialPortInfo>{};
+    ResetContent(kComPortBox);
+    for (int n = 1; n <= kComPortCount; ++n) AddString(kComPortBox, "COM" + std::to_string(n));
+    int reselect = selected < 0 ? -1 : (selected < kComPortCount ? selected : 0);
+    for (size_t i = 0; i < link_->found.size(); ++i) {
+        AddString(kComPortBox, link_->found[i].display);
+        if (!keptDevice.empty() && link_->found[i].PathToOpen() == keptDevice) {
+            reselect = kComPortCount + static_cast<int>(i);
+        }
+    }
+    if (reselect >= 0) {
+        SetCurSel(kComPortBox, reselect);
+    } else {
+        SetWindowText(kComPortBox, typed);
+    }
+    ShowPortDevice();
+}
+
+void MainWindow::ShowPortDevice() {
+    const int selected = GetCurSel(kComPortBox);
+    const auto found = static_cast<size_t>(selected - kComPortCount);
+    // A found device opens by its stable name, too long for the label: its node says it.
+    if (selected >= kComPortCount && found < link_->found.size()) {
+        SetWindowText(kPortDeviceLabel, link_->found[found].device);
+        return;
+    }
+    SetWindowText(kPortDeviceLabel, DeviceOfPort(selected + 1));
 }
 
 void MainWindow::OnSysCommand(int command) {
@@ -251,6 +313,7 @@ void MainWindow::EnableTransportControls() {
     EnableWindow(kSerialRadio, true);
     EnableWindow(kIpRadio, true);
     EnableWindow(kComPortBox, !ip);
+    EnableWindow(kRefreshPortsButton, !ip);
     for (int id : kUdpControls) EnableWindow(id, ip);
 }
 

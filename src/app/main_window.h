@@ -2,11 +2,15 @@
 // The main window: opens the editors, resets the defaults, chooses the transport and
 // starts the write jobs, whose run its timer drives.
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "download/download_run.h"
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
+#include "platform/serial_ports.h"
 
 struct UdpLinkState;
 
@@ -27,6 +31,15 @@ class MainWindow : public platform::Dialog {
 
     // The run's step: from the run's timer, or from an answer that arrived.
     void HandleTimer(DownloadRun::Trigger trigger);
+
+    // Where the port box's found devices come from: the machine's own by default; tests
+    // give their own. Takes effect at the next listing (start-up, "刷新").
+    using PortLister = std::function<std::vector<platform::SerialPortInfo>()>;
+    void SetPortLister(PortLister lister);
+    // The device a run over port number port (the port box's index + 1) opens: COM1 to
+    // COM8 as SerialPort::DeviceName names them, then the found devices; 0 (nothing
+    // chosen) opens what was typed into the box. Empty when that names nothing.
+    std::string DeviceOfPort(int port) const;
 
     // For front ends and tests that watch a run.
     const UdpLinkState& UdpState() const;
@@ -52,6 +65,8 @@ class MainWindow : public platform::Dialog {
     void OnSerialRadio();
     void OnIpRadio();
     void OnStartUdp();
+    void RefreshPorts();
+    void ShowPortDevice();
     void OnDefaults();
     void OnEditor(int buttonId);
     void StartJob(int job);

@@ -38,6 +38,12 @@ inline constexpr int kWriteVoiceButton = 1143;
 // Transport.
 inline constexpr int kSerialRadio = 1151;
 inline constexpr int kComPortBox = 1000;
+// Lists the machine's serial devices again, after an adapter was plugged in.
+inline constexpr int kRefreshPortsButton = 1157;
+// The device the port box's choice opens.
+inline constexpr int kPortDeviceLabel = 1158;
+// COM1 to COM8 come first in the port box; the devices found on the machine follow.
+inline constexpr int kComPortCount = 8;
 inline constexpr int kIpRadio = 1152;
 inline constexpr int kDeviceIpEdit = 1156;
 inline constexpr int kDestinationPortEdit = 1153;

@@ -44,8 +44,10 @@ void AddTransport(DialogTemplate& d) {
     d.Group("发送 串口/IP 选择及配置", {363, 7, 217, 196});
     d.Add(ControlKind::RadioButton, kSerialRadio, "串口发送", {375, 30, 62, 10},
           platform::kGroupStart);
-    d.Add(ControlKind::ComboBox, kComPortBox, "", {450, 28, 70, 120}, platform::kDropDown,
-          {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", ""});
+    // The window fills the list: COM1 to COM8, then the devices it finds.
+    d.Add(ControlKind::ComboBox, kComPortBox, "", {450, 28, 118, 120}, platform::kDropDown);
+    d.Add(ControlKind::PushButton, kRefreshPortsButton, "刷新", {387, 43, 40, 14});
+    d.Add(ControlKind::Static, kPortDeviceLabel, "", {450, 46, 118, 10});
     d.Add(ControlKind::RadioButton, kIpRadio, "IP发送", {375, 62, 62, 10});
     d.Label("设备的IP地址：", {371, 90, 75, 10}, platform::kAlignRight);
     d.Add(ControlKind::Edit, kDeviceIpEdit, "", {450, 88, 118, 14});

@@ -17,11 +17,19 @@ std::string SerialPort::DeviceName(int port) {
     return "/dev/ttyS" + std::to_string(port - 1);
 }
 
-bool SerialPort::Open(int port, int baud) {
+bool SerialPort::Open(int port, int baud) { return OpenDevice(DeviceName(port), baud); }
+
+bool SerialPort::OpenDevice(const std::string& device, int baud) {
     if (open_) return true;
-    const std::string device = DeviceName(port);
-    if (device.empty()) return false;
-    if (!device_.Open(device, baud)) return false;
+    if (device.empty()) {
+        failure_ = {platform::SerialOpenError::Missing, device, std::nullopt};
+        return false;
+    }
+    if (!device_.Open(device, baud, roots_)) {
+        failure_ = device_.LastFailure();
+        return false;
+    }
+    failure_ = {};
     open_ = true;
     StartWatch();
     return true;

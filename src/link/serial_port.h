@@ -28,6 +28,12 @@ class SerialPort {
     // keeping the port opened first. False (and nothing left open) for a port without a
     // device, one another program holds, or one that cannot be set up.
     bool Open(int port, int baud);
+    // The same for a device named by its path (a port found on the machine, or one typed
+    // in). LastFailure() says why either open failed.
+    bool OpenDevice(const std::string& device, int baud);
+    const platform::SerialOpenFailure& LastFailure() const { return failure_; }
+    // Where lock files and processes are looked up; tests point these at a temporary tree.
+    void SetLookupRoots(platform::SerialLookupRoots roots) { roots_ = std::move(roots); }
     // Always true; closing a closed port does nothing. Bytes received and not yet read
     // are dropped with the port.
     bool Close();
@@ -67,6 +73,8 @@ class SerialPort {
 
     platform::SerialDevice device_;
     bool open_ = false;
+    platform::SerialOpenFailure failure_;
+    platform::SerialLookupRoots roots_;
 
     platform::EventLoop* loop_ = nullptr;
     std::function<void()> onAnswer_;

@@ -3,9 +3,34 @@
 #include "link/download_frame.h"
 #include "link/serial_port.h"
 
+std::string OpenFailureMessage(const platform::SerialOpenFailure& failure) {
+    using platform::SerialOpenError;
+    std::string text = SerialTransport::kOpenFailedMessage;
+    const std::string& device = failure.device;
+    if (device.empty()) return text;
+    switch (failure.error) {
+        case SerialOpenError::Missing:
+            return text + "\n串口设备不存在: " + device;
+        case SerialOpenError::NoPermission:
+            return text + "\n没有权限打开 " + device +
+                   "：请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录";
+        case SerialOpenError::Busy:
+            if (!failure.holder) return text;
+            text += "\n" + device + " 正被";
+            if (!failure.holder->command.empty()) text += " " + failure.holder->command;
+            return text + "（进程 " + std::to_string(failure.holder->pid) + "）占用";
+        case SerialOpenError::None:
+        case SerialOpenError::Unusable:
+            break;
+    }
+    return text;
+}
+
 std::string SerialTransport::Open(int comPort) {
     port_.WatchAnswers(answerLoop ? answerLoop() : nullptr, onAnswer);
-    return port_.Open(comPort, kBaud) ? std::string() : kOpenFailedMessage;
+    const std::string device = deviceOf ? deviceOf(comPort) : SerialPort::DeviceName(comPort);
+    if (port_.OpenDevice(device, kBaud)) return {};
+    return OpenFailureMessage(port_.LastFailure());
 }
 
 void SerialTransport::Send(std::span<const uint8_t> frame) {

@@ -3,14 +3,21 @@
 // from what the port has received.
 
 #include <functional>
+#include <string>
 
 #include "link/transport.h"
+#include "platform/serial_device.h"
 
 class SerialPort;
 
 namespace platform {
 class EventLoop;
 }
+
+// SerialTransport::kOpenFailedMessage on its first line, then what the failure says of the device:
+// that it is missing, that this user may not open it (and the fix), or which program holds it. Only
+// the first line when nothing more is known.
+std::string OpenFailureMessage(const platform::SerialOpenFailure& failure);
 
 class SerialTransport : public Transport {
   public:
@@ -23,8 +30,8 @@ class SerialTransport : public Transport {
 
     explicit SerialTransport(SerialPort& port) : port_(port) {}
 
-    // Opens the port (watching for answers when answerLoop gives a loop); the port message
-    // when it cannot be opened.
+    // Opens the port (watching for answers when answerLoop gives a loop); when it cannot
+    // be opened, the port message followed by what is known of why (OpenFailureMessage).
     std::string Open(int comPort) override;
     void BeginRun() override {}
     void Send(std::span<const uint8_t> frame) override;
@@ -47,6 +54,9 @@ class SerialTransport : public Transport {
     // Without them the port is read only on the run's ticks.
     std::function<platform::EventLoop*()> answerLoop;
     std::function<void()> onAnswer;
+    // The device of port number comPort; without it, SerialPort::DeviceName. The main
+    // window's port box lists devices beyond COM1 to COM8, which only it can name.
+    std::function<std::string(int comPort)> deviceOf;
 
   private:
     SerialPort& port_;

@@ -4,9 +4,31 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/serial_holder.h"
+
 namespace platform {
+
+// Why a device did not open, as far as the system tells.
+enum class SerialOpenError {
+    None,
+    Missing,       // no such node, or no hardware behind it
+    NoPermission,  // the node's mode keeps this user out
+    Busy,          // another program has it: its lock, or its lock file
+    Unusable,      // opened, but it is no terminal or refused the settings or speed
+};
+
+// What the last failed open found out; holder is known only for Busy, and not always.
+struct SerialOpenFailure {
+    SerialOpenError error = SerialOpenError::None;
+    std::string device;
+    std::optional<SerialHolder> holder;
+};
+
+// The kind of failure errno from open(2) or flock(2) means.
+SerialOpenError ClassifyOpenErrno(int err);
 
 class SerialDevice {
   public:
@@ -16,9 +38,12 @@ class SerialDevice {
     SerialDevice& operator=(const SerialDevice&) = delete;
 
     // Opens path without becoming its controlling terminal, locks it exclusively and sets
-    // it raw 8N1 at baud. False with nothing left open or locked. An open device is
-    // closed first.
-    bool Open(const std::string& path, int baud);
+    // it raw 8N1 at baud. False with nothing left open or locked, and LastFailure() saying
+    // why. An open device is closed first. A live UUCP lock file for the device (under
+    // roots.lock) keeps it shut as another program's; roots.proc is where holders are
+    // looked for.
+    bool Open(const std::string& path, int baud, const SerialLookupRoots& roots = {});
+    const SerialOpenFailure& LastFailure() const { return failure_; }
     // Gives up the exclusive hold and closes; closing a closed device does nothing.
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
@@ -39,6 +64,9 @@ class SerialDevice {
   private:
     int fd_ = -1;
     int baud_ = 0;
+    SerialOpenFailure failure_;
+
+    bool Fail(SerialOpenError error, const std::string& path, const SerialLookupRoots& roots);
 };
 
 }  // namespace platform

@@ -60,22 +60,59 @@ int MsUntil(Clock::time_point deadline) {
 
 }  // namespace
 
-bool SerialDevice::Open(const std::string& path, int baud) {
+SerialOpenError ClassifyOpenErrno(int err) {
+    switch (err) {
+        // A ttyS node without a UART behind it answers EIO; a pulled adapter's node may
+        // linger and answer ENODEV or ENXIO until udev removes it.
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case EIO:
+        case ENOTDIR:
+            return SerialOpenError::Missing;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return SerialOpenError::NoPermission;
+        case EBUSY:
+        case EWOULDBLOCK:
+            return SerialOpenError::Busy;
+        default:
+            return SerialOpenError::Unusable;
+    }
+}
+
+bool SerialDevice::Fail(SerialOpenError error, const std::string& path,
+                        const SerialLookupRoots& roots) {
+    failure_ = {error, path, std::nullopt};
+    if (error == SerialOpenError::Busy) {
+        failure_.holder = LockFileHolder(path, roots);
+        if (!failure_.holder) failure_.holder = DescriptorHolder(path, roots);
+    }
+    return false;
+}
+
+bool SerialDevice::Open(const std::string& path, int baud, const SerialLookupRoots& roots) {
     Close();
+    failure_ = {SerialOpenError::None, path, std::nullopt};
     speed_t speed;
-    if (!SpeedFor(baud, speed)) return false;
+    if (!SpeedFor(baud, speed)) return Fail(SerialOpenError::Unusable, path, roots);
+    // Serial programs that keep lock files would not see our flock; theirs is honoured
+    // before the line is touched, so their session does not get our bytes.
+    if (LockFileHolder(path, roots)) return Fail(SerialOpenError::Busy, path, roots);
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Fail(ClassifyOpenErrno(errno), path, roots);
     // The lock is what keeps a second opener out even when it runs as root, for whom
     // the terminal's exclusive mode does not count. Closing the descriptor drops it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
         ::close(fd);
-        return false;
+        return Fail(ClassifyOpenErrno(err), path, roots);
     }
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
         ::close(fd);
-        return false;
+        return Fail(SerialOpenError::Unusable, path, roots);
     }
     MakeRaw8N1(tio);
     fd_ = fd;
@@ -83,7 +120,7 @@ bool SerialDevice::Open(const std::string& path, int baud) {
     if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 ||
         ::tcsetattr(fd, TCSANOW, &tio) != 0) {
         Close();
-        return false;
+        return Fail(SerialOpenError::Unusable, path, roots);
     }
     return true;
 }

@@ -34,6 +34,7 @@ struct Accepted {
     std::optional<int64_t> timeoutMs{};
     std::string dir{};
     std::string dumpPath{};
+    std::optional<std::string> portDevice{};
 };
 void PrintTo(const Accepted& a, std::ostream* os) { *os << "panelcfg-cli" << Joined(a.args); }
 
@@ -55,6 +56,7 @@ TEST_P(CliOptionsAcceptTest, ParsesToTheOptions) {
     EXPECT_EQ(o.timeoutMs, c.timeoutMs);
     EXPECT_EQ(o.dir, c.dir);
     EXPECT_EQ(o.dumpPath, c.dumpPath);
+    EXPECT_EQ(o.portDevice, c.portDevice);
     EXPECT_EQ(o.confirmed, c.command == Command::Defaults);
 }
 
@@ -98,6 +100,30 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt,
                  90000,
                  "site"},
+        Accepted{{"write", "--all", "--port", "/dev/ttyUSB0"},
+                 Command::Write,
+                 Job::All,
+                 {},
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 "",
+                 "",
+                 "/dev/ttyUSB0"},
+        Accepted{{"--port=/dev/serial/by-id/usb-FTDI-if00-port0", "write", "--boot"},
+                 Command::Write,
+                 Job::Boot,
+                 {},
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 "",
+                 "",
+                 "/dev/serial/by-id/usb-FTDI-if00-port0"},
         Accepted{{"defaults", "--yes"}, Command::Defaults},
         Accepted{{"verify-dump", "panel.bin"},
                  Command::VerifyDump,
@@ -144,7 +170,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "dev-attr,dev-names,zone-types,zone-names,zone-links,kp-times,kp-follow,"
                 "kp-devices,phones,centre,remote,ip"},
         Refused{{"write", "--all", "--udp", "1.2.3.4", "--com", "1"},
-                "give exactly one transport: --com N or --udp IP"},
+                "give exactly one transport: --com N, --port DEVICE or --udp IP"},
+        Refused{{"write", "--all", "--com", "1", "--port", "/dev/ttyUSB0"},
+                "give exactly one transport: --com N, --port DEVICE or --udp IP"},
+        Refused{{"write", "--all", "--port", "/dev/ttyUSB0", "--udp", "1.2.3.4"},
+                "give exactly one transport: --com N, --port DEVICE or --udp IP"},
+        Refused{{"write", "--all", "--port", "/dev/ttyS0", "--port", "/dev/ttyS1"},
+                "give exactly one transport: --com N, --port DEVICE or --udp IP"},
+        Refused{{"write", "--all", "--port="}, "--port needs a serial device such as /dev/ttyUSB0"},
+        Refused{{"write", "--all", "--port"}, "--port needs a value"},
+        Refused{{"write", "--all", "--port", "/dev/ttyUSB0", "--dport", "1"},
+                "--dport and --sport belong to --udp, not --port"},
+        Refused{{"write", "--all"},
+                "write needs a transport: --com N, --port DEVICE or --udp IP --dport PORT --sport "
+                "PORT"},
+        Refused{{"defaults", "--yes", "--port", "/dev/ttyUSB0"},
+                "job, transport and --timeout options belong to 'write'"},
         Refused{{"write", "--all", "--udp", "1.2.3", "--dport", "1", "--sport", "1"},
                 "--udp: '1.2.3' is not an IPv4 address such as 10.0.0.190"},
         Refused{{"write", "--all", "--udp", "1.2.3.4", "--sport", "1", "--sport", "2"},
@@ -193,6 +234,8 @@ TEST(CliOptionsHelp, ListsTheOptionsInColumnsAndEveryItem) {
              "                        zone-types  zone-names  zone-links  kp-times    kp-follow\n"
              "                        kp-devices  phones      centre      remote      ip\n"
              "    --boot ",
+             "\n    --port DEVICE     the serial device DEVICE (e.g. /dev/ttyUSB0 or a name under\n"
+             "                      /dev/serial/by-id), at 9600 baud.\n",
              "\n    --udp IP --dport PORT --sport PORT\n"
              "                      UDP to the panel at IPv4 address IP, destination port PORT\n",
              "\n  --timeout SECONDS   give up a write that has not ended after SECONDS (default:\n"

@@ -346,7 +346,17 @@ TEST_F(CliTest, StartFailuresExitOneWithTheirBox) {
             RunCli({"write", "--all", "--com", "2"}, {"PANEL_COM2=/nonexistent/panel-tty"});
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_NE(o.out.find("over COM2 (/nonexistent/panel-tty)"), std::string::npos) << o.out;
-        EXPECT_EQ(o.err, "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n");
+        EXPECT_EQ(o.err,
+                  "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
+                  "串口设备不存在: /nonexistent/panel-tty\n");
+    }
+    {
+        const Outcome o = RunCli({"write", "--all", "--port", "/nonexistent/ttyUSB0"});
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.out.find("over /nonexistent/ttyUSB0\n"), std::string::npos) << o.out;
+        EXPECT_EQ(o.err,
+                  "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
+                  "串口设备不存在: /nonexistent/ttyUSB0\n");
     }
     {
         // The source port held by another socket: the start's own box, and no job pressed.

@@ -75,7 +75,10 @@ TEST_F(TransportChoiceTest, SerialRadioAfterUdpClosesTheLinkAndTheNextWriteUsesT
     EXPECT_TRUE(ChosenTransportEnabled(false));
     const uint64_t framesBefore = sim->GetCounters().frames;
     ASSERT_TRUE(RunJob(kWriteBootButton));
-    EXPECT_EQ(kNoPortBox, LastBox()) << "the write went to COM1, not to the UDP panel";
+    EXPECT_EQ(std::string(kNoPortBox) +
+                  "\n串口设备不存在: " + (fs::current_path() / "no-such-port").string(),
+              LastBox())
+        << "the write went to COM1, not to the UDP panel";
     EXPECT_EQ(framesBefore, sim->GetCounters().frames);
     EXPECT_TRUE(ChosenTransportEnabled(false));
 }

@@ -17,8 +17,8 @@
 #include "editors/keypad_editor.h"
 #include "editors/phone_report_editor.h"
 #include "editors/printer_editor.h"
-#include "editors/system_editor.h"
 #include "editors/printer_editor_ids.h"
+#include "editors/system_editor.h"
 #include "link/udp_channel.h"
 #include "model/factory_defaults.h"
 #include "platform/file.h"
@@ -39,8 +39,9 @@ namespace {
 constexpr int kWork[] = {kZdsbButton,     kKeypadButton,    kTelButton,        kPrintButton,
                          kSystemButton,   kDefaultsButton,  kWriteNamesButton, kWriteSelectedButton,
                          kWriteAllButton, kWriteBootButton, kWriteVoiceButton};
-constexpr int kTransport[] = {kStartUdpButton,      kSerialRadio,    kIpRadio,   kDeviceIpEdit,
-                              kDestinationPortEdit, kSourcePortEdit, kComPortBox};
+constexpr int kTransport[] = {kStartUdpButton, kSerialRadio,         kIpRadio,
+                              kDeviceIpEdit,   kDestinationPortEdit, kSourcePortEdit,
+                              kComPortBox,     kRefreshPortsButton};
 constexpr int kUdpFields[] = {kDeviceIpEdit, kDestinationPortEdit, kSourcePortEdit,
                               kStartUdpButton};
 
@@ -77,15 +78,25 @@ class MainWindowTest : public ::testing::Test {
     HeadlessBackend backend;
 };
 
+std::vector<std::string> Items(const MainWindow& w) {
+    std::vector<std::string> items;
+    for (int i = 0; i < w.GetCount(kComPortBox); ++i)
+        items.push_back(w.GetItemText(kComPortBox, i));
+    return items;
+}
+
 TEST_F(MainWindowTest, FirstStartCreatesTheImageAndShowsSerialSendingOnCom1) {
     MainWindow w;
+    w.SetPortLister([] { return std::vector<platform::SerialPortInfo>{}; });
     w.Create();
     EXPECT_EQ(47072u, fs::file_size(kImageFileName));
     EXPECT_TRUE(backend.Messages().empty()) << "a new image is created without a message";
 
     EXPECT_EQ(0, w.GetCurSel(kComPortBox));
     EXPECT_EQ("COM1", w.GetWindowText(kComPortBox));
-    EXPECT_EQ(9, w.GetCount(kComPortBox));
+    EXPECT_EQ(Items(w), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
+                                                  "COM7", "COM8"}));
+    EXPECT_EQ("/dev/ttyS0", w.GetWindowText(kPortDeviceLabel));
     EXPECT_TRUE(w.GetCheck(kSerialRadio));
     EXPECT_FALSE(w.GetCheck(kIpRadio));
     EXPECT_EQ("10.0.0.190", w.GetWindowText(kDeviceIpEdit));
@@ -203,10 +214,11 @@ TEST_F(MainWindowTest, EditorButtonsOpenTheirEditorsModally) {
     w.Create();
     for (int id : {kZdsbButton, kKeypadButton, kTelButton, kPrintButton, kSystemButton})
         w.UserClick(id);
-    EXPECT_EQ((std::vector<int>{editors::DeviceZoneEditor::kDialogId, editors::KeypadEditor::kDialogId,
-                                editors::PhoneReportEditor::kDialogId, editors::PrinterEditor::kDialogId,
-                                editors::SystemEditor::kDialogId}),
-              backend.ModalLog());
+    EXPECT_EQ(
+        (std::vector<int>{editors::DeviceZoneEditor::kDialogId, editors::KeypadEditor::kDialogId,
+                          editors::PhoneReportEditor::kDialogId, editors::PrinterEditor::kDialogId,
+                          editors::SystemEditor::kDialogId}),
+        backend.ModalLog());
 }
 
 TEST_F(MainWindowTest, RadioButtonsOnlySwitchWhichTransportFieldsAreEnabled) {
@@ -310,9 +322,11 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1));
 
     backend.Headless().Advance(300);
-    EXPECT_EQ((std::vector<std::string>{
-                  "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序"}),
-              backend.Messages());
+    EXPECT_EQ(
+        (std::vector<std::string>{"串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
+                                  "串口设备不存在: " +
+                                  dir / "no-such-port"}),
+        backend.Messages());
     ExpectAll(w, kWork, true);
     ExpectAll(w, kUdpFields, false);  // serial is chosen
     EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
@@ -414,8 +428,9 @@ TEST_F(MainWindowTest, EnterInAnEditorKeepsItOpenAndItsEditsAndPressesTheFocused
     });
     w.UserClick(kPrintButton);
     std::string shown;
-    backend.ExpectModal(
-        editors::PrinterEditor::kDialogId, [&](platform::Dialog& d) { shown = d.GetWindowText(editors::printer_ids::kTestInterval); });
+    backend.ExpectModal(editors::PrinterEditor::kDialogId, [&](platform::Dialog& d) {
+        shown = d.GetWindowText(editors::printer_ids::kTestInterval);
+    });
     w.UserClick(kPrintButton);
     EXPECT_EQ("12", shown) << "the save button pressed by Enter wrote the interval";
 }
@@ -534,6 +549,127 @@ TEST(ApplicationTest, RunsTheMainWindowModallyAndEnds) {
     EXPECT_EQ((std::vector<int>{MainWindow::kDialogId}), backend.ModalLog());
     EXPECT_TRUE(fs::exists(kImageFileName));
     platform::InstallBackend(nullptr);
+}
+
+// --- the port box ---------------------------------------------------------------------
+
+using platform::SerialPortInfo;
+
+SerialPortInfo Found(const std::string& device, const std::string& stable = "") {
+    return {device, device + " — USB Serial", stable};
+}
+
+class PortBoxTest : public MainWindowTest {
+  protected:
+    void Open() {
+        w.SetPortLister([this] { return machine; });
+        w.Create();
+    }
+    // The run of a job over the chosen port, up to its start's message.
+    std::vector<std::string> StartFails() {
+        w.UserClick(kPasswordsCheck);
+        EXPECT_TRUE(w.UserClick(kWriteSelectedButton));
+        backend.Headless().Advance(300);
+        return backend.Messages();
+    }
+    static std::string Missing(const std::string& device) {
+        return std::string("串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n") +
+               "串口设备不存在: " + device;
+    }
+
+    std::vector<SerialPortInfo> machine;
+    MainWindow w;
+};
+
+TEST_F(PortBoxTest, FoundDevicesFollowCom1ToCom8AndTheLabelNamesTheChoicesDevice) {
+    setenv("PANEL_COM1", "/dev/ttyUSB7", 1);
+    machine = {Found("/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI-if00-port0"), Found("/dev/ttyS0")};
+    Open();
+    EXPECT_EQ(Items(w), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
+                                                  "COM7", "COM8", "/dev/ttyUSB0 — USB Serial",
+                                                  "/dev/ttyS0 — USB Serial"}));
+    EXPECT_EQ("COM1", w.GetWindowText(kComPortBox));
+    EXPECT_EQ("/dev/ttyUSB7", w.GetWindowText(kPortDeviceLabel)) << "PANEL_COM1 names COM1's";
+    ASSERT_TRUE(w.UserSelect(kComPortBox, 2));
+    EXPECT_EQ("/dev/ttyS2", w.GetWindowText(kPortDeviceLabel));
+    ASSERT_TRUE(w.UserSelect(kComPortBox, 8));
+    EXPECT_EQ("/dev/ttyUSB0", w.GetWindowText(kPortDeviceLabel));
+}
+
+struct DeviceCase {
+    const char* what;
+    int port;
+    const char* typed;  // typed into the box first, or nullptr
+    const char* device;
+};
+
+TEST_F(PortBoxTest, EachPortNumberOpensItsDevice) {
+    machine = {Found("/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI-if00-port0"),
+               Found("/dev/ttyACM0")};
+    Open();
+    const DeviceCase cases[] = {
+        {"COM1", 1, nullptr, "/dev/ttyS0"},
+        {"COM8", 8, nullptr, "/dev/ttyS7"},
+        {"first found, by its stable name", 9, nullptr, "/dev/serial/by-id/usb-FTDI-if00-port0"},
+        {"second found, without one", 10, nullptr, "/dev/ttyACM0"},
+        {"past the list", 11, nullptr, ""},
+        {"a typed path", 0, "/dev/ttyUSB3", "/dev/ttyUSB3"},
+        {"an item typed out", 0, "COM3", "/dev/ttyS2"},
+        {"a found item typed out", 0, "/dev/ttyACM0 — USB Serial", "/dev/ttyACM0"},
+        {"nothing typed", 0, "", ""},
+    };
+    for (const DeviceCase& c : cases) {
+        if (c.typed) ASSERT_TRUE(w.UserType(kComPortBox, c.typed)) << c.what;
+        EXPECT_EQ(w.DeviceOfPort(c.port), c.device) << c.what;
+    }
+}
+
+TEST_F(PortBoxTest, RefreshListsAgainAndKeepsTheChoiceWhileItIsThere) {
+    machine = {Found("/dev/ttyUSB0"), Found("/dev/ttyUSB1")};
+    Open();
+    ASSERT_TRUE(w.UserSelect(kComPortBox, 9));  // ttyUSB1
+
+    machine = {Found("/dev/ttyACM0"), Found("/dev/ttyUSB0"), Found("/dev/ttyUSB1")};
+    ASSERT_TRUE(w.UserClick(kRefreshPortsButton));
+    EXPECT_EQ(w.GetCount(kComPortBox), 11);
+    EXPECT_EQ("/dev/ttyUSB1 — USB Serial", w.GetWindowText(kComPortBox));
+    EXPECT_EQ(10, w.GetCurSel(kComPortBox)) << "the same device, one place further down";
+
+    machine = {Found("/dev/ttyACM0")};
+    ASSERT_TRUE(w.UserClick(kRefreshPortsButton));
+    EXPECT_EQ(0, w.GetCurSel(kComPortBox)) << "a device that went away leaves COM1";
+    EXPECT_EQ("/dev/ttyS0", w.GetWindowText(kPortDeviceLabel));
+
+    ASSERT_TRUE(w.UserSelect(kComPortBox, 4));
+    ASSERT_TRUE(w.UserClick(kRefreshPortsButton));
+    EXPECT_EQ("COM5", w.GetWindowText(kComPortBox));
+
+    ASSERT_TRUE(w.UserType(kComPortBox, "/dev/ttyUSB5"));
+    ASSERT_TRUE(w.UserClick(kRefreshPortsButton));
+    EXPECT_EQ(-1, w.GetCurSel(kComPortBox));
+    EXPECT_EQ("/dev/ttyUSB5", w.GetWindowText(kComPortBox)) << "typed text is kept";
+}
+
+TEST_F(PortBoxTest, RefreshGoesWithTheSerialChoice) {
+    Open();
+    EXPECT_TRUE(w.IsWindowEnabled(kRefreshPortsButton));
+    ASSERT_TRUE(w.UserClick(kIpRadio));
+    EXPECT_FALSE(w.IsWindowEnabled(kRefreshPortsButton));
+    ASSERT_TRUE(w.UserClick(kSerialRadio));
+    EXPECT_TRUE(w.IsWindowEnabled(kRefreshPortsButton));
+}
+
+TEST_F(PortBoxTest, ARunOpensTheFoundOrTypedDevice) {
+    machine = {Found(dir / "ttyUSB0")};
+    Open();
+    ASSERT_TRUE(w.UserSelect(kComPortBox, 8));
+    EXPECT_EQ(StartFails(), (std::vector<std::string>{Missing(dir / "ttyUSB0")}));
+
+    ASSERT_TRUE(w.UserType(kComPortBox, dir / "ttyACM4"));
+    w.UserClick(kWriteSelectedButton);
+    backend.Headless().Advance(300);
+    ASSERT_EQ(backend.Messages().size(), 2u);
+    EXPECT_EQ(backend.Messages()[1], Missing(dir / "ttyACM4"));
 }
 
 }  // namespace

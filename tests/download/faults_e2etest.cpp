@@ -225,7 +225,8 @@ TEST_F(MainWindowE2e, AComPortWithoutADeviceEndsTheRunBeforeItStarts) {
     ASSERT_TRUE(RunJob(kWriteAllButton));
 
     EXPECT_EQ(Boxes(), std::vector<std::string>{
-                           "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序"});
+                           "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
+                           "串口设备不存在: /nonexistent/panel-tty"});
     EXPECT_FALSE(dlg->RunState().running);
     EXPECT_EQ(backend->Headless().TimerCount(), 0u);
     EXPECT_TRUE(WorkControlsEnabled(true));

@@ -2,6 +2,7 @@
 // UDP one over a loopback socket playing the panel.
 
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@
 #include "link/udp_channel.h"
 #include "link/udp_transport.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/serial_holder.h"
+#include "support/named_child.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -64,6 +68,7 @@ class SerialTransportTest : public ::testing::Test {
         if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
             GTEST_SKIP() << "No pseudo-terminal can be opened here.";
         }
+        slaveName_ = name;
         env_ = std::make_unique<ScopedEnv>("PANEL_COM5", std::string(name));
     }
     void TearDown() override {
@@ -99,8 +104,11 @@ class SerialTransportTest : public ::testing::Test {
         return got;
     }
 
+    std::string SlaveName() const { return slaveName_; }
+
     int master_ = -1;
     int slave_ = -1;
+    std::string slaveName_;
     std::unique_ptr<ScopedEnv> env_;
     platform::HeadlessEventLoop loop_;  // outlives the port, which unwatches on it
     SerialPort port_;
@@ -109,8 +117,87 @@ class SerialTransportTest : public ::testing::Test {
 
 TEST_F(SerialTransportTest, APortWithoutDeviceIsRefusedWithThePortMessage) {
     ScopedEnv missing("PANEL_COM6", "/nonexistent/panel-tty");
-    EXPECT_EQ(transport_.Open(6), "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序");
+    EXPECT_EQ(transport_.Open(6),
+              "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
+              "串口设备不存在: /nonexistent/panel-tty");
     EXPECT_FALSE(port_.IsOpen());
+}
+
+// Port numbers past COM8 name devices only the window knows; the transport asks it.
+TEST_F(SerialTransportTest, DeviceOfChoosesTheDeviceOfEachPortNumber) {
+    const std::string pty = SlaveName();
+    transport_.deviceOf = [&](int port) {
+        return port == 11 ? pty : std::string("/nonexistent/port-") + std::to_string(port);
+    };
+    EXPECT_EQ(transport_.Open(kPort), std::string(SerialTransport::kOpenFailedMessage) +
+                                          "\n串口设备不存在: /nonexistent/port-5")
+        << "PANEL_COM5 is the environment's answer, not the window's";
+    ASSERT_EQ(transport_.Open(11), "");
+    transport_.Send(Bytes{0x5A});
+    EXPECT_EQ(PanelReads(1), Bytes{0x5A});
+}
+
+TEST_F(SerialTransportTest, LineHeldByAnotherProgramIsNamedInTheMessage) {
+    const std::string pty = SlaveName();
+    testsupport::NamedChild child("portholder", [&] {
+        static platform::SerialDevice held;
+        return held.Open(pty, 9600);
+    });
+    ASSERT_TRUE(child.Ready());
+    EXPECT_EQ(transport_.Open(kPort), std::string(SerialTransport::kOpenFailedMessage) + "\n" +
+                                          pty + " 正被 portholder（进程 " +
+                                          std::to_string(child.Pid()) + "）占用");
+    EXPECT_FALSE(port_.IsOpen());
+    child.Release();
+    EXPECT_EQ(transport_.Open(kPort), "");
+}
+
+TEST_F(SerialTransportTest, LockFileOfALiveProgramKeepsThePortShut) {
+    testsupport::TempDir locks("serial-lock");
+    port_.SetLookupRoots({"/proc", locks.Path().string()});
+    testsupport::NamedChild child("cu", [] { return true; });
+    ASSERT_TRUE(child.Ready());
+    const std::string lock = locks / platform::LockFileName(SlaveName());
+    std::FILE* f = std::fopen(lock.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%10d\n", static_cast<int>(child.Pid()));
+    std::fclose(f);
+    EXPECT_EQ(transport_.Open(kPort), std::string(SerialTransport::kOpenFailedMessage) + "\n" +
+                                          SlaveName() + " 正被 cu（进程 " +
+                                          std::to_string(child.Pid()) + "）占用");
+    child.Release();  // the lock is stale now
+    EXPECT_EQ(transport_.Open(kPort), "");
+}
+
+struct MessageCase {
+    const char* what;
+    platform::SerialOpenFailure failure;
+    const char* secondLine;  // nullptr: the port message alone
+};
+
+TEST(SerialOpenFailureMessage, SaysWhatIsKnownBelowThePortMessage) {
+    using E = platform::SerialOpenError;
+    const MessageCase cases[] = {
+        {"missing", {E::Missing, "/dev/ttyUSB0", std::nullopt}, "串口设备不存在: /dev/ttyUSB0"},
+        {"no permission",
+         {E::NoPermission, "/dev/ttyUSB0", std::nullopt},
+         "没有权限打开 /dev/ttyUSB0：请把当前用户加入 dialout 组（sudo usermod -aG dialout "
+         "$USER），然后重新登录"},
+        {"held, holder known",
+         {E::Busy, "/dev/ttyS0", platform::SerialHolder{812, "minicom"}},
+         "/dev/ttyS0 正被 minicom（进程 812）占用"},
+        {"held, command unreadable",
+         {E::Busy, "/dev/ttyS0", platform::SerialHolder{812, ""}},
+         "/dev/ttyS0 正被（进程 812）占用"},
+        {"held, holder unknown", {E::Busy, "/dev/ttyS0", std::nullopt}, nullptr},
+        {"unusable", {E::Unusable, "/dev/ttyS0", std::nullopt}, nullptr},
+        {"no device named", {E::Missing, "", std::nullopt}, nullptr},
+    };
+    for (const MessageCase& c : cases) {
+        std::string expected = SerialTransport::kOpenFailedMessage;
+        if (c.secondLine) expected += std::string("\n") + c.secondLine;
+        EXPECT_EQ(OpenFailureMessage(c.failure), expected) << c.what;
+    }
 }
 
 TEST_F(SerialTransportTest, FramesGoOutAsTheyAreAndCloseFreesThePort) {

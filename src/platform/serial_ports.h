@@ -1,0 +1,53 @@
+#pragma once
+// The serial devices this machine has, for the port box: USB adapters under the stable
+// names udev gives them, and the built-in UARTs that really exist. The pure half turns
+// what was found into sorted entries with their display text; the OS half reads /dev and
+// sysfs, both taken as roots so a fake tree can stand in for them.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct SerialPortInfo {
+    std::string device;      // the kernel's node, e.g. /dev/ttyUSB0
+    std::string display;     // e.g. "/dev/ttyUSB0 — FTDI FT232R USB UART (A50285BI)"
+    std::string stablePath;  // /dev/serial/by-id/…, empty when udev gives none
+
+    // The stable name outlives a replug that hands the adapter another ttyUSB number.
+    const std::string& PathToOpen() const { return stablePath.empty() ? device : stablePath; }
+};
+
+// What the OS half found out about one tty.
+struct SerialTtyFacts {
+    std::string name;  // ttyUSB0, ttyACM1, ttyS0
+    // A ttyS is listed only when a UART answers behind it; the kernel makes ttyS nodes
+    // for ports that are not there.
+    bool hasUart = true;
+    std::string manufacturer;  // of the USB device, empty when not USB
+    std::string product;
+    std::string serial;
+    std::string stablePath;
+};
+
+// ttyUSB<n>, ttyACM<n> and ttyS<n>: the names that can be a serial port.
+bool IsSerialTtyName(std::string_view name);
+
+// USB adapters first (ttyUSB, then ttyACM), then the UARTs, each in number order;
+// ttyS without a UART and names that are no serial port are left out. devRoot is where
+// the nodes live ("/dev").
+std::vector<SerialPortInfo> DescribeSerialPorts(std::vector<SerialTtyFacts> facts,
+                                                const std::string& devRoot);
+
+struct SerialScanRoots {
+    std::string dev = "/dev";
+    std::string sys = "/sys";
+};
+
+// Reads <sys>/class/tty, <dev>/serial/by-id and the USB descriptions; a tty whose node
+// is missing under <dev> is not listed. Nothing found, or nothing readable, is an empty
+// list.
+std::vector<SerialPortInfo> ListSerialPorts(const SerialScanRoots& roots = {});
+
+}  // namespace platform
