@@ -76,6 +76,10 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 // Appends the GBK bytes of c; false (nothing appended) when GBK has no such character.
 bool AppendGbk(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+        return true;
+    }
     if (c == kEuro) {
         out.push_back('\x80');
         return true;
