@@ -1,9 +1,9 @@
 // Winsock side of the datagram socket. A SOCKET is a kernel handle, and Windows keeps
 // those below 2^32, so it travels through the int the loop and the object keep.
 
+#include <mswsock.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <mswsock.h>
 
 #include "platform/datagram_socket.h"
 #include "platform/event_loop.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <string>
-
-#include <windows.h>
 #include <io.h>
+#include <string>
+#include <windows.h>
+
 #include <fcntl.h>
 
 #include "platform/file.h"
@@ -26,12 +26,12 @@ constexpr uint64_t kMaxTransfer = 1u << 30;
 
 std::wstring Wide(const std::string& utf8) {
     if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                        nullptr, 0);
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(n), L'\0');
     if (n > 0) {
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                              wide.data(), n);
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                              n);
     }
     return wide;
 }
@@ -50,8 +50,7 @@ BinaryFile::OpenError OpenErrorOf(DWORD error, const std::wstring& path) {
         case ERROR_ACCESS_DENIED:
             // Opening a directory as a file is refused the same way as a missing right;
             // it is no file at all, as on the other systems.
-            return IsDirectory(path) ? BinaryFile::OpenError::Other
-                                     : BinaryFile::OpenError::Denied;
+            return IsDirectory(path) ? BinaryFile::OpenError::Other : BinaryFile::OpenError::Denied;
         case ERROR_WRITE_PROTECT:
             return BinaryFile::OpenError::Denied;
         case ERROR_SHARING_VIOLATION:

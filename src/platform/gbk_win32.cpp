@@ -3,7 +3,6 @@
 // is checked and anything outside GBK becomes '?' exactly as on the other systems.
 
 #include <cstdint>
-
 #include <windows.h>
 
 #include "platform/gbk.h"

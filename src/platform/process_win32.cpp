@@ -5,7 +5,6 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
-
 #include <windows.h>
 
 #include "platform/process.h"

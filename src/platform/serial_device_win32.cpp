@@ -3,10 +3,10 @@
 // keeps one int for both systems.
 
 #include <algorithm>
-#include <thread>
-
-#include <windows.h>
 #include <io.h>
+#include <thread>
+#include <windows.h>
+
 #include <fcntl.h>
 
 #include "platform/serial_device.h"

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
-
-#include <winsock2.h>
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include "platform/wait_readable.h"
 
@@ -35,8 +34,7 @@ bool LineHasNews(int fd) {
     return status.cbInQue > 0;
 }
 
-std::vector<int> Poll(const std::vector<int>& sockets, const std::vector<int>& lines,
-                      int waitMs) {
+std::vector<int> Poll(const std::vector<int>& sockets, const std::vector<int>& lines, int waitMs) {
     std::vector<int> ready;
     for (const int fd : lines) {
         if (LineHasNews(fd)) ready.push_back(fd);

@@ -18,8 +18,8 @@ class TempDir {
         // No mkdtemp there: a fresh directory is one this call managed to create.
         std::random_device random;
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const auto candidate = std::filesystem::temp_directory_path() /
-                                   (prefix + "-" + std::to_string(random()));
+            const auto candidate =
+                std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(random()));
             std::error_code ec;
             if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
         }
