@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-5compat-dev fonts-noto-cjk xvfb xauth
   clang libclang-rt-14-dev
+  mingw-w64 wine wine64
 )
 
 missing=()

@@ -255,6 +255,11 @@ TEST(AccessCodeSetting, VariableOverridesTheDefault) {
 
 TEST(AccessCodeSetting, MalformedValueIsRefusedNotReplacedByTheDefault) {
     for (const char* value : {"", "SHORT", "TOOLONG7"}) {
+#ifdef _WIN32
+        // Windows keeps no variable with an empty value: setting one removes it, which is
+        // the unset case above.
+        if (*value == '\0') continue;
+#endif
         ScopedEnv env(kAccessCodeVariable, value);
         std::string error;
         EXPECT_FALSE(LoadAccessCode(&error).has_value()) << "value \"" << value << "\"";

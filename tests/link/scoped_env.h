@@ -17,11 +17,16 @@ class ScopedEnv {
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
     void Set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+        // The C runtime there has one call for both; an empty value removes the name.
+        ::_putenv_s(name_.c_str(), value ? value->c_str() : "");
+#else
         if (value) {
             ::setenv(name_.c_str(), value->c_str(), 1);
         } else {
             ::unsetenv(name_.c_str());
         }
+#endif
     }
 
   private:

@@ -4,6 +4,7 @@
 // directory comes back at the end.
 
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <stdlib.h>
 #include <string>
@@ -13,10 +14,22 @@ namespace testsupport {
 class TempDir {
   public:
     explicit TempDir(const std::string& prefix = "panelcfg") {
+#ifdef _WIN32
+        // No mkdtemp there: a fresh directory is one this call managed to create.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate =
+                std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
+        }
+        if (path_.empty()) throw std::runtime_error("no temporary directory");
+#else
         std::string pattern =
             (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
+#endif
     }
     ~TempDir() {
         std::error_code ignored;

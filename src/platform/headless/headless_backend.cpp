@@ -3,9 +3,8 @@
 #include <chrono>
 #include <limits>
 
-#include <poll.h>
-
 #include "platform/dialog.h"
+#include "platform/wait_readable.h"
 
 namespace platform {
 
@@ -92,14 +91,11 @@ bool HeadlessEventLoop::FireNextTimer() {
 
 int HeadlessEventLoop::PollSockets(int waitMs) {
     if (sockets_.empty()) return 0;
-    std::vector<pollfd> fds;
-    for (const auto& [fd, cb] : sockets_) fds.push_back({fd, POLLIN, 0});
-    int ready = ::poll(fds.data(), fds.size(), waitMs < 0 ? 0 : waitMs);
-    if (ready <= 0) return 0;
+    std::vector<int> fds;
+    for (const auto& [fd, cb] : sockets_) fds.push_back(fd);
     int dispatched = 0;
-    for (const pollfd& p : fds) {
-        if (!(p.revents & (POLLIN | POLLERR | POLLHUP))) continue;
-        auto it = sockets_.find(p.fd);
+    for (const int fd : WaitReadable(fds, waitMs)) {
+        auto it = sockets_.find(fd);
         if (it == sockets_.end()) continue;  // an earlier handler closed it
         auto cb = it->second;
         cb();
@@ -135,7 +131,7 @@ bool HeadlessEventLoop::RunUntil(const std::function<bool()>& done, int64_t time
             wait = std::min<int64_t>(wait, std::max<int64_t>(0, deadline - NowMs()));
             if (PollSockets(static_cast<int>(wait)) > 0) continue;
             if (sockets_.empty() && wait > 0) {
-                ::poll(nullptr, 0, static_cast<int>(wait));
+                SleepMs(static_cast<int>(wait));
             }
             key = NextDue();
             if (key && timers_[*key].due <= NowMs()) Fire(*key);
