@@ -106,8 +106,9 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
                                         {kWriteAllButton, Job::AllParameters},
                                         {kWriteBootButton, Job::BootFile},
                                         {kWriteVoiceButton, Job::VoiceFile}};
-    for (auto [button, job] : jobs) {
-        OnClicked(button, [this, job] { StartJob(static_cast<int>(job)); });
+    for (const auto& [button, job] : jobs) {
+        const int jobNumber = static_cast<int>(job);
+        OnClicked(button, [this, jobNumber] { StartJob(jobNumber); });
     }
 }
 

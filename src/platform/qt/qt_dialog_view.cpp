@@ -32,7 +32,8 @@ void SyncCombo(QComboBox* c, const ControlState& s) {
     const int cursor = edit ? edit->cursorPosition() : 0;
 
     bool sameItems = c->count() == static_cast<int>(s.items.size());
-    for (int i = 0; sameItems && i < c->count(); ++i) sameItems = c->itemText(i) == Q(s.items[i]);
+    for (int i = 0; sameItems && i < c->count(); ++i)
+        sameItems = c->itemText(i) == Q(s.items[static_cast<size_t>(i)]);
     if (!sameItems) {
         c->clear();
         for (const std::string& item : s.items) c->addItem(Q(item));
