@@ -11,7 +11,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== plain build =="
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
@@ -19,7 +19,7 @@ cmake --build build -j "$jobs"
 # for a bounded time over their seed corpus as part of its test suite.
 echo "== sanitized build (ASan + UBSan, fuzz targets) =="
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DPANELCFG_SANITIZE=ON -DPANELCFG_FUZZ=ON -DPANELCFG_BENCH=OFF >/dev/null
+  -DPANELCFG_SANITIZE=ON -DPANELCFG_FUZZ=ON -DPANELCFG_BENCH=OFF -DPANELCFG_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 

@@ -113,10 +113,9 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
                                         {kWriteAllButton, Job::AllParameters},
                                         {kWriteBootButton, Job::BootFile},
                                         {kWriteVoiceButton, Job::VoiceFile}};
-    // A copy, not the structured binding itself: clang 14 cannot capture a binding.
-    for (const auto& [button, jobOfButton] : jobs) {
-        const Job job = jobOfButton;
-        OnClicked(button, [this, job] { StartJob(static_cast<int>(job)); });
+    for (const auto& [button, job] : jobs) {
+        const int jobNumber = static_cast<int>(job);
+        OnClicked(button, [this, jobNumber] { StartJob(jobNumber); });
     }
 }
 

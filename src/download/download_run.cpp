@@ -29,12 +29,12 @@ void DownloadRun::MarkJob(Job job, const GroupSet& groups) {
             s_.selected[4] = s_.selected[6] = true;
             break;
         case Job::AllParameters:
-            for (int g = 0; g < kParamGroupCount; ++g) s_.selected[g] = true;
+            for (int g = 0; g < kParamGroupCount; ++g) s_.selected[static_cast<size_t>(g)] = true;
             break;
         case Job::SelectedItems:
             // Only parameter groups are items; the map text and the voice file have jobs.
             for (int g = 0; g < kParamGroupCount; ++g) {
-                s_.selected[g] = groups.test(static_cast<size_t>(g));
+                s_.selected[static_cast<size_t>(g)] = groups.test(static_cast<size_t>(g));
             }
             break;
         case Job::BootFile:
@@ -101,7 +101,7 @@ bool DownloadRun::Start() {
             return FailStart(held ? kMsgImageInUse : kMsgNoImage);
         }
         for (int g = 0; g < kParamGroupCount; ++g) {
-            if (!s_.selected[g]) continue;
+            if (!s_.selected[static_cast<size_t>(g)]) continue;
             const DownloadGroup& group = kDownloadGroups[g];
             for (int e = 0; e < group.count; ++e) {
                 ParamItem item;

@@ -115,11 +115,13 @@ bool SaveDeviceItems(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals&
     if (LookupParam(kAttrItem, item)) {
         const std::optional<int> attr =
             refusals.Take(ids::kAttrList, DeviceZoneEditor::kAttrMessage);
-        if (attr && !WriteBytes(image, item, 0, d, {static_cast<uint8_t>(*attr)})) return false;
+        if (attr &&
+            !WriteBytes(image, item, 0, static_cast<uint32_t>(d), {static_cast<uint8_t>(*attr)}))
+            return false;
     }
     if (LookupParam(kNameItem, item)) {
         const auto field = EncodeName(dlg.GetWindowText(ids::kDeviceName), item.elemSize);
-        if (!image.WriteElement(item, 0, d, field)) return false;
+        if (!image.WriteElement(item, 0, static_cast<uint32_t>(d), field)) return false;
     }
     // Disabled zones are written too: their controls still hold what the last load showed.
     if (LookupParam(kZoneNameItem, item)) {
@@ -177,7 +179,8 @@ bool SaveLinks(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refus
                 refusals.Take(ids::LinkDeviceControl(z, k), E::kLinkDeviceMessage);
             const std::optional<int> point =
                 refusals.Take(ids::LinkPointControl(z, k), E::kLinkPointMessage);
-            return WriteLink(image, item, k, ZoneColumn(d, z), device, point);
+            return WriteLink(image, item, static_cast<uint32_t>(k), ZoneColumn(d, z), device,
+                             point);
         });
         if (!ok) return false;
     }
@@ -185,8 +188,8 @@ bool SaveLinks(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refus
         return ForEachLink(item, [&](int k, int z) {
             const std::optional<int> attr =
                 refusals.Take(ids::LinkAttrControl(z, k), E::kLinkAttrMessage);
-            return !attr ||
-                   WriteBytes(image, item, k, ZoneColumn(d, z), {static_cast<uint8_t>(*attr)});
+            return !attr || WriteBytes(image, item, static_cast<uint32_t>(k), ZoneColumn(d, z),
+                                       {static_cast<uint8_t>(*attr)});
         });
     }
     return true;
@@ -300,7 +303,7 @@ bool DeviceZoneEditor::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCou
     std::vector<uint8_t> bytes;
     if (rereadAttrAndCount) {
         if (LookupParam(kAttrItem, item)) {
-            if (!ReadInto(image, item, 0, d, bytes)) return false;
+            if (!ReadInto(image, item, 0, static_cast<uint32_t>(d), bytes)) return false;
             SetCurSel(ids::kAttrList, ByteAt(bytes, 0));  // a byte above 7 leaves no selection
         }
         if (LookupParam(kZoneTypeItem, item)) {
@@ -317,7 +320,7 @@ bool DeviceZoneEditor::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCou
     // A count that names no item enables no zone; a save then refuses it.
     const int count = ApplyAttributeToCount(ZoneCount(*this).value_or(0));
     if (LookupParam(kNameItem, item)) {
-        if (!ReadInto(image, item, 0, d, bytes)) return false;
+        if (!ReadInto(image, item, 0, static_cast<uint32_t>(d), bytes)) return false;
         SetWindowText(ids::kDeviceName, DecodeGbkField(bytes));
     }
     return LoadZones(image, d, count) && LoadLinks(image, d, count);
@@ -363,7 +366,8 @@ bool DeviceZoneEditor::LoadLinks(ConfigImage& image, int d, int count) {
     std::vector<uint8_t> bytes;
     if (LookupParam(kLinkItem, item)) {
         const bool ok = ForEachLink(item, [&](int k, int z) {
-            if (!ReadInto(image, item, k, ZoneColumn(d, z), bytes)) return false;
+            if (!ReadInto(image, item, static_cast<uint32_t>(k), ZoneColumn(d, z), bytes))
+                return false;
             SetCurSel(ids::LinkDeviceControl(z, k), ByteAt(bytes, 0));
             // Points 1 to 64; 0 means none.
             SetCurSel(ids::LinkPointControl(z, k), ByteAt(bytes, 1) - 1);
@@ -375,7 +379,8 @@ bool DeviceZoneEditor::LoadLinks(ConfigImage& image, int d, int count) {
     }
     if (LookupParam(kLinkAttrItem, item)) {
         return ForEachLink(item, [&](int k, int z) {
-            if (!ReadInto(image, item, k, ZoneColumn(d, z), bytes)) return false;
+            if (!ReadInto(image, item, static_cast<uint32_t>(k), ZoneColumn(d, z), bytes))
+                return false;
             SetCurSel(ids::LinkAttrControl(z, k), ByteAt(bytes, 0));
             EnableWindow(ids::LinkAttrControl(z, k), z < count);
             return true;

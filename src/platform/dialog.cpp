@@ -167,7 +167,7 @@ bool Dialog::SetCurSel(int id, int index) {
     if (!c || !IsCombo(*c)) return false;
     bool valid = index >= 0 && index < static_cast<int>(c->items.size());
     c->curSel = valid ? index : -1;
-    c->text = valid ? c->items[index] : std::string();
+    c->text = valid ? c->items[static_cast<size_t>(index)] : std::string();
     Changed(id);
     return valid;
 }
@@ -185,7 +185,7 @@ int Dialog::GetCount(int id) const {
 std::string Dialog::GetItemText(int id, int index) const {
     const ControlState* c = Find(id);
     if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return {};
-    return c->items[index];
+    return c->items[static_cast<size_t>(index)];
 }
 
 void Dialog::ResetContent(int id) {
@@ -291,7 +291,7 @@ bool Dialog::UserSelect(int id, int index) {
     if (!c || !c->enabled || !open_ || !IsCombo(*c)) return false;
     if (index < 0 || index >= static_cast<int>(c->items.size())) return false;
     c->curSel = index;
-    c->text = c->items[index];
+    c->text = c->items[static_cast<size_t>(index)];
     Changed(id);
     Dispatch(Notify::SelChange, id);
     return true;

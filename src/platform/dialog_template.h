@@ -57,9 +57,9 @@ struct DialogTemplate {
     std::vector<ControlTemplate> controls;
 
     // Builders keep the resource declarations short.
-    ControlTemplate& Add(ControlKind kind, int id, std::string text, Rect r, unsigned style = 0,
-                         std::vector<std::string> items = {}) {
-        controls.push_back({id, kind, std::move(text), r, style, std::move(items)});
+    ControlTemplate& Add(ControlKind kind, int controlId, std::string text, Rect r,
+                         unsigned style = 0, std::vector<std::string> items = {}) {
+        controls.push_back({controlId, kind, std::move(text), r, style, std::move(items)});
         return controls.back();
     }
     ControlTemplate& Label(std::string text, Rect r, unsigned style = 0) {

@@ -398,8 +398,12 @@ TEST_F(MainWindowTest, EnterAndEscNeverCloseTheMainWindow) {
         SCOPED_TRACE(c.what);
         MainWindow w;
         w.Create();
-        if (c.ipChosen) ASSERT_TRUE(w.UserClick(kIpRadio));
-        if (c.focus) ASSERT_TRUE(w.UserFocus(c.focus));
+        if (c.ipChosen) {
+            ASSERT_TRUE(w.UserClick(kIpRadio));
+        }
+        if (c.focus) {
+            ASSERT_TRUE(w.UserFocus(c.focus));
+        }
         if (c.key == Key::Enter) {
             w.UserOk();
         } else {
@@ -451,7 +455,9 @@ TEST_F(MainWindowTest, SmallDialogsKeepEnterForOkAndEscForCancel) {
         SCOPED_TRACE(c.what);
         DefaultsQuestion confirm;
         confirm.Create();
-        if (c.focus) ASSERT_TRUE(confirm.UserFocus(c.focus));
+        if (c.focus) {
+            ASSERT_TRUE(confirm.UserFocus(c.focus));
+        }
         c.enter ? confirm.UserOk() : confirm.UserEscape();
         EXPECT_FALSE(confirm.IsOpen());
         EXPECT_EQ(c.result, confirm.Result());
@@ -506,7 +512,9 @@ TEST_F(MainWindowCloseTest, ClosingWhileAWriteRunsAsksFirst) {
 
         EXPECT_EQ(!c.closed, w.IsOpen());
         EXPECT_EQ(c.job ? asked + 1 : asked, backend.Questions().size());
-        if (c.job) EXPECT_EQ("正在写入主机，确定要停止并退出吗？", backend.Questions().back());
+        if (c.job) {
+            EXPECT_EQ("正在写入主机，确定要停止并退出吗？", backend.Questions().back());
+        }
         if (!c.job) continue;
         if (c.closed) {
             EXPECT_EQ(RunOutcome::Stopped, w.RunState().outcome);
@@ -520,7 +528,9 @@ TEST_F(MainWindowCloseTest, ClosingWhileAWriteRunsAsksFirst) {
             const uint8_t retries = w.RunState().retries;
             backend.Headless().Advance(c.advanceMs > 0 ? 500 : 300);
             EXPECT_TRUE(w.RunState().running);
-            if (c.advanceMs > 0) EXPECT_EQ(retries + 1, w.RunState().retries);
+            if (c.advanceMs > 0) {
+                EXPECT_EQ(retries + 1, w.RunState().retries);
+            }
         }
         EXPECT_TRUE(backend.Messages().empty()) << "stopping shows no box";
     }
@@ -619,7 +629,9 @@ TEST_F(PortBoxTest, EachPortNumberOpensItsDevice) {
         {"nothing typed", 0, "", ""},
     };
     for (const DeviceCase& c : cases) {
-        if (c.typed) ASSERT_TRUE(w.UserType(kComPortBox, c.typed)) << c.what;
+        if (c.typed) {
+            ASSERT_TRUE(w.UserType(kComPortBox, c.typed)) << c.what;
+        }
         EXPECT_EQ(w.DeviceOfPort(c.port), c.device) << c.what;
     }
 }

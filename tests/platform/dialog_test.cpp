@@ -262,12 +262,18 @@ TEST_F(DialogTest, EnterEndsOnlyADialogWithAnOkButton) {
         Work work;
         Dialog& dlg = c.work ? static_cast<Dialog&>(work) : sample;
         dlg.Create();
-        if (c.focus) ASSERT_TRUE(dlg.UserFocus(c.focus));
+        if (c.focus) {
+            ASSERT_TRUE(dlg.UserFocus(c.focus));
+        }
         if (c.disabled) dlg.EnableWindow(c.disabled, false);
         dlg.UserOk();
         EXPECT_EQ(c.open, dlg.IsOpen());
-        if (!c.open) EXPECT_EQ(c.result, dlg.Result());
-        if (c.open) EXPECT_EQ(c.focusAfter, dlg.Focus());
+        if (!c.open) {
+            EXPECT_EQ(c.result, dlg.Result());
+        }
+        if (c.open) {
+            EXPECT_EQ(c.focusAfter, dlg.Focus());
+        }
         const auto& events = c.work ? work.events : sample.events;
         EXPECT_EQ(*c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{},
                   events);

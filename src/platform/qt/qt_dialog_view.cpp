@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -31,7 +32,8 @@ void SyncCombo(QComboBox* c, const ControlState& s) {
     const int cursor = edit ? edit->cursorPosition() : 0;
 
     bool sameItems = c->count() == static_cast<int>(s.items.size());
-    for (int i = 0; sameItems && i < c->count(); ++i) sameItems = c->itemText(i) == Q(s.items[i]);
+    for (int i = 0; sameItems && i < c->count(); ++i)
+        sameItems = c->itemText(i) == Q(s.items[static_cast<size_t>(i)]);
     if (!sameItems) {
         c->clear();
         for (const std::string& item : s.items) c->addItem(Q(item));
@@ -42,7 +44,8 @@ void SyncCombo(QComboBox* c, const ControlState& s) {
         if (edit->text() != want) {
             edit->setText(want);
             // Someone typing keeps the caret where it was.
-            if (want == typed) edit->setCursorPosition(std::min<int>(cursor, want.size()));
+            if (want == typed)
+                edit->setCursorPosition(std::min(cursor, static_cast<int>(want.size())));
         }
     }
 }
@@ -98,7 +101,6 @@ QWidget* QtDialogView::Widget(int id) const {
 }
 
 QWidget* QtDialogView::MakeControl(const ControlTemplate& t) {
-    const int id = t.id;
     switch (t.kind) {
         case ControlKind::Static:
             return new StaticText(Q(t.text), t.style, this);
@@ -111,83 +113,95 @@ QWidget* QtDialogView::MakeControl(const ControlTemplate& t) {
             return icon;
         }
         case ControlKind::PushButton:
-        case ControlKind::DefPushButton: {
-            auto* button = new QPushButton(Q(t.text), this);
-            if (t.kind == ControlKind::DefPushButton) button->setDefault(true);
-            connect(button, &QPushButton::clicked, this, [this, id] { UserClick(id); });
-            return button;
-        }
-        case ControlKind::CheckBox: {
-            auto* box = new CheckBox(Q(t.text), this);
-            connect(box, &QCheckBox::clicked, this, [this, id] { UserClick(id); });
-            return box;
-        }
-        case ControlKind::RadioButton: {
-            auto* radio = new RadioButton(Q(t.text), this);
-            // The dialog clears the rest of the group itself.
-            radio->setAutoExclusive(false);
-            connect(radio, &QRadioButton::clicked, this, [this, id] { UserClick(id); });
-            return radio;
-        }
-        case ControlKind::Edit: {
-            auto* edit = new QLineEdit(this);
-            // Digit-only edits are filtered by the dialog, which drops typed non-digits but
-            // keeps what the edit already held; a validator would refuse every keystroke
-            // into a text that holds anything else.
-            if (t.style & kPassword) edit->setEchoMode(QLineEdit::Password);
-            if (t.style & kReadOnly) {
-                edit->setReadOnly(true);
-                // A read-only edit shows the dialog's face, so it does not invite typing.
-                QPalette palette = edit->palette();
-                palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-                edit->setPalette(palette);
-            }
-            connect(edit, &QLineEdit::textEdited, this,
-                    [this, id](const QString& text) { UserType(id, text); });
-            return edit;
-        }
-        case ControlKind::ComboBox: {
-            auto* combo = new QComboBox(this);
-            combo->setMaxVisibleItems(kComboVisibleItems);
-            if (t.style & kDropDown) {
-                // Leaving the field with text that names an item makes Qt select that item
-                // and report it as chosen; the edit field of a dialog's combo leaves the
-                // selection alone. The flag is raised before the combo hears of it and
-                // lowered after.
-                auto* field = new QLineEdit(combo);
-                connect(field, &QLineEdit::editingFinished, this, [this] { leavingField_ = true; });
-                combo->setLineEdit(field);
-                connect(field, &QLineEdit::editingFinished, this,
-                        [this] { leavingField_ = false; });
-                combo->setInsertPolicy(QComboBox::NoInsert);
-                combo->setCompleter(nullptr);
-                connect(field, &QLineEdit::textEdited, this,
-                        [this, id](const QString& text) { UserType(id, text); });
-            }
-            connect(combo, &QComboBox::activated, this, [this, id](int index) {
-                if (leavingField_) {
-                    ControlChanged(id);
-                } else {
-                    UserSelect(id, index);
-                }
-            });
-            // Qt moves the current item on its own at times (an edit field that loses the
-            // focus while its text matches an item). Once the user's own action, if any,
-            // has reached the dialog, the state is put back.
-            connect(combo, &QComboBox::currentIndexChanged, this, [this, id] {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, id] {
-                        auto* c = qobject_cast<QComboBox*>(Widget(id));
-                        if (c && dlg_ && c->currentIndex() != dlg_->GetCurSel(id))
-                            ControlChanged(id);
-                    },
-                    Qt::QueuedConnection);
-            });
-            return combo;
-        }
+        case ControlKind::DefPushButton:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+            return MakeButton(t);
+        case ControlKind::Edit:
+            return MakeEdit(t);
+        case ControlKind::ComboBox:
+            return MakeCombo(t);
     }
     return new QWidget(this);
+}
+
+QWidget* QtDialogView::MakeButton(const ControlTemplate& t) {
+    const int id = t.id;
+    QAbstractButton* button = nullptr;
+    if (t.kind == ControlKind::CheckBox) {
+        button = new CheckBox(Q(t.text), this);
+    } else if (t.kind == ControlKind::RadioButton) {
+        auto* radio = new RadioButton(Q(t.text), this);
+        // The dialog clears the rest of the group itself.
+        radio->setAutoExclusive(false);
+        button = radio;
+    } else {
+        auto* push = new QPushButton(Q(t.text), this);
+        if (t.kind == ControlKind::DefPushButton) push->setDefault(true);
+        button = push;
+    }
+    connect(button, &QAbstractButton::clicked, this, [this, id] { UserClick(id); });
+    return button;
+}
+
+QWidget* QtDialogView::MakeEdit(const ControlTemplate& t) {
+    const int id = t.id;
+    auto* edit = new QLineEdit(this);
+    // Digit-only edits are filtered by the dialog, which drops typed non-digits but
+    // keeps what the edit already held; a validator would refuse every keystroke
+    // into a text that holds anything else.
+    if (t.style & kPassword) edit->setEchoMode(QLineEdit::Password);
+    if (t.style & kReadOnly) {
+        edit->setReadOnly(true);
+        // A read-only edit shows the dialog's face, so it does not invite typing.
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        edit->setPalette(palette);
+    }
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, id](const QString& text) { UserType(id, text); });
+    return edit;
+}
+
+QWidget* QtDialogView::MakeCombo(const ControlTemplate& t) {
+    const int id = t.id;
+    auto* combo = new QComboBox(this);
+    combo->setMaxVisibleItems(kComboVisibleItems);
+    if (t.style & kDropDown) GiveComboField(combo, id);
+    connect(combo, &QComboBox::activated, this, [this, id](int index) {
+        if (leavingField_) {
+            ControlChanged(id);
+        } else {
+            UserSelect(id, index);
+        }
+    });
+    // Qt moves the current item on its own at times (an edit field that loses the
+    // focus while its text matches an item). Once the user's own action, if any,
+    // has reached the dialog, the state is put back.
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, id] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, id] {
+                auto* c = qobject_cast<QComboBox*>(Widget(id));
+                if (c && dlg_ && c->currentIndex() != dlg_->GetCurSel(id)) ControlChanged(id);
+            },
+            Qt::QueuedConnection);
+    });
+    return combo;
+}
+
+// Leaving the field with text that names an item makes Qt select that item and report it
+// as chosen; the edit field of a dialog's combo leaves the selection alone. The flag is
+// raised before the combo hears of it and lowered after.
+void QtDialogView::GiveComboField(QComboBox* combo, int id) {
+    auto* field = new QLineEdit(combo);
+    connect(field, &QLineEdit::editingFinished, this, [this] { leavingField_ = true; });
+    combo->setLineEdit(field);
+    connect(field, &QLineEdit::editingFinished, this, [this] { leavingField_ = false; });
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    connect(field, &QLineEdit::textEdited, this,
+            [this, id](const QString& text) { UserType(id, text); });
 }
 
 void QtDialogView::SyncAll() {
@@ -232,7 +246,8 @@ void QtDialogView::Sync(const ControlTemplate& t, QWidget* w) {
             QSignalBlocker block(edit);
             if (edit->text() != text) {
                 // Keep the caret where typing left it, less what the dialog refused.
-                const int caret = edit->cursorPosition() - (edit->text().size() - text.size());
+                const int refused = static_cast<int>(edit->text().size() - text.size());
+                const int caret = edit->cursorPosition() - refused;
                 edit->setText(text);
                 edit->setCursorPosition(std::clamp(caret, 0, static_cast<int>(text.size())));
             }

@@ -11,6 +11,7 @@
 
 #include "platform/dialog.h"
 
+class QComboBox;
 class QMenu;
 
 namespace platform {
@@ -67,6 +68,11 @@ class QtDialogView : public QDialog, public DialogView {
 
   private:
     QWidget* MakeControl(const ControlTemplate& t);
+    QWidget* MakeButton(const ControlTemplate& t);
+    QWidget* MakeEdit(const ControlTemplate& t);
+    QWidget* MakeCombo(const ControlTemplate& t);
+    // Turns combo into one with an edit field that types into control id.
+    void GiveComboField(QComboBox* combo, int id);
     void Sync(const ControlTemplate& t, QWidget* w);
     void UserClick(int id);
     void UserSelect(int id, int index);

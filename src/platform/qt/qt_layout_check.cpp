@@ -164,100 +164,118 @@ class Checker {
                Px(available) + " are free");
     }
 
+    int FrameWidth(const QWidget* w) const {
+        return w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+    }
+
     void Fit(const Control& c) {
-        QWidget* w = c.widget;
-        QStyle* style = w->style();
-        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
         switch (c.tmpl->kind) {
-            case ControlKind::Static: {
-                auto* label = static_cast<StaticText*>(w);
-                if (label->Text().isEmpty()) break;
-                if (label->NeededWidth() > w->width()) {
-                    TooWide(c, WithoutMnemonics(label->Text()), label->NeededWidth(), w->width());
-                }
-                if (label->NeededHeight() > w->height())
-                    TooLow(c, label->NeededHeight(), w->height());
+            case ControlKind::Static:
+                FitLabel(c);
                 break;
-            }
-            case ControlKind::GroupBox: {
-                auto* group = static_cast<GroupFrame*>(w);
-                if (group->TitleNeededWidth() > w->width()) {
-                    TooWide(c, WithoutMnemonics(group->Title()), group->TitleNeededWidth(),
-                            w->width());
-                }
-                if (!group->Title().isEmpty() && ink_.Height() > w->height()) {
-                    TooLow(c, ink_.Height(), w->height());
-                }
+            case ControlKind::GroupBox:
+                FitGroup(c);
                 break;
-            }
             case ControlKind::PushButton:
-            case ControlKind::DefPushButton: {
-                const QString text = WithoutMnemonics(static_cast<QAbstractButton*>(w)->text());
-                if (text.isEmpty()) break;
-                const int inset = frame + kButtonTextInset;
-                const int needed = fm_.horizontalAdvance(text) + 2 * inset;
-                if (needed > w->width()) TooWide(c, text, needed, w->width());
-                if (ink_.Height() + 2 * frame > w->height()) {
-                    TooLow(c, ink_.Height() + 2 * frame, w->height());
-                }
+            case ControlKind::DefPushButton:
+                FitPushButton(c);
                 break;
-            }
             case ControlKind::CheckBox:
-            case ControlKind::RadioButton: {
-                auto* button = static_cast<QAbstractButton*>(w);
-                const bool check = c.tmpl->kind == ControlKind::CheckBox;
-                QStyleOptionButton option;
-                option.initFrom(button);
-                option.text = button->text();
-                const QRect contents = style->subElementRect(
-                    check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option,
-                    button);
-                const QString text = WithoutMnemonics(button->text());
-                const int needed = fm_.horizontalAdvance(text);
-                if (!text.isEmpty() && needed > contents.width()) {
-                    TooWide(c, text, needed, std::max(0, contents.width()));
-                }
-                const int indicator = style->pixelMetric(
-                    check ? QStyle::PM_IndicatorHeight : QStyle::PM_ExclusiveIndicatorHeight,
-                    nullptr, button);
-                const int tall = std::max(text.isEmpty() ? 0 : ink_.Height(), indicator);
-                if (tall > w->height()) TooLow(c, tall, w->height());
+            case ControlKind::RadioButton:
+                FitCheckOrRadio(c);
                 break;
-            }
             case ControlKind::Edit: {
-                const int needed = ink_.Height() + 2 * frame;
-                if (needed > w->height()) TooLow(c, needed, w->height());
+                const int needed = ink_.Height() + 2 * FrameWidth(c.widget);
+                if (needed > c.widget->height()) TooLow(c, needed, c.widget->height());
                 break;
             }
-            case ControlKind::ComboBox: {
-                auto* combo = static_cast<QComboBox*>(w);
-                QStyleOptionComboBox option;
-                option.initFrom(combo);
-                option.editable = combo->isEditable();
-                option.frame = true;
-                const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option,
-                                                          QStyle::SC_ComboBoxEditField, combo);
-                // The field's text keeps off the field's edges a little.
-                const int available = field.width() - 2 * frame;
-                QString widest;
-                int widestPx = 0;
-                QStringList texts;
-                for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
-                if (combo->isEditable()) texts << combo->currentText();
-                for (const QString& text : texts) {
-                    int px = fm_.horizontalAdvance(text);
-                    if (px > widestPx) {
-                        widestPx = px;
-                        widest = text;
-                    }
-                }
-                if (widestPx > available) TooWide(c, widest, widestPx, std::max(0, available));
-                if (ink_.Height() > field.height()) TooLow(c, ink_.Height(), field.height());
+            case ControlKind::ComboBox:
+                FitCombo(c);
                 break;
-            }
             case ControlKind::Icon:
                 break;
         }
+    }
+
+    void FitLabel(const Control& c) {
+        QWidget* w = c.widget;
+        auto* label = static_cast<StaticText*>(w);
+        if (label->Text().isEmpty()) return;
+        if (label->NeededWidth() > w->width()) {
+            TooWide(c, WithoutMnemonics(label->Text()), label->NeededWidth(), w->width());
+        }
+        if (label->NeededHeight() > w->height()) TooLow(c, label->NeededHeight(), w->height());
+    }
+
+    void FitGroup(const Control& c) {
+        QWidget* w = c.widget;
+        auto* group = static_cast<GroupFrame*>(w);
+        if (group->TitleNeededWidth() > w->width()) {
+            TooWide(c, WithoutMnemonics(group->Title()), group->TitleNeededWidth(), w->width());
+        }
+        if (!group->Title().isEmpty() && ink_.Height() > w->height()) {
+            TooLow(c, ink_.Height(), w->height());
+        }
+    }
+
+    void FitPushButton(const Control& c) {
+        QWidget* w = c.widget;
+        const int frame = FrameWidth(w);
+        const QString text = WithoutMnemonics(static_cast<QAbstractButton*>(w)->text());
+        if (text.isEmpty()) return;
+        const int inset = frame + kButtonTextInset;
+        const int needed = fm_.horizontalAdvance(text) + 2 * inset;
+        if (needed > w->width()) TooWide(c, text, needed, w->width());
+        if (ink_.Height() + 2 * frame > w->height()) {
+            TooLow(c, ink_.Height() + 2 * frame, w->height());
+        }
+    }
+
+    void FitCheckOrRadio(const Control& c) {
+        auto* button = static_cast<QAbstractButton*>(c.widget);
+        QStyle* style = button->style();
+        const bool check = c.tmpl->kind == ControlKind::CheckBox;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect contents = style->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, button);
+        const QString text = WithoutMnemonics(button->text());
+        const int needed = fm_.horizontalAdvance(text);
+        if (!text.isEmpty() && needed > contents.width()) {
+            TooWide(c, text, needed, std::max(0, contents.width()));
+        }
+        const int indicator = style->pixelMetric(
+            check ? QStyle::PM_IndicatorHeight : QStyle::PM_ExclusiveIndicatorHeight, nullptr,
+            button);
+        const int tall = std::max(text.isEmpty() ? 0 : ink_.Height(), indicator);
+        if (tall > button->height()) TooLow(c, tall, button->height());
+    }
+
+    void FitCombo(const Control& c) {
+        auto* combo = static_cast<QComboBox*>(c.widget);
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = true;
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, combo);
+        // The field's text keeps off the field's edges a little.
+        const int available = field.width() - 2 * FrameWidth(combo);
+        QString widest;
+        int widestPx = 0;
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+        if (combo->isEditable()) texts << combo->currentText();
+        for (const QString& text : texts) {
+            int px = fm_.horizontalAdvance(text);
+            if (px > widestPx) {
+                widestPx = px;
+                widest = text;
+            }
+        }
+        if (widestPx > available) TooWide(c, widest, widestPx, std::max(0, available));
+        if (ink_.Height() > field.height()) TooLow(c, ink_.Height(), field.height());
     }
 
     void InsideDialog(const Control& c) {
