@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds, tests and runs with.
+# Installs the Debian packages the project builds, tests and runs with; with --windows also
+# the cross compiler and Wine that the Windows build and its tests need.
 # Idempotent and quiet when everything is already there.
 set -euo pipefail
 
@@ -8,8 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-5compat-dev fonts-noto-cjk xvfb xauth
   clang libclang-rt-14-dev
-  mingw-w64 wine wine64
 )
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(mingw-w64 wine wine64 googletest)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

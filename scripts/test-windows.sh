@@ -3,6 +3,7 @@
 # with MinGW-w64, then runs the suites under Wine in a fresh prefix of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh --windows
 
 build=build-win
 cmake -S . -B "$build" -G Ninja \
