@@ -420,8 +420,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     return Finish(s);
 }
 
-std::string HelpText() {
-    return std::string(R"(Usage:
+// The help's fixed texts, around the option lines the option table writes.
+constexpr const char* kHelpHead = R"(Usage:
   panelcfg-cli [--dir DIR] [--timeout SECONDS] write JOB TRANSPORT
   panelcfg-cli [--dir DIR] defaults --yes
   panelcfg-cli [--dir DIR] verify-dump FILE
@@ -441,8 +441,8 @@ write JOB TRANSPORT
   message the window would show in a box is printed on stderr.
 
   JOB, exactly one of:
-)") + SectionHelp(Section::Job, 4) +
-           "\n  TRANSPORT, exactly one of:\n" + SectionHelp(Section::Transport, 4) + R"(
+)";
+constexpr const char* kHelpCommands = R"(
 defaults --yes
   Resets every parameter of the image to its factory value, as the window's
   defaults button does after its confirmation. --yes is that confirmation.
@@ -471,8 +471,8 @@ import-zones FILE.csv
   type or linkage cell keeps what the image holds.
 
 Options:
-)" + SectionHelp(Section::General, 2) +
-           R"(
+)";
+constexpr const char* kHelpTail = R"(
 Environment:
   PANEL_ACCESS_CODE   the six-character access code the panel expects (default CFG300)
   PANEL_COMn          the device of serial port COMn
@@ -486,6 +486,11 @@ Example, against the simulated panel:
   panelcfg-cli write --all --udp 127.0.0.1 --dport 4017 --sport 0
   kill %1; wait; panelcfg-cli verify-dump panel.bin
 )";
+
+std::string HelpText() {
+    return std::string(kHelpHead) + SectionHelp(Section::Job, 4) +
+           "\n  TRANSPORT, exactly one of:\n" + SectionHelp(Section::Transport, 4) + kHelpCommands +
+           SectionHelp(Section::General, 2) + kHelpTail;
 }
 
 int Fail(const std::string& text) {
