@@ -116,15 +116,4 @@ std::string GbkToUtf8(std::string_view gbk) {
     return converter.Convert(gbk, BadGbkLength);
 }
 
-std::string_view CutGbk(std::string_view gbk, size_t maxBytes) {
-    size_t end = 0;
-    while (end < gbk.size()) {
-        const size_t width = IsGbkLead(static_cast<uint8_t>(gbk[end])) ? 2 : 1;
-        // A lead byte whose second byte is missing is half a character as well.
-        if (end + width > gbk.size() || end + width > maxBytes) break;
-        end += width;
-    }
-    return gbk.substr(0, end);
-}
-
 }  // namespace platform
