@@ -69,21 +69,37 @@ bool MakeRaw8N1(HANDLE h, int baud) {
 
 }  // namespace
 
-bool SerialDevice::Open(const std::string& path, int baud) {
+// Windows keeps no lock files and names no holder: a port another program has open is
+// refused with access denied, which is all that can be said of it.
+bool SerialDevice::Open(const std::string& path, int baud, const SerialLookupRoots&) {
     Close();
-    if (baud <= 0) return false;
+    failure_ = {};
+    auto fail = [&](SerialOpenError error) {
+        failure_.error = error;
+        failure_.device = path;
+        return false;
+    };
+    if (baud <= 0) return fail(SerialOpenError::Unusable);
     const HANDLE h = ::CreateFileW(DeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
+            return fail(SerialOpenError::Missing);
+        }
+        return fail(err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION
+                        ? SerialOpenError::Busy
+                        : SerialOpenError::Unusable);
+    }
     if (::GetFileType(h) != FILE_TYPE_CHAR || !MakeRaw8N1(h, baud)) {
         ::CloseHandle(h);
-        return false;
+        return fail(SerialOpenError::Unusable);
     }
     ::PurgeComm(h, PURGE_RXCLEAR | PURGE_TXCLEAR);
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
     if (fd < 0) {
         ::CloseHandle(h);
-        return false;
+        return fail(SerialOpenError::Unusable);
     }
     fd_ = fd;
     baud_ = baud;

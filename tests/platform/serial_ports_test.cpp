@@ -126,6 +126,9 @@ class FakeTree {
 };
 
 TEST(ListSerialPorts, ReadsAdaptersUartsAndStableNamesFromTheTree) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The port list of this system reads /dev and sysfs; Windows has COM names.";
+#endif
     FakeTree t;
     // An FTDI adapter: tty → port → interface → USB device, with a stable name.
     t.UsbDevice("usb1/1-1", "FTDI", "FT232R USB UART", "A50285BI");
@@ -162,6 +165,9 @@ TEST(ListSerialPorts, ReadsAdaptersUartsAndStableNamesFromTheTree) {
 }
 
 TEST(ListSerialPorts, MissingTreeIsAnEmptyList) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The port list of this system reads /dev and sysfs; Windows has COM names.";
+#endif
     testsupport::TempDir empty("serial-ports");
     EXPECT_TRUE(platform::ListSerialPorts({empty / "dev", empty / "sys"}).empty());
 }
