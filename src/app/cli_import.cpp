@@ -207,11 +207,16 @@ ZoneTable ParseZoneTable(std::string_view fileBytes) {
                                std::to_string(kColumns));
         } else {
             edit = TakeRow(r, problems);
-            int& first = seen[static_cast<size_t>(edit.device * kZonesPerDevice + edit.zone)];
-            if (problems.empty() && first != 0) {
-                problems.push_back("the zone was already given on line " + std::to_string(first));
+            // Only a row whose device and zone were taken names a place in the table.
+            if (problems.empty()) {
+                int& first = seen[static_cast<size_t>(edit.device * kZonesPerDevice + edit.zone)];
+                if (first != 0) {
+                    problems.push_back("the zone was already given on line " +
+                                       std::to_string(first));
+                } else {
+                    first = r.line;
+                }
             }
-            if (problems.empty()) first = r.line;
         }
         for (const std::string& p : problems) {
             table.errors.push_back("line " + std::to_string(r.line) + ": " + p);
