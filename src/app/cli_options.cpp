@@ -38,7 +38,7 @@ using Apply = std::string (*)(ParseState& s, std::string_view option, const std:
 enum class ArgKind { Flag, Value };
 enum class Section { Hidden, Job, Transport, General };
 
-struct OptionSpec {
+struct CliOption {
     const char* name;
     const char* alias;  // another spelling, or nullptr
     ArgKind kind;
@@ -187,7 +187,7 @@ std::string ApplyShowPasswords(ParseState& s, std::string_view, const std::strin
 }
 
 // In the order the help lists them.
-constexpr OptionSpec kOptions[] = {
+constexpr CliOption kOptions[] = {
     {"--all", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--all",
      "all parameters (groups 0 to 15)", false},
     {"--names", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--names",
@@ -231,9 +231,9 @@ constexpr OptionSpec kOptions[] = {
      false},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (name == spec.name || (spec.alias && name == spec.alias)) return &spec;
+const CliOption* FindOption(std::string_view name) {
+    for (const CliOption& entry : kOptions) {
+        if (name == entry.name || (entry.alias && name == entry.alias)) return &entry;
     }
     return nullptr;
 }
@@ -360,21 +360,21 @@ std::string ItemGrid(const std::string& indent) {
 std::string SectionHelp(Section section, size_t indent) {
     const std::string column(kHelpColumn, ' ');
     std::string text;
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.section != section) continue;
-        std::string head = std::string(indent, ' ') + spec.usage;
+    for (const CliOption& entry : kOptions) {
+        if (entry.section != section) continue;
+        std::string head = std::string(indent, ' ') + entry.usage;
         if (head.size() + 1 > kHelpColumn) {
             text += head + "\n";
             head = column;
         }
         head.resize(kHelpColumn, ' ');
-        std::string_view help = spec.help;
+        std::string_view help = entry.help;
         for (size_t line = 0; !help.empty(); ++line) {
             const size_t end = std::min(help.find('\n'), help.size());
             text += (line == 0 ? head : column) + std::string(help.substr(0, end)) + "\n";
             help.remove_prefix(std::min(end + 1, help.size()));
         }
-        if (spec.listsItems) text += ItemGrid(column + "  ");
+        if (entry.listsItems) text += ItemGrid(column + "  ");
     }
     return text;
 }
@@ -397,19 +397,19 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 option.resize(equals);
             }
         }
-        const OptionSpec* spec = FindOption(option);
-        if (spec && spec->kind == ArgKind::Value) {
+        const CliOption* entry = FindOption(option);
+        if (entry && entry->kind == ArgKind::Value) {
             if (!value && i + 1 >= args.size()) return Usage(option + " needs a value");
             if (!value) value = args[++i];
         } else if (value) {
             return Usage(option + " takes no value");
         }
-        if (!spec) {
+        if (!entry) {
             if (option.starts_with("-")) return Usage("unknown option '" + option + "'");
             s.positional.push_back(option);
             continue;
         }
-        if (std::string error = spec->apply(s, option, value.value_or("")); !error.empty()) {
+        if (std::string error = entry->apply(s, option, value.value_or("")); !error.empty()) {
             return Usage(error);
         }
         if (s.help) {
