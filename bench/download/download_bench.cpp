@@ -31,6 +31,10 @@
 #include "platform/datagram_socket.h"
 #include "platform/headless/headless_backend.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace {
 
 using namespace app::mainwin;

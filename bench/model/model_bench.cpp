@@ -11,6 +11,8 @@
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
 
+using namespace model;
+
 namespace {
 
 constexpr uint32_t kDevice = 100;

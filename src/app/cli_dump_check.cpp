@@ -10,6 +10,9 @@
 #include "model/param_map.h"
 #include "platform/process.h"
 
+using namespace model;
+using namespace download;
+
 namespace app::cli {
 
 namespace {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace model {
 class ConfigImage;
+}
 
 namespace app::cli {
 
@@ -20,7 +22,7 @@ struct DumpComparison {
 };
 
 // dumpName names the dump in the text of a difference. image is open for reading.
-DumpComparison CompareDumpWithImage(const std::vector<uint8_t>& dump, ConfigImage& image,
+DumpComparison CompareDumpWithImage(const std::vector<uint8_t>& dump, model::ConfigImage& image,
                                     const std::string& dumpName);
 
 // verify-dump: reads the dump at dumpPath and the image of the working directory, prints

@@ -6,6 +6,8 @@
 #include "app/cli_options.h"
 #include "model/config_image.h"
 
+using namespace model;
+
 namespace app::cli {
 
 namespace {

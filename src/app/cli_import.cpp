@@ -13,6 +13,8 @@
 #include "model/text_rules.h"
 #include "platform/gbk.h"
 
+using namespace model;
+
 namespace app::cli {
 
 namespace {

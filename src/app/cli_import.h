@@ -11,7 +11,9 @@
 
 #include "app/param_text.h"
 
+namespace model {
 class ConfigImage;
+}
 
 namespace app::cli {
 
@@ -39,7 +41,7 @@ ZoneTable ParseZoneTable(std::string_view fileBytes);
 // editor's encodings; current is what the image holds. A name the image already shows
 // keeps its bytes, so bytes behind a name's end survive a round trip. False when a write
 // failed.
-bool ApplyZoneTable(ConfigImage& image, const ImageView& current,
+bool ApplyZoneTable(model::ConfigImage& image, const ImageView& current,
                     const std::vector<ZoneEdit>& edits);
 
 // import-zones FILE into the working directory's image: 0 when written, 1 otherwise.

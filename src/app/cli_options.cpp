@@ -9,6 +9,9 @@
 #include "app/main_window_ids.h"
 #include "link/udp_channel.h"
 
+using namespace model;
+using namespace panel_link;
+
 namespace app::cli {
 
 namespace {

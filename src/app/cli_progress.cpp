@@ -7,6 +7,10 @@
 #include "app/main_window_ids.h"
 #include "download/download_run.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace app::cli {
 
 std::string ProgressBarLine(const std::string& status, uint64_t sent, uint64_t total,

@@ -12,6 +12,10 @@
 #include "model/config_image.h"
 #include "platform/process.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace app::cli {
 
 using namespace mainwin;

@@ -2,8 +2,8 @@
 
 namespace app {
 
-GroupSet GroupsOfBoxes(std::span<const int> controlIds) {
-    GroupSet groups;
+download::GroupSet GroupsOfBoxes(std::span<const int> controlIds) {
+    download::GroupSet groups;
     for (int id : controlIds) {
         for (const ItemBox& box : kItemBoxes) {
             if (box.controlId != id) continue;

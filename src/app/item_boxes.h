@@ -37,6 +37,6 @@ inline constexpr ItemBox kItemBoxes[] = {
 };
 
 // The groups the given boxes select together; numbers that are no item box select none.
-GroupSet GroupsOfBoxes(std::span<const int> controlIds);
+download::GroupSet GroupsOfBoxes(std::span<const int> controlIds);
 
 }  // namespace app

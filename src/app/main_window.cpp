@@ -20,6 +20,10 @@
 #include "platform/event_loop.h"
 #include "platform/serial_ports.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace app {
 
 using namespace mainwin;

@@ -12,7 +12,9 @@
 #include "platform/dialog_template.h"
 #include "platform/serial_ports.h"
 
+namespace panel_link {
 struct UdpLinkState;
+}
 
 namespace app {
 
@@ -30,7 +32,7 @@ class MainWindow : public platform::Dialog {
     void EnableMainControls(bool failed);
 
     // The run's step: from the run's timer, or from an answer that arrived.
-    void HandleTimer(DownloadRun::Trigger trigger);
+    void HandleTimer(download::DownloadRun::Trigger trigger);
 
     // Where the port box's found devices come from: the machine's own by default; tests
     // give their own. Takes effect at the next listing (start-up, "刷新").
@@ -42,17 +44,17 @@ class MainWindow : public platform::Dialog {
     std::string DeviceOfPort(int port) const;
 
     // For front ends and tests that watch a run.
-    const UdpLinkState& UdpState() const;
-    const DownloadRunState& RunState() const;
+    const panel_link::UdpLinkState& UdpState() const;
+    const download::DownloadRunState& RunState() const;
     // A job has been pressed and its run has not ended yet.
     bool WriteInProgress() const;
     // How the last run ended; meaningful once WriteInProgress() is false again.
-    RunOutcome LastRunOutcome() const;
+    download::RunOutcome LastRunOutcome() const;
 
   protected:
     bool OnInitDialog() override;
     // The run's timer is the window's only timer.
-    void OnTimer(int) override { HandleTimer(DownloadRun::Trigger::Tick); }
+    void OnTimer(int) override { HandleTimer(download::DownloadRun::Trigger::Tick); }
     void OnSysCommand(int command) override;
     // The close box: while a write runs it asks first, and stops the run before closing.
     void OnCancel() override;

@@ -18,6 +18,8 @@
 #include "model/param_map.h"
 #include "model/text_rules.h"
 
+using namespace model;
+
 namespace app {
 
 namespace {

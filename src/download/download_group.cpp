@@ -1,5 +1,7 @@
 #include "download/download_group.h"
 
+namespace download {
+
 const DownloadGroup kDownloadGroups[kGroupCount] = {
     {5, {"P-PWS", "P-PWP", "P-PWU", "P-AL8X", "RS232-SPEC"}},
     {5, {"PRN-ENABLE", "PRN-ALARM-EN", "PRN-TRL-EN", "PRN-OPT-EN", "PRN-TEST-TIME"}},
@@ -20,3 +22,5 @@ const DownloadGroup kDownloadGroups[kGroupCount] = {
     {1, {nullptr}},  // the parameter map text
     {1, {nullptr}},  // the voice file
 };
+
+}  // namespace download

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace download {
+
 inline constexpr int kGroupCount = 18;
 inline constexpr int kParamGroupCount = 16;
 inline constexpr int kBootGroup = 16;
@@ -35,3 +37,5 @@ inline constexpr const char* kVoiceFileName = "PanelAlarmAudio.wav";
 inline constexpr uint32_t kMaxVoiceLength = 0x28000;  // 163840 bytes
 inline constexpr uint32_t kVoiceAddress = 0x10000;
 inline constexpr uint32_t kVoiceTrailer = 256;  // zero bytes sent after the voice data
+
+}  // namespace download

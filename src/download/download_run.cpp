@@ -6,6 +6,8 @@
 
 #include "model/param_map.h"
 
+namespace download {
+
 namespace {
 
 constexpr const char* kMsgDone = "写完成!";
@@ -77,12 +79,12 @@ bool DownloadRun::Start() {
 
     // The access code is a setting: a malformed one stops the run before anything opens.
     std::string codeError;
-    auto code = LoadAccessCode(&codeError);
+    auto code = panel_link::LoadAccessCode(&codeError);
     if (!code) return FailStart(codeError);
     code_ = *code;
 
     if (s_.bootJob) {
-        s_.total[kBootGroup][0] = kParamMapLength + 1;
+        s_.total[kBootGroup][0] = model::kParamMapLength + 1;
         s_.group = kBootGroup - 1;
         s_.entry = 0;
     } else if (s_.voiceJob) {
@@ -104,8 +106,9 @@ bool DownloadRun::Start() {
             if (!s_.selected[static_cast<size_t>(g)]) continue;
             const DownloadGroup& group = kDownloadGroups[g];
             for (int e = 0; e < group.count; ++e) {
-                ParamItem item;
-                if (LookupParam(group.names[e], item)) s_.total[g][e] = TotalBytes(item);
+                model::ParamItem item;
+                if (model::LookupParam(group.names[e], item))
+                    s_.total[g][e] = model::TotalBytes(item);
             }
         }
         s_.group = 0;
@@ -113,7 +116,7 @@ bool DownloadRun::Start() {
     }
 
     s_.comPort = static_cast<uint8_t>(host_.SelectedComIndex() + 1);
-    Transport& transport = host_.CurrentTransport();
+    panel_link::Transport& transport = host_.CurrentTransport();
     if (std::string refusal = transport.Open(s_.comPort); !refusal.empty()) {
         return FailStart(refusal);
     }
@@ -165,7 +168,8 @@ bool DownloadRun::HandleAnswer(Trigger trigger) {
     // triggered the call tells how long the panel took. Timing ticks would feed the wait
     // back into itself and drive it up to the cap.
     if (trigger == Trigger::AnswerArrived) TakeAnswerTime();
-    if (ClassifyAnswer(answer[kAnswerCodeOffset]) == AnswerKind::Accepted) {
+    if (panel_link::ClassifyAnswer(answer[panel_link::kAnswerCodeOffset]) ==
+        panel_link::AnswerKind::Accepted) {
         s_.awaitingAnswer = false;
         s_.replyPending = false;
         s_.draining = !s_.inFlight.empty();
@@ -228,7 +232,8 @@ void DownloadRun::Refused(std::span<const uint8_t> answer, Trigger trigger) {
         return;
     }
     s_.replyTo = {answer[0], answer[1]};
-    s_.replyBusy = ClassifyAnswer(answer[kAnswerCodeOffset]) == AnswerKind::NotYetAccepted;
+    s_.replyBusy = panel_link::ClassifyAnswer(answer[panel_link::kAnswerCodeOffset]) ==
+                   panel_link::AnswerKind::NotYetAccepted;
     const int64_t since = now - s_.lastReplyMs;
     if (s_.replySent && since < static_cast<int64_t>(kStepPeriodMs)) {
         s_.replyPending = true;
@@ -242,7 +247,7 @@ void DownloadRun::Refused(std::span<const uint8_t> answer, Trigger trigger) {
 }
 
 void DownloadRun::SendReply() {
-    transport_->Send(BuildReplyFrame(s_.replyTo[0], s_.replyTo[1]));
+    transport_->Send(panel_link::BuildReplyFrame(s_.replyTo[0], s_.replyTo[1]));
     NoteSend();
     s_.replyPending = false;
     s_.replySent = true;
@@ -308,7 +313,7 @@ void DownloadRun::TakeAnswerTime() {
 unsigned DownloadRun::LookMs() const {
     const unsigned wait = WaitMs();
     if (transport_ == nullptr) return wait;
-    const unsigned lineMs = transport_->LineMs(s_.lastFrame.size() + kMinAnswerLength);
+    const unsigned lineMs = transport_->LineMs(s_.lastFrame.size() + panel_link::kMinAnswerLength);
     return lineMs == 0 ? wait : std::max(wait, kStepPeriodMs + lineMs);
 }
 
@@ -333,7 +338,7 @@ void DownloadRun::ResetExchange() {
 bool DownloadRun::TakeBytes(uint8_t* out, uint32_t count) {
     uint32_t& sent = s_.sent[s_.group][s_.entry];
     if (s_.group == kBootGroup) {
-        std::memcpy(out, ParamMap + sent, count);
+        std::memcpy(out, model::ParamMap + sent, count);
     } else if (s_.group == kVoiceGroup) {
         // Positions past the file's end are the trailer of zero bytes.
         std::memset(out, 0, count);
@@ -382,16 +387,17 @@ void DownloadRun::AdvanceAndSend(Trigger trigger) {
         } else if (s_.group == kVoiceGroup) {
             s_.address = kVoiceAddress;
         } else {
-            ParamItem item;
-            LookupParam(kDownloadGroups[s_.group].names[s_.entry], item);
+            model::ParamItem item;
+            model::LookupParam(kDownloadGroups[s_.group].names[s_.entry], item);
             s_.address = item.address;
         }
     }
 
-    uint8_t data[kMaxFrameData];
-    uint32_t count = std::min<uint32_t>(kMaxFrameData, entryTotal - sent);
+    uint8_t data[panel_link::kMaxFrameData];
+    uint32_t count = std::min<uint32_t>(panel_link::kMaxFrameData, entryTotal - sent);
     TakeBytes(data, count);
-    s_.lastFrame = BuildDataFrame(code_, s_.address, std::span<const uint8_t>(data, count));
+    s_.lastFrame =
+        panel_link::BuildDataFrame(code_, s_.address, std::span<const uint8_t>(data, count));
     s_.address += count;
     SendFirst();
 
@@ -471,3 +477,5 @@ void DownloadRun::Stop() {
     if (wasRunning) transport_->Close();
     host_.EnableMainControls(true);
 }
+
+}  // namespace download

@@ -17,6 +17,8 @@
 #include "model/config_image.h"
 #include "platform/file.h"
 
+namespace download {
+
 // What the run needs of the main window.
 class RunHost {
   public:
@@ -29,7 +31,7 @@ class RunHost {
     virtual int SelectedComIndex() const = 0;  // the port box, -1 when none
     virtual int64_t NowMs() const = 0;
     // The line the main window has chosen now; a run keeps the one it started with.
-    virtual Transport& CurrentTransport() = 0;
+    virtual panel_link::Transport& CurrentTransport() = 0;
 };
 
 // How the last run ended, so that callers need not read message texts.
@@ -115,7 +117,7 @@ class DownloadRun {
     const DownloadRunState& State() const { return s_; }
 
     // Where the run finds its files (the current directory unless a test says otherwise).
-    std::string imagePath = kImageFileName;
+    std::string imagePath = model::kImageFileName;
     std::string voicePath = kVoiceFileName;
 
   private:
@@ -153,10 +155,12 @@ class DownloadRun {
     bool TakeBytes(uint8_t* out, uint32_t count);
 
     RunHost& host_;
-    Transport* transport_ = nullptr;  // the line of the run going, from its start
+    panel_link::Transport* transport_ = nullptr;  // the line of the run going, from its start
     DownloadRunState s_;
-    AccessCode code_{};
-    ConfigImage image_;
+    panel_link::AccessCode code_{};
+    model::ConfigImage image_;
     platform::BinaryFile voice_;
     bool pending_ = false;  // marked, first tick not yet come
 };
+
+}  // namespace download

@@ -13,7 +13,9 @@
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
 
+namespace model {
 class ConfigImage;
+}
 
 namespace editors {
 
@@ -52,9 +54,9 @@ class DeviceZoneEditor : public platform::Dialog {
 
   private:
     // Each returns false when a read or write failed; the caller stops there.
-    bool LoadFrom(ConfigImage& image, int device, bool rereadAttrAndCount);
-    bool LoadZones(ConfigImage& image, int device, int count);
-    bool LoadLinks(ConfigImage& image, int device, int count);
+    bool LoadFrom(model::ConfigImage& image, int device, bool rereadAttrAndCount);
+    bool LoadZones(model::ConfigImage& image, int device, int count);
+    bool LoadLinks(model::ConfigImage& image, int device, int count);
     // The zone count the attribute list forces, shown in the count list, else count.
     int ApplyAttributeToCount(int count);
     // Empties every control a load fills.

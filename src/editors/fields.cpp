@@ -9,6 +9,8 @@
 #include "model/text_rules.h"
 #include "platform/gbk.h"
 
+using namespace model;
+
 namespace editors {
 
 namespace {

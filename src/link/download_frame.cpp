@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace panel_link {
+
 namespace {
 
 constexpr size_t kFrameHeaderLength = 14;  // start, start, length, command, code, address
@@ -47,7 +49,8 @@ std::array<uint8_t, kReplyFrameLength> BuildReplyFrame(uint8_t answerByte0, uint
     return reply;
 }
 
-std::vector<uint8_t> WrapForUdp(std::span<const uint8_t> frame, const Ipv4Octets& localAddress) {
+std::vector<uint8_t> WrapForUdp(std::span<const uint8_t> frame,
+                                const model::Ipv4Octets& localAddress) {
     if (frame.size() < kReplyFrameLength || frame.size() + kUdpEnvelopeLength > 0xFF) return {};
     const size_t length = frame.size() + kUdpEnvelopeLength;
     std::vector<uint8_t> datagram(kUdpEnvelopeLength, 0);
@@ -106,3 +109,5 @@ std::optional<AccessCode> LoadAccessCode(std::string* error) {
     const char* value = std::getenv(kAccessCodeVariable);
     return ParseAccessCode(value ? std::string_view(value) : kDefaultAccessCode, error);
 }
+
+}  // namespace panel_link

@@ -14,6 +14,8 @@
 
 #include "model/text_rules.h"
 
+namespace panel_link {
+
 inline constexpr uint8_t kFrameStart = 0xFF;    // bytes 0 and 1 of every data frame
 inline constexpr uint8_t kWriteCommand = 0x6A;  // the only command the tool builds
 inline constexpr uint8_t kReplyCommand = 0x7C;  // answers an answer that did not accept
@@ -50,7 +52,8 @@ std::array<uint8_t, kReplyFrameLength> BuildReplyFrame(uint8_t answerByte0, uint
 // with its length byte raised by 8, and a checksum over the whole datagram in place of
 // the frame's. Empty when frame is not a frame (shorter than a reply frame, or too long
 // for its length byte to grow by 8).
-std::vector<uint8_t> WrapForUdp(std::span<const uint8_t> frame, const Ipv4Octets& localAddress);
+std::vector<uint8_t> WrapForUdp(std::span<const uint8_t> frame,
+                                const model::Ipv4Octets& localAddress);
 
 // The panel's answer inside a datagram it sent: everything behind the envelope. Empty
 // for a datagram no longer than the envelope.
@@ -84,3 +87,5 @@ std::optional<AccessCode> ParseAccessCode(std::string_view text, std::string* er
 // The access code of this run: PANEL_ACCESS_CODE when set, kDefaultAccessCode otherwise.
 // A set but malformed value is refused, never replaced by the default.
 std::optional<AccessCode> LoadAccessCode(std::string* error);
+
+}  // namespace panel_link

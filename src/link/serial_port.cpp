@@ -8,6 +8,8 @@
 #include "link/download_frame.h"
 #include "platform/event_loop.h"
 
+namespace panel_link {
+
 SerialPort::~SerialPort() { Close(); }
 
 std::string SerialPort::DeviceName(int port) {
@@ -118,3 +120,5 @@ void SerialPort::OnReadable() {
         onAnswer();
     }
 }
+
+}  // namespace panel_link

@@ -16,6 +16,8 @@ namespace platform {
 class EventLoop;
 }
 
+namespace panel_link {
+
 class SerialPort {
   public:
     SerialPort() = default;
@@ -82,3 +84,5 @@ class SerialPort {
     std::vector<uint8_t> received_;            // taken from the device, not yet read
     size_t announced_ = 0;  // leading bytes of received_ that onAnswer has been called for
 };
+
+}  // namespace panel_link

@@ -3,6 +3,8 @@
 #include "link/download_frame.h"
 #include "link/serial_port.h"
 
+namespace panel_link {
+
 std::string OpenFailureMessage(const platform::SerialOpenFailure& failure) {
     using platform::SerialOpenError;
     std::string text = SerialTransport::kOpenFailedMessage;
@@ -50,3 +52,5 @@ std::vector<uint8_t> SerialTransport::TakeAnswer() {
 void SerialTransport::Close() { port_.Close(); }
 
 size_t SerialTransport::MinAnswerLength() const { return kMinAnswerLength; }
+
+}  // namespace panel_link

@@ -8,11 +8,13 @@
 #include "link/transport.h"
 #include "platform/serial_device.h"
 
-class SerialPort;
-
 namespace platform {
 class EventLoop;
 }
+
+namespace panel_link {
+
+class SerialPort;
 
 // SerialTransport::kOpenFailedMessage on its first line, then what the failure says of the device:
 // that it is missing, that this user may not open it (and the fix), or which program holds it. Only
@@ -61,3 +63,5 @@ class SerialTransport : public Transport {
   private:
     SerialPort& port_;
 };
+
+}  // namespace panel_link

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace panel_link {
+
 class Transport {
   public:
     virtual ~Transport() = default;
@@ -40,3 +42,5 @@ class Transport {
     // too small to matter.
     virtual unsigned LineMs(size_t count) const = 0;
 };
+
+}  // namespace panel_link

@@ -5,36 +5,38 @@
 #include "platform/datagram_socket.h"
 #include "platform/event_loop.h"
 
-uint32_t PackIpv4(const Ipv4Octets& octets) {
+namespace panel_link {
+
+uint32_t PackIpv4(const model::Ipv4Octets& octets) {
     return static_cast<uint32_t>(octets[0]) | static_cast<uint32_t>(octets[1]) << 8 |
            static_cast<uint32_t>(octets[2]) << 16 | static_cast<uint32_t>(octets[3]) << 24;
 }
 
-Ipv4Octets UnpackIpv4(uint32_t packed) {
+model::Ipv4Octets UnpackIpv4(uint32_t packed) {
     return {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
             static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
 }
 
-bool IsLoopbackIpv4(const Ipv4Octets& octets) { return octets[0] == 127; }
+bool IsLoopbackIpv4(const model::Ipv4Octets& octets) { return octets[0] == 127; }
 
 std::optional<std::string> ChooseLocalAddress(const std::optional<std::string>& routed,
                                               const std::vector<std::string>& hostNameAddresses) {
-    constexpr Ipv4Octets kAnyAddress{0, 0, 0, 0};
+    constexpr model::Ipv4Octets kAnyAddress{0, 0, 0, 0};
     if (routed) {
-        const std::optional<Ipv4Octets> octets = ParseIpv4Text(*routed);
-        if (octets && *octets != kAnyAddress) return FormatIpv4(*octets);
+        const std::optional<model::Ipv4Octets> octets = model::ParseIpv4Text(*routed);
+        if (octets && *octets != kAnyAddress) return model::FormatIpv4(*octets);
     }
     for (const std::string& text : hostNameAddresses) {
-        const std::optional<Ipv4Octets> octets = ParseIpv4Text(text);
+        const std::optional<model::Ipv4Octets> octets = model::ParseIpv4Text(text);
         if (octets && *octets != kAnyAddress && !IsLoopbackIpv4(*octets)) {
-            return FormatIpv4(*octets);
+            return model::FormatIpv4(*octets);
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::string> LookUpLocalAddress(const Ipv4Octets& panel, uint16_t port) {
-    return ChooseLocalAddress(platform::LocalAddressToward(FormatIpv4(panel), port),
+std::optional<std::string> LookUpLocalAddress(const model::Ipv4Octets& panel, uint16_t port) {
+    return ChooseLocalAddress(platform::LocalAddressToward(model::FormatIpv4(panel), port),
                               platform::HostNameIpv4Addresses());
 }
 
@@ -58,11 +60,11 @@ UdpStartResult UdpChannel::Start(std::string_view sourcePortText,
     //
     // The port rule lets through 65536 to 99999, which name no UDP port: they are refused
     // like a malformed text instead of being cut down to some other port.
-    const uint32_t sourcePort = ParsePortText(sourcePortText);
-    if (sourcePort >= kPortTextError) return {false, kSourcePortMessage};
-    const uint32_t destinationPort = ParsePortText(destinationPortText);
-    if (destinationPort >= kPortTextError) return {false, kDestinationPortMessage};
-    const std::optional<Ipv4Octets> device = ParseIpv4Text(deviceAddressText);
+    const uint32_t sourcePort = model::ParsePortText(sourcePortText);
+    if (sourcePort >= model::kPortTextError) return {false, kSourcePortMessage};
+    const uint32_t destinationPort = model::ParsePortText(destinationPortText);
+    if (destinationPort >= model::kPortTextError) return {false, kDestinationPortMessage};
+    const std::optional<model::Ipv4Octets> device = model::ParseIpv4Text(deviceAddressText);
     if (!device) return {false, kDeviceAddressMessage};
 
     // The panel reads the envelope's address as the PC's: a wrong one (the loopback
@@ -72,8 +74,8 @@ UdpStartResult UdpChannel::Start(std::string_view sourcePortText,
     if (lookUpLocalAddress) {
         localText = lookUpLocalAddress(*device, static_cast<uint16_t>(destinationPort));
     }
-    const std::optional<Ipv4Octets> local =
-        localText ? ParseIpv4Text(*localText) : std::optional<Ipv4Octets>();
+    const std::optional<model::Ipv4Octets> local =
+        localText ? model::ParseIpv4Text(*localText) : std::optional<model::Ipv4Octets>();
     if (!local) return {false, kLocalAddressMessage};
 
     if (!socket_.Create(static_cast<uint16_t>(sourcePort), loop)) {
@@ -101,12 +103,12 @@ void UdpChannel::Close() {
 
 int UdpChannel::SendToPanel(std::span<const uint8_t> bytes) {
     return socket_.SendTo(bytes.data(), bytes.size(), static_cast<uint16_t>(state_.destinationPort),
-                          FormatIpv4(UnpackIpv4(state_.deviceAddress)));
+                          model::FormatIpv4(UnpackIpv4(state_.deviceAddress)));
 }
 
 bool UdpChannel::TakeDatagram(std::string_view senderAddress, uint16_t senderPort,
                               std::span<const uint8_t> bytes) {
-    const std::optional<Ipv4Octets> sender = ParseIpv4Text(senderAddress);
+    const std::optional<model::Ipv4Octets> sender = model::ParseIpv4Text(senderAddress);
     if (!sender || PackIpv4(*sender) != state_.deviceAddress) return false;
     if (senderPort == state_.destinationPort || !state_.answerPort) {
         state_.answerPort = senderPort;
@@ -126,3 +128,5 @@ void UdpChannel::ClearReceived() {
     state_.receiveBuffer.fill(0);
     state_.receivedLength = 0;
 }
+
+}  // namespace panel_link

@@ -22,6 +22,8 @@ namespace platform {
 class EventLoop;
 }
 
+namespace panel_link {
+
 inline constexpr size_t kReceiveBufferSize = 256;
 // A datagram is taken up to this length; the rest of a longer one is lost.
 inline constexpr size_t kMaxReceiveLength = 254;
@@ -33,10 +35,10 @@ inline constexpr const char* kSourcePortBusyMessage = "UDP源端口被其他应�
 inline constexpr const char* kLocalAddressMessage = "无法确定本机IP地址!请检查网络连接";
 
 // First octet in bits 0 to 7, fourth in bits 24 to 31.
-uint32_t PackIpv4(const Ipv4Octets& octets);
-Ipv4Octets UnpackIpv4(uint32_t packed);
+uint32_t PackIpv4(const model::Ipv4Octets& octets);
+model::Ipv4Octets UnpackIpv4(uint32_t packed);
 // 127.0.0.0/8.
-bool IsLoopbackIpv4(const Ipv4Octets& octets);
+bool IsLoopbackIpv4(const model::Ipv4Octets& octets);
 
 // Which of the PC's addresses goes into the envelope. routed is the address the system
 // sends from toward the panel, when it could tell; it is taken whenever it is a usable
@@ -48,13 +50,13 @@ std::optional<std::string> ChooseLocalAddress(const std::optional<std::string>& 
                                               const std::vector<std::string>& hostNameAddresses);
 // The PC's own address toward the panel at panel:port, as ChooseLocalAddress picks it
 // from the system's route and this host's name.
-std::optional<std::string> LookUpLocalAddress(const Ipv4Octets& panel, uint16_t port);
+std::optional<std::string> LookUpLocalAddress(const model::Ipv4Octets& panel, uint16_t port);
 
 struct UdpLinkState {
     bool udpTransport = false;  // runs go over UDP; never cleared once set
     bool udpStarted = false;    // the socket is open
     std::string localAddressText;
-    Ipv4Octets localAddress{};  // zeros until first found
+    model::Ipv4Octets localAddress{};  // zeros until first found
     uint32_t deviceAddress = 0;
     std::string deviceAddressText;  // as typed
     uint32_t sourcePort = 0;
@@ -134,10 +136,12 @@ class UdpChannel {
     std::function<void()> onDatagram;
     // How Start finds the PC's own address toward the panel's address and destination
     // port; replaceable so a test can choose the answer.
-    std::function<std::optional<std::string>(const Ipv4Octets& panel, uint16_t port)>
+    std::function<std::optional<std::string>(const model::Ipv4Octets& panel, uint16_t port)>
         lookUpLocalAddress = LookUpLocalAddress;
 
   private:
     UdpLinkState state_;
     PanelDatagramSocket socket_{*this};
 };
+
+}  // namespace panel_link

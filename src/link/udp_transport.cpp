@@ -3,6 +3,8 @@
 #include "link/download_frame.h"
 #include "link/udp_channel.h"
 
+namespace panel_link {
+
 std::string UdpTransport::Open(int) {
     return channel_.State().udpStarted ? std::string() : kNotStartedMessage;
 }
@@ -21,3 +23,5 @@ std::vector<uint8_t> UdpTransport::TakeAnswer() {
 }
 
 size_t UdpTransport::MinAnswerLength() const { return kAnswerCodeOffset + 1; }
+
+}  // namespace panel_link

@@ -4,6 +4,8 @@
 
 #include "link/transport.h"
 
+namespace panel_link {
+
 class UdpChannel;
 
 class UdpTransport : public Transport {
@@ -33,3 +35,5 @@ class UdpTransport : public Transport {
   private:
     UdpChannel& channel_;
 };
+
+}  // namespace panel_link

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace model {
+
 bool ConfigImage::Open(Mode mode, const std::string& path) {
     if (IsOpen()) file_.Close();
     failed_ = false;
@@ -83,3 +85,5 @@ bool ConfigImage::WriteElement(const ParamItem& item, uint32_t row, uint32_t col
     if (!ValidElement(item, row, col, data.size())) return false;
     return WriteAt(ElementOffset(item, row, col), data.data(), data.size());
 }
+
+}  // namespace model

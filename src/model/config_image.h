@@ -12,6 +12,8 @@
 #include "model/param_map.h"
 #include "platform/file.h"
 
+namespace model {
+
 inline constexpr const char* kImageFileName = "PanelCfgV20.pel";
 inline constexpr uint32_t kImageFillLength = 32768;  // bytes of 0xFF a new image starts with
 inline constexpr uint8_t kErased = 0xFF;             // what the panel and a new image hold
@@ -65,3 +67,5 @@ inline uint16_t DecodeBe16(std::span<const uint8_t> b) {
 inline std::vector<uint8_t> EncodeBe16(uint32_t v) {
     return {static_cast<uint8_t>((v / 256) & 0xFF), static_cast<uint8_t>(v % 256)};
 }
+
+}  // namespace model

@@ -7,6 +7,8 @@
 
 #include "platform/gbk.h"
 
+namespace model {
+
 const char* ImageStatusMessage(ImageStatus status) {
     switch (status) {
         case ImageStatus::Ok:
@@ -234,3 +236,5 @@ ImageStatus CreateImageIfMissing(const std::string& path) {
     }
     return ImageStatus::CreateFailed;
 }
+
+}  // namespace model

@@ -6,6 +6,8 @@
 
 #include "model/config_image.h"
 
+namespace model {
+
 enum class ImageStatus {
     Ok,
     OpenFailed,    // "打开文件失败!"
@@ -29,3 +31,5 @@ ImageStatus WriteFactoryDefaults(const std::string& path = kImageFileName);
 // first, that one is kept and used as an existing one. An existing file is never emptied:
 // InUse when another holder has it, CreateFailed when it cannot be read for another reason.
 ImageStatus CreateImageIfMissing(const std::string& path = kImageFileName);
+
+}  // namespace model

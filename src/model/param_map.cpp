@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace model {
+
 // One entry per parameter, written back to back: name ":" address "," rows "," cols ","
 // elemSize ".". This text is also the boot file, so it must not change by a single byte.
 // Every entry is at least 17 characters long; the lookup relies on that to pass over the
@@ -113,3 +115,5 @@ bool LookupParam(std::string_view name, ParamItem& item) {
     if (copied != name.size() || name.find('\0') != std::string_view::npos) return false;
     return LookupParam(item);
 }
+
+}  // namespace model

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace model {
+
 // The map text, kParamMapLength characters followed by a NUL (the boot file's last byte).
 extern const char ParamMap[];
 inline constexpr size_t kParamMapLength = 1002;
@@ -33,3 +35,5 @@ inline uint32_t ElementOffset(const ParamItem& item, uint32_t row, uint32_t col)
 inline uint32_t TotalBytes(const ParamItem& item) {
     return static_cast<uint32_t>(item.rows) * item.cols * item.elemSize;
 }
+
+}  // namespace model

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace model {
+
 std::optional<uint32_t> ParseDecimalDigits(std::string_view text) {
     if (text.empty() || text.size() > 5) return std::nullopt;
     uint32_t value = 0;
@@ -64,3 +66,5 @@ std::vector<uint8_t> EncodeTextField(std::string_view text, size_t width, size_t
     std::copy_n(text.begin(), n, field.begin());
     return field;
 }
+
+}  // namespace model

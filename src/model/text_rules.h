@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace model {
+
 // An IPv4 address as four octets in the order its dotted text writes them.
 using Ipv4Octets = std::array<uint8_t, 4>;
 
@@ -48,3 +50,5 @@ std::string DecodeTextField(std::span<const uint8_t> field);
 // a NUL (zeros fill the rest); a text of exactly width bytes has none. Names pass
 // maxText = 15 and their text through CutGbk first, so no half character is left.
 std::vector<uint8_t> EncodeTextField(std::string_view text, size_t width, size_t maxText);
+
+}  // namespace model

@@ -13,6 +13,8 @@
 #include "model/param_map.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+
 namespace {
 
 // The parameters of groups 0 to 15, every one of them in the map.

@@ -24,6 +24,10 @@
 #include "panelsim/command_line.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 extern char** environ;
 
 namespace {

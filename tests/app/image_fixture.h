@@ -13,6 +13,8 @@
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+
 namespace imagetest {
 
 using Bytes = std::vector<uint8_t>;

@@ -14,6 +14,7 @@ namespace {
 
 using namespace app;
 using namespace app::mainwin;
+using namespace download;
 
 TEST(ItemBoxes, SelectEveryParameterGroupExactlyOnce) {
     std::vector<int> selections(kGroupCount, 0);

@@ -16,6 +16,10 @@
 #include "link/scoped_env.h"
 #include "model/param_map.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace {
 
 using namespace app::mainwin;

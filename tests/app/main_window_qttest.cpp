@@ -22,6 +22,10 @@
 #include "support/qt_backend_test.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace fs = std::filesystem;
 
 namespace {

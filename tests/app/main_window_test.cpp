@@ -25,6 +25,10 @@
 #include "platform/headless/headless_backend.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace fs = std::filesystem;
 using platform::HeadlessBackend;
 using platform::IDCANCEL;

@@ -10,6 +10,9 @@
 
 #include "model/param_map.h"
 
+using namespace model;
+using namespace download;
+
 namespace {
 
 TEST(DownloadGroupTest, EveryEntryOfTheParameterGroupsIsInTheMapOnce) {

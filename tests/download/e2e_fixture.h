@@ -26,6 +26,10 @@
 #include "platform/headless/headless_backend.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace e2e {
 
 using namespace app::mainwin;

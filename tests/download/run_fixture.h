@@ -13,6 +13,10 @@
 #include "link/udp_transport.h"
 #include "platform/headless/headless_backend.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace testing_run {
 
 using Trigger = DownloadRun::Trigger;

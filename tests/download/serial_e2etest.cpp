@@ -11,6 +11,9 @@
 #include "link/serial_port.h"
 #include "model/param_map.h"
 
+using namespace model;
+using namespace panel_link;
+
 namespace e2e {
 namespace {
 

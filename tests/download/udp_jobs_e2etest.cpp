@@ -10,6 +10,8 @@
 #include "e2e_fixture.h"
 #include "model/param_map.h"
 
+using namespace model;
+
 namespace e2e {
 namespace {
 

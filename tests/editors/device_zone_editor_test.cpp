@@ -15,6 +15,8 @@
 #include "platform/file.h"
 #include "platform/gbk.h"
 
+using namespace model;
+
 namespace {
 
 using editors::DeviceZoneEditor;

@@ -13,6 +13,8 @@
 #include "platform/file.h"
 #include "platform/gbk.h"
 
+using namespace model;
+
 using editors::Field;
 using editors::FieldKind;
 using editors_testing::B;

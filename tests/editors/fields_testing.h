@@ -21,6 +21,8 @@
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+
 namespace editors_testing {
 
 using Bytes = std::vector<uint8_t>;

@@ -15,6 +15,8 @@
 #include "editors/system_editor.h"
 #include "model/param_map.h"
 
+using namespace model;
+
 namespace {
 
 struct EditorNames {

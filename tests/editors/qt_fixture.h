@@ -12,6 +12,8 @@
 #include "support/qt_backend_test.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+
 namespace editors_testing {
 
 class EditorWindowTest : public testsupport::QtBackendTest {

@@ -14,6 +14,9 @@
 #include "link/udp_channel.h"
 #include "model/text_rules.h"
 
+using namespace model;
+using namespace panel_link;
+
 #define FUZZ_CHECK(cond)               \
     do {                               \
         if (!(cond)) __builtin_trap(); \

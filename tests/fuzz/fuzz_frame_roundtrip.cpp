@@ -16,6 +16,9 @@
 
 #include "link/download_frame.h"
 
+using namespace model;
+using namespace panel_link;
+
 #define FUZZ_CHECK(cond)               \
     do {                               \
         if (!(cond)) __builtin_trap(); \

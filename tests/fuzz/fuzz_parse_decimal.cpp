@@ -8,6 +8,8 @@
 
 #include "model/text_rules.h"
 
+using namespace model;
+
 #define FUZZ_CHECK(cond)               \
     do {                               \
         if (!(cond)) __builtin_trap(); \

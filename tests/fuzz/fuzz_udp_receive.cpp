@@ -30,6 +30,9 @@
 #include "link/udp_channel.h"
 #include "platform/headless/headless_backend.h"
 
+using namespace model;
+using namespace panel_link;
+
 #define FUZZ_CHECK(cond)               \
     do {                               \
         if (!(cond)) __builtin_trap(); \

@@ -7,6 +7,9 @@
 
 #include "link/scoped_env.h"
 
+using namespace model;
+using namespace panel_link;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

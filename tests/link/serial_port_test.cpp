@@ -21,6 +21,8 @@
 #include "link/scoped_env.h"
 #include "platform/headless/headless_backend.h"
 
+using namespace panel_link;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

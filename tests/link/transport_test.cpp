@@ -28,6 +28,9 @@
 #include "support/named_child.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+using namespace panel_link;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

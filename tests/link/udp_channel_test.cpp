@@ -15,6 +15,9 @@
 #include "platform/datagram_socket.h"
 #include "platform/headless/headless_backend.h"
 
+using namespace model;
+using namespace panel_link;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

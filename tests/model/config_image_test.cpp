@@ -9,6 +9,8 @@
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -17,6 +17,8 @@
 #include "support/forked_holder.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace model;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
