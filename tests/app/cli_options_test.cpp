@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{{"--help"}, Command::Help}, Accepted{{"-h"}, Command::Help},
         // Help ends the reading: what follows is not looked at.
         Accepted{{"write", "--help", "--frob"}, Command::Help}, Accepted{{"help"}, Command::Help},
+        // So does the version, whatever stands around it.
+        Accepted{{"--version"}, Command::Version},
+        Accepted{{"write", "--all", "--version", "--frob"}, Command::Version},
         Accepted{{"write", "--all", "--com", "3"}, Command::Write, Job::All, {}, 3},
         Accepted{{"--com=8", "write", "--boot"}, Command::Write, Job::Boot, {}, 8},
         Accepted{{"write", "--names", "--udp", "10.0.0.190", "--dport", "04017", "--sport", "0"},
