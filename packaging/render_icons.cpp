@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
 #include <system_error>
 
 #include "platform/qt/qt_backend.h"

@@ -1,11 +1,11 @@
 // The About box: which version it names, under which licence the tool comes and where
 // problems go; the version must be project()'s, as --version and the package give it.
+#include "app/about_box.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "app/about_box.h"
 
 namespace {
 

@@ -89,8 +89,8 @@ class DebianPackageTest : public ::testing::Test {
 
     // Makes the package of this build into out/ and returns its path.
     fs::path MakePackage() {
-        const Finished made = Run({PANELCFG_CPACK, "-G", "DEB", "-B", tmp / "out"}, {},
-                                  PANELCFG_BUILD_DIR);
+        const Finished made =
+            Run({PANELCFG_CPACK, "-G", "DEB", "-B", tmp / "out"}, {}, PANELCFG_BUILD_DIR);
         EXPECT_EQ(made.exitCode, 0) << made.out << made.err;
         std::vector<fs::path> debs;
         for (const auto& e : fs::directory_iterator(tmp.Path() / "out")) {
@@ -114,8 +114,9 @@ class DebianPackageTest : public ::testing::Test {
 TEST_F(DebianPackageTest, InstallsAWorkingToolWhereTheDesktopLooks) {
     const fs::path deb = MakePackage();
     ASSERT_FALSE(deb.empty());
-    EXPECT_EQ(deb.filename().string().rfind(std::string("panelcfg_") + PANELCFG_PROJECT_VERSION + "_", 0),
-              0u)
+    EXPECT_EQ(
+        deb.filename().string().rfind(std::string("panelcfg_") + PANELCFG_PROJECT_VERSION + "_", 0),
+        0u)
         << deb;
 
     // The control fields: name, the one version, who answers, and what it needs to run.
@@ -193,8 +194,8 @@ TEST_F(DebianPackageTest, InstallsAWorkingToolWhereTheDesktopLooks) {
     ASSERT_TRUE(fs::exists(image)) << window.Err();
 
     // The installed command line reads the image the installed window made.
-    const Finished exported =
-        Run({(usr / "bin/panelcfg-cli").string(), "--dir", work.string(), "export", "--format", "csv"});
+    const Finished exported = Run(
+        {(usr / "bin/panelcfg-cli").string(), "--dir", work.string(), "export", "--format", "csv"});
     EXPECT_EQ(exported.exitCode, 0) << exported.err;
     EXPECT_EQ(exported.out.rfind("device,zone,name,type,", 0), 0u) << exported.out.substr(0, 400);
     EXPECT_NE(exported.out.find("\n000,1,"), std::string::npos) << exported.out.substr(0, 400);

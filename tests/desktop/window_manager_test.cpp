@@ -8,12 +8,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <poll.h>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "app/about_box.h"
 #include "app/main_window.h"
@@ -72,9 +73,9 @@ class WindowManagerTest : public ::testing::Test {
         ASSERT_TRUE(StartServer()) << "Xvfb did not start:\n" << server.Err();
         ProgramOptions o = Options("wm");
         wm.Start({"openbox", "--sm-disable"}, o);
-        ASSERT_TRUE(WaitFor([&] { return Root("_NET_SUPPORTING_WM_CHECK").find("window id") !=
-                                          std::string::npos; },
-                            std::chrono::seconds(15)))
+        ASSERT_TRUE(WaitFor(
+            [&] { return Root("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+            std::chrono::seconds(15)))
             << "openbox did not take the screen:\n"
             << wm.Err();
     }
@@ -110,9 +111,7 @@ class WindowManagerTest : public ::testing::Test {
         const Finished f = testsupport::RunToEnd(argv, Options("tools"), std::chrono::seconds(20));
         return f.out;
     }
-    std::string Root(const std::string& property) {
-        return Tool({"xprop", "-root", property});
-    }
+    std::string Root(const std::string& property) { return Tool({"xprop", "-root", property}); }
     std::string Property(const std::string& id, const std::string& property) {
         return Tool({"xprop", "-id", id, property});
     }
@@ -176,12 +175,14 @@ TEST_F(WindowManagerTest, MainWindowIsANormalManagedWindow) {
 
     // Minimised it leaves the screen, and the taskbar's click brings it back.
     Tool({"xdotool", "windowminimize", id});
-    EXPECT_TRUE(WaitFor([&] { return Property(id, "WM_STATE").find("Iconic") != std::string::npos; },
-                        std::chrono::seconds(10)))
+    EXPECT_TRUE(
+        WaitFor([&] { return Property(id, "WM_STATE").find("Iconic") != std::string::npos; },
+                std::chrono::seconds(10)))
         << Property(id, "WM_STATE");
     Tool({"xdotool", "windowactivate", id});
-    EXPECT_TRUE(WaitFor([&] { return Property(id, "WM_STATE").find("Normal") != std::string::npos; },
-                        std::chrono::seconds(10)))
+    EXPECT_TRUE(
+        WaitFor([&] { return Property(id, "WM_STATE").find("Normal") != std::string::npos; },
+                std::chrono::seconds(10)))
         << Property(id, "WM_STATE");
 }
 
@@ -191,9 +192,9 @@ TEST_F(WindowManagerTest, AboutBoxIsADialogOverTheMainWindow) {
     o.env.push_back("QT_QPA_PLATFORM=xcb");
     window.Start({PANELCFG_GUI}, o);
     std::string id;
-    ASSERT_TRUE(WaitFor(
-        [&] { return !(id = ClientNamed(app::MainWindowTemplate().caption)).empty(); },
-        std::chrono::seconds(20)))
+    ASSERT_TRUE(
+        WaitFor([&] { return !(id = ClientNamed(app::MainWindowTemplate().caption)).empty(); },
+                std::chrono::seconds(20)))
         << window.Err();
 
     // The context menu opens on the window's own face (not on a control), in its bottom

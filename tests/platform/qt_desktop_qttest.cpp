@@ -1,6 +1,7 @@
 // What the Qt backend tells the desktop: Qt's own texts in Chinese, and which windows are
 // the application's window and which are dialogs over it.
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QTranslator>
 #include <QWindow>
-#include <memory>
 
 #include "platform/dialog.h"
 #include "platform/qt/qt_backend.h"
@@ -26,8 +26,8 @@ namespace {
 class QtTranslationsTest : public testsupport::QtBackendTest {
   protected:
     void SetUp() override {
-        const QString catalogue = QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
-                                  QStringLiteral("/qtbase_zh_CN.qm");
+        const QString catalogue =
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm");
         if (!QFile::exists(catalogue)) {
             GTEST_SKIP() << "Qt's Chinese catalogue " << catalogue.toStdString()
                          << " is not installed (Debian: qt6-translations-l10n)";
@@ -43,9 +43,9 @@ TEST_F(QtTranslationsTest, StandardButtonsAreChinese) {
         const char* text;
     };
     const Case cases[] = {
-        {QDialogButtonBox::Ok, "确定"},     {QDialogButtonBox::Cancel, "取消"},
-        {QDialogButtonBox::Yes, "是(&Y)"},  {QDialogButtonBox::No, "否(&N)"},
-        {QDialogButtonBox::Close, "关闭"},    {QDialogButtonBox::Save, "保存"},
+        {QDialogButtonBox::Ok, "确定"},    {QDialogButtonBox::Cancel, "取消"},
+        {QDialogButtonBox::Yes, "是(&Y)"}, {QDialogButtonBox::No, "否(&N)"},
+        {QDialogButtonBox::Close, "关闭"}, {QDialogButtonBox::Save, "保存"},
     };
     for (const Case& c : cases) {
         QDialogButtonBox box(c.button);
@@ -60,7 +60,8 @@ TEST_F(QtTranslationsTest, EditFieldContextMenuIsChinese) {
     std::vector<std::string> texts;
     for (QAction* a : menu->actions()) {
         // The shortcut follows a tab.
-        if (!a->isSeparator()) texts.push_back(a->text().section(QLatin1Char('\t'), 0, 0).toStdString());
+        if (!a->isSeparator())
+            texts.push_back(a->text().section(QLatin1Char('\t'), 0, 0).toStdString());
     }
     const std::vector<std::string> expected = {"撤消(&U)", "重做(&R)", "剪切(&T)", "复制(&C)",
                                                "粘贴(&P)", "删除",     "全选"};

@@ -20,10 +20,10 @@
 namespace testsupport {
 
 struct ProgramOptions {
-    std::filesystem::path dir;           // working directory; empty: the test's own
-    std::vector<std::string> env;        // NAME=VALUE added to (or replacing in) the test's
-    std::filesystem::path outputs;       // where stdout and stderr land; empty: discarded
-    int keepFd = -1;                     // a descriptor the program inherits as it is
+    std::filesystem::path dir;      // working directory; empty: the test's own
+    std::vector<std::string> env;   // NAME=VALUE added to (or replacing in) the test's
+    std::filesystem::path outputs;  // where stdout and stderr land; empty: discarded
+    int keepFd = -1;                // a descriptor the program inherits as it is
 };
 
 // The full path of a program found on PATH, or empty.
