@@ -7,7 +7,8 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-5compat-dev fonts-noto-cjk xvfb xauth
+  qt6-base-dev qt6-5compat-dev qt6-translations-l10n fonts-noto-cjk xvfb xauth
+  openbox x11-utils xdotool dpkg-dev
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--windows" ]; then

@@ -1,5 +1,9 @@
 #include "app/about_box.h"
 
+#include <string>
+
+#include "app/version.h"
+
 namespace app {
 
 const platform::DialogTemplate& AboutBoxTemplate() {
@@ -8,12 +12,15 @@ const platform::DialogTemplate& AboutBoxTemplate() {
         platform::DialogTemplate d;
         d.id = AboutBox::kDialogId;
         d.caption = "关于配置工具";
-        d.width = 235;
-        d.height = 55;
+        d.width = 265;
+        d.height = 87;
         d.Add(ControlKind::Icon, platform::kStaticId, "", {11, 14, 21, 21});
-        d.Label("配置工具 3.0 版", {40, 12, 119, 10});
-        d.Label("Copyright (C) 2026", {40, 28, 119, 10});
-        d.Add(ControlKind::DefPushButton, platform::IDOK, "确定", {178, 9, 50, 16});
+        d.Label(std::string("配置工具 ") + kVersion + " 版", {40, 12, 160, 10});
+        d.Label("Copyright (C) 2026", {40, 28, 160, 10});
+        // The licence text itself ships beside the program (share/doc) and in the sources.
+        d.Label("按 MIT 许可证发布，见 LICENSE 文件", {40, 44, 160, 10});
+        d.Label(std::string("问题反馈: ") + kSupportContact, {40, 60, 160, 10});
+        d.Add(ControlKind::DefPushButton, platform::IDOK, "确定", {208, 9, 50, 16});
         return d;
     }();
     return t;

@@ -33,6 +33,7 @@ struct ParseState {
     Options o;
     std::vector<std::string> positional;
     bool help = false;
+    bool version = false;
 };
 
 // What an option does with its value; an empty text, or why the arguments are refused.
@@ -75,6 +76,11 @@ std::string ItemKeyList() {
 
 std::string ApplyHelp(ParseState& s, std::string_view, const std::string&) {
     s.help = true;
+    return "";
+}
+
+std::string ApplyVersion(ParseState& s, std::string_view, const std::string&) {
+    s.version = true;
     return "";
 }
 
@@ -232,6 +238,8 @@ constexpr CliOption kOptions[] = {
      false},
     {"--help", "-h", ArgKind::Flag, ApplyHelp, Section::General, "-h, --help", "show this text",
      false},
+    {"--version", nullptr, ArgKind::Flag, ApplyVersion, Section::General, "--version",
+     "show the version", false},
 };
 
 const CliOption* FindOption(std::string_view name) {
@@ -415,8 +423,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         if (std::string error = entry->apply(s, option, value.value_or("")); !error.empty()) {
             return Usage(error);
         }
-        if (s.help) {
-            s.o.command = Command::Help;
+        if (s.help || s.version) {
+            s.o.command = s.help ? Command::Help : Command::Version;
             return {s.o, ""};
         }
     }
@@ -432,6 +440,7 @@ constexpr const char* kHelpHead = R"(Usage:
   panelcfg-cli [--dir DIR] export [--format text|csv|json] [--show-passwords]
   panelcfg-cli [--dir DIR] import-zones FILE.csv
   panelcfg-cli --help
+  panelcfg-cli --version
 
 Writes the configuration image PanelCfgV20.pel (and the voice file
 PanelAlarmAudio.wav) of the current directory into the alarm panel, exactly as the

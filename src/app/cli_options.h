@@ -17,7 +17,7 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInterrupted = 130;
 
-enum class Command { Help, Write, Defaults, VerifyDump, Diff, Export, ImportZones };
+enum class Command { Help, Version, Write, Defaults, VerifyDump, Diff, Export, ImportZones };
 enum class Format { Text, Csv, Json };
 enum class Job { Names, Items, All, Boot, Voice };
 

@@ -14,6 +14,7 @@
 #include "app/cli_import.h"
 #include "app/cli_options.h"
 #include "app/cli_session.h"
+#include "app/version.h"
 #include "platform/process.h"
 
 using namespace app::cli;
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     Options o = *parsed.options;
     if (o.command == Command::Help) {
         std::fputs(HelpText().c_str(), stdout);
+        return kExitOk;
+    }
+    if (o.command == Command::Version) {
+        std::printf("%s %s\n", kProgram, app::kVersion);
         return kExitOk;
     }
 

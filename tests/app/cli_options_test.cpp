@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{{"--help"}, Command::Help}, Accepted{{"-h"}, Command::Help},
         // Help ends the reading: what follows is not looked at.
         Accepted{{"write", "--help", "--frob"}, Command::Help}, Accepted{{"help"}, Command::Help},
+        // So does the version, whatever stands around it.
+        Accepted{{"--version"}, Command::Version},
+        Accepted{{"export", "--version", "--frob"}, Command::Version},
         Accepted{{"write", "--all", "--com", "3"}, Command::Write, Job::All, {}, 3},
         Accepted{{"--com=8", "write", "--boot"}, Command::Write, Job::Boot, {}, 8},
         Accepted{{"write", "--names", "--udp", "10.0.0.190", "--dport", "04017", "--sport", "0"},
@@ -240,7 +243,8 @@ TEST(CliOptionsHelp, ListsTheOptionsInColumnsAndEveryItem) {
              "                      UDP to the panel at IPv4 address IP, destination port PORT\n",
              "\n  --timeout SECONDS   give up a write that has not ended after SECONDS (default:\n"
              "                      wait as long as the run goes on, as the window does)\n"
-             "  -h, --help          show this text\n\nEnvironment:\n",
+             "  -h, --help          show this text\n"
+             "  --version           show the version\n\nEnvironment:\n",
          }) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }

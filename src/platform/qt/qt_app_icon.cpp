@@ -50,9 +50,13 @@ QPixmap DrawIcon(int size) {
 }
 }  // namespace
 
+bool SaveAppIconPng(int size, const std::string& path) {
+    return DrawIcon(size).save(QString::fromStdString(path), "PNG");
+}
+
 QIcon AppIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(DrawIcon(size));
+    for (int size : kAppIconSizes) icon.addPixmap(DrawIcon(size));
     return icon;
 }
 

@@ -6,11 +6,13 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/dialog.h"
 #include "platform/qt/qt_controls.h"
@@ -88,6 +90,7 @@ QtBackend::QtBackend() {
     }
     QApplication::setFont(qtui::DialogFont());
     QApplication::setWindowIcon(AppIcon());
+    InstallQtTranslations();
 }
 
 // The view stops talking to its dialog at once; the window itself goes later when a
@@ -141,7 +144,24 @@ int QtBackend::RunModal(Dialog& dlg) {
         QTimer::singleShot(0, view, [this, guard, &dlg] {
             if (guard && guard->IsAttached() && onModalShown) onModalShown(dlg);
         });
-        view->exec();
+        if (view->windowType() == Qt::Window) {
+            // The application's own window: nothing lies behind it to block, and a window
+            // marked modal reads to the desktop as a dialog, so it runs a plain loop.
+            QEventLoop loop;
+            QObject::connect(view, &QDialog::finished, &loop, &QEventLoop::quit);
+            running_.push_back(view);
+            view->show();
+            loop.exec(QEventLoop::DialogExec);
+        } else {
+            // A dialog stays above the window it was opened from, and out of the taskbar.
+            if (!running_.empty() && running_.back()) {
+                view->winId();
+                view->windowHandle()->setTransientParent(running_.back()->windowHandle());
+            }
+            running_.push_back(view);
+            view->exec();
+        }
+        running_.pop_back();
     }
     if (!guard || !guard->IsAttached()) return IDCANCEL;  // the dialog went away meanwhile
     // The loop can also end from outside (the application quitting).

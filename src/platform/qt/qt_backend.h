@@ -1,7 +1,8 @@
 #pragma once
 // The windowed backend: each dialog template becomes a fixed-size QDialog whose widgets
 // mirror the dialog's control state. A QApplication must exist before the backend is
-// made; the backend sets the application's style, font and icon.
+// made; the backend sets the application's style, font and icon, and Qt's own texts to
+// Chinese.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <QIcon>
+#include <QPointer>
 
 #include "platform/backend.h"
 #include "platform/event_loop.h"
@@ -27,7 +29,18 @@ class Dialog;
 class QtDialogView;
 
 // The application's icon, drawn in code: a shield carrying a small keypad.
+// It holds a drawing for each of these sizes (pixels square), the sizes a desktop's icon
+// theme asks for.
+inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 QIcon AppIcon();
+// Writes the icon's drawing for size into a PNG file (for installing it into an icon
+// theme); false when the file cannot be written.
+bool SaveAppIconPng(int size, const std::string& path);
+
+// Installs Qt's own Chinese texts (qtbase_zh_CN from Qt's translations folder) into the
+// application, once. False when there is no application or the catalogue is not installed
+// (Debian: qt6-translations-l10n); Qt's texts stay English then.
+bool InstallQtTranslations();
 
 // Where tests and tools drop screenshots: $PANELCFG_SCREENSHOT_DIR, else "screenshots"
 // under the current directory. The directory is created when missing.
@@ -121,6 +134,8 @@ class QtBackend : public Backend {
 
     QtEventLoop loop_;
     std::map<const Dialog*, QtDialogView*> views_;
+    // The windows whose modal runs are on the stack, innermost last.
+    std::vector<QPointer<QtDialogView>> running_;
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;
 };

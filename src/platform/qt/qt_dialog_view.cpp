@@ -52,7 +52,11 @@ void SyncCombo(QComboBox* c, const ControlState& s) {
 }  // namespace
 
 QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()), dlg_(&dlg) {
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A window that can be minimised is the application's own: a normal top-level window
+    // with a taskbar entry to bring it back. A dialog would be kept out of the taskbar and
+    // above the rest of the application.
+    Qt::WindowFlags flags = (tmpl_.minimizeBox ? Qt::Window : Qt::Dialog) |
+                            Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (tmpl_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
     setWindowFlags(flags);

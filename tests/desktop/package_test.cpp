@@ -1,0 +1,204 @@
+// The Debian package as an installer's machine gets it: made by CPack from this build,
+// unpacked into a scratch root (no root rights, no container), its files where a desktop
+// looks for them, and its programs running from there.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Finished;
+using testsupport::ProgramOptions;
+using testsupport::RunToEnd;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Width and height from a PNG's header; {0, 0} when it is not a PNG.
+std::pair<uint32_t, uint32_t> PngSize(const fs::path& path) {
+    const std::string bytes = ReadFile(path);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+// The [Desktop Entry] group's keys.
+std::map<std::string, std::string> DesktopEntry(const fs::path& path) {
+    std::map<std::string, std::string> keys;
+    std::istringstream in(ReadFile(path));
+    std::string line;
+    bool inEntry = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (inEntry && eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return keys;
+}
+
+bool Executable(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXOTH);
+}
+
+class DebianPackageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps"}) {
+            if (testsupport::FindProgram(tool).empty()) {
+                GTEST_SKIP() << tool << " is missing: the Debian package cannot be made or "
+                             << "unpacked here (Debian: dpkg, dpkg-dev)";
+            }
+        }
+        fs::create_directories(tmp.Path() / "log");
+        fs::create_directories(tmp.Path() / "work");
+    }
+
+    Finished Run(const std::vector<std::string>& argv, std::vector<std::string> env = {},
+                 const fs::path& dir = {}) {
+        ProgramOptions o;
+        o.dir = dir;
+        o.env = std::move(env);
+        o.outputs = tmp.Path() / "log";
+        return RunToEnd(argv, o);
+    }
+
+    // Makes the package of this build into out/ and returns its path.
+    fs::path MakePackage() {
+        const Finished made =
+            Run({PANELCFG_CPACK, "-G", "DEB", "-B", tmp / "out"}, {}, PANELCFG_BUILD_DIR);
+        EXPECT_EQ(made.exitCode, 0) << made.out << made.err;
+        std::vector<fs::path> debs;
+        for (const auto& e : fs::directory_iterator(tmp.Path() / "out")) {
+            if (e.path().extension() == ".deb") debs.push_back(e.path());
+        }
+        EXPECT_EQ(debs.size(), 1u) << "cpack made no single .deb:\n" << made.out;
+        return debs.empty() ? fs::path() : debs.front();
+    }
+
+    std::string Field(const fs::path& deb, const std::string& name) {
+        const Finished f = Run({"dpkg-deb", "-f", deb.string(), name});
+        EXPECT_EQ(f.exitCode, 0) << f.err;
+        std::string value = f.out;
+        while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+        return value;
+    }
+
+    testsupport::TempDir tmp{"package"};
+};
+
+TEST_F(DebianPackageTest, InstallsAWorkingToolWhereTheDesktopLooks) {
+    const fs::path deb = MakePackage();
+    ASSERT_FALSE(deb.empty());
+    EXPECT_EQ(
+        deb.filename().string().rfind(std::string("panelcfg_") + PANELCFG_PROJECT_VERSION + "_", 0),
+        0u)
+        << deb;
+
+    // The control fields: name, the one version, who answers, and what it needs to run.
+    EXPECT_EQ(Field(deb, "Package"), "panelcfg");
+    EXPECT_EQ(Field(deb, "Version"), PANELCFG_PROJECT_VERSION);
+    EXPECT_NE(Field(deb, "Maintainer").find(PANELCFG_SUPPORT_CONTACT), std::string::npos);
+    EXPECT_NE(Field(deb, "Description").find("alarm control panel"), std::string::npos);
+    const std::string depends = Field(deb, "Depends");
+    for (const char* runtime : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6",
+                                "qt6-qpa-plugins", "qt6-translations-l10n"}) {
+        EXPECT_NE(depends.find(runtime), std::string::npos) << runtime << " not in " << depends;
+    }
+
+    const fs::path root = tmp.Path() / "root";
+    const Finished unpacked = Run({"dpkg-deb", "-x", deb.string(), root.string()});
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+    const fs::path usr = root / "usr";
+
+    for (const char* program : {"bin/panelcfg", "bin/panelcfg-cli"}) {
+        EXPECT_TRUE(Executable(usr / program)) << program;
+    }
+    EXPECT_EQ(ReadFile(usr / "share/doc/panelcfg/LICENSE"),
+              ReadFile(fs::path(PANELCFG_SOURCE_DIR) / "LICENSE"));
+    EXPECT_EQ(ReadFile(usr / "share/doc/panelcfg/README.md"),
+              ReadFile(fs::path(PANELCFG_SOURCE_DIR) / "README.md"));
+    const fs::path icons = usr / "share/icons/hicolor";
+    for (uint32_t size : {16u, 24u, 32u, 48u, 64u, 128u, 256u}) {
+        const std::string square = std::to_string(size) + "x" + std::to_string(size);
+        EXPECT_EQ(PngSize(icons / square / "apps/panelcfg.png"), std::make_pair(size, size))
+            << square;
+    }
+    EXPECT_NE(ReadFile(icons / "scalable/apps/panelcfg.svg").find("<svg"), std::string::npos);
+
+    // The desktop entry: both languages, the icon above, the program above, the window's
+    // class and the version.
+    auto entry = DesktopEntry(usr / "share/applications/panelcfg.desktop");
+    const std::pair<const char*, const char*> exact[] = {
+        {"Type", "Application"},        {"Name[zh_CN]", "配置工具"},
+        {"Icon", "panelcfg"},           {"Exec", "panelcfg"},
+        {"StartupWMClass", "panelcfg"}, {"X-AppVersion", PANELCFG_PROJECT_VERSION},
+        {"Terminal", "false"},
+    };
+    for (const auto& [key, value] : exact) EXPECT_EQ(entry[key], value) << key;
+    for (const char* key : {"Name", "Comment", "Comment[zh_CN]", "GenericName[zh_CN]"}) {
+        EXPECT_FALSE(entry[key].empty()) << key;
+    }
+    EXPECT_NE(entry["Categories"].find("Settings;"), std::string::npos) << entry["Categories"];
+
+    // The programs run from where the package put them.
+    const Finished cliVersion = Run({(usr / "bin/panelcfg-cli").string(), "--version"});
+    EXPECT_EQ(cliVersion.exitCode, 0) << cliVersion.err;
+    EXPECT_EQ(cliVersion.out, std::string("panelcfg-cli ") + PANELCFG_PROJECT_VERSION + "\n");
+    const Finished guiVersion = Run({(usr / "bin/panelcfg").string(), "--version"});
+    EXPECT_EQ(guiVersion.exitCode, 0) << guiVersion.err;
+    EXPECT_EQ(guiVersion.out, std::string("panelcfg ") + PANELCFG_PROJECT_VERSION + "\n");
+
+    // The window starts (offscreen), creates its image in the folder it was started in and
+    // keeps running until it is closed.
+    const fs::path work = tmp.Path() / "work";
+    ProgramOptions o;
+    o.dir = work;
+    o.env = {"QT_QPA_PLATFORM=offscreen"};
+    o.outputs = tmp.Path() / "log";
+    testsupport::RunningProgram window({(usr / "bin/panelcfg").string()}, o);
+    ASSERT_TRUE(window.Started());
+    const fs::path image = work / "PanelCfgV20.pel";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(image) && window.Running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(window.Running()) << "the window ended (" << window.Ending() << "):\n"
+                                  << window.Err();
+    window.Stop();
+    ASSERT_TRUE(fs::exists(image)) << window.Err();
+
+    // The installed command line reads the image the installed window made.
+    const Finished exported = Run(
+        {(usr / "bin/panelcfg-cli").string(), "--dir", work.string(), "export", "--format", "csv"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out.rfind("device,zone,name,type,", 0), 0u) << exported.out.substr(0, 400);
+    EXPECT_NE(exported.out.find("\n000,1,"), std::string::npos) << exported.out.substr(0, 400);
+}
+
+}  // namespace

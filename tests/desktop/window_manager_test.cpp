@@ -1,0 +1,229 @@
+// The tool's window under a real X server and window manager (Xvfb and openbox), read back
+// with the X tools a desktop's taskbar relies on: a normal, managed top-level window with
+// its Chinese title, its icon, a minimise action and the class its desktop entry names;
+// the About box a dialog kept over it.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "app/about_box.h"
+#include "app/main_window.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::FindProgram;
+using testsupport::Finished;
+using testsupport::ProgramOptions;
+using testsupport::RunningProgram;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The hexadecimal window ids in an xprop answer ("... window id # 0x400006, 0x400015").
+std::vector<std::string> WindowIds(const std::string& text) {
+    std::vector<std::string> ids;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) {
+        while (!word.empty() && word.back() == ',') word.pop_back();
+        if (word.rfind("0x", 0) == 0) ids.push_back(word);
+    }
+    return ids;
+}
+
+std::string DesktopEntryValue(const std::string& key) {
+    std::ifstream in(PANELCFG_DESKTOP_ENTRY);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "";
+}
+
+class WindowManagerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "openbox", "xprop", "xwininfo", "xdotool"}) {
+            if (FindProgram(tool).empty()) {
+                GTEST_SKIP() << tool << " is missing: the window cannot be seen under a window "
+                             << "manager here (Debian: xvfb, openbox, x11-utils, xdotool)";
+            }
+        }
+        fs::create_directories(tmp.Path() / "log");
+        fs::create_directories(tmp.Path() / "work");
+        ASSERT_TRUE(StartServer()) << "Xvfb did not start:\n" << server.Err();
+        ProgramOptions o = Options("wm");
+        wm.Start({"openbox", "--sm-disable"}, o);
+        ASSERT_TRUE(WaitFor(
+            [&] { return Root("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+            std::chrono::seconds(15)))
+            << "openbox did not take the screen:\n"
+            << wm.Err();
+    }
+
+    // Xvfb on a display number it picks itself, so that tests running at once never meet.
+    bool StartServer() {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        server.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                      "-nolisten", "tcp"},
+                     Options("xvfb", fds[1]));
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 15000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) return false;
+        display = ":" + number;
+        return true;
+    }
+
+    ProgramOptions Options(const std::string& name, int keepFd = -1) {
+        ProgramOptions o;
+        o.env = {"DISPLAY=" + display, "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+        o.outputs = tmp.Path() / "log" / name;
+        o.keepFd = keepFd;
+        fs::create_directories(o.outputs);
+        return o;
+    }
+
+    std::string Tool(const std::vector<std::string>& argv) {
+        const Finished f = testsupport::RunToEnd(argv, Options("tools"), std::chrono::seconds(20));
+        return f.out;
+    }
+    std::string Root(const std::string& property) { return Tool({"xprop", "-root", property}); }
+    std::string Property(const std::string& id, const std::string& property) {
+        return Tool({"xprop", "-id", id, property});
+    }
+    std::vector<std::string> Clients() { return WindowIds(Root("_NET_CLIENT_LIST")); }
+
+    // The managed window whose _NET_WM_NAME is title, or empty.
+    std::string ClientNamed(const std::string& title) {
+        for (const std::string& id : Clients()) {
+            if (Property(id, "_NET_WM_NAME").find("\"" + title + "\"") != std::string::npos)
+                return id;
+        }
+        return "";
+    }
+
+    testsupport::TempDir tmp{"wm"};
+    std::string display = ":";
+    RunningProgram server, wm, window;
+};
+
+TEST_F(WindowManagerTest, MainWindowIsANormalManagedWindow) {
+    ProgramOptions o = Options("panelcfg");
+    o.dir = tmp.Path() / "work";
+    o.env.push_back("QT_QPA_PLATFORM=xcb");
+    window.Start({PANELCFG_GUI}, o);
+    const std::string title = app::MainWindowTemplate().caption;
+    std::string id;
+    ASSERT_TRUE(WaitFor([&] { return !(id = ClientNamed(title)).empty() || !window.Running(); },
+                        std::chrono::seconds(20)) &&
+                !id.empty())
+        << "no managed window titled " << title << "; the program said:\n"
+        << window.Err();
+
+    const std::string wmClass = DesktopEntryValue("StartupWMClass");
+    ASSERT_FALSE(wmClass.empty()) << "the desktop entry names no window class";
+    struct Expect {
+        const char* property;
+        std::string contains;
+        std::vector<std::string> absent;
+    };
+    const Expect expectations[] = {
+        {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", {"DIALOG", "UTILITY", "TOOLBAR"}},
+        {"WM_TRANSIENT_FOR", "not found", {}},
+        {"_NET_WM_STATE", "_NET_WM_STATE", {"MODAL", "SKIP_TASKBAR", "SKIP_PAGER"}},
+        {"WM_NAME", " = \"" + title + "\"", {}},
+        {"_NET_WM_NAME", " = \"" + title + "\"", {}},
+        {"WM_CLASS", "= \"panelcfg\", \"" + wmClass + "\"", {}},
+        {"_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MINIMIZE", {}},
+        {"WM_STATE", "Normal", {}},
+    };
+    for (const Expect& e : expectations) {
+        const std::string value = Property(id, e.property);
+        EXPECT_NE(value.find(e.contains), std::string::npos) << e.property << ": " << value;
+        for (const std::string& no : e.absent) {
+            EXPECT_EQ(value.find(no), std::string::npos) << e.property << ": " << value;
+        }
+    }
+    // The icon a taskbar shows: the first image's width and height.
+    const std::string icon =
+        Tool({"xprop", "-id", id, "-f", "_NET_WM_ICON", "32c", " = $0x$1\\n", "_NET_WM_ICON"});
+    EXPECT_NE(icon.find(") = 16x16"), std::string::npos) << icon;
+
+    // Minimised it leaves the screen, and the taskbar's click brings it back.
+    Tool({"xdotool", "windowminimize", id});
+    EXPECT_TRUE(
+        WaitFor([&] { return Property(id, "WM_STATE").find("Iconic") != std::string::npos; },
+                std::chrono::seconds(10)))
+        << Property(id, "WM_STATE");
+    Tool({"xdotool", "windowactivate", id});
+    EXPECT_TRUE(
+        WaitFor([&] { return Property(id, "WM_STATE").find("Normal") != std::string::npos; },
+                std::chrono::seconds(10)))
+        << Property(id, "WM_STATE");
+}
+
+TEST_F(WindowManagerTest, AboutBoxIsADialogOverTheMainWindow) {
+    ProgramOptions o = Options("panelcfg");
+    o.dir = tmp.Path() / "work";
+    o.env.push_back("QT_QPA_PLATFORM=xcb");
+    window.Start({PANELCFG_GUI}, o);
+    std::string id;
+    ASSERT_TRUE(
+        WaitFor([&] { return !(id = ClientNamed(app::MainWindowTemplate().caption)).empty(); },
+                std::chrono::seconds(20)))
+        << window.Err();
+
+    // The context menu opens on the window's own face (not on a control), in its bottom
+    // left corner; the About entry is chosen by its key.
+    const std::string geometry = Tool({"xwininfo", "-id", id});
+    const size_t at = geometry.find("Height:");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    const int height = std::stoi(geometry.substr(at + 7));
+    const std::string caption = app::AboutBoxTemplate().caption;
+    std::string about;
+    // The first click can come before the window takes input: try again until it opens.
+    WaitFor(
+        [&] {
+            Tool({"xdotool", "mousemove", "--window", id, "4", std::to_string(height - 4), "click",
+                  "3"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            Tool({"xdotool", "key", "a"});
+            return WaitFor([&] { return !(about = ClientNamed(caption)).empty(); },
+                           std::chrono::seconds(2));
+        },
+        std::chrono::seconds(15));
+    ASSERT_FALSE(about.empty()) << "the About box did not open";
+
+    EXPECT_NE(Property(about, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
+              std::string::npos);
+    const std::vector<std::string> owner = WindowIds(Property(about, "WM_TRANSIENT_FOR"));
+    ASSERT_EQ(owner.size(), 1u) << Property(about, "WM_TRANSIENT_FOR");
+    EXPECT_EQ(owner[0], id);
+    EXPECT_NE(Property(about, "_NET_WM_STATE").find("_NET_WM_STATE_MODAL"), std::string::npos);
+}
+
+}  // namespace
