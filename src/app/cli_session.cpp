@@ -95,8 +95,14 @@ int Session::RunJob(const Options& o) {
     const bool ended = backend_.Headless().RunUntil(
         [&] { return !window_.WriteInProgress() || platform::process::InterruptRequested(); },
         o.timeoutMs.value_or(int64_t{1} << 50));
+    if (platform::process::InterruptRequested()) {
+        // Ctrl-C is the window's "停止写入": the run ends cleanly (files and line closed)
+        // and the same status and message say what the panel holds now.
+        if (window_.WriteInProgress()) window_.UserClick(kStopWriteButton);
+        reporter_.EndBarLine();
+        return kExitInterrupted;
+    }
     reporter_.EndBarLine();
-    if (platform::process::InterruptRequested()) return kExitInterrupted;
     if (!ended) {
         return Fail("gave up after " + std::to_string(*o.timeoutMs / 1000) +
                     " s: the run had not ended");
