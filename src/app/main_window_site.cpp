@@ -156,7 +156,7 @@ bool MainWindow::SwitchToSite(const std::string& chosen) {
     // still the site (its boot and voice jobs work), as at start-up.
     const ImageStatus status = CreateImageIfMissing();
     if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
-    RememberSite(settings_.recentSites, folder);
+    RememberSite(settings_.recentSites, CurrentSite());
     ShowSite();
     SaveSettingsNow();
     return true;
