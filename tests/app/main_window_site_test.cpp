@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "download/download_group.h"
 #include "link/scoped_env.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
 #include "platform/file.h"
 #include "platform/headless/headless_backend.h"
 #include "support/file_bytes.h"
@@ -44,15 +46,13 @@ std::string Canonical(const fs::path& p) { return fs::weakly_canonical(p).string
 class SiteTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        root.Enter();  // the folder the test started in comes back at the end
         fs::create_directories(root.Path() / "home");
         fs::create_directories(root.Path() / "config");
         fs::current_path(root.Path() / "home");
         platform::InstallBackend(&backend);
     }
-    void TearDown() override {
-        fs::current_path(root.Path());
-        platform::InstallBackend(nullptr);
-    }
+    void TearDown() override { platform::InstallBackend(nullptr); }
     std::string Folder(const std::string& name) {
         const fs::path p = root.Path() / name;
         fs::create_directories(p);

@@ -4,6 +4,8 @@
 
 #include "app/settings.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>

@@ -116,7 +116,7 @@ TEST_F(RunProgressTest, BytesCountWhenAcceptedAndTheEstimateMeetsTheEnd) {
     EXPECT_EQ(p.elapsedMs, run.Progress().elapsedMs) << "an ended run's time stands still";
 }
 
-TEST_F(RunProgressTest, AnEvenPaceIsPredictedExactly) {
+TEST_F(RunProgressTest, AnEvenPaceIsPredictedHalfwayThrough) {
     serial.panel = [](const std::vector<uint8_t>&) { return Answer(0xEA); };
     WriteVoice(3000);
     StartJob(Job::VoiceFile);
@@ -162,6 +162,7 @@ TEST_F(RunProgressTest, AStoppedOrFailedRunKeepsWhereItGotAndANewRunStartsAtZero
     // A silent panel: the failed run stays at what was accepted.
     serial.openResult = true;
     serial.panel = nullptr;
+    serial.incoming.clear();  // the stopped run's last answer, never read
     StartJob(Job::BootFile);
     while (run.Busy() && loop.FireNextTimer()) {
     }
