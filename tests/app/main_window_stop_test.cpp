@@ -47,11 +47,22 @@ class StopTest : public e2e::MainWindowE2e {
         }
         EXPECT_EQ(0u, backend->Headless().TimerCount()) << "no timer left running";
     }
-    // A while of the loop's time and of real time: nothing more may reach the panel.
-    void LetTimePass() {
+    // Nothing goes out after the stop: what reaches the panel later was sent before it
+    // (a frame still on its way), and after a while of the loop's time and of real time
+    // the panel has seen no more than that.
+    void ExpectNothingMoreSent(uint64_t sendsBefore, uint64_t sendsAtStop) {
         backend->Headless().Advance(5000);
         backend->Headless().PollSockets(100);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const panelsim::Counters c = sim->GetCounters();
+        EXPECT_EQ(sendsAtStop, dlg->RunState().sends) << "the stopped run sent nothing more";
+        EXPECT_LE(c.frames + c.replyFrames + c.framesLost, sendsBefore + sendsAtStop);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(c.frames, sim->GetCounters().frames);
+    }
+    uint64_t SeenByPanel() const {
+        const panelsim::Counters c = sim->GetCounters();
+        return c.frames + c.replyFrames + c.framesLost;
     }
 };
 
@@ -70,10 +81,14 @@ TEST_F(StopTest, StopOverUdpWhereverTheRunIs) {
     const uint16_t port = StartPanelUdp();
     OpenWindow();
     EXPECT_FALSE(dlg->IsWindowEnabled(kStopWriteButton)) << "nothing to stop yet";
+    StartUdpLink(port);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StartUdpLink(port);
+        // The stop closed the link: 启动IP again, with the fields as they are.
+        if (!dlg->UdpState().udpStarted) ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
+        ASSERT_TRUE(dlg->UdpState().udpStarted) << LastBox();
         const uint64_t storedBefore = sim->GetCounters().stored;
+        const uint64_t seenBefore = SeenByPanel();
         ASSERT_TRUE(dlg->UserClick(kWriteAllButton));
         EXPECT_TRUE(dlg->IsWindowEnabled(kStopWriteButton));
         if (c.storedBeforeStop > 0) {
@@ -89,13 +104,11 @@ TEST_F(StopTest, StopOverUdpWhereverTheRunIs) {
         EXPECT_FALSE(dlg->UdpState().udpStarted) << "the link is closed with the run";
         EXPECT_TRUE(Released(kImageFileName));
 
-        const uint64_t frames = sim->GetCounters().frames;
-        LetTimePass();
-        EXPECT_EQ(frames, sim->GetCounters().frames);
+        ExpectNothingMoreSent(seenBefore, c.started ? dlg->RunState().sends : 0);
         EXPECT_LT(sim->GetCounters().stored - storedBefore, 270u) << "only part was written";
     }
     // The window goes on working: a whole run after the stops.
-    StartUdpLink(port);
+    ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
     ASSERT_TRUE(RunJob(kWriteBootButton));
     EXPECT_EQ(kDoneBox, LastBox());
 }
@@ -110,10 +123,7 @@ TEST_F(StopTest, StopOverTheSerialPortClosesTheVoiceFileAndThePort) {
     ASSERT_TRUE(dlg->UserClick(kStopWriteButton));
     ExpectStoppedAndUnlocked(kStoppedBox);
     EXPECT_TRUE(Released(kVoiceFileName));
-    const uint64_t frames = sim->GetCounters().frames;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    backend->Headless().PollSockets(50);
-    EXPECT_EQ(frames, sim->GetCounters().frames);
+    ExpectNothingMoreSent(0, dlg->RunState().sends);
 
     // The port was let go: the next run opens it again and completes.
     ASSERT_TRUE(RunJob(kWriteBootButton));
