@@ -19,6 +19,7 @@ using namespace mainwin;
 Session::Session(bool bar)
     : backend_(platform::HeadlessEventLoop::Clock::Real), reporter_(window_, bar) {
     platform::InstallBackend(&backend_);
+    backend_.choosers = false;
     backend_.onMessage = [this](const std::string& text) { reporter_.Message(text); };
 }
 

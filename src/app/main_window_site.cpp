@@ -11,6 +11,7 @@
 #include "download/download_group.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
+#include "platform/backend.h"
 #include "platform/folders.h"
 
 namespace app {
@@ -199,7 +200,10 @@ void MainWindow::OnRecentSite() {
 }
 
 bool MainWindow::VoiceFileReady() {
-    if (folders::FileSize(kVoiceFileName)) return true;
+    // Without a chooser (the command line) the run says itself that the file is missing.
+    if (folders::FileSize(kVoiceFileName) || !platform::CurrentBackend().HasChoosers()) {
+        return true;
+    }
     const std::string here = CurrentSite();
     if (!AskYesNo(VoiceMissingQuestion(here))) return false;
     const std::string chosen = ChooseFile(kChooseVoiceTitle, here, kVoicePattern);

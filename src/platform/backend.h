@@ -23,6 +23,9 @@ class Backend {
     virtual void MessageBox(Dialog* owner, const std::string& text) = 0;
     // A yes/no question; true for yes.
     virtual bool AskYesNo(Dialog* owner, const std::string& text) = 0;
+    // Whether the folder and file choosers below let a person pick (false: they always
+    // cancel, and callers that can do without one, do).
+    virtual bool HasChoosers() const { return false; }
     // A folder the person picks, the chooser opening at startDir; empty when they cancel.
     // A backend without a chooser always cancels.
     virtual std::string ChooseFolder(Dialog* owner, const std::string& title,

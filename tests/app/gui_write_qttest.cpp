@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTest>
@@ -36,6 +35,8 @@ class GuiWriteTest : public testsupport::QtBackendTest {
   protected:
     void SetUp() override {
         QtBackendTest::SetUp();
+        // Screenshots go to the build's folder, not into the test's own directory.
+        shots = fs::absolute(platform::ScreenshotDir());
         dir.Enter();
     }
 
@@ -62,6 +63,7 @@ class GuiWriteTest : public testsupport::QtBackendTest {
     }
 
     testsupport::TempDir dir{"guiwrite"};
+    fs::path shots;
 };
 
 TEST_F(GuiWriteTest, ClickingThroughTheWindowWritesTheCheckedItemsIntoThePanel) {
@@ -150,7 +152,7 @@ TEST_F(GuiWriteTest, TheBarFollowsAWriteAndStopEndsIt) {
     EXPECT_LT(bar->value(), app::kProgressRange);
     EXPECT_EQ(std::string(w.GetWindowText(kLeftLabel)).rfind("剩余 ", 0), 0u);
     EXPECT_NE("剩余 --:--", w.GetWindowText(kLeftLabel));
-    const std::string png = (fs::absolute(platform::ScreenshotDir()) / "main_window_writing.png").string();
+    const std::string png = (shots / "main_window_writing.png").string();
     EXPECT_TRUE(backend_->SaveScreenshot(w, png));
     for (const auto& problem : backend_->LayoutProblems(w)) ADD_FAILURE() << problem;
 

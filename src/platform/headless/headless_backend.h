@@ -99,6 +99,9 @@ class HeadlessBackend : public Backend {
 
     // Folder and file choosers: each answers with the next scripted path of its kind, or
     // cancels (an empty path) when none is left. Every chooser opened is logged.
+    bool HasChoosers() const override { return choosers; }
+    // False for a front end where nobody could answer a chooser (the command line).
+    bool choosers = true;
     std::string ChooseFolder(Dialog* owner, const std::string& title,
                              const std::string& startDir) override;
     std::string ChooseFile(Dialog* owner, const std::string& title, const std::string& startDir,

@@ -84,6 +84,7 @@ class QtBackend : public Backend {
     void Forget(Dialog& dlg) override;
     void MessageBox(Dialog* owner, const std::string& text) override;
     bool AskYesNo(Dialog* owner, const std::string& text) override;
+    bool HasChoosers() const override { return true; }
     std::string ChooseFolder(Dialog* owner, const std::string& title,
                              const std::string& startDir) override;
     std::string ChooseFile(Dialog* owner, const std::string& title, const std::string& startDir,
