@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
+#include "app/settings.h"
+#include "app/site.h"
 #include "platform/backend.h"
 #include "platform/process.h"
 
@@ -13,7 +15,13 @@ int Application::InitInstance() {
         platform::CurrentBackend().MessageBox(nullptr, "Windows 通信端口初始化失败。");
         return 1;
     }
+    // The site opens before the window, which creates its image where it works.
+    const std::string settingsPath = SettingsFilePath();
+    const WindowSettings settings = LoadSettings(settingsPath);
+    const std::string site = ChooseStartSite(CurrentSite(), settings.recentSites);
+    if (site != CurrentSite()) EnterSite(site);
     MainWindow window;
+    window.UseSettingsFile(settingsPath);
     window.DoModal();
     return 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The application object: starts the socket layer and runs the main window modally;
-// when the window closes the program ends.
+// The application object: starts the socket layer, opens the site (the current folder
+// when it holds an image, else the last site used, else the current folder) and runs the
+// main window modally with the user's remembered settings; when the window closes the
+// program ends.
 
 namespace app {
 

@@ -23,6 +23,7 @@ using namespace mainwin;
 Session::Session(bool bar)
     : backend_(platform::HeadlessEventLoop::Clock::Real), reporter_(window_, bar) {
     platform::InstallBackend(&backend_);
+    backend_.choosers = false;
     backend_.onMessage = [this](const std::string& text) { reporter_.Message(text); };
 }
 
@@ -99,8 +100,14 @@ int Session::RunJob(const Options& o) {
     const bool ended = backend_.Headless().RunUntil(
         [&] { return !window_.WriteInProgress() || platform::process::InterruptRequested(); },
         o.timeoutMs.value_or(int64_t{1} << 50));
+    if (platform::process::InterruptRequested()) {
+        // Ctrl-C is the window's "停止写入": the run ends cleanly (files and line closed)
+        // and the same status and message say what the panel holds now.
+        if (window_.WriteInProgress()) window_.UserClick(kStopWriteButton);
+        reporter_.EndBarLine();
+        return kExitInterrupted;
+    }
     reporter_.EndBarLine();
-    if (platform::process::InterruptRequested()) return kExitInterrupted;
     if (!ended) {
         return Fail("gave up after " + std::to_string(*o.timeoutMs / 1000) +
                     " s: the run had not ended");

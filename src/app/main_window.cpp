@@ -4,6 +4,7 @@
 #include "app/defaults_question.h"
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
+#include "app/write_progress.h"
 #include "download/download_run.h"
 #include "editors/device_zone_editor.h"
 #include "editors/keypad_editor.h"
@@ -41,12 +42,18 @@ constexpr int kTransportControls[] = {kStartUdpButton, kSerialRadio,         kIp
                                       kComPortBox,     kRefreshPortsButton};
 constexpr int kUdpControls[] = {kDeviceIpEdit, kDestinationPortEdit, kSourcePortEdit,
                                 kStartUdpButton};
+// A run holds the site's files: no switching site under it.
+constexpr int kSiteControls[] = {kOpenSiteButton, kSaveSiteAsButton, kRecentSitesBox};
 
 constexpr const char* kDefaultDeviceIp = "10.0.0.190";
 constexpr const char* kDefaultUdpPort = "4017";
 constexpr const char* kImageInUseMessage = "配置文件正被其他程序使用!";
 constexpr const char* kNothingSelectedMessage = "请选择需要写入的配置项!";
 constexpr const char* kStopAndExitQuestion = "正在写入主机，确定要停止并退出吗？";
+constexpr const char* kStoppedStatus = "已停止";
+constexpr const char* kStoppedMessage = "写入已停止，主机中只有部分配置被写入。";
+// A job stopped before its first tick has sent nothing.
+constexpr const char* kStoppedBeforeStartMessage = "写入已停止，尚未向主机写入任何数据。";
 
 // What start-up says when the image could not be made. An image that another program
 // (often a second copy of this tool) holds is named as such: "cannot create" would send
@@ -111,6 +118,10 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
     OnClicked(kRefreshPortsButton, [this] { RefreshPorts(); });
     OnSelChange(kComPortBox, [this] { ShowPortDevice(); });
     OnEditChange(kComPortBox, [this] { ShowPortDevice(); });
+    OnClicked(kStopWriteButton, [this] { OnStopWrite(); });
+    OnClicked(kOpenSiteButton, [this] { OnOpenSite(); });
+    OnClicked(kSaveSiteAsButton, [this] { OnSaveSiteAs(); });
+    OnSelChange(kRecentSitesBox, [this] { OnRecentSite(); });
     using Job = DownloadRun::Job;
     const std::pair<int, Job> jobs[] = {{kWriteNamesButton, Job::Names},
                                         {kWriteSelectedButton, Job::SelectedItems},
@@ -135,6 +146,7 @@ bool MainWindow::OnInitDialog() {
     // Set up even without an image: the boot and voice jobs never read it, and the jobs
     // that do say so themselves when they start.
     SetUpControls();
+    SetUpSite();
     return true;
 }
 
@@ -149,6 +161,10 @@ void MainWindow::SetUpControls() {
     SetWindowText(kDestinationPortEdit, kDefaultUdpPort);
     SetWindowText(kSourcePortEdit, kDefaultUdpPort);
     for (int id : kUdpControls) EnableWindow(id, false);
+    const ProgressFigures start = StartFigures();
+    SetProgressRange(kProgressBar, kProgressRange);
+    ShowFigures(start.position, start.elapsed, start.left);
+    EnableWindow(kStopWriteButton, false);
 }
 
 void MainWindow::SetPortLister(PortLister lister) { link_->listPorts = std::move(lister); }
@@ -217,6 +233,7 @@ void MainWindow::OnCancel() {
         // The run may have ended while the question was open; stopping then does nothing.
         link_->run.Stop();
     }
+    SaveSettingsNow();
     EndDialog(platform::IDCANCEL);
 }
 
@@ -253,6 +270,10 @@ void MainWindow::StartJob(int job) {
         MessageBox(kNothingSelectedMessage);
         return;
     }
+    if (which == DownloadRun::Job::VoiceFile && !VoiceFileReady()) return;
+    SaveSettingsNow();
+    const ProgressFigures start = StartFigures();
+    ShowFigures(start.position, start.elapsed, start.left);
     DisableMainControls();
     link_->run.MarkJob(which, GroupsOfBoxes(ticked));
     SetTimer(kRunTimer, DownloadRun::kStartPeriodMs);
@@ -262,6 +283,29 @@ const UdpLinkState& MainWindow::UdpState() const { return link_->udp.State(); }
 const DownloadRunState& MainWindow::RunState() const { return link_->run.State(); }
 bool MainWindow::WriteInProgress() const { return link_->run.Busy(); }
 RunOutcome MainWindow::LastRunOutcome() const { return link_->run.State().outcome; }
+RunProgress MainWindow::Progress() const { return link_->run.Progress(); }
+
+// Stops as closing the window does, and says so: the panel keeps what it accepted, so the
+// installer must know the write is not complete.
+void MainWindow::OnStopWrite() {
+    if (!link_->run.Busy()) return;
+    const bool started = link_->run.State().running;
+    link_->run.Stop();
+    SetWindowText(kStatusEdit, kStoppedStatus);
+    MessageBox(started ? kStoppedMessage : kStoppedBeforeStartMessage);
+}
+
+void MainWindow::ShowProgress() {
+    const ProgressFigures f = FiguresOf(link_->run.Progress());
+    ShowFigures(f.position, f.elapsed, f.left);
+}
+
+void MainWindow::ShowFigures(int position, const std::string& elapsed, const std::string& left) {
+    SetProgressPos(kProgressBar, position);
+    // Only changes: every answer steps the run, hundreds of times a second over UDP.
+    if (GetWindowText(kElapsedLabel) != elapsed) SetWindowText(kElapsedLabel, elapsed);
+    if (GetWindowText(kLeftLabel) != left) SetWindowText(kLeftLabel, left);
+}
 
 void MainWindow::OnDefaults() {
     DefaultsQuestion confirm;
@@ -301,9 +345,15 @@ void MainWindow::OnEditor(int buttonId) {
 void MainWindow::DisableMainControls() {
     for (int id : kWorkControls) EnableWindow(id, false);
     for (int id : kTransportControls) EnableWindow(id, false);
+    for (int id : kSiteControls) EnableWindow(id, false);
+    EnableWindow(kStopWriteButton, true);
 }
 
 void MainWindow::EnableMainControls(bool failed) {
+    EnableWindow(kStopWriteButton, false);
+    for (int id : kSiteControls) EnableWindow(id, true);
+    // The run calls this as it ends: the bar shows where it ended.
+    ShowProgress();
     for (int id : kWorkControls) EnableWindow(id, true);
     // After a failure the link may be in any state: the next run asks for a fresh start.
     if (failed && link_->udp.State().udpStarted) link_->udp.Close();
@@ -320,6 +370,9 @@ void MainWindow::EnableTransportControls() {
     for (int id : kUdpControls) EnableWindow(id, ip);
 }
 
-void MainWindow::HandleTimer(DownloadRun::Trigger trigger) { link_->run.OnTimer(trigger); }
+void MainWindow::HandleTimer(DownloadRun::Trigger trigger) {
+    link_->run.OnTimer(trigger);
+    if (link_->run.State().running) ShowProgress();
+}
 
 }  // namespace app

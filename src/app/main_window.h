@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
 #include "download/download_run.h"
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
@@ -50,6 +51,18 @@ class MainWindow : public platform::Dialog {
     bool WriteInProgress() const;
     // How the last run ended; meaningful once WriteInProgress() is false again.
     download::RunOutcome LastRunOutcome() const;
+    // The figures of the run going, or of the last one.
+    download::RunProgress Progress() const;
+
+    // --- sites and remembered settings ----------------------------------------------
+    // The file the window reads its settings from when it opens and writes them to as
+    // they change; none (the default: the command line, most tests) keeps them in memory.
+    // Set before Create().
+    void UseSettingsFile(std::string path) { settingsPath_ = std::move(path); }
+    // The settings as the window's controls hold them now, recent sites included.
+    WindowSettings CurrentSettings() const;
+    // The recent sites, the current one first, as the recent-sites box lists them.
+    const std::vector<std::string>& RecentSites() const { return settings_.recentSites; }
 
   protected:
     bool OnInitDialog() override;
@@ -72,6 +85,29 @@ class MainWindow : public platform::Dialog {
     void OnDefaults();
     void OnEditor(int buttonId);
     void StartJob(int job);
+
+    // The run's progress and its stop.
+    void OnStopWrite();
+    void ShowProgress();
+    void ShowFigures(int position, const std::string& elapsed, const std::string& left);
+
+    // Sites and settings (main_window_site.cpp).
+    void SetUpSite();
+    void ApplySettings(const WindowSettings& settings);
+    void RestorePort(const std::string& port);
+    void SaveSettingsNow();
+    void ShowSite();
+    void OnOpenSite();
+    void OnSaveSiteAs();
+    void OnRecentSite();
+    // Makes folder the current site; a folder without an image gets the factory image,
+    // after a question unless it is empty. False when the site stays as it was.
+    bool SwitchToSite(const std::string& folder);
+    // The voice job's file: present, or chosen now and copied into the site.
+    bool VoiceFileReady();
+
+    std::string settingsPath_;
+    WindowSettings settings_;
 
     struct Link;  // transport and run state, kept out of this header
     std::unique_ptr<Link> link_;

@@ -52,6 +52,18 @@ inline constexpr int kStartUdpButton = 1155;
 
 inline constexpr int kStatusEdit = 1024;
 
+// The run's progress under the status field, and the button that stops it.
+inline constexpr int kProgressBar = 1160;
+inline constexpr int kElapsedLabel = 1161;
+inline constexpr int kLeftLabel = 1162;
+inline constexpr int kStopWriteButton = 1163;
+
+// Sites: the folder of one panel's files.
+inline constexpr int kOpenSiteButton = 1170;
+inline constexpr int kSaveSiteAsButton = 1171;
+// The recent sites, the current one first; choosing one opens it.
+inline constexpr int kRecentSitesBox = 1172;
+
 inline constexpr int kIconId = 128;
 // The window's run timer.
 inline constexpr int kRunTimer = 1;

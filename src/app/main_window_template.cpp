@@ -1,5 +1,6 @@
 // The main window's template: editors and the defaults reset on the left, the item
-// boxes in the middle, the transport on the right, the write jobs and the status below.
+// boxes in the middle, the transport on the right, the write jobs and the status below,
+// then the run's progress and the site.
 #include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
@@ -73,6 +74,23 @@ void AddJobsAndStatus(DialogTemplate& d) {
     d.Add(ControlKind::Edit, kStatusEdit, "", {476, 233, 94, 16}, platform::kReadOnly);
 }
 
+// Under the status field: the whole run's bar, its times, and the stop.
+void AddProgress(DialogTemplate& d) {
+    d.Group("写入进度", {7, 275, 573, 38});
+    d.Add(ControlKind::ProgressBar, kProgressBar, "", {17, 291, 330, 12});
+    d.Add(ControlKind::Static, kElapsedLabel, "", {355, 292, 58, 10});
+    d.Add(ControlKind::Static, kLeftLabel, "", {417, 292, 58, 10});
+    d.Add(ControlKind::PushButton, kStopWriteButton, "停止写入", {490, 288, 80, 18});
+}
+
+void AddSite(DialogTemplate& d) {
+    d.Group("站点", {7, 318, 573, 38});
+    d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点", {17, 333, 70, 18});
+    d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {95, 333, 70, 18});
+    d.Label("最近站点：", {175, 337, 50, 10}, platform::kAlignRight);
+    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {230, 334, 340, 120});
+}
+
 }  // namespace
 
 const DialogTemplate& MainWindowTemplate() {
@@ -81,12 +99,14 @@ const DialogTemplate& MainWindowTemplate() {
         d.id = MainWindow::kDialogId;
         d.caption = "配置工具v300";
         d.width = 587;
-        d.height = 276;
+        d.height = 363;
         d.minimizeBox = true;
         AddEditorsAndDefaults(d);
         AddItemBoxes(d);
         AddTransport(d);
         AddJobsAndStatus(d);
+        AddProgress(d);
+        AddSite(d);
         return d;
     }();
     return t;

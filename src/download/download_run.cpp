@@ -21,6 +21,24 @@ constexpr const char* kMsgImageInUse = "配置文件正被其他程序使用!";
 
 }  // namespace
 
+std::optional<int64_t> EstimateLeftMs(uint64_t done, uint64_t total, int64_t elapsedMs) {
+    if (done == 0 || elapsedMs < kPaceMinElapsedMs) return std::nullopt;
+    if (done >= total) return 0;
+    const double rest = static_cast<double>(total - done);
+    return static_cast<int64_t>(rest * static_cast<double>(elapsedMs) / static_cast<double>(done) +
+                                0.5);
+}
+
+RunProgress DownloadRun::Progress() const {
+    RunProgress p;
+    p.total = s_.totalBytes;
+    p.done = s_.doneBytes;
+    if (s_.totalBytes == 0) return p;
+    p.elapsedMs = (s_.running ? host_.NowMs() : s_.endedMs) - s_.startedMs;
+    p.leftMs = EstimateLeftMs(p.done, p.total, p.elapsedMs);
+    return p;
+}
+
 void DownloadRun::MarkJob(Job job, const GroupSet& groups) {
     s_.bootJob = job == Job::BootFile;
     s_.voiceJob = job == Job::VoiceFile;
@@ -76,6 +94,10 @@ bool DownloadRun::FailStart(const std::string& message) {
 bool DownloadRun::Start() {
     std::memset(s_.total, 0, sizeof s_.total);
     std::memset(s_.sent, 0, sizeof s_.sent);
+    // A run that fails to start shows no figures, not those of the run before it.
+    s_.totalBytes = s_.doneBytes = 0;
+    s_.frameBytes = 0;
+    s_.startedMs = s_.endedMs = 0;
 
     // The access code is a setting: a malformed one stops the run before anything opens.
     std::string codeError;
@@ -122,6 +144,14 @@ bool DownloadRun::Start() {
     }
     transport_ = &transport;
     transport.BeginRun();
+    s_.totalBytes = 0;
+    for (int g = 0; g < kGroupCount; ++g) {
+        for (int e = 0; e < kMaxGroupEntries; ++e) s_.totalBytes += s_.total[g][e];
+    }
+    s_.doneBytes = 0;
+    s_.frameBytes = 0;
+    s_.startedMs = host_.NowMs();
+    s_.endedMs = s_.startedMs;
     s_.running = true;
     s_.outcome = RunOutcome::None;
     s_.awaitingAnswer = false;
@@ -170,6 +200,8 @@ bool DownloadRun::HandleAnswer(Trigger trigger) {
     if (trigger == Trigger::AnswerArrived) TakeAnswerTime();
     if (panel_link::ClassifyAnswer(answer[panel_link::kAnswerCodeOffset]) ==
         panel_link::AnswerKind::Accepted) {
+        s_.doneBytes += s_.frameBytes;
+        s_.frameBytes = 0;
         s_.awaitingAnswer = false;
         s_.replyPending = false;
         s_.draining = !s_.inFlight.empty();
@@ -398,6 +430,7 @@ void DownloadRun::AdvanceAndSend(Trigger trigger) {
     TakeBytes(data, count);
     s_.lastFrame =
         panel_link::BuildDataFrame(code_, s_.address, std::span<const uint8_t>(data, count));
+    s_.frameBytes = count;
     s_.address += count;
     SendFirst();
 
@@ -436,6 +469,7 @@ void DownloadRun::CloseFiles() {
 }
 
 void DownloadRun::Done() {
+    s_.endedMs = host_.NowMs();
     s_.group = 0;
     host_.ShowStatus(kStatusDone);
     CloseFiles();
@@ -450,6 +484,7 @@ void DownloadRun::Done() {
 }
 
 void DownloadRun::Fail() {
+    s_.endedMs = host_.NowMs();
     host_.EnableMainControls(true);
     host_.ShowStatus(kStatusFailed);
     CloseFiles();
@@ -466,6 +501,7 @@ void DownloadRun::Fail() {
 void DownloadRun::Stop() {
     if (!Busy()) return;
     const bool wasRunning = s_.running;
+    if (wasRunning) s_.endedMs = host_.NowMs();
     pending_ = false;
     host_.KillRunTimer();
     CloseFiles();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,7 +72,30 @@ struct DownloadRunState {
     std::array<uint8_t, 2> replyTo{};  // bytes 0 and 1 of that refusal
     int64_t lastReplyMs = 0;
     bool replySent = false;  // a reply frame has gone out in this run
+
+    // How far the run has come: bytes of the run's data (image slices, map text, voice
+    // file and its trailer) that the panel has accepted, of all it is to get.
+    uint64_t totalBytes = 0;
+    uint64_t doneBytes = 0;
+    uint32_t frameBytes = 0;  // data bytes of the outstanding frame
+    int64_t startedMs = 0;    // when the run started (its first tick)
+    int64_t endedMs = 0;      // when it ended; meaningful once it is not running
 };
+
+// What the window shows of a run: bytes accepted of the run's total, the time since its
+// start, and the time left at the pace so far (nullopt until that pace is known).
+struct RunProgress {
+    uint64_t done = 0;
+    uint64_t total = 0;
+    int64_t elapsedMs = 0;
+    std::optional<int64_t> leftMs;
+};
+
+// The time the rest takes at the pace so far: (total - done) bytes at done bytes per
+// elapsedMs. Unknown before kPaceMinElapsedMs have passed or anything was accepted: the
+// first frames, with the start's wait in them, say little of the pace.
+inline constexpr int64_t kPaceMinElapsedMs = 1000;
+std::optional<int64_t> EstimateLeftMs(uint64_t done, uint64_t total, int64_t elapsedMs);
 
 class DownloadRun {
   public:
@@ -115,6 +139,8 @@ class DownloadRun {
     bool Busy() const { return s_.running || pending_; }
 
     const DownloadRunState& State() const { return s_; }
+    // The run going, or the last one as it ended; all zero before any run has started.
+    RunProgress Progress() const;
 
     // Where the run finds its files (the current directory unless a test says otherwise).
     std::string imagePath = model::kImageFileName;

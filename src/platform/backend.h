@@ -23,6 +23,21 @@ class Backend {
     virtual void MessageBox(Dialog* owner, const std::string& text) = 0;
     // A yes/no question; true for yes.
     virtual bool AskYesNo(Dialog* owner, const std::string& text) = 0;
+    // Whether the folder and file choosers below let a person pick (false: they always
+    // cancel, and callers that can do without one, do).
+    virtual bool HasChoosers() const { return false; }
+    // A folder the person picks, the chooser opening at startDir; empty when they cancel.
+    // A backend without a chooser always cancels.
+    virtual std::string ChooseFolder(Dialog* owner, const std::string& title,
+                                     const std::string& startDir) {
+        return {};
+    }
+    // An existing file the person picks, offering names that match pattern (e.g. "*.wav");
+    // empty when they cancel.
+    virtual std::string ChooseFile(Dialog* owner, const std::string& title,
+                                   const std::string& startDir, const std::string& pattern) {
+        return {};
+    }
 };
 
 // The installed backend. Installing does not transfer ownership.

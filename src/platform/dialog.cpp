@@ -43,6 +43,7 @@ bool TakesFocus(const ControlTemplate& t) {
         case ControlKind::Static:
         case ControlKind::GroupBox:
         case ControlKind::Icon:
+        case ControlKind::ProgressBar:
             return false;
         default:
             return t.id != kStaticId;
@@ -61,7 +62,15 @@ bool IsButtonLike(const ControlState& c) {
 }
 }  // namespace
 
-Dialog::Dialog(const DialogTemplate& tmpl) : tmpl_(tmpl) { ResetControls(); }
+Dialog::Dialog(const DialogTemplate& tmpl) : tmpl_(tmpl), caption_(tmpl.caption) {
+    ResetControls();
+}
+
+void Dialog::SetCaption(std::string_view utf8) {
+    if (caption_ == utf8) return;
+    caption_ = std::string(utf8);
+    if (view_) view_->CaptionChanged();
+}
 
 Dialog::~Dialog() {
     if (HasBackend()) {
@@ -172,6 +181,33 @@ bool Dialog::SetCurSel(int id, int index) {
     return valid;
 }
 
+void Dialog::SetProgressRange(int id, int range) {
+    ControlState* c = Find(id);
+    if (!c || c->tmpl->kind != ControlKind::ProgressBar) return;
+    c->range = std::max(1, range);
+    c->position = std::clamp(c->position, 0, c->range);
+    Changed(id);
+}
+
+void Dialog::SetProgressPos(int id, int position) {
+    ControlState* c = Find(id);
+    if (!c || c->tmpl->kind != ControlKind::ProgressBar) return;
+    const int kept = std::clamp(position, 0, c->range);
+    if (kept == c->position) return;
+    c->position = kept;
+    Changed(id);
+}
+
+int Dialog::GetProgressPos(int id) const {
+    const ControlState* c = Find(id);
+    return c ? c->position : 0;
+}
+
+int Dialog::GetProgressRange(int id) const {
+    const ControlState* c = Find(id);
+    return c ? c->range : 0;
+}
+
 int Dialog::GetCurSel(int id) const {
     const ControlState* c = Find(id);
     return c ? c->curSel : -1;
@@ -219,6 +255,15 @@ int Dialog::MessageBox(std::string_view text) {
 
 bool Dialog::AskYesNo(std::string_view text) {
     return CurrentBackend().AskYesNo(this, std::string(text));
+}
+
+std::string Dialog::ChooseFolder(std::string_view title, const std::string& startDir) {
+    return CurrentBackend().ChooseFolder(this, std::string(title), startDir);
+}
+
+std::string Dialog::ChooseFile(std::string_view title, const std::string& startDir,
+                               const std::string& pattern) {
+    return CurrentBackend().ChooseFile(this, std::string(title), startDir, pattern);
 }
 
 void Dialog::SetTimer(int timerId, unsigned periodMs) {

@@ -30,6 +30,8 @@ class DialogView {
     virtual void Closed(int result) = 0;
     // The system menu changed.
     virtual void SystemMenuChanged() {}
+    // The window's caption changed (Dialog::SetCaption).
+    virtual void CaptionChanged() {}
 };
 
 enum class Notify { Clicked, SelChange, EditChange };
@@ -41,6 +43,8 @@ struct ControlState {
     std::string text;                // edits, combos' edit fields, captions
     std::vector<std::string> items;  // combos
     int curSel = -1;                 // combos: -1 = no selection
+    int position = 0;                // progress bars: 0 .. range
+    int range = 100;
 };
 
 struct SystemMenuItem {
@@ -57,6 +61,9 @@ class Dialog {
 
     const DialogTemplate& Template() const { return tmpl_; }
     int Id() const { return tmpl_.id; }
+    // The window's caption: the template's until SetCaption changes it.
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string_view utf8);
 
     // Runs the dialog modally on the current backend; returns IDOK or IDCANCEL.
     int DoModal();
@@ -84,12 +91,21 @@ class Dialog {
     void ResetContent(int id);
     void AddString(int id, std::string_view utf8);  // keeps sorted combos sorted
     const ControlState& State(int id) const;
+    // Progress bars: the range (at least 1) and the position, which is kept within it.
+    void SetProgressRange(int id, int range);
+    void SetProgressPos(int id, int position);
+    int GetProgressPos(int id) const;
+    int GetProgressRange(int id) const;
 
     // Modal message box with an OK button. Returns IDOK.
     int MessageBox(std::string_view text);
     // Modal question with the buttons "是" and "否"; true for "是". Closing the box any
     // other way answers "否".
     bool AskYesNo(std::string_view text);
+    // Modal folder and file choosers; empty when the person cancels.
+    std::string ChooseFolder(std::string_view title, const std::string& startDir);
+    std::string ChooseFile(std::string_view title, const std::string& startDir,
+                           const std::string& pattern);
 
     // Window timers by number; setting an existing one replaces its period.
     void SetTimer(int timerId, unsigned periodMs);
@@ -155,6 +171,7 @@ class Dialog {
     void MoveFocusOn();
 
     const DialogTemplate& tmpl_;
+    std::string caption_;
     std::map<int, ControlState> controls_;
     struct MapEntry {
         Notify notify;

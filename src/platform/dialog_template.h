@@ -17,6 +17,9 @@ enum class ControlKind {
     Edit,
     ComboBox,
     Icon,  // the application icon
+    // A bar filled in proportion to its position within its range (see
+    // Dialog::SetProgressRange); it takes no focus and no clicks.
+    ProgressBar,
 };
 
 enum ControlStyle : unsigned {

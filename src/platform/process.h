@@ -11,7 +11,8 @@ namespace platform::process {
 bool IgnoreBrokenPipe();
 
 // From now on SIGINT and SIGTERM only set a flag that InterruptRequested reads, so the
-// program can finish its step and leave with its own status.
+// program can finish its step and leave with its own status. Only the first does: a
+// second one ends the process as usual.
 void CatchInterrupts();
 bool InterruptRequested();
 

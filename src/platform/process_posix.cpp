@@ -20,6 +20,9 @@ bool IgnoreBrokenPipe() { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }
 void CatchInterrupts() {
     struct sigaction action = {};
     action.sa_handler = NoteInterrupt;
+    // The first signal asks the program to stop its work cleanly; a second one, should
+    // that hang, ends the process as the signal normally does.
+    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

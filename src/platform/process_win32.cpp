@@ -19,7 +19,9 @@ BOOL WINAPI NoteInterrupt(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            interrupted = true;
+            // The first asks the program to stop its work cleanly; a second one, should
+            // that hang, goes to the default handler, which ends the process.
+            if (interrupted.exchange(true)) return FALSE;
             return TRUE;
         default:
             return FALSE;  // closing the console or logging off ends the program as usual

@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTest>
 #include <QWidget>
 
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "app/write_progress.h"
 #include "download/download_run.h"
 #include "link/udp_channel.h"
 #include "model/config_image.h"
@@ -37,6 +39,8 @@ class GuiWriteTest : public testsupport::QtBackendTest {
   protected:
     void SetUp() override {
         QtBackendTest::SetUp();
+        // Screenshots go to the build's folder, not into the test's own directory.
+        shots = fs::absolute(platform::ScreenshotDir());
         dir.Enter();
     }
 
@@ -63,6 +67,7 @@ class GuiWriteTest : public testsupport::QtBackendTest {
     }
 
     testsupport::TempDir dir{"guiwrite"};
+    fs::path shots;
 };
 
 TEST_F(GuiWriteTest, ClickingThroughTheWindowWritesTheCheckedItemsIntoThePanel) {
@@ -111,6 +116,81 @@ TEST_F(GuiWriteTest, ClickingThroughTheWindowWritesTheCheckedItemsIntoThePanel) 
     }
     EXPECT_EQ(0xFF, memory[6501]) << "unchecked items are not written";
     EXPECT_EQ(0xFF, memory[4000]);
+}
+
+// The bar and the times through the real widgets during a slow write, a screenshot of the
+// window at that moment, and "停止写入" clicked.
+TEST_F(GuiWriteTest, TheBarFollowsAWriteAndStopEndsIt) {
+    panelsim::SimOptions slow;
+    slow.answerDelay = std::chrono::milliseconds(40);
+    panelsim::PanelSimServer panel(slow);
+    std::string error;
+    uint16_t port = panel.StartUdp("127.0.0.1", 0, &error);
+    ASSERT_NE(0, port) << error;
+
+    MainWindow w;
+    w.Create();
+    auto* bar = qobject_cast<QProgressBar*>(W(w, kProgressBar));
+    ASSERT_NE(nullptr, bar);
+    EXPECT_EQ(0, bar->value());
+    EXPECT_FALSE(W(w, kStopWriteButton)->isEnabled());
+    Click(w, kIpRadio);
+    Retype(w, kDeviceIpEdit, "127.0.0.1");
+    Retype(w, kDestinationPortEdit, QString::number(port));
+    Retype(w, kSourcePortEdit, "0");
+    Click(w, kStartUdpButton);
+    ASSERT_TRUE(w.UdpState().udpStarted);
+    Click(w, kWriteAllButton);
+    EXPECT_TRUE(W(w, kStopWriteButton)->isEnabled());
+    EXPECT_FALSE(W(w, kOpenSiteButton)->isEnabled()) << "no switching site during a write";
+
+    // Past a second and a good part of the run, so the time left is known.
+    ASSERT_TRUE(WaitFor(
+        [&] { return panel.GetCounters().stored >= 60 && w.Progress().leftMs.has_value(); },
+        30000));
+    QApplication::processEvents();
+    const app::ProgressFigures shown = app::FiguresOf(w.Progress());
+    EXPECT_EQ(app::kProgressRange, bar->maximum());
+    EXPECT_EQ(shown.position, bar->value());
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_LT(bar->value(), app::kProgressRange);
+    EXPECT_EQ(std::string(w.GetWindowText(kLeftLabel)).rfind("剩余 ", 0), 0u);
+    EXPECT_NE("剩余 --:--", w.GetWindowText(kLeftLabel));
+    const std::string png = (shots / "main_window_writing.png").string();
+    EXPECT_TRUE(backend_->SaveScreenshot(w, png));
+    for (const auto& problem : backend_->LayoutProblems(w)) ADD_FAILURE() << problem;
+
+    backend_->autoAcceptMessages = true;
+    Click(w, kStopWriteButton);
+    EXPECT_EQ((std::vector<std::string>{"写入已停止，主机中只有部分配置被写入。"}),
+              backend_->Messages());
+    EXPECT_EQ("已停止", w.GetWindowText(kStatusEdit));
+    EXPECT_FALSE(W(w, kStopWriteButton)->isEnabled());
+    EXPECT_TRUE(W(w, kWriteAllButton)->isEnabled());
+    EXPECT_TRUE(W(w, kOpenSiteButton)->isEnabled());
+    const int stoppedAt = bar->value();
+    const uint64_t frames = panel.GetCounters().frames;
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(frames, panel.GetCounters().frames);
+    EXPECT_EQ(stoppedAt, bar->value()) << "the bar shows where the write stopped";
+    panel.Stop();
+}
+
+// The title names the site the window works in.
+TEST_F(GuiWriteTest, TheTitleNamesTheSite) {
+    MainWindow w;
+    w.Create();
+    const QString expected =
+        QString::fromUtf8("配置工具v300 - ") + QString::fromStdString(dir.Path().filename().string());
+    EXPECT_EQ(expected, backend_->ViewOf(w)->windowTitle());
+    const fs::path other = dir.Path() / "东区";
+    fs::create_directories(other);
+    backend_->chooserAnswer = [&](bool folder, const std::string&) {
+        return folder ? other.string() : std::string();
+    };
+    Click(w, kOpenSiteButton);
+    EXPECT_EQ(QString::fromUtf8("配置工具v300 - 东区"), backend_->ViewOf(w)->windowTitle());
+    EXPECT_TRUE(fs::exists(other / kImageFileName));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "editors/printer_editor.h"
 #include "editors/printer_editor_ids.h"
 #include "editors/system_editor.h"
+#include "link/scoped_env.h"
 #include "link/udp_channel.h"
 #include "model/factory_defaults.h"
 #include "platform/file.h"
@@ -556,6 +557,8 @@ TEST_F(MainWindowCloseTest, EnterAndEscLeaveARunningWriteAlone) {
 TEST(ApplicationTest, RunsTheMainWindowModallyAndEnds) {
     testsupport::TempDir dir{"app"};
     dir.Enter();
+    // The user's own settings are not the test's to read or change.
+    ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
     HeadlessBackend backend;
     platform::InstallBackend(&backend);
     Application app;

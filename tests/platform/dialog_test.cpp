@@ -367,3 +367,92 @@ TEST_F(DialogTest, TimersFireThroughTheDialogAndDieWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+const DialogTemplate& BarTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d;
+        d.id = 901;
+        d.caption = "进度";
+        d.Add(ControlKind::ProgressBar, 30, "", {5, 5, 100, 10});
+        d.Add(ControlKind::Edit, 31, "", {5, 20, 60, 14});
+        return d;
+    }();
+    return t;
+}
+
+// Counts what the view is told, as a backend would mirror it.
+class CountingView : public DialogView {
+  public:
+    void ControlChanged(int id) override { changed.push_back(id); }
+    void Closed(int) override {}
+    void CaptionChanged() override { ++captions; }
+    std::vector<int> changed;
+    int captions = 0;
+};
+
+TEST(DialogProgressBar, KeepsItsPositionWithinItsRangeAndTakesNoFocus) {
+    HeadlessBackend backend;
+    InstallBackend(&backend);
+    Dialog d(BarTemplate());
+    CountingView view;
+    d.AttachView(&view);
+    d.Create();
+    EXPECT_EQ(0, d.GetProgressPos(30));
+    EXPECT_EQ(100, d.GetProgressRange(30));
+    struct Step {
+        int range;  // 0: leave the range
+        int pos;
+        int shown;
+        bool told;  // the view hears of it
+    };
+    const Step steps[] = {{0, 40, 40, true},   {0, 40, 40, false}, {0, 150, 100, true},
+                          {0, -3, 0, true},    {1000, 999, 999, true}, {10, 5, 5, true},
+                          {-5, 0, 0, true}};
+    for (const Step& s : steps) {
+        view.changed.clear();
+        if (s.range != 0) d.SetProgressRange(30, s.range);
+        d.SetProgressPos(30, s.pos);
+        EXPECT_EQ(s.shown, d.GetProgressPos(30)) << s.range << "/" << s.pos;
+        EXPECT_EQ(s.told, !view.changed.empty()) << s.range << "/" << s.pos;
+    }
+    EXPECT_EQ(1, d.GetProgressRange(30)) << "a range is at least 1";
+    d.SetProgressPos(31, 7);  // not a bar: nothing happens
+    EXPECT_EQ(0, d.GetProgressPos(31));
+    EXPECT_FALSE(d.UserFocus(30));
+    EXPECT_FALSE(d.UserClick(30));
+
+    EXPECT_EQ("进度", d.Caption());
+    d.SetCaption("进度 - 北楼");
+    d.SetCaption("进度 - 北楼");
+    EXPECT_EQ("进度 - 北楼", d.Caption());
+    EXPECT_EQ(1, view.captions) << "told once, for the one change";
+    EXPECT_EQ("进度", d.Template().caption);
+    d.AttachView(nullptr);
+    InstallBackend(nullptr);
+}
+
+TEST(DialogChoosers, AnswerFromTheScriptInOrderAndCancelWhenItRunsOut) {
+    HeadlessBackend backend;
+    InstallBackend(&backend);
+    Dialog d(BarTemplate());
+    d.Create();
+    backend.ExpectFolder("/sites/a");
+    backend.ExpectFile("/x/alarm.wav");
+    backend.ExpectFolder("/sites/b");
+    EXPECT_EQ("/sites/a", d.ChooseFolder("打开站点", "/start"));
+    EXPECT_EQ("/sites/b", d.ChooseFolder("另存站点为", "/start"));
+    EXPECT_EQ("", d.ChooseFolder("打开站点", "/start")) << "cancelled";
+    EXPECT_EQ("/x/alarm.wav", d.ChooseFile("选择语音文件", "/here", "*.wav"));
+    EXPECT_EQ("", d.ChooseFile("选择语音文件", "/here", "*.wav"));
+    ASSERT_EQ(5u, backend.Choosers().size());
+    EXPECT_TRUE(backend.Choosers()[1].folder);
+    EXPECT_EQ("另存站点为", backend.Choosers()[1].title);
+    EXPECT_FALSE(backend.Choosers()[3].folder);
+    EXPECT_EQ("/here", backend.Choosers()[3].startDir);
+    EXPECT_TRUE(backend.HasChoosers());
+    InstallBackend(nullptr);
+}
+
+}  // namespace

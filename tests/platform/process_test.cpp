@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,6 +24,18 @@ TEST(Process, AnInterruptOnlySetsTheFlag) {
     EXPECT_FALSE(process::InterruptRequested());
     ASSERT_EQ(0, std::raise(SIGINT));  // would end the test program without the catch
     EXPECT_TRUE(process::InterruptRequested());
+}
+
+TEST(Process, ASecondInterruptEndsTheProcess) {
+    // In a child of its own: the second signal is meant to end the process it reaches.
+    const int status = testsupport::ExitStatusInChild([] {
+        process::CatchInterrupts();
+        std::raise(SIGINT);
+        if (!process::InterruptRequested()) return 1;
+        std::raise(SIGINT);
+        return 0;  // still running: the second interrupt was caught as well
+    });
+    EXPECT_EQ(-1, status) << "the child should have been ended by the signal";
 }
 
 TEST(Process, AWriteToAClosedPipeFailsInsteadOfEndingTheProcess) {

@@ -191,6 +191,24 @@ bool HeadlessBackend::AskYesNo(Dialog* owner, const std::string& text) {
     return yes;
 }
 
+std::string HeadlessBackend::ChooseFolder(Dialog* owner, const std::string& title,
+                                         const std::string& startDir) {
+    choosers_.push_back({true, title, startDir});
+    if (folders_.empty()) return {};
+    std::string path = std::move(folders_.front());
+    folders_.pop_front();
+    return path;
+}
+
+std::string HeadlessBackend::ChooseFile(Dialog* owner, const std::string& title,
+                                       const std::string& startDir, const std::string& pattern) {
+    choosers_.push_back({false, title, startDir});
+    if (files_.empty()) return {};
+    std::string path = std::move(files_.front());
+    files_.pop_front();
+    return path;
+}
+
 void HeadlessBackend::ExpectModal(int dialogId, ModalScript script) {
     scripts_.emplace_back(dialogId, std::move(script));
 }

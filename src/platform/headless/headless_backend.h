@@ -97,6 +97,24 @@ class HeadlessBackend : public Backend {
     // time pass here, as a person reading the question does).
     std::function<void(const std::string&)> onQuestion;
 
+    // Folder and file choosers: each answers with the next scripted path of its kind, or
+    // cancels (an empty path) when none is left. Every chooser opened is logged.
+    bool HasChoosers() const override { return choosers; }
+    // False for a front end where nobody could answer a chooser (the command line).
+    bool choosers = true;
+    std::string ChooseFolder(Dialog* owner, const std::string& title,
+                             const std::string& startDir) override;
+    std::string ChooseFile(Dialog* owner, const std::string& title, const std::string& startDir,
+                           const std::string& pattern) override;
+    void ExpectFolder(std::string path) { folders_.push_back(std::move(path)); }
+    void ExpectFile(std::string path) { files_.push_back(std::move(path)); }
+    struct Chooser {
+        bool folder;
+        std::string title;
+        std::string startDir;
+    };
+    const std::vector<Chooser>& Choosers() const { return choosers_; }
+
     // The next modal run of dialog dialogId runs script (after InitDialog) instead of
     // waiting; a modal dialog that no script ends is closed with IDCANCEL.
     using ModalScript = std::function<void(Dialog&)>;
@@ -111,6 +129,9 @@ class HeadlessBackend : public Backend {
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;
     std::deque<bool> answers_;
+    std::deque<std::string> folders_;
+    std::deque<std::string> files_;
+    std::vector<Chooser> choosers_;
     std::deque<std::pair<int, ModalScript>> scripts_;
     std::vector<int> modalLog_;
 };

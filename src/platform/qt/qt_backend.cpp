@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -217,6 +218,29 @@ bool QtBackend::AskYesNo(Dialog* owner, const std::string& text) {
     box.setEscapeButton(no);
     RunBox(box, ownerView);
     return box.clickedButton() == yes;
+}
+
+std::string QtBackend::ChooseFolder(Dialog* owner, const std::string& title,
+                                    const std::string& startDir) {
+    if (chooserAnswer) return chooserAnswer(true, title);
+    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    std::optional<QtDialogView::BusyScope> busy;
+    if (ownerView) busy.emplace(*ownerView);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        ownerView, QString::fromStdString(title), QString::fromStdString(startDir));
+    return chosen.toStdString();
+}
+
+std::string QtBackend::ChooseFile(Dialog* owner, const std::string& title,
+                                  const std::string& startDir, const std::string& pattern) {
+    if (chooserAnswer) return chooserAnswer(false, title);
+    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    std::optional<QtDialogView::BusyScope> busy;
+    if (ownerView) busy.emplace(*ownerView);
+    const QString chosen =
+        QFileDialog::getOpenFileName(ownerView, QString::fromStdString(title),
+                                     QString::fromStdString(startDir), QString::fromStdString(pattern));
+    return chosen.toStdString();
 }
 
 QWidget* QtBackend::ViewOf(const Dialog& dlg) const { return Existing(dlg); }

@@ -97,6 +97,11 @@ class QtBackend : public Backend {
     void Forget(Dialog& dlg) override;
     void MessageBox(Dialog* owner, const std::string& text) override;
     bool AskYesNo(Dialog* owner, const std::string& text) override;
+    bool HasChoosers() const override { return true; }
+    std::string ChooseFolder(Dialog* owner, const std::string& title,
+                             const std::string& startDir) override;
+    std::string ChooseFile(Dialog* owner, const std::string& title, const std::string& startDir,
+                           const std::string& pattern) override;
 
     // The window showing dlg, or nullptr when it has none.
     QWidget* ViewOf(const Dialog& dlg) const;
@@ -122,6 +127,10 @@ class QtBackend : public Backend {
     // open is accepted, and a question left open gets its default answer, "否".
     std::function<void(QMessageBox&)> onMessageBox;
     bool autoAcceptMessages = false;
+    // When set, answers the folder and file choosers in place of the system's chooser
+    // (tests): folder is true for a folder chooser; the answer is the path picked, or
+    // empty for a cancel.
+    std::function<std::string(bool folder, const std::string& title)> chooserAnswer;
     // Called from inside each modal dialog's loop once it runs (tests act on it here).
     std::function<void(Dialog&)> onModalShown;
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -60,7 +61,7 @@ QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (tmpl_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
     setWindowFlags(flags);
-    setWindowTitle(Q(tmpl_.caption));
+    setWindowTitle(Q(dlg.Caption()));
     setWindowIcon(AppIcon());
     setFont(DialogFont());
     setObjectName(QStringLiteral("dialog%1").arg(tmpl_.id));
@@ -125,6 +126,13 @@ QWidget* QtDialogView::MakeControl(const ControlTemplate& t) {
             return MakeEdit(t);
         case ControlKind::ComboBox:
             return MakeCombo(t);
+        case ControlKind::ProgressBar: {
+            auto* bar = new QProgressBar(this);
+            // The figures stand beside the bar, in the dialog's own labels.
+            bar->setTextVisible(false);
+            bar->setFocusPolicy(Qt::NoFocus);
+            return bar;
+        }
     }
     return new QWidget(this);
 }
@@ -260,6 +268,12 @@ void QtDialogView::Sync(const ControlTemplate& t, QWidget* w) {
         case ControlKind::ComboBox:
             SyncCombo(static_cast<QComboBox*>(w), s);
             break;
+        case ControlKind::ProgressBar: {
+            auto* bar = static_cast<QProgressBar*>(w);
+            if (bar->maximum() != s.range) bar->setRange(0, s.range);
+            if (bar->value() != s.position) bar->setValue(s.position);
+            break;
+        }
     }
 }
 
@@ -286,6 +300,10 @@ void QtDialogView::UserType(int id, const QString& text) {
 }
 
 void QtDialogView::Closed(int result) { done(result); }
+
+void QtDialogView::CaptionChanged() {
+    if (dlg_) setWindowTitle(Q(dlg_->Caption()));
+}
 
 // The close box (and any path of Qt's own that rejects the dialog); Esc is told apart in
 // keyPressEvent.

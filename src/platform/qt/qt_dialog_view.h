@@ -57,6 +57,7 @@ class QtDialogView : public QDialog, public DialogView {
     // DialogView
     void ControlChanged(int id) override;
     void Closed(int result) override;
+    void CaptionChanged() override;
 
     // QDialog: the close box and any default-button path go to the dialog.
     void reject() override;

@@ -46,6 +46,8 @@ const char* KindName(ControlKind kind) {
             return "combo box";
         case ControlKind::Icon:
             return "icon";
+        case ControlKind::ProgressBar:
+            return "progress bar";
     }
     return "control";
 }
@@ -193,6 +195,7 @@ class Checker {
                 FitCombo(c);
                 break;
             case ControlKind::Icon:
+            case ControlKind::ProgressBar:
                 break;
         }
     }

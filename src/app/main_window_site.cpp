@@ -1,0 +1,223 @@
+// The main window's site and its remembered settings: which folder it works in, the
+// recent sites, the voice file of the site, and the controls as the last session left
+// them.
+
+#include <algorithm>
+
+#include "app/item_boxes.h"
+#include "app/main_window.h"
+#include "app/main_window_ids.h"
+#include "app/site.h"
+#include "download/download_group.h"
+#include "model/config_image.h"
+#include "model/factory_defaults.h"
+#include "platform/backend.h"
+#include "platform/folders.h"
+
+namespace app {
+
+using namespace mainwin;
+namespace folders = platform::folders;
+
+namespace {
+
+constexpr const char* kOpenSiteTitle = "打开站点";
+constexpr const char* kSaveSiteAsTitle = "另存站点为";
+constexpr const char* kChooseVoiceTitle = "选择语音文件";
+constexpr const char* kVoicePattern = "语音文件 (*.wav);;所有文件 (*)";
+
+std::string NewSiteQuestion(const std::string& folder) {
+    return "文件夹中没有配置文件PanelCfgV20.pel：\n" + folder + "\n要在其中新建站点（出厂设置）吗？";
+}
+std::string SiteMissingMessage(const std::string& folder) {
+    return "站点文件夹不存在：\n" + folder;
+}
+std::string SiteNotEnteredMessage(const std::string& folder) {
+    return "无法打开站点文件夹：\n" + folder;
+}
+std::string SaveAsTakenMessage(const std::string& folder) {
+    return "该文件夹中已有配置文件，请选择另一个文件夹：\n" + folder;
+}
+constexpr const char* kSaveAsSameFolder = "请选择当前站点以外的文件夹。";
+std::string CopyFailedMessage(const std::string& name, const std::string& folder) {
+    return "站点文件复制失败：" + name + "\n" + folder;
+}
+std::string VoiceMissingQuestion(const std::string& folder) {
+    return std::string("语音文件") + kVoiceFileName + "不存在!请核实文件及名称\n查找的文件夹：" +
+           folder + "\n要选择一个语音文件复制到站点中吗？";
+}
+constexpr const char* kChosenVoiceTooLong = "所选语音文件长度应小于160K!";
+std::string VoiceCopyFailedMessage(const std::string& path) {
+    return "语音文件复制失败：\n" + path;
+}
+
+std::string PortName(int index) { return "COM" + std::to_string(index + 1); }
+
+}  // namespace
+
+void MainWindow::SetUpSite() {
+    if (!settingsPath_.empty()) {
+        settings_ = LoadSettings(settingsPath_);
+        ApplySettings(settings_);
+    }
+    RememberSite(settings_.recentSites, CurrentSite());
+    ShowSite();
+    SaveSettingsNow();
+}
+
+void MainWindow::ApplySettings(const WindowSettings& s) {
+    SetCheck(kSerialRadio, !s.ip);
+    SetCheck(kIpRadio, s.ip);
+    if (!s.port.empty()) RestorePort(s.port);
+    if (!s.deviceIp.empty()) SetWindowText(kDeviceIpEdit, s.deviceIp);
+    if (!s.destinationPort.empty()) SetWindowText(kDestinationPortEdit, s.destinationPort);
+    if (!s.sourcePort.empty()) SetWindowText(kSourcePortEdit, s.sourcePort);
+    for (const ItemBox& box : kItemBoxes) {
+        const bool ticked = std::find(s.items.begin(), s.items.end(), box.cliKey) != s.items.end();
+        SetCheck(box.controlId, ticked);
+    }
+    EnableTransportControls();
+}
+
+// COMn by its number; a found device by the path it opens, wherever the list has it now;
+// anything else as typed text, which a run opens as a path.
+void MainWindow::RestorePort(const std::string& port) {
+    for (int i = 0; i < GetCount(kComPortBox); ++i) {
+        const bool com = i < kComPortCount;
+        if ((com && PortName(i) == port) || (!com && DeviceOfPort(i + 1) == port)) {
+            SetCurSel(kComPortBox, i);
+            ShowPortDevice();
+            return;
+        }
+    }
+    SetCurSel(kComPortBox, -1);
+    SetWindowText(kComPortBox, port);
+    ShowPortDevice();
+}
+
+WindowSettings MainWindow::CurrentSettings() const {
+    WindowSettings s;
+    s.ip = GetCheck(kIpRadio);
+    const int selected = GetCurSel(kComPortBox);
+    if (selected < 0) {
+        s.port = GetWindowText(kComPortBox);
+    } else {
+        s.port = selected < kComPortCount ? PortName(selected) : DeviceOfPort(selected + 1);
+    }
+    s.deviceIp = GetWindowText(kDeviceIpEdit);
+    s.destinationPort = GetWindowText(kDestinationPortEdit);
+    s.sourcePort = GetWindowText(kSourcePortEdit);
+    for (const ItemBox& box : kItemBoxes) {
+        if (GetCheck(box.controlId)) s.items.push_back(box.cliKey);
+    }
+    s.recentSites = settings_.recentSites;
+    return s;
+}
+
+// A settings file that cannot be written costs only the memory of this session: no
+// message interrupts the work for it.
+void MainWindow::SaveSettingsNow() {
+    if (!IsOpen()) return;
+    settings_ = CurrentSettings();
+    if (!settingsPath_.empty()) SaveSettings(settingsPath_, settings_);
+}
+
+// The title names the site; the recent box lists the sites still there, this one first.
+void MainWindow::ShowSite() {
+    const std::string here = CurrentSite();
+    SetCaption(SiteCaption(Template().caption, here));
+    auto& recent = settings_.recentSites;
+    recent.erase(std::remove_if(recent.begin(), recent.end(),
+                                [](const std::string& site) { return !folders::IsDirectory(site); }),
+                 recent.end());
+    ResetContent(kRecentSitesBox);
+    for (const std::string& site : recent) AddString(kRecentSitesBox, site);
+    const auto at = std::find(recent.begin(), recent.end(), here);
+    SetCurSel(kRecentSitesBox, at == recent.end() ? -1 : static_cast<int>(at - recent.begin()));
+}
+
+bool MainWindow::SwitchToSite(const std::string& chosen) {
+    const std::string folder = folders::Normalized(chosen);
+    if (folder.empty() || !folders::IsDirectory(folder)) {
+        MessageBox(SiteMissingMessage(chosen));
+        ShowSite();
+        return false;
+    }
+    if (!HoldsImage(folder) && !folders::IsEmptyDirectory(folder) &&
+        !AskYesNo(NewSiteQuestion(folder))) {
+        ShowSite();
+        return false;
+    }
+    if (!EnterSite(folder)) {
+        MessageBox(SiteNotEnteredMessage(folder));
+        ShowSite();
+        return false;
+    }
+    // The same crash-safe creation as at start-up; a site whose image cannot be made is
+    // still the site (its boot and voice jobs work), as at start-up.
+    const ImageStatus status = CreateImageIfMissing();
+    if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
+    RememberSite(settings_.recentSites, CurrentSite());
+    ShowSite();
+    SaveSettingsNow();
+    return true;
+}
+
+void MainWindow::OnOpenSite() {
+    if (WriteInProgress()) return;
+    const std::string folder = ChooseFolder(kOpenSiteTitle, CurrentSite());
+    if (!folder.empty()) SwitchToSite(folder);
+}
+
+void MainWindow::OnSaveSiteAs() {
+    if (WriteInProgress()) return;
+    const std::string chosen = ChooseFolder(kSaveSiteAsTitle, CurrentSite());
+    if (chosen.empty()) return;
+    const std::string folder = folders::Normalized(chosen);
+    const std::string here = CurrentSite();
+    if (folder.empty() || folder == here) {
+        MessageBox(kSaveAsSameFolder);
+        return;
+    }
+    // Another panel's site is never overwritten by a copy of this one.
+    if (HoldsImage(folder)) {
+        MessageBox(SaveAsTakenMessage(folder));
+        return;
+    }
+    if (const std::string failed = CopySiteFiles(here, folder); !failed.empty()) {
+        MessageBox(CopyFailedMessage(failed, folder));
+        return;
+    }
+    SwitchToSite(folder);
+}
+
+void MainWindow::OnRecentSite() {
+    if (WriteInProgress()) return;
+    const int index = GetCurSel(kRecentSitesBox);
+    const std::string folder = GetItemText(kRecentSitesBox, index);
+    if (folder.empty() || folder == CurrentSite()) return;
+    SwitchToSite(folder);
+}
+
+bool MainWindow::VoiceFileReady() {
+    // Without a chooser (the command line) the run says itself that the file is missing.
+    if (folders::FileSize(kVoiceFileName) || !platform::CurrentBackend().HasChoosers()) {
+        return true;
+    }
+    const std::string here = CurrentSite();
+    if (!AskYesNo(VoiceMissingQuestion(here))) return false;
+    const std::string chosen = ChooseFile(kChooseVoiceTitle, here, kVoicePattern);
+    if (chosen.empty()) return false;
+    const auto size = folders::FileSize(chosen);
+    if (size && *size > kMaxVoiceLength) {
+        MessageBox(kChosenVoiceTooLong);
+        return false;
+    }
+    if (!size || !folders::CopyFileAtomically(chosen, folders::Join(here, kVoiceFileName))) {
+        MessageBox(VoiceCopyFailedMessage(chosen));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,43 @@
+#pragma once
+// Folders and whole files: what the site folders and the settings file need of the file
+// system. Paths in and out are UTF-8 on every system.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::folders {
+
+bool IsDirectory(const std::string& path);
+// Anything at all has the name: a file, a folder, a device.
+bool Exists(const std::string& path);
+// A folder with nothing in it; false for a missing or unreadable one.
+bool IsEmptyDirectory(const std::string& path);
+// The names of the regular files directly in dir, sorted; empty when it cannot be read.
+std::vector<std::string> FileNames(const std::string& dir);
+// The last part of path ("/a/b/site" gives "site"; a trailing separator is ignored).
+std::string BaseName(const std::string& path);
+std::string Join(const std::string& dir, const std::string& name);
+// path made absolute and free of "." and ".." parts; empty when that fails.
+std::string Normalized(const std::string& path);
+bool CreateDirectories(const std::string& path);
+// Size of a regular file, or nullopt.
+std::optional<unsigned long long> FileSize(const std::string& path);
+
+// The bytes of a regular file of at most maxBytes; nullopt for a missing, unreadable or
+// larger file, or anything that is not a regular file.
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxBytes);
+// Replaces (or creates) path with bytes so that no reader ever sees a part of them: they
+// go into a new file beside it, onto the disk, and then take the name.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+// Copies the file from to the name to in the same way, replacing what was there. The
+// source is opened as the tool opens its files, so one that another program holds is
+// not copied half-written.
+bool CopyFileAtomically(const std::string& from, const std::string& to);
+
+// The folder where the user's programs keep their settings: $XDG_CONFIG_HOME, else
+// ~/.config (%APPDATA% on Windows). Empty when the environment names none.
+std::string UserConfigDir();
+
+}  // namespace platform::folders

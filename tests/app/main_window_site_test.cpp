@@ -1,0 +1,466 @@
+// Sites and remembered settings through the main window on the headless backend: which
+// folder start-up opens, 打开站点, 另存站点为, the recent sites, the voice file of the site,
+// and the controls as the last session left them.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/main_window_ids.h"
+#include "app/settings.h"
+#include "app/site.h"
+#include "download/download_group.h"
+#include "link/scoped_env.h"
+#include "model/config_image.h"
+#include "model/factory_defaults.h"
+#include "platform/file.h"
+#include "platform/headless/headless_backend.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace app;
+using namespace app::mainwin;
+using platform::HeadlessBackend;
+
+namespace {
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+std::string Canonical(const fs::path& p) { return fs::weakly_canonical(p).string(); }
+
+// Everything in a temporary root: the folder the program starts in, the sites, and the
+// user's configuration folder.
+class SiteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root.Enter();  // the folder the test started in comes back at the end
+        fs::create_directories(root.Path() / "home");
+        fs::create_directories(root.Path() / "config");
+        fs::current_path(root.Path() / "home");
+        platform::InstallBackend(&backend);
+    }
+    void TearDown() override { platform::InstallBackend(nullptr); }
+    std::string Folder(const std::string& name) {
+        const fs::path p = root.Path() / name;
+        fs::create_directories(p);
+        return Canonical(p);
+    }
+    // A site with an image whose byte 4000 tells it apart.
+    std::string Site(const std::string& name, char mark) {
+        const std::string folder = Folder(name);
+        EXPECT_EQ(ImageStatus::Ok, CreateImageIfMissing((fs::path(folder) / kImageFileName).string()));
+        std::fstream f(fs::path(folder) / kImageFileName, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4000);
+        f.put(mark);
+        return folder;
+    }
+    static char Mark(const std::string& folder) {
+        std::ifstream f(fs::path(folder) / kImageFileName, std::ios::binary);
+        f.seekg(4000);
+        return static_cast<char>(f.get());
+    }
+    std::string SettingsPath() const {
+        return (root.Path() / "config" / "panelcfg" / "settings.conf").string();
+    }
+    void Open(MainWindow& w) {
+        w.UseSettingsFile(SettingsPath());
+        w.SetPortLister([] { return std::vector<platform::SerialPortInfo>{}; });
+        w.Create();
+    }
+    std::vector<std::string> RecentBox(const MainWindow& w) {
+        std::vector<std::string> items;
+        for (int i = 0; i < w.GetCount(kRecentSitesBox); ++i)
+            items.push_back(w.GetItemText(kRecentSitesBox, i));
+        return items;
+    }
+
+    testsupport::TempDir root{"sites"};
+    ScopedEnv xdg{"XDG_CONFIG_HOME", (root.Path() / "config").string()};
+    HeadlessBackend backend;
+};
+
+// --- start-up -------------------------------------------------------------------------
+
+TEST_F(SiteTest, StartUpOpensTheCurrentFolderWithAnImageElseTheLastSiteElseTheCurrentFolder) {
+    struct Case {
+        const char* what;
+        bool imageHere;
+        std::vector<std::string> recent;  // names under the root; "gone" is deleted
+        const char* opened;               // "home" or a site's name
+    };
+    const Case cases[] = {
+        {"an image here wins over the last site", true, {"north", "south"}, "home"},
+        {"none here: the last site", false, {"north", "south"}, "north"},
+        {"the last site gone: the one before", false, {"gone", "south"}, "south"},
+        {"none here, no site yet: here", false, {}, "home"},
+        {"every site gone: here", false, {"gone"}, "home"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root.Path() / "home");
+        fs::remove_all(root.Path() / "config");
+        const std::string home = Folder("home");
+        fs::current_path(home);
+        if (c.imageHere) Site("home", 'H');
+        Site("north", 'N');
+        Site("south", 'S');
+        WindowSettings saved;
+        for (const std::string& name : c.recent) saved.recentSites.push_back(Folder(name));
+        fs::remove_all(root.Path() / "gone");
+        ASSERT_TRUE(SaveSettings(SettingsPath(), saved));
+
+        std::string caption, site;
+        backend.defaultModal = [&](platform::Dialog& d) {
+            caption = d.Caption();
+            site = CurrentSite();
+        };
+        Application app;
+        EXPECT_EQ(0, app.InitInstance());
+        const std::string expected = Canonical(root.Path() / c.opened);
+        EXPECT_EQ(expected, site);
+        EXPECT_EQ(std::string("配置工具v300 - ") + c.opened, caption);
+        EXPECT_TRUE(fs::exists(fs::path(expected) / kImageFileName));
+        EXPECT_EQ(std::string(c.opened) == "home", fs::exists(fs::path(home) / kImageFileName))
+            << "no factory image is made in a folder the program only started in";
+        const WindowSettings after = LoadSettings(SettingsPath());
+        ASSERT_FALSE(after.recentSites.empty());
+        EXPECT_EQ(expected, after.recentSites.front()) << "the opened site is remembered first";
+    }
+}
+
+// --- 打开站点 ----------------------------------------------------------------------------
+
+TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
+    const std::string north = Site("north", 'N');
+    fs::current_path(north);
+    MainWindow w;
+    Open(w);
+    EXPECT_EQ("配置工具v300 - north", w.Caption());
+    const std::string fresh = Folder("新站点");
+
+    backend.ExpectFolder(fresh);
+    ASSERT_TRUE(w.UserClick(kOpenSiteButton));
+    ASSERT_EQ(1u, backend.Choosers().size());
+    EXPECT_TRUE(backend.Choosers()[0].folder);
+    EXPECT_EQ("打开站点", backend.Choosers()[0].title);
+    EXPECT_EQ(north, backend.Choosers()[0].startDir);
+    EXPECT_TRUE(backend.Questions().empty()) << "an empty folder needs no question";
+    EXPECT_TRUE(backend.Messages().empty());
+    EXPECT_EQ(fresh, CurrentSite());
+    EXPECT_EQ(47072u, fs::file_size(fs::path(fresh) / kImageFileName));
+    EXPECT_EQ("配置工具v300 - 新站点", w.Caption());
+    EXPECT_EQ((std::vector<std::string>{fresh, north}), RecentBox(w));
+    EXPECT_EQ(0, w.GetCurSel(kRecentSitesBox));
+    EXPECT_EQ('N', Mark(north)) << "the site left is untouched";
+
+    // A cancelled chooser changes nothing.
+    ASSERT_TRUE(w.UserClick(kOpenSiteButton));
+    EXPECT_EQ(fresh, CurrentSite());
+    EXPECT_TRUE(backend.Messages().empty());
+}
+
+TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
+    const std::string north = Site("north", 'N');
+    fs::current_path(north);
+    const std::string docs = Folder("documents");
+    WriteText(fs::path(docs) / "letter.txt", "hello");
+    MainWindow w;
+    Open(w);
+
+    backend.ExpectFolder(docs);
+    backend.ExpectAnswer(false);
+    w.UserClick(kOpenSiteButton);
+    ASSERT_EQ(1u, backend.Questions().size());
+    EXPECT_EQ("文件夹中没有配置文件PanelCfgV20.pel：\n" + docs + "\n要在其中新建站点（出厂设置）吗？",
+              backend.Questions()[0]);
+    EXPECT_EQ(north, CurrentSite());
+    EXPECT_FALSE(fs::exists(fs::path(docs) / kImageFileName));
+    EXPECT_EQ("配置工具v300 - north", w.Caption());
+
+    backend.ExpectFolder(docs);
+    backend.ExpectAnswer(true);
+    w.UserClick(kOpenSiteButton);
+    EXPECT_EQ(docs, CurrentSite());
+    EXPECT_TRUE(fs::exists(fs::path(docs) / kImageFileName));
+    EXPECT_EQ("hello", ReadText(fs::path(docs) / "letter.txt"));
+
+    // A folder that has gone since it was chosen is named in the message.
+    backend.ExpectFolder((root.Path() / "vanished").string());
+    w.UserClick(kOpenSiteButton);
+    EXPECT_EQ("站点文件夹不存在：\n" + (root.Path() / "vanished").string(), backend.Messages().back());
+    EXPECT_EQ(docs, CurrentSite());
+}
+
+// --- 另存站点为 --------------------------------------------------------------------------
+
+TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
+    const std::string north = Site("north", 'N');
+    WriteText(fs::path(north) / kVoiceFileName, std::string(3000, 'v'));
+    WriteText(fs::path(north) / "PanelCfgV20.panel", "record");
+    WriteText(fs::path(north) / "notes.txt", "not the panel's");
+    fs::current_path(north);
+    MainWindow w;
+    Open(w);
+    const std::string copy = (root.Path() / "north-copy").string();  // made by the copy
+
+    backend.ExpectFolder(copy);
+    ASSERT_TRUE(w.UserClick(kSaveSiteAsButton));
+    EXPECT_TRUE(backend.Messages().empty()) << backend.Messages().front();
+    EXPECT_EQ("另存站点为", backend.Choosers().back().title);
+    EXPECT_EQ(Canonical(copy), CurrentSite());
+    for (const char* name : {kImageFileName, kVoiceFileName, "PanelCfgV20.panel"}) {
+        EXPECT_EQ(testsupport::ReadBytes((fs::path(north) / name).string()),
+                  testsupport::ReadBytes((fs::path(copy) / name).string()))
+            << name;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(copy) / "notes.txt")) << "only the panel's files go";
+    EXPECT_EQ("配置工具v300 - north-copy", w.Caption());
+    EXPECT_EQ((std::vector<std::string>{Canonical(copy), north}), RecentBox(w));
+}
+
+TEST_F(SiteTest, SaveAsNeverOverwritesAnotherSiteOrCopiesOntoItself) {
+    const std::string north = Site("north", 'N');
+    const std::string south = Site("south", 'S');
+    fs::current_path(north);
+    MainWindow w;
+    Open(w);
+
+    backend.ExpectFolder(south);
+    w.UserClick(kSaveSiteAsButton);
+    EXPECT_EQ("该文件夹中已有配置文件，请选择另一个文件夹：\n" + south, backend.Messages().back());
+    EXPECT_EQ('S', Mark(south));
+    EXPECT_EQ(north, CurrentSite());
+
+    backend.ExpectFolder(north + "/");
+    w.UserClick(kSaveSiteAsButton);
+    EXPECT_EQ("请选择当前站点以外的文件夹。", backend.Messages().back());
+    EXPECT_EQ(north, CurrentSite());
+}
+
+// --- recent sites ---------------------------------------------------------------------
+
+TEST_F(SiteTest, ARecentSiteOpensFromTheListAndAVanishedOneIsDropped) {
+    const std::string north = Site("north", 'N');
+    const std::string south = Site("south", 'S');
+    const std::string east = Site("east", 'E');
+    WindowSettings saved;
+    saved.recentSites = {south, east, north};
+    ASSERT_TRUE(SaveSettings(SettingsPath(), saved));
+    fs::current_path(north);
+    MainWindow w;
+    Open(w);
+    EXPECT_EQ((std::vector<std::string>{north, south, east}), RecentBox(w));
+
+    ASSERT_TRUE(w.UserSelect(kRecentSitesBox, 2));
+    EXPECT_EQ(east, CurrentSite());
+    EXPECT_EQ("配置工具v300 - east", w.Caption());
+    EXPECT_EQ((std::vector<std::string>{east, north, south}), RecentBox(w));
+
+    fs::remove_all(south);
+    ASSERT_TRUE(w.UserSelect(kRecentSitesBox, 2));
+    EXPECT_EQ("站点文件夹不存在：\n" + south, backend.Messages().back());
+    EXPECT_EQ(east, CurrentSite());
+    EXPECT_EQ((std::vector<std::string>{east, north}), RecentBox(w));
+    EXPECT_EQ(0, w.GetCurSel(kRecentSitesBox)) << "the box shows the site still open";
+    w.UserCancel();
+    EXPECT_EQ((std::vector<std::string>{east, north}), LoadSettings(SettingsPath()).recentSites);
+}
+
+TEST_F(SiteTest, NineSitesLeaveTheEightMostRecent) {
+    std::vector<std::string> sites;
+    for (int i = 0; i < 9; ++i) sites.push_back(Folder("s" + std::to_string(i)));
+    fs::current_path(sites[0]);
+    MainWindow w;
+    Open(w);
+    for (size_t i = 1; i < sites.size(); ++i) {
+        backend.ExpectFolder(sites[i]);
+        w.UserClick(kOpenSiteButton);
+    }
+    const std::vector<std::string> recent = RecentBox(w);
+    ASSERT_EQ(8u, recent.size());
+    EXPECT_EQ(sites[8], recent.front());
+    EXPECT_EQ(sites[1], recent.back());
+}
+
+TEST_F(SiteTest, ASiteCannotBeSwitchedWhileAWriteRuns) {
+    const std::string north = Site("north", 'N');
+    const std::string south = Site("south", 'S');
+    fs::current_path(north);
+    MainWindow w;
+    Open(w);
+    ASSERT_TRUE(w.UserClick(kWriteBootButton));
+    for (int id : {kOpenSiteButton, kSaveSiteAsButton, kRecentSitesBox}) {
+        EXPECT_FALSE(w.IsWindowEnabled(id)) << id;
+    }
+    EXPECT_TRUE(w.IsWindowEnabled(kStopWriteButton));
+    backend.ExpectFolder(south);
+    EXPECT_FALSE(w.UserClick(kOpenSiteButton));
+    EXPECT_EQ(north, CurrentSite());
+    EXPECT_TRUE(backend.Choosers().empty());
+}
+
+// --- the voice file ------------------------------------------------------------------
+
+TEST_F(SiteTest, AMissingVoiceFileNamesTheFolderAndOffersToCopyOneIn) {
+    const std::string north = Site("north", 'N');
+    const std::string elsewhere = Folder("recordings");
+    const std::string good = (fs::path(elsewhere) / "alarm.wav").string();
+    WriteText(good, std::string(5000, 'w'));
+    const std::string huge = (fs::path(elsewhere) / "long.wav").string();
+    WriteText(huge, std::string(kMaxVoiceLength + 1, 'w'));
+    fs::current_path(north);
+    MainWindow w;
+    Open(w);
+    const std::string question = "语音文件PanelAlarmAudio.wav不存在!请核实文件及名称\n查找的文件夹：" +
+                                 north + "\n要选择一个语音文件复制到站点中吗？";
+
+    struct Case {
+        const char* what;
+        bool yes;
+        std::string file;  // what the chooser gives; empty: cancelled
+        const char* message;
+    };
+    const Case cases[] = {
+        {"declined", false, "", nullptr},
+        {"chooser cancelled", true, "", nullptr},
+        {"longer than the panel takes", true, huge, "所选语音文件长度应小于160K!"},
+        {"a file that went away", true, elsewhere + "/gone.wav", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.ClearMessages();
+        const size_t asked = backend.Questions().size();
+        backend.ExpectAnswer(c.yes);
+        if (!c.file.empty()) backend.ExpectFile(c.file);
+        ASSERT_TRUE(w.UserClick(kWriteVoiceButton));
+        ASSERT_EQ(asked + 1, backend.Questions().size());
+        EXPECT_EQ(question, backend.Questions().back());
+        EXPECT_FALSE(w.WriteInProgress()) << "no run without a voice file";
+        EXPECT_FALSE(fs::exists(fs::path(north) / kVoiceFileName));
+        if (c.message) {
+            EXPECT_EQ((std::vector<std::string>{c.message}), backend.Messages());
+        } else if (c.file.empty()) {
+            EXPECT_TRUE(backend.Messages().empty());
+        } else {
+            EXPECT_EQ((std::vector<std::string>{"语音文件复制失败：\n" + c.file}), backend.Messages());
+        }
+    }
+
+    backend.ExpectAnswer(true);
+    backend.ExpectFile(good);
+    ASSERT_TRUE(w.UserClick(kWriteVoiceButton));
+    EXPECT_EQ("选择语音文件", backend.Choosers().back().title);
+    EXPECT_EQ(north, backend.Choosers().back().startDir);
+    EXPECT_EQ(std::string(5000, 'w'), ReadText(fs::path(north) / kVoiceFileName));
+    EXPECT_TRUE(w.WriteInProgress()) << "the job goes on with the copied file";
+    EXPECT_EQ(std::string(5000, 'w'), ReadText(good)) << "the chosen file stays where it was";
+
+    // Present now: the job starts without a question.
+    w.UserClick(kStopWriteButton);
+    const size_t asked = backend.Questions().size();
+    ASSERT_TRUE(w.UserClick(kWriteVoiceButton));
+    EXPECT_EQ(asked, backend.Questions().size());
+    EXPECT_TRUE(w.WriteInProgress());
+}
+
+// --- remembered settings -------------------------------------------------------------
+
+TEST_F(SiteTest, TheControlsComeBackAsTheLastSessionLeftThem) {
+    const std::string north = Site("north", 'N');
+    fs::current_path(north);
+    const std::vector<platform::SerialPortInfo> found = {
+        {"/dev/ttyUSB0", "/dev/ttyUSB0 — FT232R", "/dev/serial/by-id/usb-FTDI-if00-port0"},
+        {"/dev/ttyACM0", "/dev/ttyACM0 — modem", ""}};
+    struct Case {
+        const char* what;
+        std::function<void(MainWindow&)> change;
+    };
+    const Case cases[] = {
+        {"IP with its fields and items",
+         [](MainWindow& w) {
+             w.UserClick(kIpRadio);
+             w.UserType(kDeviceIpEdit, "192.168.7.20");
+             w.UserType(kDestinationPortEdit, "5000");
+             w.UserType(kSourcePortEdit, "5001");
+             w.UserClick(kPasswordsCheck);
+             w.UserClick(kIpCheck);
+         }},
+        {"COM5", [](MainWindow& w) { w.UserSelect(kComPortBox, 4); }},
+        {"a found adapter", [](MainWindow& w) { w.UserSelect(kComPortBox, 9); }},
+        {"a typed device", [](MainWindow& w) { w.UserType(kComPortBox, "/dev/ttyS9"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root.Path() / "config");
+        WindowSettings first;
+        {
+            MainWindow w;
+            w.UseSettingsFile(SettingsPath());
+            w.SetPortLister([&] { return found; });
+            w.Create();
+            c.change(w);
+            first = w.CurrentSettings();
+            w.UserCancel();  // closing remembers
+        }
+        // The adapter is listed elsewhere now: it is found again by the path it opens.
+        std::vector<platform::SerialPortInfo> later = {found[1], found[0]};
+        MainWindow again;
+        again.UseSettingsFile(SettingsPath());
+        again.SetPortLister([&] { return later; });
+        again.Create();
+        EXPECT_EQ(first, again.CurrentSettings());
+        EXPECT_EQ(first.ip, again.IsWindowEnabled(kDeviceIpEdit));
+        EXPECT_EQ(!first.ip, again.IsWindowEnabled(kComPortBox));
+    }
+    // What was chosen, as the second window shows it.
+    const WindowSettings last = LoadSettings(SettingsPath());
+    EXPECT_EQ("/dev/ttyS9", last.port);
+}
+
+TEST_F(SiteTest, ABrokenSettingsFileStartsWithTheDefaults) {
+    const std::string north = Site("north", 'N');
+    fs::current_path(north);
+    fs::create_directories(fs::path(SettingsPath()).parent_path());
+    static const char kJunk[] = "\x7f" "ELF\x02\x01\x01\0\0\0transport=ip\nport=COM\x01";
+    WriteText(SettingsPath(), std::string(kJunk, sizeof kJunk - 1));
+    MainWindow w;
+    Open(w);
+    EXPECT_TRUE(backend.Messages().empty());
+    EXPECT_TRUE(w.GetCheck(kSerialRadio));
+    EXPECT_EQ("COM1", w.GetWindowText(kComPortBox));
+    EXPECT_EQ("10.0.0.190", w.GetWindowText(kDeviceIpEdit));
+    // ... and the next save replaces it with a good one.
+    w.UserClick(kIpRadio);
+    w.UserCancel();
+    EXPECT_TRUE(LoadSettings(SettingsPath()).ip);
+}
+
+TEST_F(SiteTest, WithoutASettingsFileNothingIsReadOrWritten) {
+    const std::string north = Site("north", 'N');
+    fs::current_path(north);
+    WindowSettings saved;
+    saved.ip = true;
+    ASSERT_TRUE(SaveSettings(SettingsPath(), saved));
+    const std::string before = ReadText(SettingsPath());
+    MainWindow w;  // as the command line opens it
+    w.Create();
+    EXPECT_TRUE(w.GetCheck(kSerialRadio));
+    w.UserSelect(kComPortBox, 3);
+    w.UserCancel();
+    EXPECT_EQ(before, ReadText(SettingsPath()));
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// "停止写入" against the simulated panel, over UDP and over the serial port, at the points
+// where a run can be: marked but not started, on its first frame, in the middle. After
+// the stop the files and the line are closed, the controls unlocked, the status and the
+// message say what happened, and nothing more reaches the panel. The progress beside the
+// bar follows the run.
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/write_progress.h"
+#include "download/e2e_fixture.h"
+#include "platform/file.h"
+
+namespace {
+
+using namespace app::mainwin;
+using e2e::kDoneBox;
+
+constexpr const char* kStoppedBox = "写入已停止，主机中只有部分配置被写入。";
+constexpr const char* kStoppedBeforeStartBox = "写入已停止，尚未向主机写入任何数据。";
+
+class StopTest : public e2e::MainWindowE2e {
+  protected:
+    // The file a run reads can be opened for writing again: the run let go of it.
+    static ::testing::AssertionResult Released(const char* path) {
+        platform::BinaryFile probe;
+        if (!probe.Open(path, platform::BinaryFile::Mode::WriteInPlace)) {
+            return ::testing::AssertionFailure() << path << " is still held";
+        }
+        probe.Close();
+        return ::testing::AssertionSuccess();
+    }
+    void ExpectStoppedAndUnlocked(const char* box) {
+        EXPECT_EQ("已停止", Status());
+        EXPECT_EQ(box, LastBox());
+        EXPECT_FALSE(dlg->WriteInProgress());
+        EXPECT_EQ(RunOutcome::Stopped, dlg->LastRunOutcome());
+        EXPECT_TRUE(WorkControlsEnabled(true));
+        EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
+        EXPECT_FALSE(dlg->IsWindowEnabled(kStopWriteButton));
+        for (int id : {kOpenSiteButton, kSaveSiteAsButton, kRecentSitesBox}) {
+            EXPECT_TRUE(dlg->IsWindowEnabled(id)) << id;
+        }
+        EXPECT_EQ(0u, backend->Headless().TimerCount()) << "no timer left running";
+    }
+    // Nothing goes out after the stop: what reaches the panel later was sent before it
+    // (a frame still on its way), and after a while of the loop's time and of real time
+    // the panel has seen no more than that.
+    void ExpectNothingMoreSent(uint64_t sendsBefore, uint64_t sendsAtStop) {
+        backend->Headless().Advance(5000);
+        backend->Headless().PollSockets(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const panelsim::Counters c = sim->GetCounters();
+        EXPECT_EQ(sendsAtStop, dlg->RunState().sends) << "the stopped run sent nothing more";
+        EXPECT_LE(c.frames + c.replyFrames + c.framesLost, sendsBefore + sendsAtStop);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(c.frames, sim->GetCounters().frames);
+    }
+    uint64_t SeenByPanel() const {
+        const panelsim::Counters c = sim->GetCounters();
+        return c.frames + c.replyFrames + c.framesLost;
+    }
+};
+
+TEST_F(StopTest, StopOverUdpWhereverTheRunIs) {
+    struct Case {
+        const char* what;
+        uint64_t storedBeforeStop;  // 0: before the first tick
+        bool started;
+    };
+    const Case cases[] = {
+        {"marked, first tick not yet come", 0, false},
+        {"on the first frame", 1, true},
+        {"in the middle", 40, true},
+    };
+    e2e::WritePatternImage();
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    EXPECT_FALSE(dlg->IsWindowEnabled(kStopWriteButton)) << "nothing to stop yet";
+    StartUdpLink(port);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The stop closed the link: 启动IP again, with the fields as they are.
+        if (!dlg->UdpState().udpStarted) ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
+        ASSERT_TRUE(dlg->UdpState().udpStarted) << LastBox();
+        const uint64_t storedBefore = sim->GetCounters().stored;
+        const uint64_t seenBefore = SeenByPanel();
+        ASSERT_TRUE(dlg->UserClick(kWriteAllButton));
+        EXPECT_TRUE(dlg->IsWindowEnabled(kStopWriteButton));
+        if (c.storedBeforeStop > 0) {
+            ASSERT_TRUE(Drive([&] {
+                return sim->GetCounters().stored - storedBefore >= c.storedBeforeStop;
+            }));
+        }
+        ASSERT_EQ(c.started, dlg->RunState().running);
+        const size_t boxes = Boxes().size();
+        ASSERT_TRUE(dlg->UserClick(kStopWriteButton));
+        ASSERT_EQ(boxes + 1, Boxes().size()) << "one message";
+        ExpectStoppedAndUnlocked(c.started ? kStoppedBox : kStoppedBeforeStartBox);
+        EXPECT_FALSE(dlg->UdpState().udpStarted) << "the link is closed with the run";
+        EXPECT_TRUE(Released(kImageFileName));
+
+        ExpectNothingMoreSent(seenBefore, c.started ? dlg->RunState().sends : 0);
+        EXPECT_LT(sim->GetCounters().stored - storedBefore, 270u) << "only part was written";
+    }
+    // The window goes on working: a whole run after the stops.
+    ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    EXPECT_EQ(kDoneBox, LastBox());
+}
+
+TEST_F(StopTest, StopOverTheSerialPortClosesTheVoiceFileAndThePort) {
+    StartPanelPty();
+    e2e::WriteFileBytes(kVoiceFileName, e2e::Bytes(40000, 0x33));
+    OpenWindow(Clock::Real);
+    ASSERT_TRUE(dlg->UserClick(kWriteVoiceButton));
+    ASSERT_TRUE(backend->Headless().RunUntil([&] { return sim->GetCounters().stored >= 5; }, 30000));
+    ASSERT_TRUE(dlg->RunState().running);
+    ASSERT_TRUE(dlg->UserClick(kStopWriteButton));
+    ExpectStoppedAndUnlocked(kStoppedBox);
+    EXPECT_TRUE(Released(kVoiceFileName));
+    ExpectNothingMoreSent(0, dlg->RunState().sends);
+
+    // The port was let go: the next run opens it again and completes.
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    EXPECT_EQ(kDoneBox, LastBox());
+}
+
+TEST_F(StopTest, TheFiguresBesideTheBarFollowTheRun) {
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    EXPECT_EQ(0, dlg->GetProgressPos(kProgressBar));
+    EXPECT_EQ(app::kProgressRange, dlg->GetProgressRange(kProgressBar));
+    EXPECT_EQ("已用 00:00", dlg->GetWindowText(kElapsedLabel));
+    EXPECT_EQ("剩余 --:--", dlg->GetWindowText(kLeftLabel));
+
+    StartUdpLink(port);
+    ASSERT_TRUE(dlg->UserClick(kWriteAllButton));
+    ASSERT_TRUE(Drive([&] { return sim->GetCounters().stored >= 100; }));
+    const RunProgress mid = dlg->Progress();
+    ASSERT_GT(mid.done, 0u);
+    ASSERT_LT(mid.done, mid.total);
+    const app::ProgressFigures shown = app::FiguresOf(mid);
+    EXPECT_EQ(shown.position, dlg->GetProgressPos(kProgressBar));
+    EXPECT_GT(shown.position, 0);
+    EXPECT_LT(shown.position, app::kProgressRange);
+    EXPECT_EQ(shown.elapsed, dlg->GetWindowText(kElapsedLabel));
+    EXPECT_EQ(shown.left, dlg->GetWindowText(kLeftLabel));
+    // The total is the whole run's, from the groups chosen: every parameter's bytes.
+    uint64_t bytes = 0;
+    for (const auto& group : e2e::kGroupRanges) {
+        for (const e2e::Range& r : group) bytes += r.bytes;
+    }
+    EXPECT_EQ(bytes, mid.total);
+
+    ASSERT_TRUE(Drive([&] { return !dlg->WriteInProgress(); }));
+    ASSERT_EQ(kDoneBox, LastBox());
+    EXPECT_EQ(app::kProgressRange, dlg->GetProgressPos(kProgressBar));
+    EXPECT_EQ("剩余 00:00", dlg->GetWindowText(kLeftLabel));
+    EXPECT_EQ("已用 " + app::MinutesSeconds(dlg->Progress().elapsedMs),
+              dlg->GetWindowText(kElapsedLabel));
+
+    // A new job starts its figures afresh.
+    ASSERT_TRUE(dlg->UserClick(kWriteBootButton));
+    EXPECT_EQ(0, dlg->GetProgressPos(kProgressBar));
+    EXPECT_EQ("剩余 --:--", dlg->GetWindowText(kLeftLabel));
+}
+
+}  // namespace
