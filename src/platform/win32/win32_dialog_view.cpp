@@ -90,7 +90,8 @@ bool IsComboWindow(HWND w) {
 }
 
 DWORD WindowStyle(const DialogTemplate& t) {
-    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    // No WS_CLIPCHILDREN: group boxes leave their inside to be painted by the window.
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     if (t.minimizeBox) style |= WS_MINIMIZEBOX;
     return style;
 }
