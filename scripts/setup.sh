@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(mingw-w64 wine wine64 googletest)
+  packages+=(mingw-w64 wine wine64 fonts-wine googletest)
 fi
 
 missing=()

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Pictures of every window of the Windows program, taken under Wine on a virtual X display:
+# build-win/screenshots/*.png, the layout check's findings in
+# build-win/screenshots/layout-problems.txt (the command fails when there are any), and the
+# main window's picture copied to docs/windows_main_window.png.
+# Needs panelcfg.exe built: cmake --build build-win --target panelcfg
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh --windows
+
+build=${BUILD_DIR:-build-win}
+exe="$PWD/$build/src/app/panelcfg.exe"
+if [ ! -f "$exe" ]; then
+  echo "windows-screenshots: build $exe first (cmake --build $build --target panelcfg)" >&2
+  exit 2
+fi
+out="$PWD/$build/screenshots"
+export WINEPREFIX="$PWD/$build/wineprefix-screenshots"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wine=$(command -v wine64 || command -v wine)
+
+# A fresh prefix, so that its font list sees the fonts installed now.
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+"$wine" wineboot --init >/dev/null 2>&1 || true
+reg() { "$wine" reg add "$@" /f >/dev/null 2>&1; }
+
+# Chinese text: Wine's own UI fonts have no ideographs. The CJK font goes into the
+# prefix, the UI faces borrow its glyphs through font linking as Windows' do, and the
+# Chinese system faces a Chinese Windows would have stand for it.
+cp /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
+links='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI" "Microsoft Sans Serif"; do
+  reg "$links" /v "$face" /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK SC'
+done
+substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+for face in "Microsoft YaHei" "Microsoft YaHei UI" SimSun NSimSun; do
+  reg "$substitutes" /v "$face" /d 'Noto Sans CJK SC'
+done
+# No window manager on the virtual display: Wine draws frames and captions itself.
+reg 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N
+reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d N
+wineserver -w
+
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+# The program makes its image in the current directory: a scratch one.
+(cd "$work" && xvfb-run -a -s "-screen 0 1600x1200x24" \
+  "$wine" "$exe" --screenshots "$(winepath -w "$out")") 2>/dev/null || status=$?
+wineserver -k 2>/dev/null || true
+
+# The program writes its PNG files uncompressed; they are packed here for keeping.
+python3 - "$out"/*.png <<'PY'
+import struct, sys, zlib
+for path in sys.argv[1:]:
+    data = open(path, "rb").read()
+    pos, chunks, idat = 8, [], b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b"IDAT":
+            idat += body
+        else:
+            chunks.append((kind, body))
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    packed = data[:8] + chunk(*chunks[0]) + chunk(b"IDAT", zlib.compress(zlib.decompress(idat), 9))
+    packed += b"".join(chunk(k, b) for k, b in chunks[1:])
+    open(path, "wb").write(packed)
+PY
+[ -f "$out/main_window.png" ] && cp "$out/main_window.png" docs/windows_main_window.png
+ls "$out"
+if [ -s "$out/layout-problems.txt" ] || [ $status -ne 0 ]; then
+  echo "windows-screenshots: layout problems (exit $status):" >&2
+  cat "$out/layout-problems.txt" >&2 || true
+  exit 1
+fi

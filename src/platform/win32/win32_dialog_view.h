@@ -1,0 +1,109 @@
+#pragma once
+// The window of one dialog. It holds no state of its own: every control shows what the
+// dialog's control state says. What a person does (a click, typing, a choice) goes to
+// the dialog as what a person does; what a program does to a control from outside
+// (WM_SETTEXT, BM_SETCHECK, CB_SETCURSEL, EnableWindow) goes to the dialog's setters,
+// which raise no notifications.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/win32/win32_api.h"
+
+namespace platform {
+
+class Win32DialogView : public DialogView {
+  public:
+    // Makes the (hidden) window of dlg, owned by owner (may be nullptr).
+    Win32DialogView(Dialog& dlg, HWND owner);
+    ~Win32DialogView() override;
+    Win32DialogView(const Win32DialogView&) = delete;
+    Win32DialogView& operator=(const Win32DialogView&) = delete;
+
+    struct Control {
+        const ControlTemplate* tmpl;
+        HWND wnd;
+    };
+    HWND Window() const { return wnd_; }
+    Dialog* DialogShown() const { return dlg_; }
+    // Every control of the template, labels and group boxes included, in template order.
+    const std::vector<Control>& Controls() const { return controls_; }
+    HWND ControlWindow(int id) const;
+    const DialogTemplate& Template() const { return tmpl_; }
+    HFONT Font() const { return font_; }
+    int Dpi() const { return dpi_; }
+    // Dialog units of the dialog font in pixels: x over 4, y over 8.
+    int BaseX() const { return baseX_; }
+    int BaseY() const { return baseY_; }
+    RECT DluToPx(const Rect& r) const;
+
+    void SyncAll();
+    void Detach();
+    bool IsAttached() const { return dlg_ != nullptr; }
+    bool Busy() const { return busy_ > 0; }
+
+    // The owner the window was made for; it is disabled while the window runs modally.
+    HWND Owner() const { return owner_; }
+    void BeginModal();
+    // Gives the owner back and hides the window.
+    void EndModal();
+    // Shows the window and puts the focus on its first control.
+    void Show();
+    // The caption's icons: the dialog's icon number, else the program's icon.
+    void UpdateIcons();
+
+    // Enter and Esc, as the dialog rules them. False when the key is not the dialog's
+    // (a combo box's open list takes it).
+    bool Key(HWND focus, WPARAM key);
+
+    class BusyScope {
+      public:
+        explicit BusyScope(Win32DialogView& v) : v_(v) { ++v_.busy_; }
+        ~BusyScope() { --v_.busy_; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+      private:
+        Win32DialogView& v_;
+    };
+
+    // DialogView
+    void ControlChanged(int id) override;
+    void Closed(int result) override;
+    void SystemMenuChanged() override;
+
+  private:
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR subclass, DWORD_PTR self);
+    LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleControl(const Control& c, UINT msg, WPARAM wParam, LPARAM lParam);
+    void Command(HWND control, int code);
+    HWND MakeControl(const ControlTemplate& t);
+    // Font, base units, control rectangles and window size for dpi.
+    void Layout(int dpi);
+    void Sync(const ControlTemplate& t, HWND w);
+    const Control* Find(HWND w) const;
+    // The control number of w or of the control w is part of; 0 for none.
+    int ControlIdOf(HWND w) const;
+
+    const DialogTemplate& tmpl_;
+    Dialog* dlg_;
+    HWND owner_;
+    HWND wnd_ = nullptr;
+    HFONT font_ = nullptr;
+    std::vector<HICON> icons_;
+    int dpi_ = 96;
+    int baseX_ = 6, baseY_ = 12;
+    std::vector<Control> controls_;
+    std::map<int, HWND> byId_;
+    int busy_ = 0;
+    int syncing_ = 0;      // the view itself is setting a control
+    int outsideText_ = 0;  // a WM_SETTEXT from outside is running
+    bool ownerDisabled_ = false;
+    HWND lastFocus_ = nullptr;
+};
+
+}  // namespace platform

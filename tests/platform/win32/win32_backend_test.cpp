@@ -1,0 +1,630 @@
+// The Win32 backend with real windows: templates become controls where the dialog units
+// say, state goes both ways between the dialog and the controls, what a person does
+// reaches the message map, and timers, sockets, message boxes and nested modal runs work
+// on the thread's message queue.
+
+#include "platform/win32/win32_backend.h"  // first: it tames <windows.h> for the rest
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/datagram_socket.h"
+#include "platform/dialog.h"
+#include "platform/win32/win32_text.h"
+
+namespace {
+
+using platform::ControlKind;
+using platform::Dialog;
+using platform::DialogTemplate;
+using platform::Win32Backend;
+using platform::win32::Utf8;
+using platform::win32::Wide;
+
+constexpr int kNameEdit = 1001, kDigitsEdit = 1002, kEnableCheck = 1003, kSerialRadio = 1004,
+              kIpRadio = 1005, kListCombo = 1006, kFieldCombo = 1007, kApplyButton = 1008;
+
+const DialogTemplate& TestTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d;
+        d.id = 900;
+        d.caption = "测试窗口";
+        d.width = 200;
+        d.height = 122;
+        d.Group("选项", {5, 5, 190, 60});
+        d.Label("名称：", {10, 18, 32, 10});
+        d.Add(ControlKind::Edit, kNameEdit, "", {45, 16, 60, 12});
+        d.Add(ControlKind::Edit, kDigitsEdit, "", {45, 32, 60, 12}, platform::kDigitsOnly);
+        d.Add(ControlKind::CheckBox, kEnableCheck, "启用", {112, 16, 50, 10});
+        d.Add(ControlKind::RadioButton, kSerialRadio, "串口", {112, 30, 40, 10},
+              platform::kGroupStart);
+        d.Add(ControlKind::RadioButton, kIpRadio, "网络", {112, 42, 40, 10});
+        d.Add(ControlKind::ComboBox, kListCombo, "", {10, 72, 60, 60}, 0, {"一", "二", "三"});
+        d.Add(ControlKind::ComboBox, kFieldCombo, "", {80, 72, 60, 60}, platform::kDropDown,
+              {"05", "10"});
+        d.Add(ControlKind::PushButton, kApplyButton, "应用", {10, 102, 50, 14});
+        d.Add(ControlKind::DefPushButton, platform::IDOK, "确定", {90, 102, 50, 14});
+        d.Add(ControlKind::PushButton, platform::IDCANCEL, "取消", {145, 102, 50, 14});
+        return d;
+    }();
+    return t;
+}
+
+// Writes down every notification the message map receives.
+class TestDialog : public Dialog {
+  public:
+    explicit TestDialog(const DialogTemplate& t = TestTemplate()) : Dialog(t) {
+        for (int id : {kEnableCheck, kSerialRadio, kIpRadio}) {
+            OnClicked(id, [this, id] { log.push_back("click " + std::to_string(id)); });
+        }
+        OnClicked(kApplyButton, [this] {
+            if (onApply) {
+                onApply();
+            } else {
+                log.push_back("click " + std::to_string(kApplyButton));
+            }
+        });
+        for (int id : {kNameEdit, kDigitsEdit, kFieldCombo}) {
+            OnEditChange(id, [this, id] {
+                log.push_back("edit " + std::to_string(id) + " " + GetWindowText(id));
+            });
+        }
+        for (int id : {kListCombo, kFieldCombo}) {
+            OnSelChange(id, [this, id] {
+                log.push_back("sel " + std::to_string(id) + " " + std::to_string(GetCurSel(id)));
+            });
+        }
+    }
+    std::vector<std::string> log;
+    std::function<void()> onApply;  // replaces the log entry of the apply button
+
+  protected:
+    void OnTimer(int timerId) override { log.push_back("timer " + std::to_string(timerId)); }
+    void OnSysCommand(int command) override { log.push_back("sys " + std::to_string(command)); }
+};
+
+std::wstring TextOf(HWND w) {
+    wchar_t buffer[256] = {};
+    ::GetWindowTextW(w, buffer, 256);
+    return buffer;
+}
+
+std::wstring ClassOf(HWND w) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(w, name, 64);
+    return name;
+}
+
+RECT ClientRectOf(HWND control) {
+    RECT r{};
+    ::GetWindowRect(control, &r);
+    ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+class Win32BackendTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        HWND probe = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                       nullptr, nullptr, nullptr);
+        if (!probe) {
+            GTEST_SKIP() << "no window can be made here (Wine needs an X display: run the "
+                            "tests under xvfb-run)";
+        }
+        ::DestroyWindow(probe);
+        backend_ = std::make_unique<Win32Backend>();
+        platform::InstallBackend(backend_.get());
+    }
+    void TearDown() override {
+        platform::InstallBackend(nullptr);
+        backend_.reset();
+    }
+
+  public:
+    HWND Ctl(const Dialog& dlg, int id) { return backend_->ControlOf(dlg, id); }
+
+  protected:
+    void Pump(int ms = 30) {
+        backend_->WinLoop().RunUntil([] { return false; }, ms);
+    }
+    // WM_CHAR for each character, as a keyboard types them into w.
+    static void Type(HWND w, const std::wstring& text) {
+        for (wchar_t ch : text) ::SendMessageW(w, WM_CHAR, ch, 1);
+    }
+
+    std::unique_ptr<Win32Backend> backend_;
+};
+
+TEST_F(Win32BackendTest, TemplateBecomesControlsOfTheirKindsWhereTheDialogUnitsSay) {
+    TestDialog dlg;
+    dlg.Create();
+    HWND wnd = backend_->WindowOf(dlg);
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(TextOf(wnd), L"测试窗口");
+
+    // One window per template control, nothing more.
+    std::vector<HWND> children;
+    for (HWND c = ::GetWindow(wnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        children.push_back(c);
+    EXPECT_EQ(children.size(), TestTemplate().controls.size());
+
+    // The system's message font, and the dialog units of that font.
+    auto font = reinterpret_cast<HFONT>(::SendMessageW(Ctl(dlg, kNameEdit), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW used{};
+    ::GetObjectW(font, sizeof used, &used);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    EXPECT_STREQ(used.lfFaceName, metrics.lfMessageFont.lfFaceName);
+    HDC dc = ::GetDC(wnd);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    ::GetTextMetricsW(dc, &tm);
+    SIZE letters{};
+    ::GetTextExtentPoint32W(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52,
+                            &letters);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(wnd, dc);
+    const int baseX = static_cast<int>((letters.cx / 26 + 1) / 2);
+    const int baseY = static_cast<int>(tm.tmHeight);
+    auto px = [&](int dlu, bool vertical) {
+        return ::MulDiv(dlu, vertical ? baseY : baseX, vertical ? 8 : 4);
+    };
+
+    RECT client{};
+    ::GetClientRect(wnd, &client);
+    EXPECT_EQ(client.right, px(200, false));
+    EXPECT_EQ(client.bottom, px(122, true));
+
+    struct Expect {
+        int id;
+        const wchar_t* cls;
+        LONG styleBits;  // must all be set
+        const wchar_t* text;
+    };
+    const Expect expected[] = {
+        {kNameEdit, L"Edit", WS_TABSTOP | ES_AUTOHSCROLL, L""},
+        {kDigitsEdit, L"Edit", WS_TABSTOP, L""},
+        {kEnableCheck, L"Button", BS_CHECKBOX | WS_TABSTOP, L"启用"},
+        {kSerialRadio, L"Button", BS_RADIOBUTTON | WS_GROUP, L"串口"},
+        {kIpRadio, L"Button", BS_RADIOBUTTON, L"网络"},
+        {kListCombo, L"ComboBox", CBS_DROPDOWNLIST, L"一"},
+        {kFieldCombo, L"ComboBox", CBS_DROPDOWN, L""},
+        {kApplyButton, L"Button", BS_PUSHBUTTON, L"应用"},
+        {platform::IDOK, L"Button", BS_DEFPUSHBUTTON, L"确定"},
+        {platform::IDCANCEL, L"Button", BS_PUSHBUTTON, L"取消"},
+    };
+    dlg.SetCurSel(kListCombo, 0);
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.id);
+        HWND c = Ctl(dlg, e.id);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(::GetDlgCtrlID(c), e.id);
+        EXPECT_EQ(::lstrcmpiW(ClassOf(c).c_str(), e.cls), 0) << Utf8(ClassOf(c));
+        const LONG style = ::GetWindowLongW(c, GWL_STYLE);
+        EXPECT_EQ(style & e.styleBits, e.styleBits);
+        if (::lstrcmpiW(e.cls, L"Button") == 0 && (e.styleBits & (BS_CHECKBOX | BS_RADIOBUTTON))) {
+            // Check boxes and radio buttons are never automatic: the dialog decides.
+            EXPECT_EQ(style & 0xF, e.styleBits & 0xF);
+        }
+        EXPECT_EQ(TextOf(c), e.text);
+    }
+    // Positions: both edges of every control converted, so touching controls touch.
+    for (const platform::ControlTemplate& t : TestTemplate().controls) {
+        if (t.id == platform::kStaticId) continue;
+        SCOPED_TRACE(t.id);
+        const RECT r = ClientRectOf(Ctl(dlg, t.id));
+        EXPECT_EQ(r.left, px(t.rect.x, false));
+        EXPECT_EQ(r.top, px(t.rect.y, true));
+        EXPECT_EQ(r.right, px(t.rect.x + t.rect.w, false));
+        // A combo is as tall as its field; its template height is its dropped list's.
+        if (t.kind != ControlKind::ComboBox) EXPECT_EQ(r.bottom, px(t.rect.y + t.rect.h, true));
+    }
+    // The window carries the program's icon.
+    EXPECT_NE(::SendMessageW(wnd, WM_GETICON, ICON_SMALL, 0), 0);
+}
+
+TEST_F(Win32BackendTest, DialogSettersReachTheControls) {
+    TestDialog dlg;
+    dlg.Create();
+    dlg.SetWindowText(kNameEdit, "前门");
+    dlg.SetCheck(kEnableCheck, true);
+    dlg.SetCurSel(kListCombo, 2);
+    dlg.AddString(kFieldCombo, "20");
+    dlg.SetWindowText(kFieldCombo, "15");
+    dlg.EnableWindow(kApplyButton, false);
+    dlg.SetWindowText(kApplyButton, "立即应用");
+
+    EXPECT_EQ(TextOf(Ctl(dlg, kNameEdit)), L"前门");
+    EXPECT_EQ(::SendMessageW(Ctl(dlg, kEnableCheck), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(::SendMessageW(Ctl(dlg, kListCombo), CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(TextOf(Ctl(dlg, kListCombo)), L"三");
+    EXPECT_EQ(::SendMessageW(Ctl(dlg, kFieldCombo), CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(TextOf(Ctl(dlg, kFieldCombo)), L"15");
+    EXPECT_FALSE(::IsWindowEnabled(Ctl(dlg, kApplyButton)));
+    EXPECT_EQ(TextOf(Ctl(dlg, kApplyButton)), L"立即应用");
+
+    dlg.SetCurSel(kListCombo, 7);  // outside the list: no selection
+    EXPECT_EQ(::SendMessageW(Ctl(dlg, kListCombo), CB_GETCURSEL, 0, 0), CB_ERR);
+    dlg.ResetContent(kFieldCombo);
+    EXPECT_EQ(::SendMessageW(Ctl(dlg, kFieldCombo), CB_GETCOUNT, 0, 0), 0);
+    EXPECT_TRUE(dlg.log.empty()) << dlg.log.front();  // setters notify nobody
+}
+
+TEST_F(Win32BackendTest, ProgramsSettingControlsReachTheDialogWithoutNotifications) {
+    TestDialog dlg;
+    dlg.Create();
+    ::SendMessageW(Ctl(dlg, kNameEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"后门"));
+    ::SendMessageW(Ctl(dlg, kEnableCheck), BM_SETCHECK, BST_CHECKED, 0);
+    ::SendMessageW(Ctl(dlg, kListCombo), CB_SETCURSEL, 1, 0);
+    ::SendMessageW(Ctl(dlg, kFieldCombo), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"99"));
+    ::EnableWindow(Ctl(dlg, kApplyButton), FALSE);
+
+    EXPECT_EQ(dlg.GetWindowText(kNameEdit), "后门");
+    EXPECT_TRUE(dlg.GetCheck(kEnableCheck));
+    EXPECT_EQ(dlg.GetCurSel(kListCombo), 1);
+    EXPECT_EQ(dlg.GetWindowText(kListCombo), "二");
+    EXPECT_EQ(dlg.GetWindowText(kFieldCombo), "99");
+    EXPECT_FALSE(dlg.IsWindowEnabled(kApplyButton));
+    EXPECT_TRUE(dlg.log.empty()) << dlg.log.front();
+}
+
+TEST_F(Win32BackendTest, WhatAPersonDoesReachesTheMessageMap) {
+    struct Case {
+        const char* what;
+        std::function<void(Win32BackendTest&, TestDialog&)> act;
+        std::vector<std::string> log;
+        std::function<void(Win32BackendTest&, TestDialog&)> check;
+    };
+    auto send = [](HWND control, int code) {
+        ::SendMessageW(::GetParent(control), WM_COMMAND,
+                       MAKEWPARAM(::GetDlgCtrlID(control), code),
+                       reinterpret_cast<LPARAM>(control));
+    };
+    const Case cases[] = {
+        {"click on a check box",
+         [](Win32BackendTest& t, TestDialog& d) {
+             ::SendMessageW(t.Ctl(d, kEnableCheck), BM_CLICK, 0, 0);
+         },
+         {"click 1003"},
+         [](Win32BackendTest& t, TestDialog& d) {
+             EXPECT_TRUE(d.GetCheck(kEnableCheck));
+             EXPECT_EQ(::SendMessageW(t.Ctl(d, kEnableCheck), BM_GETCHECK, 0, 0), BST_CHECKED);
+         }},
+        {"click on the second radio button of a group",
+         [](Win32BackendTest& t, TestDialog& d) {
+             d.SetCheck(kSerialRadio, true);
+             ::SendMessageW(t.Ctl(d, kIpRadio), BM_CLICK, 0, 0);
+         },
+         {"click 1005"},
+         [](Win32BackendTest& t, TestDialog& d) {
+             EXPECT_TRUE(d.GetCheck(kIpRadio));
+             EXPECT_FALSE(d.GetCheck(kSerialRadio));
+             EXPECT_EQ(::SendMessageW(t.Ctl(d, kIpRadio), BM_GETCHECK, 0, 0), BST_CHECKED);
+             EXPECT_EQ(::SendMessageW(t.Ctl(d, kSerialRadio), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+         }},
+        {"typing into an edit",
+         [](Win32BackendTest& t, TestDialog& d) { Type(t.Ctl(d, kNameEdit), L"前门"); },
+         {"edit 1001 前", "edit 1001 前门"},
+         [](Win32BackendTest&, TestDialog& d) { EXPECT_EQ(d.GetWindowText(kNameEdit), "前门"); }},
+        {"typing letters among digits into a digit-only edit",
+         [](Win32BackendTest& t, TestDialog& d) { Type(t.Ctl(d, kDigitsEdit), L"1x2"); },
+         {"edit 1002 1", "edit 1002 12"},
+         [](Win32BackendTest& t, TestDialog& d) {
+             EXPECT_EQ(d.GetWindowText(kDigitsEdit), "12");
+             EXPECT_EQ(TextOf(t.Ctl(d, kDigitsEdit)), L"12");  // the refused letter is gone
+         }},
+        {"choosing a list item",
+         [send](Win32BackendTest& t, TestDialog& d) {
+             ::SendMessageW(t.Ctl(d, kListCombo), CB_SETCURSEL, 2, 0);
+             send(t.Ctl(d, kListCombo), CBN_SELCHANGE);
+         },
+         {"sel 1006 2"},
+         [](Win32BackendTest&, TestDialog& d) { EXPECT_EQ(d.GetWindowText(kListCombo), "三"); }},
+        {"typing into a combo's field",
+         [](Win32BackendTest& t, TestDialog& d) {
+             d.SetCurSel(kFieldCombo, 0);
+             HWND field = ::GetWindow(t.Ctl(d, kFieldCombo), GW_CHILD);
+             ::SendMessageW(field, EM_SETSEL, 0, -1);
+             Type(field, L"7");
+         },
+         {"edit 1007 7"},
+         [](Win32BackendTest&, TestDialog& d) { EXPECT_EQ(d.GetCurSel(kFieldCombo), -1); }},
+        {"a click on a button the dialog disabled",
+         [send](Win32BackendTest& t, TestDialog& d) {
+             d.EnableWindow(kApplyButton, false);
+             send(t.Ctl(d, kApplyButton), BN_CLICKED);
+         },
+         {},
+         [](Win32BackendTest&, TestDialog&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDialog dlg;
+        dlg.Create();
+        c.act(*this, dlg);
+        EXPECT_EQ(dlg.log, c.log);
+        c.check(*this, dlg);
+    }
+}
+
+TEST_F(Win32BackendTest, TimersFireOnTheMessageQueueUntilKilled) {
+    TestDialog dlg;
+    dlg.Create();
+    dlg.SetTimer(3, 20);
+    EXPECT_EQ(backend_->WinLoop().TimerPeriod(&dlg, 3), 20);
+    auto ticks = [&] {
+        return static_cast<int>(std::count(dlg.log.begin(), dlg.log.end(), "timer 3"));
+    };
+    EXPECT_TRUE(backend_->WinLoop().RunUntil([&] { return ticks() >= 3; }, 3000));
+    dlg.KillTimer(3);
+    EXPECT_FALSE(backend_->WinLoop().HasTimer(&dlg, 3));
+    const int before = ticks();
+    Pump(150);
+    EXPECT_EQ(ticks(), before);
+}
+
+class CountingSocket : public platform::DatagramSocket {
+  public:
+    int received = 0;
+    std::string last;
+
+  protected:
+    void OnReceive() override {
+        char buffer[64];
+        std::string from;
+        uint16_t port = 0;
+        const int n = ReceiveFrom(buffer, sizeof buffer, from, port);
+        if (n > 0) {
+            ++received;
+            last.assign(buffer, static_cast<size_t>(n));
+        }
+    }
+};
+
+TEST_F(Win32BackendTest, ArrivingDatagramsReachTheLoopAlsoInsideAMessageBox) {
+    CountingSocket receiver, sender;
+    ASSERT_TRUE(receiver.Create(0, backend_->Loop()));
+    ASSERT_TRUE(sender.Create(0, backend_->Loop()));
+    ASSERT_EQ(sender.SendTo("abc", 3, receiver.LocalPort(), "127.0.0.1"), 3);
+    EXPECT_TRUE(backend_->WinLoop().RunUntil([&] { return receiver.received == 1; }, 3000));
+    EXPECT_EQ(receiver.last, "abc");
+
+    // A message box runs the system's own loop: the socket's notice still arrives there.
+    // Nothing here pumps messages itself: the box's loop has to deliver the notice.
+    int looks = 0;
+    std::function<void()> closeWhenArrived;
+    backend_->onMessageBox = [&](HWND box, const std::string&) {
+        sender.SendTo("def", 3, receiver.LocalPort(), "127.0.0.1");
+        closeWhenArrived = [&, box] {
+            if (receiver.received == 2 || ++looks > 3000) {
+                Win32Backend::PressBoxButton(box, platform::IDOK);
+            } else {
+                ::Sleep(1);
+                backend_->WinLoop().Post(closeWhenArrived);
+            }
+        };
+        closeWhenArrived();
+    };
+    TestDialog dlg;
+    dlg.Create();
+    dlg.MessageBox("等待");
+    EXPECT_EQ(receiver.received, 2);
+    EXPECT_EQ(receiver.last, "def");
+}
+
+TEST_F(Win32BackendTest, MessageBoxesSpeakChineseAndAnswerAsPressed) {
+    struct Case {
+        int press;  // 0: leave it to autoAcceptMessages
+        bool answer;
+    };
+    for (const Case c : {Case{IDYES, true}, Case{IDNO, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.press);
+        std::wstring caption, yes, no;
+        backend_->autoAcceptMessages = true;
+        backend_->onMessageBox = [&](HWND box, const std::string& text) {
+            EXPECT_EQ(text, "确定要退出吗？");
+            caption = TextOf(box);
+            yes = TextOf(::GetDlgItem(box, IDYES));
+            no = TextOf(::GetDlgItem(box, IDNO));
+            if (c.press) Win32Backend::PressBoxButton(box, c.press);
+        };
+        TestDialog dlg;
+        dlg.Create();
+        EXPECT_EQ(dlg.AskYesNo("确定要退出吗？"), c.answer);
+        EXPECT_EQ(caption, L"配置工具");
+        EXPECT_EQ(yes, L"是");
+        EXPECT_EQ(no, L"否");
+    }
+    EXPECT_EQ(backend_->Questions().size(), 3u);
+
+    std::wstring ok;
+    backend_->onMessageBox = [&](HWND box, const std::string&) {
+        ok = TextOf(::GetDlgItem(box, platform::IDOK));
+    };
+    TestDialog dlg;
+    dlg.Create();
+    EXPECT_EQ(dlg.MessageBox("写完成!"), platform::IDOK);
+    EXPECT_EQ(ok, L"确定");
+    EXPECT_EQ(backend_->Messages(), std::vector<std::string>{"写完成!"});
+}
+
+TEST_F(Win32BackendTest, ModalRunsNestAndDisableTheirOwner) {
+    TestDialog outer, inner;
+    std::vector<std::string> events;
+    backend_->onModalShown = [&](Dialog& shown) {
+        if (&shown == &outer) {
+            HWND outerWnd = backend_->WindowOf(outer);
+            events.push_back(::IsWindowVisible(outerWnd) ? "outer shown" : "outer hidden");
+            const int result = inner.DoModal();
+            events.push_back("inner returned " + std::to_string(result));
+            events.push_back(::IsWindowEnabled(outerWnd) ? "outer enabled" : "outer disabled");
+            events.push_back(::IsWindowVisible(backend_->WindowOf(inner)) ? "inner visible"
+                                                                          : "inner hidden");
+            outer.EndDialog(platform::IDOK);
+        } else {
+            events.push_back(::IsWindowEnabled(backend_->WindowOf(outer)) ? "outer enabled"
+                                                                          : "outer disabled");
+            // A timer of the outer dialog keeps running inside the inner loop.
+            outer.SetTimer(9, 10);
+            backend_->WinLoop().RunUntil(
+                [&] { return !outer.log.empty(); }, 2000);
+            events.push_back(outer.log.empty() ? "no outer tick" : outer.log.front());
+            inner.EndDialog(7);
+        }
+    };
+    EXPECT_EQ(outer.DoModal(), platform::IDOK);
+    const std::vector<std::string> want = {"outer shown",     "outer disabled",   "timer 9",
+                                           "inner returned 7", "outer enabled", "inner hidden"};
+    EXPECT_EQ(events, want);
+}
+
+TEST_F(Win32BackendTest, EnterAndEscapeInAModalRunAsTheDialogRulesThem) {
+    struct Case {
+        WPARAM key;
+        int result;
+    };
+    for (const Case c : {Case{VK_RETURN, platform::IDOK}, Case{VK_ESCAPE, platform::IDCANCEL}}) {
+        SCOPED_TRACE(c.key);
+        auto dlg = std::make_shared<TestDialog>();
+        backend_->onModalShown = [&](Dialog&) {
+            HWND edit = Ctl(*dlg, kNameEdit);
+            ::SetFocus(edit);
+            ::PostMessageW(edit, WM_KEYDOWN, c.key, 1);
+            // A dialog that stays open is closed here, so the test ends either way; the
+            // dialog of a later case is not this one.
+            backend_->WinLoop().Post([weak = std::weak_ptr<TestDialog>(dlg)] {
+                if (auto d = weak.lock(); d && d->IsOpen()) d->EndDialog(42);
+            });
+        };
+        EXPECT_EQ(dlg->DoModal(), c.result);
+    }
+}
+
+TEST_F(Win32BackendTest, SystemMenuCarriesTheDialogsItemsToOnSysCommand) {
+    TestDialog dlg;
+    dlg.Create();
+    dlg.AppendSystemMenu(0, "");
+    dlg.AppendSystemMenu(16, "关于配置工具(&A)...");
+    HWND wnd = backend_->WindowOf(dlg);
+    HMENU menu = ::GetSystemMenu(wnd, FALSE);
+    ASSERT_NE(menu, nullptr);
+    wchar_t text[64] = {};
+    ASSERT_GT(::GetMenuStringW(menu, 16, text, 64, MF_BYCOMMAND), 0);
+    EXPECT_EQ(std::wstring(text), L"关于配置工具(&A)...");
+    ::SendMessageW(wnd, WM_SYSCOMMAND, 16, 0);
+    EXPECT_EQ(dlg.log, std::vector<std::string>{"sys 16"});
+}
+
+TEST_F(Win32BackendTest, LayoutCheckFindsClippedTextsAndOverlaps) {
+    DialogTemplate t;
+    t.id = 901;
+    t.caption = "检查";
+    t.width = 120;
+    t.height = 60;
+    t.Label("很长很长很长的一段说明文字", {5, 5, 20, 10});
+    t.Add(ControlKind::PushButton, 2001, "写入选择的配置项", {5, 20, 16, 14});
+    t.Add(ControlKind::Edit, 2002, "", {40, 20, 40, 12});
+    t.Add(ControlKind::Edit, 2003, "", {60, 24, 40, 12});
+    t.Add(ControlKind::CheckBox, 2004, "电池", {5, 40, 100, 10});
+    TestDialog crowded(t);
+    const std::vector<std::string> problems = backend_->LayoutProblems(crowded);
+    auto mentions = [&](const std::string& part) {
+        return std::any_of(problems.begin(), problems.end(),
+                           [&](const std::string& p) { return p.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(problems.size(), 3u);
+    EXPECT_TRUE(mentions("dialog 901: the text \"很长很长很长的一段说明文字\" of label"));
+    EXPECT_TRUE(mentions("\"写入选择的配置项\" of control 2001 (push button"));
+    EXPECT_TRUE(mentions("control 2002 (edit) and control 2003 (edit) overlap"));
+
+    TestDialog tidy;
+    EXPECT_EQ(backend_->LayoutProblems(tidy), std::vector<std::string>{});
+}
+
+// The pixels of a PNG whose deflate stream is made of stored blocks.
+std::vector<uint8_t> StoredPngRows(const std::vector<uint8_t>& png, uint32_t& width,
+                                   uint32_t& height) {
+    auto be32 = [&](size_t at) {
+        return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
+               uint32_t(png[at + 3]);
+    };
+    std::vector<uint8_t> z;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        const uint32_t n = be32(at);
+        const std::string kind(png.begin() + static_cast<long>(at) + 4,
+                               png.begin() + static_cast<long>(at) + 8);
+        if (kind == "IHDR") {
+            width = be32(at + 8);
+            height = be32(at + 12);
+        }
+        if (kind == "IDAT")
+            z.insert(z.end(), png.begin() + static_cast<long>(at) + 8,
+                     png.begin() + static_cast<long>(at + 8 + n));
+        at += 12 + n;
+    }
+    std::vector<uint8_t> raw;
+    for (size_t at = 2; at + 5 <= z.size();) {
+        const bool last = z[at] & 1;
+        const size_t n = z[at + 1] | size_t(z[at + 2]) << 8;
+        raw.insert(raw.end(), z.begin() + static_cast<long>(at) + 5,
+                   z.begin() + static_cast<long>(at + 5 + n));
+        at += 5 + n;
+        if (last) break;
+    }
+    return raw;
+}
+
+TEST_F(Win32BackendTest, ScreenshotIsAPngOfTheWholeWindowWithItsControlsDrawn) {
+    TestDialog dlg;
+    dlg.Create();
+    dlg.SetWindowText(kNameEdit, "前门");
+    const std::string path = platform::ScreenshotDir() + "/win32_test_dialog.png";
+    ASSERT_TRUE(backend_->SaveScreenshot(dlg, path));
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> raw = StoredPngRows(png, width, height);
+    RECT r{};
+    ::GetWindowRect(backend_->WindowOf(dlg), &r);
+    EXPECT_EQ(width, static_cast<uint32_t>(r.right - r.left));
+    EXPECT_EQ(height, static_cast<uint32_t>(r.bottom - r.top));
+    ASSERT_EQ(raw.size(), size_t(height) * (size_t(width) * 3 + 1));
+    // Frame, face, text, edits and buttons: far more than a blank or black picture has.
+    std::set<uint32_t> colours;
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* row = raw.data() + y * (size_t(width) * 3 + 1) + 1;
+        for (size_t x = 0; x < width; ++x)
+            colours.insert(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2]);
+    }
+    EXPECT_GE(colours.size(), 4u);
+}
+
+TEST_F(Win32BackendTest, DialogDeletedByItsOwnHandlerTakesItsWindowAlong) {
+    auto* dlg = new TestDialog;
+    dlg->Create();
+    HWND wnd = backend_->WindowOf(*dlg);
+    // The click's handler runs inside the window's own message handling.
+    dlg->onApply = [dlg] { delete dlg; };
+    ::SendMessageW(Ctl(*dlg, kApplyButton), BM_CLICK, 0, 0);
+    Pump(100);
+    EXPECT_FALSE(::IsWindow(wnd));
+}
+
+}  // namespace
