@@ -14,6 +14,10 @@
 #include "platform/backend.h"
 #include "platform/folders.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace app {
 
 using namespace mainwin;

@@ -5,6 +5,9 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 
+using namespace model;
+using namespace download;
+
 namespace app {
 
 namespace folders = platform::folders;

@@ -19,7 +19,7 @@ std::string MinutesSeconds(int64_t ms) {
     return text;
 }
 
-ProgressFigures FiguresOf(const RunProgress& progress) {
+ProgressFigures FiguresOf(const download::RunProgress& progress) {
     ProgressFigures f;
     if (progress.total > 0) {
         const uint64_t done = std::min(progress.done, progress.total);
@@ -32,6 +32,6 @@ ProgressFigures FiguresOf(const RunProgress& progress) {
     return f;
 }
 
-ProgressFigures StartFigures() { return FiguresOf(RunProgress{}); }
+ProgressFigures StartFigures() { return FiguresOf(download::RunProgress{}); }
 
 }  // namespace app

@@ -22,7 +22,7 @@ struct ProgressFigures {
     std::string left;     // "剩余 mm:ss", or "剩余 --:--" while the pace is unknown
 };
 
-ProgressFigures FiguresOf(const RunProgress& progress);
+ProgressFigures FiguresOf(const download::RunProgress& progress);
 // What the window shows when a job starts, before the run has any figures.
 ProgressFigures StartFigures();
 

@@ -17,6 +17,10 @@
 #include "download/e2e_fixture.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 extern char** environ;
 
 namespace {

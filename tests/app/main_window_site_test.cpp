@@ -24,6 +24,10 @@
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace fs = std::filesystem;
 using namespace app;
 using namespace app::mainwin;

@@ -15,6 +15,10 @@
 #include "download/e2e_fixture.h"
 #include "platform/file.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 namespace {
 
 using namespace app::mainwin;

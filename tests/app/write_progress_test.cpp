@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace app;
+using download::RunProgress;
 
 namespace {
 

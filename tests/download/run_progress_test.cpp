@@ -11,6 +11,10 @@
 #include "run_fixture.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
 using namespace testing_run;
 
 namespace {
