@@ -10,6 +10,9 @@ namespace platform {
 class Dialog;
 class EventLoop;
 
+// The answers to whether changes should be saved before they would be lost.
+enum class SaveAnswer { Save, Discard, Cancel };
+
 class Backend {
   public:
     virtual ~Backend() = default;
@@ -23,6 +26,11 @@ class Backend {
     virtual void MessageBox(Dialog* owner, const std::string& text) = 0;
     // A yes/no question; true for yes.
     virtual bool AskYesNo(Dialog* owner, const std::string& text) = 0;
+    // Whether to save changes first, with the buttons "保存", "不保存" and "取消". A backend
+    // without a box of its own for it asks yes/no: yes saves, no discards.
+    virtual SaveAnswer AskSaveChanges(Dialog* owner, const std::string& text) {
+        return AskYesNo(owner, text) ? SaveAnswer::Save : SaveAnswer::Discard;
+    }
 };
 
 // The installed backend. Installing does not transfer ownership.

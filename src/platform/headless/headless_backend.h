@@ -81,6 +81,7 @@ class HeadlessBackend : public Backend {
     void Forget(Dialog& dlg) override {}
     void MessageBox(Dialog* owner, const std::string& text) override;
     bool AskYesNo(Dialog* owner, const std::string& text) override;
+    SaveAnswer AskSaveChanges(Dialog* owner, const std::string& text) override;
 
     // Every message box shown, in order.
     const std::vector<std::string>& Messages() const { return messages_; }
@@ -97,6 +98,11 @@ class HeadlessBackend : public Backend {
     // time pass here, as a person reading the question does).
     std::function<void(const std::string&)> onQuestion;
 
+    // Every question whether to save changes, in order, and the answers to the next ones.
+    // One with no scripted answer is answered "取消", as closing the box would.
+    const std::vector<std::string>& SaveQuestions() const { return saveQuestions_; }
+    void ExpectSaveAnswer(SaveAnswer answer) { saveAnswers_.push_back(answer); }
+
     // The next modal run of dialog dialogId runs script (after InitDialog) instead of
     // waiting; a modal dialog that no script ends is closed with IDCANCEL.
     using ModalScript = std::function<void(Dialog&)>;
@@ -111,6 +117,8 @@ class HeadlessBackend : public Backend {
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;
     std::deque<bool> answers_;
+    std::vector<std::string> saveQuestions_;
+    std::deque<SaveAnswer> saveAnswers_;
     std::deque<std::pair<int, ModalScript>> scripts_;
     std::vector<int> modalLog_;
 };

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
@@ -40,6 +41,9 @@ constexpr const char* kMessageCaption = "配置工具";
 constexpr const char* kMessageButton = "确定";
 constexpr const char* kYesButton = "是";
 constexpr const char* kNoButton = "否";
+constexpr const char* kSaveButton = "保存";
+constexpr const char* kDiscardButton = "不保存";
+constexpr const char* kCancelButton = "取消";
 
 void SetUpBox(QMessageBox& box, const std::string& text) {
     box.setWindowTitle(QString::fromUtf8(kMessageCaption));
@@ -121,6 +125,7 @@ QtDialogView* QtBackend::Make(Dialog& dlg) {
     auto* view = new QtDialogView(dlg);
     views_[&dlg] = view;
     dlg.AttachView(view);
+    view->FitInto(WorkArea());
     return view;
 }
 
@@ -197,6 +202,33 @@ bool QtBackend::AskYesNo(Dialog* owner, const std::string& text) {
     box.setEscapeButton(no);
     RunBox(box, ownerView);
     return box.clickedButton() == yes;
+}
+
+SaveAnswer QtBackend::AskSaveChanges(Dialog* owner, const std::string& text) {
+    saveQuestions_.push_back(text);
+    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    QMessageBox box(ownerView);
+    SetUpBox(box, text);
+    QPushButton* save = box.addButton(QString::fromUtf8(kSaveButton), QMessageBox::AcceptRole);
+    QPushButton* discard =
+        box.addButton(QString::fromUtf8(kDiscardButton), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QString::fromUtf8(kCancelButton), QMessageBox::RejectRole);
+    // Enter keeps the work by saving it; Esc and the close box go back to it.
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    RunBox(box, ownerView);
+    if (box.clickedButton() == save) return SaveAnswer::Save;
+    if (box.clickedButton() == discard) return SaveAnswer::Discard;
+    return SaveAnswer::Cancel;
+}
+
+void QtBackend::SetWorkArea(const QSize& size) { workArea_ = size; }
+
+QSize QtBackend::WorkArea() const {
+    if (workArea_) return *workArea_;
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return {};
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize();
 }
 
 QWidget* QtBackend::ViewOf(const Dialog& dlg) const { return Existing(dlg); }
