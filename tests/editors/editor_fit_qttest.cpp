@@ -5,6 +5,7 @@
 // three buttons.
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -120,12 +121,14 @@ TEST_F(EditorFit, ASmallerScreenScrollsToTheFocusedField) {
     EXPECT_LE(view->width(), 800);
     EXPECT_LE(view->height(), 300 - 30);
     QScrollArea* scroll = Scroll(dlg);
+    QApplication::processEvents();  // the scroll bars are laid out as the window first shows
     EXPECT_TRUE(scroll->horizontalScrollBar()->isVisibleTo(view));
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisibleTo(view));
     EXPECT_EQ(view->Page()->size(), view->BaseSize()) << "the page keeps its size and scrolls";
     // The refused field the editor focuses is scrolled into view.
     const int last = zid::LinkAttrControl(7, 2);
     ASSERT_TRUE(dlg.UserType(last, "九"));
+    backend_->autoAcceptMessages = true;
     dlg.UserClick(zid::kSaveButton);
     EXPECT_EQ(backend_->Messages(), std::vector<std::string>{"联动属性错误!"});
     EXPECT_EQ(FocusedControl(dlg), last);
@@ -272,9 +275,16 @@ TEST_F(EditorFit, TheUnsavedWorkQuestionOffersSaveDiscardAndCancel) {
         dlg.UserType(editors::printer_ids::kTestInterval, "77");
         QStringList buttons;
         QString text;
+        buttons.clear();
         backend_->onMessageBox = [&](QMessageBox& box) {
             text = box.text();
-            for (QAbstractButton* b : box.buttons()) buttons << b->text();
+            // As they stand, left to right.
+            QList<QAbstractButton*> shown = box.buttons();
+            std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
+                return a->mapToGlobal(QPoint(0, 0)).x() < b->mapToGlobal(QPoint(0, 0)).x();
+            });
+            for (QAbstractButton* b : shown) buttons << b->text();
+            EXPECT_EQ(box.defaultButton()->text(), QString::fromUtf8("保存"));
             if (!c.press) {
                 if (!std::filesystem::exists(Shot("unsaved_question.png"))) {
                     platform::qtui::RenderWindow(box).image.save(

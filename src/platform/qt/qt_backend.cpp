@@ -209,10 +209,11 @@ SaveAnswer QtBackend::AskSaveChanges(Dialog* owner, const std::string& text) {
     QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
     QMessageBox box(ownerView);
     SetUpBox(box, text);
-    QPushButton* save = box.addButton(QString::fromUtf8(kSaveButton), QMessageBox::AcceptRole);
-    QPushButton* discard =
-        box.addButton(QString::fromUtf8(kDiscardButton), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QString::fromUtf8(kCancelButton), QMessageBox::RejectRole);
+    // One role for all three keeps them in this order on every desktop, whose button
+    // layouts would otherwise reorder them by role.
+    QPushButton* save = box.addButton(QString::fromUtf8(kSaveButton), QMessageBox::ActionRole);
+    QPushButton* discard = box.addButton(QString::fromUtf8(kDiscardButton), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(QString::fromUtf8(kCancelButton), QMessageBox::ActionRole);
     // Enter keeps the work by saving it; Esc and the close box go back to it.
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);

@@ -80,11 +80,13 @@ QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(false);
+    // Sized before the page goes in, so that it never counts scroll bars for a page larger
+    // than a default-sized area.
+    scroll_->setGeometry(0, 0, base_.width(), base_.height());
     page_ = new QWidget;
     page_->setObjectName(QStringLiteral("page"));
     page_->resize(base_);
     scroll_->setWidget(page_);
-    scroll_->setGeometry(0, 0, base_.width(), base_.height());
 
     for (const ControlTemplate& t : tmpl_.controls) {
         QWidget* w = MakeControl(t);
