@@ -105,7 +105,11 @@ class Refusals {
         if (std::find(shown_.begin(), shown_.end(), message) != shown_.end()) return;
         shown_.push_back(message);
         dlg_.MessageBox(message);
+        // The installer goes on from the first field that was refused.
+        if (shown_.size() == 1) dlg_.SetFocus(control);
     }
+
+    bool Any() const { return !shown_.empty(); }
 
   private:
     platform::Dialog& dlg_;
@@ -199,22 +203,63 @@ bool SaveLinks(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refus
 
 }  // namespace
 
-DeviceZoneEditor::DeviceZoneEditor() : platform::Dialog(DeviceZoneEditorTemplate()) {
-    OnClicked(ids::kSaveButton, [this] { SaveDevice(); });
-    OnSelChange(ids::kDeviceList, [this] { LoadDevice(true); });
-    OnSelChange(ids::kCountList, [this] { LoadDevice(false); });
-    OnSelChange(ids::kAttrList, [this] { LoadDevice(false); });
+DeviceZoneEditor::DeviceZoneEditor()
+    : EditorDialog(DeviceZoneEditorTemplate(), ids::kSavedNote) {
+    // The attribute and count are choices the reload keeps; the device is no edit at all.
+    NotAnEdit(ids::kDeviceList);
+    NotAnEdit(ids::kAttrList);
+    NotAnEdit(ids::kCountList);
+    // A name holds at most one byte less than its field: the panel wants the terminator.
+    ParamItem item;
+    if (LookupParam(kNameItem, item) && item.elemSize > 0) {
+        LimitText(ids::kDeviceName, item.elemSize - 1);
+    }
+    if (LookupParam(kZoneNameItem, item) && item.elemSize > 0) {
+        for (int z = 0; z < kZones; ++z) LimitText(ids::kZoneNameFirst + z, item.elemSize - 1);
+    }
+    OnClicked(ids::kSaveButton, [this] { SaveAndConfirm(); });
+    OnSelChange(ids::kDeviceList, [this] { DeviceChosen(); });
+    OnSelChange(ids::kCountList, [this] { ShapeChosen(ids::kCountList); });
+    OnSelChange(ids::kAttrList, [this] { ShapeChosen(ids::kAttrList); });
     // Typed text that names an item acts as choosing it. Any other text waits for the next
-    // load or save, which resolve it again: a half-typed entry loads nothing.
+    // load or save, which resolve it again: a half-typed entry loads nothing, but it is a
+    // change the installer made.
     OnEditChange(ids::kDeviceList, [this] {
-        if (ResolveComboText(*this, ids::kDeviceList)) LoadDevice(true);
+        if (ResolveComboText(*this, ids::kDeviceList)) DeviceChosen();
     });
     OnEditChange(ids::kCountList, [this] {
-        if (ResolveComboText(*this, ids::kCountList)) LoadDevice(false);
+        if (ResolveComboText(*this, ids::kCountList)) {
+            ShapeChosen(ids::kCountList);
+        } else {
+            NoteUnsavedChoice();
+        }
     });
     OnEditChange(ids::kAttrList, [this] {
-        if (ResolveComboText(*this, ids::kAttrList)) LoadDevice(false);
+        if (ResolveComboText(*this, ids::kAttrList)) {
+            ShapeChosen(ids::kAttrList);
+        } else {
+            NoteUnsavedChoice();
+        }
     });
+}
+
+void DeviceZoneEditor::DeviceChosen() {
+    // The device the controls already show: nothing to load, nothing to lose.
+    if (state_.Loaded() && ResolveComboText(*this, ids::kDeviceList) == state_.Key()) {
+        SettleCombo(*this, ids::kDeviceList);
+        return;
+    }
+    if (!MayReplaceChanges(ids::kDeviceList, shownDevice_)) return;
+    LoadDevice(true);
+}
+
+void DeviceZoneEditor::ShapeChosen(int combo) {
+    // Without a device there is nothing to reload, and nothing to ask about.
+    if (!SelectedDeviceOrComplain()) return;
+    if (!MayReplaceEdits(combo, combo == ids::kAttrList ? shownAttr_ : shownCount_)) return;
+    LoadDevice(false);
+    // After a failed load the lists hold nothing to keep.
+    if (state_.Loaded()) NoteUnsavedChoice();
 }
 
 std::vector<std::string_view> DeviceZoneEditor::ParamNames() {
@@ -232,7 +277,10 @@ std::optional<int> DeviceZoneEditor::SelectedDeviceOrComplain() {
     // Text that names no device must not be guessed at: a guess would read or overwrite
     // another device's elements.
     const std::optional<int> device = SettleCombo(*this, ids::kDeviceList);
-    if (!device) MessageBox(kChooseDeviceMessage);
+    if (!device) {
+        MessageBox(kChooseDeviceMessage);
+        SetFocus(ids::kDeviceList);
+    }
     return device;
 }
 
@@ -250,31 +298,36 @@ void DeviceZoneEditor::LoadDevice(bool rereadAttrAndCount) {
     }
     if (status == ImageStatus::Ok) {
         state_.MarkLoaded(*device);
-        return;
+    } else {
+        // Controls left showing the previous device could be saved under this one.
+        ClearDevice();
+        state_.MarkFailed(ImageStatusMessage(status));
     }
-    // Controls left showing the previous device could be saved under this one.
-    ClearDevice();
-    state_.MarkFailed(ImageStatusMessage(status));
-    MessageBox(ImageStatusMessage(status));
+    shownDevice_ = ComboNow(ids::kDeviceList);
+    shownAttr_ = ComboNow(ids::kAttrList);
+    shownCount_ = ComboNow(ids::kCountList);
+    MarkUnmodified();
+    if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
 }
 
-void DeviceZoneEditor::SaveDevice() {
+bool DeviceZoneEditor::SaveDevice() {
     const std::optional<int> device = SelectedDeviceOrComplain();
-    if (!device) return;
+    if (!device) return false;
     if (!state_.Loaded()) {
         const char* refusal = state_.RefusalMessage();
         MessageBox(refusal ? refusal : ImageStatusMessage(ImageStatus::OpenFailed));
-        return;
+        return false;
     }
     if (state_.Key() != *device) {
         // The controls hold another device's values.
         MessageBox(kChooseDeviceMessage);
-        return;
+        SetFocus(ids::kDeviceList);
+        return false;
     }
     ConfigImage image;
     if (!image.OpenWrite()) {
         MessageBox(ImageStatusMessage(ImageStatus::OpenFailed));
-        return;
+        return false;
     }
     Refusals refusals(*this);
     const bool done = SaveDeviceItems(*this, image, *device, refusals) &&
@@ -282,7 +335,11 @@ void DeviceZoneEditor::SaveDevice() {
                       SaveLinks(*this, image, *device, refusals);
     // A write that the buffer took but the disk refused only shows when the file closes.
     const bool closed = image.Close();
-    if (!done || !closed) MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
+    if (!done || !closed) {
+        MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
+        return false;
+    }
+    return !refusals.Any();
 }
 
 void DeviceZoneEditor::ClearDevice() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editors/device_zone_editor_ids.h"
+#include "editors/editor_dialog.h"
 #include "editors/fields.h"
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
@@ -19,7 +20,7 @@ class ConfigImage;
 
 namespace editors {
 
-class DeviceZoneEditor : public platform::Dialog {
+class DeviceZoneEditor : public EditorDialog {
   public:
     static constexpr int kDialogId = 130;
 
@@ -46,13 +47,20 @@ class DeviceZoneEditor : public platform::Dialog {
     // and refuses saves until a load succeeds.
     void LoadDevice(bool rereadAttrAndCount);
     // Writes every control of the selected device into the image. A combo that names no
-    // item keeps its element's bytes and tells the installer which field it was.
-    void SaveDevice();
+    // item keeps its element's bytes and tells the installer which field it was, and the
+    // first such field gets the focus. True when everything was stored.
+    bool SaveDevice();
 
   protected:
     bool OnInitDialog() override;
+    bool Save() override { return SaveDevice(); }
 
   private:
+    // The installer chose a device: asks about unsaved changes, then loads it.
+    void DeviceChosen();
+    // The installer chose an attribute or a zone count (combo): asks about unsaved edits,
+    // then reloads the device's controls in that shape.
+    void ShapeChosen(int combo);
     // Each returns false when a read or write failed; the caller stops there.
     bool LoadFrom(model::ConfigImage& image, int device, bool rereadAttrAndCount);
     bool LoadZones(model::ConfigImage& image, int device, int count);
@@ -65,6 +73,11 @@ class DeviceZoneEditor : public platform::Dialog {
     std::optional<int> SelectedDeviceOrComplain();
 
     LoadState state_;
+    // What the selectors showed after the last load, to go back to when the installer
+    // takes a choice back.
+    ComboValue shownDevice_;
+    ComboValue shownAttr_;
+    ComboValue shownCount_;
 };
 
 // The editor's window, built from its control numbers.

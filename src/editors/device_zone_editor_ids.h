@@ -11,6 +11,7 @@ inline constexpr int kDeviceName = 1028;
 inline constexpr int kZoneNameFirst = 1029;  // + zone
 inline constexpr int kZoneTypeFirst = 1133;  // + zone
 inline constexpr int kSaveButton = 1043;
+inline constexpr int kSavedNote = 1160;  // "已保存" after a save
 
 inline constexpr int kZones = 8;
 inline constexpr int kLinks = 3;

@@ -1,9 +1,9 @@
 // The window of the terminal device and zone editor.
 //
 // Layout: a top row with the device selector, attribute, zone count, device name and the
-// save button; below it the names and types of the eight zones, four to a row; and the
-// linkage outputs in a 4 x 2 grid of zone groups lined up under the same four columns, so
-// that a zone's name and its three linkages sit in one column.
+// save button; below it a table with one row per zone: its name and type, then its three
+// linkages (output device, point, attribute), so that all eight zones and their 24
+// linkages show at once on a small screen.
 
 #include <cstdio>
 #include <string>
@@ -47,25 +47,53 @@ std::vector<std::string> ZoneTypeItems(int zone) {
     return items;
 }
 
-// Geometry, in dialog units.
+// Geometry, in dialog units. At 1.5 pixels a unit the window is 1106 x 353 pixels: it fits
+// a 1366 x 768 screen with its title bar and a panel to spare.
 constexpr int kMargin = 7;
-constexpr int kWidth = 676;
-constexpr int kHeight = 481;
-constexpr int kGroupTop = 11;  // from a group box's top to its first row of controls
-constexpr int kFieldH = 14;    // visible height of an edit or a closed combo
+constexpr int kGap = 5;
+constexpr int kFieldH = 14;  // visible height of an edit or a closed combo
 constexpr int kLabelH = 10;
 constexpr int kLabelDy = 2;  // a label sits this far below the top of its field
 constexpr int kDropH = 120;  // combo height with the list dropped
+constexpr int kGroupTop = 11;  // from a group box's top to its first row of controls
 
-constexpr int kColumnX = kMargin + 6;  // first zone column, inside the outer groups
-constexpr int kColumnW = 158;
-constexpr int kColumnStep = 164;
+// The zone table: one row per zone, the same rows in both groups.
+constexpr int kTableY = kMargin + kGroupTop + kFieldH + 7 + kGap;  // below the top row
+constexpr int kHeadingY = kTableY + 2 * kGroupTop;                 // column headings
+constexpr int kFirstRowY = kHeadingY + kLabelH + 2;
+constexpr int kRowStep = kFieldH + 4;
+constexpr int kTableH = kFirstRowY - kTableY + (ids::kZones - 1) * kRowStep + kFieldH + 10;
+
+// Names and types.
+constexpr int kNamesX = kMargin;
+constexpr int kNamesW = 170;
+constexpr int kZoneLabelX = kNamesX + 6;
+constexpr int kNameX = kZoneLabelX + 30;
+constexpr int kNameW = 68;
+constexpr int kTypeX = kNameX + kNameW + 3;
+constexpr int kTypeW = 57;
+
+// Linkages: a frame per linkage number, each a column of eight device, point and
+// attribute combos.
+constexpr int kLinksX = kNamesX + kNamesW + kGap;
+constexpr int kLinkDeviceW = 34;
+constexpr int kLinkPointW = 32;
+constexpr int kLinkAttrW = 96;
+constexpr int kLinkSlotW = kLinkDeviceW + 2 + kLinkPointW + 2 + kLinkAttrW;
+constexpr int kLinkGroupW = kLinkSlotW + 10;
+constexpr int kLinkGroupStep = kLinkGroupW + 4;
+constexpr int kLinksW = 6 + ids::kLinks * kLinkGroupStep - 4 + 6;
+
+constexpr int kWidth = kLinksX + kLinksW + kMargin;
+constexpr int kHeight = kTableY + kTableH + kMargin;
 
 // Combos with an edit field: the installer may type an item's text or number.
 constexpr unsigned kCombo = platform::kDropDown;
 
-// Top row: device, attribute, zone count, device name, save. Returns the row's height.
-int AddTopRow(DialogTemplate& t, int topY) {
+// Top row: device, attribute, zone count, device name; "已保存" and the save button keep to
+// the right edge, with room left of them for one more button.
+void AddTopRow(DialogTemplate& t) {
+    const int topY = kMargin;
     const int topH = kGroupTop + kFieldH + 7;
     const int rowY = topY + kGroupTop;
     int x = kMargin;
@@ -93,65 +121,73 @@ int AddTopRow(DialogTemplate& t, int topY) {
     t.Label("输入名称：", Rect{in, rowY + kLabelDy, 42, kLabelH}, platform::kAlignRight);
     t.Add(ControlKind::Edit, ids::kDeviceName, "", Rect{in + 44, rowY, 112, kFieldH});
 
+    const int saveX = kWidth - kMargin - 84;
     t.Add(ControlKind::PushButton, ids::kSaveButton, "保存当前配置",
-          Rect{kWidth - kMargin - 84, rowY - 1, 84, kFieldH + 2});
-    return topH;
+          Rect{saveX, rowY - 1, 84, kFieldH + 2})
+        .anchor = platform::kKeepRight;
+    t.Add(ControlKind::Static, ids::kSavedNote, "",
+          Rect{saveX - 4 - 60 - 4 - 40, rowY + kLabelDy, 40, kLabelH}, platform::kAlignRight)
+        .anchor = platform::kKeepRight;
 }
 
-// Zone names and types, four zones to a row. Returns the group's height.
-int AddZoneNames(DialogTemplate& t, int namesY) {
-    const int namesH = kGroupTop + 2 * kFieldH + 4 + 7;
-    t.Group("防区名称（最多7个汉字） 防区类型",
-            Rect{kMargin, namesY, kWidth - 2 * kMargin, namesH});
-    for (int z = 0; z < ids::kZones; ++z) {
-        const int x = kColumnX + (z % 4) * kColumnStep;
-        const int y = namesY + kGroupTop + (z / 4) * (kFieldH + 4);
-        t.Label("防区" + std::to_string(z + 1) + ":", Rect{x, y + kLabelDy, 28, kLabelH},
-                platform::kAlignRight);
-        t.Add(ControlKind::Edit, ids::kZoneNameFirst + z, "", Rect{x + 30, y, 68, kFieldH});
-        t.Add(ControlKind::ComboBox, ids::kZoneTypeFirst + z, "",
-              Rect{x + 101, y, kColumnW - 101, kDropH}, kCombo, ZoneTypeItems(z));
+// The frames of the table: names and types on the left, one frame per linkage number on
+// the right. A wider window widens the linkage frames, a third of the extra room each.
+void AddTableFrames(DialogTemplate& t) {
+    t.Group("防区名称（最多7个汉字） 防区类型", Rect{kNamesX, kTableY, kNamesW, kTableH});
+    t.Label("名称", Rect{kNameX, kHeadingY, kNameW, kLabelH}, platform::kAlignCenter);
+    t.Label("类型", Rect{kTypeX, kHeadingY, kTypeW, kLabelH}, platform::kAlignCenter);
+
+    t.Group("防区联动编程（每个防区最多3个联动输出）", Rect{kLinksX, kTableY, kLinksW, kTableH})
+        .anchor = platform::kStretchWide;
+    for (int k = 0; k < ids::kLinks; ++k) {
+        const double from = static_cast<double>(k) / ids::kLinks;
+        const double to = static_cast<double>(k + 1) / ids::kLinks;
+        const int gx = kLinksX + 6 + k * kLinkGroupStep;
+        t.Group(std::to_string(k + 1) + "号联动",
+                Rect{gx, kTableY + kGroupTop, kLinkGroupW, kTableH - kGroupTop - 5})
+            .anchor = {from, 0, to, 0};
+        const int x = gx + 5;
+        t.Label("设备号", Rect{x, kHeadingY, kLinkDeviceW, kLabelH}, platform::kAlignCenter)
+            .anchor = {from, 0, from, 0};
+        t.Label("点数", Rect{x + kLinkDeviceW + 2, kHeadingY, kLinkPointW, kLabelH},
+                platform::kAlignCenter)
+            .anchor = {from, 0, from, 0};
+        t.Label("联动属性",
+                Rect{x + kLinkDeviceW + 2 + kLinkPointW + 2, kHeadingY, kLinkAttrW, kLabelH},
+                platform::kAlignCenter)
+            .anchor = {from, 0, to, 0};
     }
-    return namesH;
 }
 
-// One linkage slot: output device and point on the first row, attribute on the second.
-void AddLinkSlot(DialogTemplate& t, int zone, int link, Rect slot) {
+// One row per zone: its name and type, then its three linkages, in the order Tab takes.
+void AddZoneRows(DialogTemplate& t) {
     static const std::vector<std::string> linkDevices = NumberedItems("%02d", 0, 127);
     static const std::vector<std::string> linkPoints = NumberedItems("%02d", 1, 64);
     static const std::vector<std::string> linkAttrs = {
         "0:禁止联动",       "1:报警合",         "2:报警合布防断开", "3:报警合撤防断开",
         "4:布防合撤防断开", "5:异常合正常断开", "6:异常断开",       "7:异常取反",
     };
-    t.Group(std::to_string(link + 1) + "号联动", slot);
-    const int x = slot.x + 5;
-    const int row1 = slot.y + kGroupTop + 1;
-    const int row2 = row1 + kFieldH + 5;
-    t.Label("设备号：", Rect{x, row1 + kLabelDy, 40, kLabelH}, platform::kAlignRight);
-    t.Add(ControlKind::ComboBox, ids::LinkDeviceControl(zone, link), "",
-          Rect{x + 42, row1, 34, kDropH}, kCombo, linkDevices);
-    t.Label("点数：", Rect{x + 78, row1 + kLabelDy, 26, kLabelH}, platform::kAlignRight);
-    t.Add(ControlKind::ComboBox, ids::LinkPointControl(zone, link), "",
-          Rect{x + 106, row1, 32, kDropH}, kCombo, linkPoints);
-    t.Label("联动属性：", Rect{x, row2 + kLabelDy, 40, kLabelH}, platform::kAlignRight);
-    t.Add(ControlKind::ComboBox, ids::LinkAttrControl(zone, link), "",
-          Rect{x + 42, row2, 96, kDropH}, kCombo, linkAttrs);
-}
-
-// Linkages: one group per zone, three linkage groups in each, down to the dialog's foot.
-void AddLinkages(DialogTemplate& t, int linkY) {
-    const int linkH = kHeight - kMargin - linkY;
-    t.Group("防区联动编程（每个防区最多3个联动输出）",
-            Rect{kMargin, linkY, kWidth - 2 * kMargin, linkH});
-    const int zoneH = (linkH - kGroupTop - 7 - 4) / 2;
-    const int slotH = (zoneH - kGroupTop - 6 - 2 * 4) / 3;
     for (int z = 0; z < ids::kZones; ++z) {
-        const int zx = kColumnX + (z % 4) * kColumnStep;
-        const int zy = linkY + kGroupTop + (z / 4) * (zoneH + 4);
-        t.Group("防区" + std::to_string(z + 1) + "联动设置", Rect{zx, zy, kColumnW, zoneH});
+        const int y = kFirstRowY + z * kRowStep;
+        t.Label("防区" + std::to_string(z + 1) + ":", Rect{kZoneLabelX, y + kLabelDy, 28, kLabelH},
+                platform::kAlignRight);
+        t.Add(ControlKind::Edit, ids::kZoneNameFirst + z, "", Rect{kNameX, y, kNameW, kFieldH});
+        t.Add(ControlKind::ComboBox, ids::kZoneTypeFirst + z, "", Rect{kTypeX, y, kTypeW, kDropH},
+              kCombo, ZoneTypeItems(z));
         for (int k = 0; k < ids::kLinks; ++k) {
-            AddLinkSlot(t, z, k,
-                        Rect{zx + 5, zy + kGroupTop + k * (slotH + 4), kColumnW - 10, slotH});
+            const double from = static_cast<double>(k) / ids::kLinks;
+            const double to = static_cast<double>(k + 1) / ids::kLinks;
+            const int x = kLinksX + 6 + k * kLinkGroupStep + 5;
+            t.Add(ControlKind::ComboBox, ids::LinkDeviceControl(z, k), "",
+                  Rect{x, y, kLinkDeviceW, kDropH}, kCombo, linkDevices)
+                .anchor = {from, 0, from, 0};
+            t.Add(ControlKind::ComboBox, ids::LinkPointControl(z, k), "",
+                  Rect{x + kLinkDeviceW + 2, y, kLinkPointW, kDropH}, kCombo, linkPoints)
+                .anchor = {from, 0, from, 0};
+            t.Add(ControlKind::ComboBox, ids::LinkAttrControl(z, k), "",
+                  Rect{x + kLinkDeviceW + 2 + kLinkPointW + 2, y, kLinkAttrW, kDropH}, kCombo,
+                  linkAttrs)
+                .anchor = {from, 0, to, 0};
         }
     }
 }
@@ -165,10 +201,9 @@ DialogTemplate Build() {
     t.font = "宋体";
     t.pointSize = 9;
 
-    const int topY = kMargin;
-    const int namesY = topY + AddTopRow(t, topY) + 5;
-    const int linkY = namesY + AddZoneNames(t, namesY) + 5;
-    AddLinkages(t, linkY);
+    AddTopRow(t);
+    AddTableFrames(t);
+    AddZoneRows(t);
     return t;
 }
 

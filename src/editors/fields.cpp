@@ -96,6 +96,15 @@ std::string DecodeGbkField(std::span<const uint8_t> field) {
     return platform::GbkToUtf8(DecodeTextField(field));
 }
 
+void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields) {
+    for (const Field& field : fields) {
+        const std::optional<ParamItem> item = Locate(field);
+        if (!item) continue;
+        if (field.kind == FieldKind::Text) dlg.LimitText(field.control, item->elemSize);
+        if (field.kind == FieldKind::Ip) dlg.SetInputRule(field.control, IsIpv4TextPrefix);
+    }
+}
+
 std::vector<std::string_view> ItemNames(std::span<const Field> fields) {
     std::vector<std::string_view> names;
     for (const Field& field : fields) {
@@ -170,7 +179,7 @@ void ShowElement(platform::Dialog& dlg, const Field& field, std::span<const uint
             break;
         }
         case FieldKind::Ip:
-            dlg.SetWindowText(field.control, FormatIpv4Padded(std::span<const uint8_t, kIpBytes>(
+            dlg.SetWindowText(field.control, FormatIpv4(std::span<const uint8_t, kIpBytes>(
                                                  element.data(), kIpBytes)));
             break;
     }
@@ -262,17 +271,18 @@ void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState&
     if (!image.Close()) FailLoad(dlg, fields, state, ImageStatus::IoFailed);
 }
 
-void SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const LoadState& state) {
+bool SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const LoadState& state) {
     if (!state.Loaded()) {
         const char* refusal = state.RefusalMessage();
         dlg.MessageBox(refusal ? refusal : ImageStatusMessage(ImageStatus::OpenFailed));
-        return;
+        return false;
     }
     ConfigImage image;
     if (!image.OpenWrite()) {
         dlg.MessageBox(ImageStatusMessage(ImageStatus::OpenFailed));
-        return;
+        return false;
     }
+    bool everything = true;
     for (const Field& field : fields) {
         std::optional<ParamItem> item = Locate(field);
         if (!item) continue;
@@ -282,16 +292,23 @@ void SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const Load
         std::optional<std::vector<uint8_t>> element = TakeElement(dlg, field, item->elemSize);
         if (!element) {
             if (field.message) dlg.MessageBox(field.message);
+            // The installer goes on from the first field that was refused.
+            if (everything) dlg.SetFocus(field.control);
+            everything = false;
             continue;
         }
         if (!image.WriteElement(*item, field.row, field.col, *element)) {
             image.Close();
             dlg.MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
-            return;
+            return false;
         }
     }
     // The file buffers its writes, so a full disk may only show when it is closed.
-    if (!image.Close()) dlg.MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
+    if (!image.Close()) {
+        dlg.MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
+        return false;
+    }
+    return everything;
 }
 
 }  // namespace editors

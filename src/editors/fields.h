@@ -22,7 +22,7 @@ enum class FieldKind {
     Number,  // edit: big-endian unsigned number shown in decimal
     Flag,    // check box: 1 = ticked; any other byte reads as clear
     Choice,  // combo: stored value = index of the item it stands for + choiceBase
-    Ip,      // edit: four bytes in dotted order, shown as 010.000.000.190
+    Ip,      // edit: four bytes in dotted order, shown as 10.0.0.190
 };
 
 struct Field {
@@ -105,6 +105,10 @@ void ClearField(platform::Dialog& dlg, const Field& field);
 std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, const Field& field,
                                                 size_t elemSize);
 
+// What typing may leave in the fields' edits: a text field no more bytes of GBK than its
+// element holds, an address field only what can still become an address.
+void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields);
+
 // The distinct parameter names of fields, in list order.
 std::vector<std::string_view> ItemNames(std::span<const Field> fields);
 
@@ -117,8 +121,9 @@ void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState&
 
 // Saves the fields in order. Refused, with the failed load's message, while state is not
 // loaded. A rejected field shows its message (in order, while the save goes on) and keeps
-// its bytes in the image; everything else is written. A failed open writes nothing and
-// never creates the image.
-void SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const LoadState& state);
+// its bytes in the image; everything else is written; the first rejected field gets the
+// focus. A failed open writes nothing and never creates the image. True when every field
+// was stored.
+bool SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const LoadState& state);
 
 }  // namespace editors

@@ -63,14 +63,18 @@ std::vector<Field> KeypadFields(uint32_t kp) {
 
 }  // namespace
 
-KeypadEditor::KeypadEditor() : Dialog(KeypadEditorTemplate()) {
-    OnClicked(ids::kSave, [this] { SaveKeypad(); });
-    OnSelChange(ids::kKeypadSelector, [this] { LoadKeypad(); });
+KeypadEditor::KeypadEditor() : EditorDialog(KeypadEditorTemplate(), ids::kSavedNote) {
+    ApplyInputRules(*this, KeypadFields(0));
+    NotAnEdit(ids::kKeypadSelector);
+    BindPasswordToggle(ids::kShowPasswords, {ids::kProgramPassword, ids::kOperationPassword1,
+                                             ids::kOperationPassword2});
+    OnClicked(ids::kSave, [this] { SaveAndConfirm(); });
+    OnSelChange(ids::kKeypadSelector, [this] { KeypadChosen(); });
     OnSelChange(ids::kDeviceCount, [this] { SelectFirstDevices(); });
     // Typed text that names an item acts as choosing it; any other text waits, so that a
     // half-typed entry neither loads nor ticks anything.
     OnEditChange(ids::kKeypadSelector, [this] {
-        if (ResolveComboText(*this, ids::kKeypadSelector)) LoadKeypad();
+        if (ResolveComboText(*this, ids::kKeypadSelector)) KeypadChosen();
     });
     OnEditChange(ids::kDeviceCount, [this] {
         if (ResolveComboText(*this, ids::kDeviceCount)) SelectFirstDevices();
@@ -87,25 +91,38 @@ bool KeypadEditor::OnInitDialog() {
 
 std::optional<int> KeypadEditor::SelectedKeypadOrComplain() {
     std::optional<int> kp = SettleCombo(*this, ids::kKeypadSelector);
-    if (!kp) MessageBox(kChooseKeypad);
+    if (!kp) {
+        MessageBox(kChooseKeypad);
+        SetFocus(ids::kKeypadSelector);
+    }
     return kp;
+}
+
+void KeypadEditor::KeypadChosen() {
+    // The keypad the controls already show: nothing to load, nothing to lose.
+    if (state_.Loaded() && GetCurSel(ids::kKeypadSelector) == shownKeypad_.index) return;
+    if (!MayReplaceChanges(ids::kKeypadSelector, shownKeypad_)) return;
+    LoadKeypad();
 }
 
 void KeypadEditor::LoadKeypad() {
     const std::optional<int> kp = SelectedKeypadOrComplain();
     if (!kp) return;
     LoadFields(*this, KeypadFields(static_cast<uint32_t>(*kp)), state_, *kp);
+    shownKeypad_ = ComboNow(ids::kKeypadSelector);
+    MarkUnmodified();
 }
 
-void KeypadEditor::SaveKeypad() {
+bool KeypadEditor::SaveKeypad() {
     const std::optional<int> kp = SelectedKeypadOrComplain();
-    if (!kp) return;
+    if (!kp) return false;
     if (state_.Loaded() && state_.Key() != *kp) {
         // The controls hold another keypad's values: saving them here would copy them over.
         MessageBox(kChooseKeypad);
-        return;
+        SetFocus(ids::kKeypadSelector);
+        return false;
     }
-    SaveFields(*this, KeypadFields(static_cast<uint32_t>(*kp)), state_);
+    return SaveFields(*this, KeypadFields(static_cast<uint32_t>(*kp)), state_);
 }
 
 void KeypadEditor::SelectFirstDevices() {

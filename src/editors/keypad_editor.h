@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editors/editor_dialog.h"
 #include "editors/fields.h"
 #include "editors/keypad_editor_ids.h"
 #include "platform/dialog.h"
@@ -13,7 +14,7 @@
 
 namespace editors {
 
-class KeypadEditor : public platform::Dialog {
+class KeypadEditor : public EditorDialog {
   public:
     static constexpr int kDialogId = 132;
 
@@ -24,20 +25,27 @@ class KeypadEditor : public platform::Dialog {
 
     // Without a keypad the selector resolves to, both tell the installer to choose one
     // and touch no element. After a failed load the save is refused until a load succeeds.
+    // SaveKeypad is true when every field was stored.
     void LoadKeypad();
-    void SaveKeypad();
+    bool SaveKeypad();
     // Ticks the first N devices, N being the count the count combo resolves to; does
     // nothing while it resolves to none.
     void SelectFirstDevices();
 
   protected:
     bool OnInitDialog() override;
+    bool Save() override { return SaveKeypad(); }
 
   private:
+    // The installer chose a keypad: asks about unsaved changes, then loads it.
+    void KeypadChosen();
+
     // The keypad the selector resolves to, or nothing after telling the installer.
     std::optional<int> SelectedKeypadOrComplain();
 
     LoadState state_;
+    // What the selector showed when the controls were last loaded.
+    ComboValue shownKeypad_;
 };
 
 // The editor's window, built from its control numbers.

@@ -15,6 +15,8 @@ inline constexpr int kFollowAlarm = 1050;
 inline constexpr int kFollowOperation = 1070;
 inline constexpr int kDeviceCount = 1142;  // ticks the first N devices
 inline constexpr int kSave = 1067;
+inline constexpr int kSavedNote = 1190;      // "已保存" after a save
+inline constexpr int kShowPasswords = 1191;  // "显示密码"
 
 inline constexpr int kDevices = 128;
 

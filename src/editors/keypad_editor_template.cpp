@@ -37,10 +37,11 @@ void AddSettings(DialogTemplate& d) {
     const int passwordIds[] = {ids::kProgramPassword, ids::kOperationPassword1,
                                ids::kOperationPassword2};
     for (int i = 0; i < 3; ++i) {
-        d.Label(passwords[i], {132, 24 + i * 22, 50, 10}, platform::kAlignRight);
-        d.Add(K::Edit, passwordIds[i], "", {184, 22 + i * 22, 80, 13},
+        d.Label(passwords[i], {132, 21 + i * 18, 50, 10}, platform::kAlignRight);
+        d.Add(K::Edit, passwordIds[i], "", {184, 19 + i * 18, 80, 13},
               platform::kDigitsOnly | platform::kPassword);
     }
+    d.Add(K::CheckBox, ids::kShowPasswords, "显示密码", {184, 76, 70, 10});
 
     d.Group("键盘时间参数", {281, 7, 170, 86});
     struct Time {
@@ -56,21 +57,32 @@ void AddSettings(DialogTemplate& d) {
         d.Label("(0-999秒)", {379, 24 + i * 22, 64, 10});
     }
 
-    d.Group("该键盘跟随其他键盘报警", {458, 7, 137, 58});
-    d.Add(K::CheckBox, ids::kFollowAlarm, "键盘跟随报警允许", {468, 24, 117, 10});
-    d.Add(K::CheckBox, ids::kFollowOperation, "键盘跟随操作允许", {468, 42, 117, 10});
-    d.Add(K::PushButton, ids::kSave, "保存当前配置", {458, 73, 137, 20});
+    // Wider, the follow flags and the save button keep to the right edge.
+    d.Group("该键盘跟随其他键盘报警", {458, 7, 137, 58}).anchor = platform::kKeepRight;
+    d.Add(K::CheckBox, ids::kFollowAlarm, "键盘跟随报警允许", {468, 24, 117, 10}).anchor =
+        platform::kKeepRight;
+    d.Add(K::CheckBox, ids::kFollowOperation, "键盘跟随操作允许", {468, 42, 117, 10}).anchor =
+        platform::kKeepRight;
+    d.Add(K::Static, ids::kSavedNote, "", {458, 78, 38, 10}).anchor = platform::kKeepRight;
+    d.Add(K::PushButton, ids::kSave, "保存当前配置", {500, 73, 95, 20}).anchor =
+        platform::kKeepRight;
 }
 
-// One check box per terminal device, ten to a row.
+// One check box per terminal device, ten to a row. A larger window spreads the rows and
+// columns evenly over the frame, which follows the window's edges.
 void AddDevices(DialogTemplate& d) {
-    d.Group("键盘含有的设备设置（选中含有的设备）", {7, 100, 588, 218});
+    constexpr int kColumns = 10;
+    constexpr int kRows = (ids::kDevices + kColumns - 1) / kColumns;
+    d.Group("键盘含有的设备设置（选中含有的设备）", {7, 100, 588, 218}).anchor = {0, 0, 1, 1};
     for (int dev = 0; dev < ids::kDevices; ++dev) {
-        const int col = dev % 10;
-        const int row = dev / 10;
+        const int col = dev % kColumns;
+        const int row = dev / kColumns;
         const int width = dev == 127 ? 130 : 55;
+        const double x = static_cast<double>(col) / kColumns;
+        const double y = static_cast<double>(row) / kRows;
         d.Add(ControlKind::CheckBox, ids::DeviceCheckId(dev), DeviceCaption(dev),
-              {17 + col * 57, 116 + row * 15, width, 10});
+              {17 + col * 57, 116 + row * 15, width, 10})
+            .anchor = {x, y, x, y};
     }
 }
 

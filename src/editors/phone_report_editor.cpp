@@ -53,8 +53,10 @@ const std::vector<Field>& PhoneReportFields() {
 
 }  // namespace
 
-PhoneReportEditor::PhoneReportEditor() : Dialog(PhoneReportEditorTemplate()) {
-    OnClicked(ids::kSave, [this] { SaveFields(*this, PhoneReportFields(), state_); });
+PhoneReportEditor::PhoneReportEditor()
+    : EditorDialog(PhoneReportEditorTemplate(), ids::kSavedNote) {
+    ApplyInputRules(*this, PhoneReportFields());
+    OnClicked(ids::kSave, [this] { SaveAndConfirm(); });
 }
 
 std::vector<std::string_view> PhoneReportEditor::ParamNames() {
@@ -63,7 +65,10 @@ std::vector<std::string_view> PhoneReportEditor::ParamNames() {
 
 bool PhoneReportEditor::OnInitDialog() {
     LoadFields(*this, PhoneReportFields(), state_);
+    MarkUnmodified();
     return true;
 }
+
+bool PhoneReportEditor::Save() { return SaveFields(*this, PhoneReportFields(), state_); }
 
 }  // namespace editors

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editors/editor_dialog.h"
 #include "editors/fields.h"
 #include "editors/phone_report_editor_ids.h"
 #include "platform/dialog.h"
@@ -12,7 +13,7 @@
 
 namespace editors {
 
-class PhoneReportEditor : public platform::Dialog {
+class PhoneReportEditor : public EditorDialog {
   public:
     static constexpr int kDialogId = 134;
 
@@ -23,6 +24,7 @@ class PhoneReportEditor : public platform::Dialog {
 
   protected:
     bool OnInitDialog() override;
+    bool Save() override;
 
   private:
     LoadState state_;

@@ -13,5 +13,6 @@ inline constexpr int kAlarmTarget = 1082;
 inline constexpr int kArmReport = 1083;
 inline constexpr int kArmTarget = 1084;
 inline constexpr int kSave = 1085;
+inline constexpr int kSavedNote = 1086;  // "已保存" after a save
 
 }  // namespace editors::phone_report_ids

@@ -25,15 +25,19 @@ constexpr Field kPrinterFields[] = {
 
 }  // namespace
 
-PrinterEditor::PrinterEditor() : Dialog(PrinterEditorTemplate()) {
-    OnClicked(ids::kSave, [this] { SaveFields(*this, kPrinterFields, state_); });
+PrinterEditor::PrinterEditor() : EditorDialog(PrinterEditorTemplate(), ids::kSavedNote) {
+    ApplyInputRules(*this, kPrinterFields);
+    OnClicked(ids::kSave, [this] { SaveAndConfirm(); });
 }
 
 std::vector<std::string_view> PrinterEditor::ParamNames() { return ItemNames(kPrinterFields); }
 
 bool PrinterEditor::OnInitDialog() {
     LoadFields(*this, kPrinterFields, state_);
+    MarkUnmodified();
     return true;
 }
+
+bool PrinterEditor::Save() { return SaveFields(*this, kPrinterFields, state_); }
 
 }  // namespace editors

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editors/editor_dialog.h"
 #include "editors/fields.h"
 #include "editors/printer_editor_ids.h"
 #include "platform/dialog.h"
@@ -11,7 +12,7 @@
 
 namespace editors {
 
-class PrinterEditor : public platform::Dialog {
+class PrinterEditor : public EditorDialog {
   public:
     static constexpr int kDialogId = 136;
 
@@ -22,6 +23,7 @@ class PrinterEditor : public platform::Dialog {
 
   protected:
     bool OnInitDialog() override;
+    bool Save() override;
 
   private:
     LoadState state_;

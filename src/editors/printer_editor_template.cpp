@@ -21,7 +21,8 @@ const DialogTemplate& PrinterEditorTemplate() {
         d.height = 158;
         using K = ControlKind;
 
-        d.Group("打印机选项", {7, 7, 186, 74});
+        // Wider, the frames follow the window and the button keeps to its right edge.
+        d.Group("打印机选项", {7, 7, 186, 74}).anchor = platform::kStretchWide;
         struct Option {
             int id;
             const char* caption;
@@ -34,12 +35,15 @@ const DialogTemplate& PrinterEditorTemplate() {
             d.Add(K::CheckBox, options[i].id, options[i].caption, {17, 22 + i * 14, 120, 10});
         }
 
-        d.Group("打印机定时在线测试", {7, 88, 186, 36});
+        d.Group("打印机定时在线测试", {7, 88, 186, 36}).anchor = platform::kStretchWide;
         d.Label("测试时间间隔：", {15, 105, 58, 10}, platform::kAlignRight);
         d.Add(K::Edit, ids::kTestInterval, "", {75, 103, 40, 13}, platform::kDigitsOnly);
         d.Label("（0-999小时）", {119, 105, 66, 10});
 
-        d.Add(K::PushButton, ids::kSave, "保存当前设置", {93, 131, 100, 20});
+        d.Add(K::Static, ids::kSavedNote, "", {47, 136, 42, 10}, platform::kAlignRight).anchor =
+            platform::kKeepRight;
+        d.Add(K::PushButton, ids::kSave, "保存当前设置", {93, 131, 100, 20}).anchor =
+            platform::kKeepRight;
         return d;
     }();
     return t;

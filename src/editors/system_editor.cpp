@@ -68,15 +68,21 @@ constexpr Field kSystemFields[] = {
 
 }  // namespace
 
-SystemEditor::SystemEditor() : Dialog(SystemEditorTemplate()) {
-    OnClicked(S::kSave, [this] { SaveFields(*this, kSystemFields, state_); });
+SystemEditor::SystemEditor() : EditorDialog(SystemEditorTemplate(), S::kSavedNote) {
+    ApplyInputRules(*this, kSystemFields);
+    OnClicked(S::kSave, [this] { SaveAndConfirm(); });
+    BindPasswordToggle(S::kShowAdminPassword, {S::kAdminPassword});
+    BindPasswordToggle(S::kShowSubHostPassword, {S::kSubHostPassword});
 }
 
 std::vector<std::string_view> SystemEditor::ParamNames() { return ItemNames(kSystemFields); }
 
 bool SystemEditor::OnInitDialog() {
     LoadFields(*this, kSystemFields, state_);
+    MarkUnmodified();
     return true;
 }
+
+bool SystemEditor::Save() { return SaveFields(*this, kSystemFields, state_); }
 
 }  // namespace editors

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editors/editor_dialog.h"
 #include "editors/fields.h"
 #include "editors/system_editor_ids.h"
 #include "platform/dialog.h"
@@ -13,7 +14,7 @@
 
 namespace editors {
 
-class SystemEditor : public platform::Dialog {
+class SystemEditor : public EditorDialog {
   public:
     static constexpr int kDialogId = 137;
 
@@ -24,6 +25,7 @@ class SystemEditor : public platform::Dialog {
 
   protected:
     bool OnInitDialog() override;
+    bool Save() override;
 
   private:
     LoadState state_;

@@ -20,7 +20,8 @@ using platform::kPassword;
 // The panel's network settings and the centres' protocols.
 void AddNetwork(DialogTemplate& d) {
     using K = ControlKind;
-    d.Group("IP参数设置", {252, 7, 318, 165});
+    // Wider, the frame takes the room and the protocols keep to its right edge.
+    d.Group("IP参数设置", {252, 7, 318, 165}).anchor = platform::kStretchWide;
     struct Row {
         int id;
         const char* label;
@@ -39,10 +40,12 @@ void AddNetwork(DialogTemplate& d) {
     }
     const std::vector<std::string> protocols = {"1:RX7100", "2:公开协议", "3:NVC310", "4:NL4100-1",
                                                 "5:NL4100-8"};
-    d.Label("中心1 通讯协议：", {418, 106, 68, 10}, kAlignRight);
-    d.Add(K::ComboBox, ids::kCentre1Protocol, "", {488, 104, 72, 100}, kDropDown, protocols);
-    d.Label("中心2 通讯协议：", {418, 126, 68, 10}, kAlignRight);
-    d.Add(K::ComboBox, ids::kCentre2Protocol, "", {488, 124, 72, 100}, kDropDown, protocols);
+    d.Label("中心1 通讯协议：", {418, 106, 68, 10}, kAlignRight).anchor = platform::kKeepRight;
+    d.Add(K::ComboBox, ids::kCentre1Protocol, "", {488, 104, 72, 100}, kDropDown, protocols)
+        .anchor = platform::kKeepRight;
+    d.Label("中心2 通讯协议：", {418, 126, 68, 10}, kAlignRight).anchor = platform::kKeepRight;
+    d.Add(K::ComboBox, ids::kCentre2Protocol, "", {488, 124, 72, 100}, kDropDown, protocols)
+        .anchor = platform::kKeepRight;
 }
 
 }  // namespace
@@ -53,13 +56,14 @@ const DialogTemplate& SystemEditorTemplate() {
         d.id = SystemEditor::kDialogId;
         d.caption = "系统相关设置";
         d.width = 577;
-        d.height = 218;
+        d.height = 230;
         using K = ControlKind;
 
         d.Group("管理员密码", {7, 7, 238, 36});
         d.Label("密码：", {15, 24, 26, 10}, kAlignRight);
         d.Add(K::Edit, ids::kAdminPassword, "", {43, 22, 60, 13}, kDigitsOnly | kPassword);
-        d.Label("（最多6位数字）", {107, 24, 80, 10});
+        d.Label("（最多6位数字）", {107, 24, 66, 10});
+        d.Add(K::CheckBox, ids::kShowAdminPassword, "显示密码", {176, 24, 60, 10});
 
         d.Group("与中心软件连接的通讯机地址", {7, 50, 238, 36});
         d.Label("地址：", {15, 67, 26, 10}, kAlignRight);
@@ -70,19 +74,23 @@ const DialogTemplate& SystemEditorTemplate() {
         d.Add(K::ComboBox, ids::kRs232Protocol, "", {43, 108, 100, 100}, kDropDown,
               {"1:RX7100", "2:公开协议", "3:685协议", "4:SK协议"});
 
-        d.Group("通讯口下接系列总线小主机统一撤布防密码", {7, 136, 238, 36});
+        d.Group("通讯口下接系列总线小主机统一撤布防密码", {7, 136, 238, 48});
         d.Label("密码：", {15, 153, 26, 10}, kAlignRight);
         d.Add(K::Edit, ids::kSubHostPassword, "", {43, 151, 60, 13}, kDigitsOnly | kPassword);
-        d.Label("（最多6位数字，数字全为0禁止）", {107, 153, 134, 10});
+        d.Add(K::CheckBox, ids::kShowSubHostPassword, "显示密码", {108, 153, 60, 10});
+        d.Label("（最多6位数字，数字全为0禁止）", {43, 169, 150, 10});
 
-        d.Group("电池故障提醒", {7, 179, 115, 32});
-        d.Add(K::CheckBox, ids::kBatteryReminder, "电池故障允许提醒", {15, 195, 100, 10});
-        d.Group("操作密码权限", {130, 179, 115, 32});
-        d.Add(K::CheckBox, ids::kOperationDisarm, "操作密码撤防允许", {138, 195, 100, 10});
+        d.Group("电池故障提醒", {7, 191, 115, 32});
+        d.Add(K::CheckBox, ids::kBatteryReminder, "电池故障允许提醒", {15, 207, 100, 10});
+        d.Group("操作密码权限", {130, 191, 115, 32});
+        d.Add(K::CheckBox, ids::kOperationDisarm, "操作密码撤防允许", {138, 207, 100, 10});
 
         AddNetwork(d);
 
-        d.Add(K::PushButton, ids::kSave, "保存当前设置", {470, 191, 100, 20});
+        d.Add(K::Static, ids::kSavedNote, "", {424, 208, 42, 10}, kAlignRight).anchor =
+            platform::kKeepRight;
+        d.Add(K::PushButton, ids::kSave, "保存当前设置", {470, 203, 100, 20}).anchor =
+            platform::kKeepRight;
         return d;
     }();
     return t;

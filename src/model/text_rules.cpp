@@ -43,6 +43,23 @@ std::optional<Ipv4Octets> ParseIpv4Text(std::string_view text) {
     return octets;
 }
 
+bool IsIpv4TextPrefix(std::string_view text) {
+    if (std::count(text.begin(), text.end(), '.') > 3) return false;
+    size_t digits = 0;
+    uint32_t value = 0;
+    for (const char ch : text) {
+        if (ch == '.') {
+            digits = 0;
+            value = 0;
+            continue;
+        }
+        if (ch < '0' || ch > '9') return false;
+        value = value * 10 + static_cast<uint32_t>(ch - '0');
+        if (++digits > 3 || value > 255) return false;
+    }
+    return true;
+}
+
 std::string FormatIpv4(std::span<const uint8_t, 4> octets) {
     return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +
            std::to_string(octets[2]) + "." + std::to_string(octets[3]);

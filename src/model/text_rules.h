@@ -37,9 +37,14 @@ uint32_t ParsePortText(std::string_view text);
 // Exactly three dots; each of the four parts one to five decimal digits with a value of at
 // most 255. Leading zeros are decimal: "010.000.000.190" is 10.0.0.190.
 std::optional<Ipv4Octets> ParseIpv4Text(std::string_view text);
-// Plain decimal dotted text, no leading zeros ("10.0.0.190"): what goes on the network.
+// Text an installer may have typed on the way to an address: digits and dots only, at
+// most three dots, each part at most three digits with a value of at most 255 (a part may
+// still be empty). Whole addresses pass ParseIpv4Text as well; the edits refuse the rest.
+bool IsIpv4TextPrefix(std::string_view text);
+// Plain decimal dotted text, no leading zeros ("10.0.0.190"): what goes on the network and
+// what the editors show.
 std::string FormatIpv4(std::span<const uint8_t, 4> octets);
-// Three digits a part ("010.000.000.190"): what the editors show, so the fields line up.
+// Three digits a part ("010.000.000.190"), for fixed-width lists.
 std::string FormatIpv4Padded(std::span<const uint8_t, 4> octets);
 
 // --- text fields of the image -----------------------------------------------------------

@@ -10,6 +10,9 @@ namespace platform {
 class Dialog;
 class EventLoop;
 
+// The answers to whether changes should be saved before they would be lost.
+enum class SaveAnswer { Save, Discard, Cancel };
+
 class Backend {
   public:
     virtual ~Backend() = default;
@@ -37,6 +40,12 @@ class Backend {
     virtual std::string ChooseFile(Dialog* owner, const std::string& title,
                                    const std::string& startDir, const std::string& pattern) {
         return {};
+    }
+
+    // Whether to save changes first, with the buttons "保存", "不保存" and "取消". A backend
+    // without a box of its own for it asks yes/no: yes saves, no discards.
+    virtual SaveAnswer AskSaveChanges(Dialog* owner, const std::string& text) {
+        return AskYesNo(owner, text) ? SaveAnswer::Save : SaveAnswer::Discard;
     }
 };
 

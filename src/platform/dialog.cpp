@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/event_loop.h"
+#include "platform/gbk.h"
 
 namespace platform {
 
@@ -12,10 +13,14 @@ namespace {
 
 bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
 
-// A digit-only edit refuses non-digits as they are typed or pasted, but what it already
-// held stays (a phone number loaded as fifteen spaces keeps them when one digit is typed
-// in). The typed part is what lies between the text's unchanged start and end.
-std::string KeepTypedDigits(const std::string& before, std::string_view after) {
+// What typing changed: the text's unchanged start and end (in bytes, never inside a UTF-8
+// character); the typed part lies between them.
+struct TypedSpan {
+    size_t prefix = 0;
+    size_t suffix = 0;
+};
+
+TypedSpan FindTyped(std::string_view before, std::string_view after) {
     size_t prefix = 0;
     while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
         ++prefix;
@@ -25,12 +30,45 @@ std::string KeepTypedDigits(const std::string& before, std::string_view after) {
            before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;
     while (suffix > 0 && IsContinuationByte(after[after.size() - suffix])) --suffix;
+    return {prefix, suffix};
+}
 
-    std::string text(after.substr(0, prefix));
-    for (char ch : after.substr(prefix, after.size() - prefix - suffix)) {
+// A digit-only edit refuses non-digits as they are typed or pasted, but what it already
+// held stays (a phone number loaded as fifteen spaces keeps them when one digit is typed
+// in).
+std::string KeepTypedDigits(const std::string& before, std::string_view after) {
+    const TypedSpan span = FindTyped(before, after);
+    std::string text(after.substr(0, span.prefix));
+    for (char ch : after.substr(span.prefix, after.size() - span.prefix - span.suffix)) {
         if (ch >= '0' && ch <= '9') text += ch;
     }
-    text += after.substr(after.size() - suffix);
+    text += after.substr(after.size() - span.suffix);
+    return text;
+}
+
+size_t GbkBytes(std::string_view utf8) { return platform::Utf8ToGbk(utf8).size(); }
+
+// An edit with a limit takes the typed characters, in order, while they fit beside what
+// stays; the rest is refused, as a pasted text too long for the edit is cut.
+std::string KeepTypedWithin(const std::string& before, std::string_view after, size_t maxBytes) {
+    const TypedSpan span = FindTyped(before, after);
+    const std::string_view head = after.substr(0, span.prefix);
+    const std::string_view tail = after.substr(after.size() - span.suffix);
+    const std::string_view typed =
+        after.substr(span.prefix, after.size() - span.prefix - span.suffix);
+    size_t used = GbkBytes(head) + GbkBytes(tail);
+    size_t kept = 0;
+    while (kept < typed.size()) {
+        size_t next = kept + 1;
+        while (next < typed.size() && IsContinuationByte(typed[next])) ++next;
+        const size_t width = GbkBytes(typed.substr(kept, next - kept));
+        if (used + width > maxBytes) break;
+        used += width;
+        kept = next;
+    }
+    std::string text(head);
+    text += typed.substr(0, kept);
+    text += tail;
     return text;
 }
 
@@ -91,6 +129,7 @@ void Dialog::ResetControls() {
         } else if (t.kind != ControlKind::Edit) {
             s.text = t.text;
         }
+        s.masked = t.kind == ControlKind::Edit && (t.style & kPassword) != 0;
         controls_[t.id] = std::move(s);
     }
 }
@@ -248,6 +287,34 @@ void Dialog::AddString(int id, std::string_view utf8) {
     Changed(id);
 }
 
+void Dialog::LimitText(int id, size_t maxGbkBytes) {
+    if (ControlState* c = Find(id)) c->maxBytes = maxGbkBytes;
+}
+
+void Dialog::SetInputRule(int id, std::function<bool(std::string_view)> accepts) {
+    if (ControlState* c = Find(id)) c->accepts = std::move(accepts);
+}
+
+void Dialog::ShowPassword(int id, bool shown) {
+    ControlState* c = Find(id);
+    if (!c || c->tmpl->kind != ControlKind::Edit || c->masked == !shown) return;
+    c->masked = !shown;
+    Changed(id);
+}
+
+bool Dialog::IsPasswordShown(int id) const {
+    const ControlState* c = Find(id);
+    return c && !c->masked;
+}
+
+bool Dialog::SetFocus(int id) {
+    const ControlState* c = Find(id);
+    if (!c || !c->enabled || !open_ || !TakesFocus(*c->tmpl)) return false;
+    focus_ = id;
+    if (view_) view_->FocusChanged(id);
+    return true;
+}
+
 int Dialog::MessageBox(std::string_view text) {
     CurrentBackend().MessageBox(this, std::string(text));
     return IDOK;
@@ -264,6 +331,10 @@ std::string Dialog::ChooseFolder(std::string_view title, const std::string& star
 std::string Dialog::ChooseFile(std::string_view title, const std::string& startDir,
                                const std::string& pattern) {
     return CurrentBackend().ChooseFile(this, std::string(title), startDir, pattern);
+}
+
+SaveAnswer Dialog::AskSaveChanges(std::string_view text) {
+    return CurrentBackend().AskSaveChanges(this, std::string(text));
 }
 
 void Dialog::SetTimer(int timerId, unsigned periodMs) {
@@ -327,6 +398,8 @@ bool Dialog::UserClick(int id) {
         // Standard command buttons end the dialog unless the map handles them.
         if (id == IDOK && open_) OnOK();
         if (id == IDCANCEL && open_) OnCancel();
+    } else {
+        OnUserChange(id);
     }
     return true;
 }
@@ -339,6 +412,7 @@ bool Dialog::UserSelect(int id, int index) {
     c->text = c->items[static_cast<size_t>(index)];
     Changed(id);
     Dispatch(Notify::SelChange, id);
+    OnUserChange(id);
     return true;
 }
 
@@ -348,18 +422,17 @@ bool Dialog::UserType(int id, std::string_view utf8) {
     const ControlTemplate& t = *c->tmpl;
     if (t.kind == ControlKind::Edit) {
         if (t.style & kReadOnly) return false;
-        if (t.style & kDigitsOnly) {
-            std::string kept = KeepTypedDigits(c->text, utf8);
-            if (kept == c->text) {
-                // Every typed character was refused: the edit did not change, and an edit
-                // that did not change says nothing.
-                Changed(id);
-                return false;
-            }
-            c->text = std::move(kept);
-        } else {
-            c->text = std::string(utf8);
+        std::string next =
+            (t.style & kDigitsOnly) ? KeepTypedDigits(c->text, utf8) : std::string(utf8);
+        if (c->maxBytes != 0) next = KeepTypedWithin(c->text, next, c->maxBytes);
+        if (c->accepts && next != c->text && !c->accepts(next)) next = c->text;
+        if (next == c->text && utf8 != c->text) {
+            // Every typed character was refused: the edit did not change, and an edit
+            // that did not change says nothing. The view shows the text it kept.
+            Changed(id);
+            return false;
         }
+        c->text = std::move(next);
     } else if (IsCombo(*c) && (t.style & kDropDown)) {
         // Typing into a combo's edit field leaves the list without a selected item.
         c->text = std::string(utf8);
@@ -369,6 +442,7 @@ bool Dialog::UserType(int id, std::string_view utf8) {
     }
     Changed(id);
     Dispatch(Notify::EditChange, id);
+    OnUserChange(id);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/dialog_template.h"
 
 namespace platform {
@@ -32,6 +33,8 @@ class DialogView {
     virtual void SystemMenuChanged() {}
     // The window's caption changed (Dialog::SetCaption).
     virtual void CaptionChanged() {}
+    // The dialog put the keyboard focus on control id.
+    virtual void FocusChanged(int id) {}
 };
 
 enum class Notify { Clicked, SelChange, EditChange };
@@ -45,6 +48,10 @@ struct ControlState {
     int curSel = -1;                 // combos: -1 = no selection
     int position = 0;                // progress bars: 0 .. range
     int range = 100;
+    bool masked = false;             // edits: the text shows as placeholders
+    size_t maxBytes = 0;             // edits: the most bytes of GBK typing may leave; 0: any
+    // Edits: what typing may leave in the edit; text it refuses is not taken.
+    std::function<bool(std::string_view)> accepts;
 };
 
 struct SystemMenuItem {
@@ -97,6 +104,18 @@ class Dialog {
     int GetProgressPos(int id) const;
     int GetProgressRange(int id) const;
 
+    // What typing may leave in an edit. The edit takes as much of what is typed or pasted
+    // as fits maxGbkBytes of GBK (0: no limit) and refuses a change that leaves text the
+    // rule refuses; text set by the program is never checked.
+    void LimitText(int id, size_t maxGbkBytes);
+    void SetInputRule(int id, std::function<bool(std::string_view)> accepts);
+    // A password edit shows its text, or placeholders again.
+    void ShowPassword(int id, bool shown);
+    bool IsPasswordShown(int id) const;
+    // Puts the keyboard focus on a control, as the program does after telling the
+    // installer what is wrong with it. False for a control that cannot take it.
+    bool SetFocus(int id);
+
     // Modal message box with an OK button. Returns IDOK.
     int MessageBox(std::string_view text);
     // Modal question with the buttons "是" and "否"; true for "是". Closing the box any
@@ -106,6 +125,9 @@ class Dialog {
     std::string ChooseFolder(std::string_view title, const std::string& startDir);
     std::string ChooseFile(std::string_view title, const std::string& startDir,
                            const std::string& pattern);
+    // Modal question with the buttons "保存", "不保存" and "取消". Closing the box any
+    // other way answers "取消".
+    SaveAnswer AskSaveChanges(std::string_view text);
 
     // Window timers by number; setting an existing one replaces its period.
     void SetTimer(int timerId, unsigned periodMs);
@@ -146,6 +168,9 @@ class Dialog {
     virtual void OnSysCommand(int command) {}
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
+    // A person changed what control id holds (typed, chose an item, ticked a box), after
+    // the message map has handled it.
+    virtual void OnUserChange(int id) {}
 
     // What the keyboard may do to the dialog. Enter answers a dialog that has an OK button
     // (id IDOK): the small confirmations and the About box. A dialog without one is a

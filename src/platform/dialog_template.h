@@ -39,6 +39,23 @@ struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
+// How a control follows a window made larger than its template: each edge moves by its
+// share (0 to 1) of the extra width or height. All zero keeps the control where the
+// template puts it; left = right = 1 keeps it by the right edge; left = 0, right = 1
+// stretches it with the window; the column c of n that share the extra width evenly has
+// left = c / n, right = (c + 1) / n.
+struct Anchor {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+inline constexpr Anchor kKeepRight{1, 0, 1, 0};     // moves with the right edge
+inline constexpr Anchor kStretchWide{0, 0, 1, 0};   // its right edge follows the window's
+inline constexpr Anchor kKeepBottomRight{1, 1, 1, 1};
+
+// Where a control of rectangle r anchored as a lies in a window dx wider and dy taller
+// than its template (in the rectangle's own units; the extra room is never negative).
+Rect AnchoredRect(const Rect& r, const Anchor& a, int dx, int dy);
+
 constexpr int kStaticId = -1;  // labels and group boxes carry no number
 
 struct ControlTemplate {
@@ -48,6 +65,7 @@ struct ControlTemplate {
     Rect rect;
     unsigned style = kStyleNone;
     std::vector<std::string> items;  // combo items in resource order
+    Anchor anchor;
 };
 
 struct DialogTemplate {
@@ -59,10 +77,15 @@ struct DialogTemplate {
     bool minimizeBox = false;
     std::vector<ControlTemplate> controls;
 
+    // A window whose controls can use more room may be made larger, in the directions
+    // some control's anchor follows; the template's size is the smallest it gets.
+    bool GrowsWide() const;
+    bool GrowsTall() const;
+
     // Builders keep the resource declarations short.
     ControlTemplate& Add(ControlKind kind, int controlId, std::string text, Rect r,
                          unsigned style = 0, std::vector<std::string> items = {}) {
-        controls.push_back({controlId, kind, std::move(text), r, style, std::move(items)});
+        controls.push_back({controlId, kind, std::move(text), r, style, std::move(items), {}});
         return controls.back();
     }
     ControlTemplate& Label(std::string text, Rect r, unsigned style = 0) {

@@ -119,8 +119,16 @@ TEST_F(MainWindowQtTest, EnterAndEscNeverCloseTheMainWindowOrAnEditor) {
     EXPECT_EQ("12", editor.GetWindowText(editors::printer_ids::kTestInterval));
     EXPECT_EQ(backend_->ViewOf(editor)->focusWidget(),
               backend_->WidgetOf(editor, editors::printer_ids::kSave));
+    // Esc closes an editor, as its close box does; the typed interval is asked about first.
+    backend_->onMessageBox = [](QMessageBox& box) {
+        for (QAbstractButton* b : box.buttons()) {
+            if (b->text() == QString::fromUtf8("不保存")) b->click();
+        }
+    };
     QTest::keyClick(interval, Qt::Key_Escape);
-    EXPECT_FALSE(editor.IsOpen()) << "Esc closes an editor, as its close box does";
+    backend_->onMessageBox = nullptr;
+    EXPECT_FALSE(editor.IsOpen());
+    EXPECT_EQ(backend_->SaveQuestions().size(), 1u);
 
     struct Small {
         int key;

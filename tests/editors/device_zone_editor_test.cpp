@@ -1,5 +1,6 @@
 #include "editors/device_zone_editor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -123,8 +124,10 @@ TEST(DeviceZoneTemplate, HoldsEveryControlTheEditorAddressesWithItsItems) {
     const platform::DialogTemplate& t = editors::DeviceZoneEditorTemplate();
     EXPECT_EQ(t.id, 130);
     EXPECT_EQ(t.caption, "终端设备编程");
-    EXPECT_EQ(t.width, 676);
-    EXPECT_EQ(t.height, 481);
+    // At 1.5 pixels a dialog unit the window fits 1366 x 690 pixels, the room a 1366 x 768
+    // screen leaves beside a title bar and a panel.
+    EXPECT_LE(t.width * 3 / 2, 1366);
+    EXPECT_LE(t.height * 3 / 2, 690);
 
     std::set<int> declared;
     for (const auto& c : t.controls) {
@@ -194,10 +197,52 @@ TEST(DeviceZoneTemplate, GroupsCarryTheirCaptions) {
           "防区名称（最多7个汉字） 防区类型", "防区联动编程（每个防区最多3个联动输出）"}) {
         EXPECT_EQ(groups.count(caption), 1u) << caption;
     }
-    for (int z = 1; z <= 8; ++z) {
-        EXPECT_EQ(groups.count("防区" + std::to_string(z) + "联动设置"), 1u) << z;
+    for (const char* link : {"1号联动", "2号联动", "3号联动"}) EXPECT_EQ(groups.count(link), 1u);
+}
+
+// The eight zones are rows of one table: each zone's name, type and three linkages sit on
+// one line, in the order Tab takes them, and every linkage lies inside its number's frame.
+TEST(DeviceZoneTemplate, EachZoneIsOneRowOfNameTypeAndLinkagesInTabOrder) {
+    const platform::DialogTemplate& t = editors::DeviceZoneEditorTemplate();
+    auto find = [&](int id) {
+        return std::find_if(t.controls.begin(), t.controls.end(),
+                            [id](const platform::ControlTemplate& c) { return c.id == id; });
+    };
+    std::vector<const platform::ControlTemplate*> linkFrames;
+    for (const auto& c : t.controls) {
+        if (c.kind == platform::ControlKind::GroupBox && c.text.find("号联动") != std::string::npos)
+            linkFrames.push_back(&c);
     }
-    for (const char* link : {"1号联动", "2号联动", "3号联动"}) EXPECT_EQ(groups.count(link), 8u);
+    ASSERT_EQ(linkFrames.size(), 3u);
+    int previousY = -1;
+    for (int z = 0; z < kZones; ++z) {
+        SCOPED_TRACE("zone " + std::to_string(z + 1));
+        std::vector<int> row = {ids::kZoneNameFirst + z, ids::kZoneTypeFirst + z};
+        for (int k = 0; k < kLinks; ++k) {
+            for (int i = 0; i < 3; ++i) row.push_back(LinkControl(z, k) + i);
+        }
+        const int y = find(row[0])->rect.y;
+        EXPECT_GT(y, previousY) << "rows go down zone by zone";
+        previousY = y;
+        for (size_t i = 0; i < row.size(); ++i) {
+            const auto it = find(row[i]);
+            ASSERT_NE(it, t.controls.end()) << row[i];
+            EXPECT_EQ(it->rect.y, y) << row[i];
+            if (i > 0) {
+                EXPECT_GT(it - t.controls.begin(), find(row[i - 1]) - t.controls.begin())
+                    << row[i] << " comes after " << row[i - 1];
+                EXPECT_GT(it->rect.x, find(row[i - 1])->rect.x) << row[i];
+            }
+        }
+        for (int k = 0; k < kLinks; ++k) {
+            const platform::Rect frame = linkFrames[static_cast<size_t>(k)]->rect;
+            for (int i = 0; i < 3; ++i) {
+                const platform::Rect r = find(LinkControl(z, k) + i)->rect;
+                EXPECT_GE(r.x, frame.x);
+                EXPECT_LE(r.x + r.w, frame.x + frame.w) << LinkControl(z, k) + i;
+            }
+        }
+    }
 }
 
 // --- loading ----------------------------------------------------------------------------------
@@ -543,11 +588,16 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 class DeviceZoneNameTest : public DeviceZoneEditorTest,
                            public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(DeviceZoneNameTest, NameIsStoredAsAtMostFifteenBytesAndATerminator) {
+TEST_P(DeviceZoneNameTest, NameTakesAtMostFifteenBytesAndIsStoredWithATerminator) {
     const NameCase& c = GetParam();
     DeviceZoneEditor& dlg = Open(11);
+    dlg.SetWindowText(ids::kDeviceName, "x");
+    dlg.SetWindowText(ids::kZoneNameFirst + 3, "x");
     ASSERT_TRUE(dlg.UserType(ids::kDeviceName, c.typed));
     ASSERT_TRUE(dlg.UserType(ids::kZoneNameFirst + 3, c.typed));
+    // What does not fit is refused as it is typed: the edit shows what the save stores.
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.stored);
+    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 3), c.stored);
     dlg.UserClick(ids::kSaveButton);
     EXPECT_TRUE(Messages().empty());
 
@@ -699,10 +749,12 @@ TEST_F(DeviceZoneEditorTest, CountZeroItemSavesEveryZoneAbsentAndNoCountKeepsThe
 
 // --- what reloads and what does not -------------------------------------------------------------
 
-TEST_F(DeviceZoneEditorTest, ChangingAttributeOrCountDiscardsUnsavedEdits) {
+TEST_F(DeviceZoneEditorTest, ChangingAttributeOrCountDiscardsUnsavedEditsWhenToldTo) {
     StoreDevice(6, 1, kEight);
     SetElement("ZDSB-NAME", 0, 6, NameField("旧名"));
     DeviceZoneEditor& dlg = Open(6);
+    backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
+    backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
     dlg.UserType(ids::kDeviceName, "新名");
     dlg.UserSelect(ids::kCountList, 2);
     EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "旧名");
@@ -714,6 +766,7 @@ TEST_F(DeviceZoneEditorTest, ChangingAttributeOrCountDiscardsUnsavedEdits) {
     EXPECT_EQ(dlg.GetCurSel(ids::kCountList), 8);
     EXPECT_EQ(EnabledZones(), 0);
     EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 6), 1) << "a reload must not save";
+    EXPECT_EQ(backend.SaveQuestions().size(), 2u);
 }
 
 TEST_F(DeviceZoneEditorTest, TypingAnUnlistedAttributeNeitherLoadsNorIsSaved) {
@@ -731,14 +784,227 @@ TEST_F(DeviceZoneEditorTest, TypingAnUnlistedAttributeNeitherLoadsNorIsSaved) {
     EXPECT_EQ(dlg.GetWindowText(ids::kAttrList), "9");
 }
 
-TEST_F(DeviceZoneEditorTest, ClosingNeverSaves) {
+TEST_F(DeviceZoneEditorTest, ClosingWithoutSavingWritesNothing) {
     DeviceZoneEditor& dlg = Open(12);
     const Bytes before = ReadImage();
     dlg.UserType(ids::kDeviceName, "改了");
     dlg.UserSelect(ids::kZoneTypeFirst, 3);
+    backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
     dlg.UserCancel();
     EXPECT_FALSE(dlg.IsOpen());
     EXPECT_EQ(ReadImage(), before);
+}
+
+// --- work that is not saved yet ---------------------------------------------------------------
+
+using platform::SaveAnswer;
+
+// What the installer does that would drop the typed name: choose another device (from the
+// list or by typing it), another attribute or zone count, or close the window.
+enum class Leave { Device, TypedDevice, Attribute, Count, Close, Escape };
+
+struct LeaveCase {
+    const char* name;
+    Leave leave;
+    SaveAnswer answer;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceZoneLeaveTest : public DeviceZoneEditorTest,
+                            public ::testing::WithParamInterface<LeaveCase> {
+  protected:
+    static void Do(DeviceZoneEditor& dlg, Leave leave) {
+        switch (leave) {
+            case Leave::Device:
+                dlg.UserSelect(ids::kDeviceList, 7);
+                break;
+            case Leave::TypedDevice:
+                dlg.UserType(ids::kDeviceList, "设备07");
+                break;
+            case Leave::Attribute:
+                dlg.UserSelect(ids::kAttrList, 2);
+                break;
+            case Leave::Count:
+                dlg.UserSelect(ids::kCountList, 2);
+                break;
+            case Leave::Close:
+                dlg.UserCancel();
+                break;
+            case Leave::Escape:
+                dlg.UserEscape();
+                break;
+        }
+    }
+};
+
+TEST_P(DeviceZoneLeaveTest, AsksFirstAndSavesDiscardsOrGoesBack) {
+    const LeaveCase& c = GetParam();
+    StoreDevice(6, 1, kEight);
+    StoreDevice(7, 4, kEight);
+    SetElement("ZDSB-NAME", 0, 6, NameField("旧名"));
+    SetElement("ZDSB-NAME", 0, 7, NameField("七号"));
+    DeviceZoneEditor& dlg = Open(6);
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceName, "新名"));
+    ASSERT_TRUE(dlg.Modified());
+    const Bytes before = ReadImage();
+    backend.ExpectSaveAnswer(c.answer);
+
+    Do(dlg, c.leave);
+
+    EXPECT_EQ(backend.SaveQuestions(), std::vector<std::string>{"当前修改尚未保存，是否保存？"});
+    EXPECT_TRUE(Messages().empty());
+    const bool device = c.leave == Leave::Device || c.leave == Leave::TypedDevice;
+    const bool closing = c.leave == Leave::Close || c.leave == Leave::Escape;
+    if (c.answer == SaveAnswer::Cancel) {
+        // Back to the edit: nothing written, the choice taken back, the name still typed.
+        EXPECT_EQ(ReadImage(), before);
+        EXPECT_TRUE(dlg.IsOpen());
+        EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 6);
+        EXPECT_EQ(dlg.GetWindowText(ids::kDeviceList), "设备06");
+        EXPECT_EQ(dlg.GetCurSel(ids::kAttrList), 1);
+        EXPECT_EQ(dlg.GetCurSel(ids::kCountList), 7);
+        EXPECT_EQ(EnabledZones(), 8);
+        EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "新名");
+        EXPECT_TRUE(dlg.Modified());
+        return;
+    }
+    // Saved, the name is device 6's with everything else as it was; discarded, the image
+    // is untouched.
+    if (c.answer == SaveAnswer::Save) {
+        EXPECT_EQ(Element("ZDSB-NAME", 0, 6), NameField("新名"));
+        EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 6), 1) << "the attribute the name was typed with";
+        EXPECT_EQ(StrayChanges(before, ReadImage(), Offsets({{"ZDSB-NAME", 0, 6}})),
+                  std::vector<uint32_t>{});
+    } else {
+        EXPECT_EQ(ReadImage(), before);
+    }
+    EXPECT_EQ(dlg.IsOpen(), !closing);
+    if (closing) return;
+    if (device) {
+        EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 7);
+        EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "七号");
+        EXPECT_EQ(dlg.GetCurSel(ids::kAttrList), 4);
+        EXPECT_FALSE(dlg.Modified()) << "a load leaves nothing unsaved";
+    } else {
+        // The new shape stays chosen over what the image holds; it is itself unsaved.
+        EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 6);
+        EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName),
+                  c.answer == SaveAnswer::Save ? "新名" : "旧名");
+        EXPECT_EQ(dlg.GetCurSel(ids::kAttrList), c.leave == Leave::Attribute ? 2 : 1);
+        EXPECT_EQ(EnabledZones(), c.leave == Leave::Count ? 3 : 8);
+        EXPECT_TRUE(dlg.Modified());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceZoneLeaveTest,
+    ::testing::Values(LeaveCase{"DeviceSave", Leave::Device, SaveAnswer::Save},
+                      LeaveCase{"DeviceDiscard", Leave::Device, SaveAnswer::Discard},
+                      LeaveCase{"DeviceCancel", Leave::Device, SaveAnswer::Cancel},
+                      LeaveCase{"TypedDeviceSave", Leave::TypedDevice, SaveAnswer::Save},
+                      LeaveCase{"TypedDeviceCancel", Leave::TypedDevice, SaveAnswer::Cancel},
+                      LeaveCase{"AttributeSave", Leave::Attribute, SaveAnswer::Save},
+                      LeaveCase{"AttributeDiscard", Leave::Attribute, SaveAnswer::Discard},
+                      LeaveCase{"AttributeCancel", Leave::Attribute, SaveAnswer::Cancel},
+                      LeaveCase{"CountSave", Leave::Count, SaveAnswer::Save},
+                      LeaveCase{"CountDiscard", Leave::Count, SaveAnswer::Discard},
+                      LeaveCase{"CountCancel", Leave::Count, SaveAnswer::Cancel},
+                      LeaveCase{"CloseSave", Leave::Close, SaveAnswer::Save},
+                      LeaveCase{"CloseDiscard", Leave::Close, SaveAnswer::Discard},
+                      LeaveCase{"CloseCancel", Leave::Close, SaveAnswer::Cancel},
+                      LeaveCase{"EscapeCancel", Leave::Escape, SaveAnswer::Cancel}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceZoneEditorTest, NothingIsAskedWhileNothingWasChanged) {
+    StoreDevice(6, 1, kEight);
+    DeviceZoneEditor& dlg = Open(6);
+    EXPECT_FALSE(dlg.Modified()) << "loading is no change";
+    dlg.UserSelect(ids::kDeviceList, 9);
+    dlg.UserType(ids::kDeviceList, "设备10");
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 10);
+    // Edits that were saved are no longer unsaved.
+    dlg.UserType(ids::kDeviceName, "存了");
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_FALSE(dlg.Modified());
+    dlg.UserSelect(ids::kCountList, 4);  // a reload in another shape drops no edits
+    dlg.UserSelect(ids::kAttrList, 2);
+    EXPECT_TRUE(backend.SaveQuestions().empty());
+    // ... but the shape chosen is unsaved until it is saved.
+    EXPECT_TRUE(dlg.Modified());
+    dlg.UserClick(ids::kSaveButton);
+    dlg.UserCancel();
+    EXPECT_FALSE(dlg.IsOpen());
+    EXPECT_TRUE(backend.SaveQuestions().empty());
+    EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 10), 2);
+}
+
+TEST_F(DeviceZoneEditorTest, AnUnsavedAttributeIsAskedAboutBeforeAnotherDevice) {
+    StoreDevice(6, 1, kEight);
+    DeviceZoneEditor& dlg = Open(6);
+    dlg.UserSelect(ids::kAttrList, 7);
+    backend.ExpectSaveAnswer(SaveAnswer::Save);
+    dlg.UserSelect(ids::kDeviceList, 8);
+    EXPECT_EQ(backend.SaveQuestions().size(), 1u);
+    EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 6), 7);
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 8);
+}
+
+TEST_F(DeviceZoneEditorTest, ASaveThatRefusesAFieldStaysOnTheDeviceWithTheFieldFocused) {
+    StoreDevice(6, 1, kEight);
+    DeviceZoneEditor& dlg = Open(6);
+    dlg.UserType(ids::kDeviceName, "新名");
+    ASSERT_TRUE(dlg.UserType(LinkControl(4, 1) + 2, "九"));  // names no linkage attribute
+    ASSERT_TRUE(dlg.UserType(ids::kZoneTypeFirst + 5, "无"));  // nor a type
+    backend.ExpectSaveAnswer(SaveAnswer::Save);
+    dlg.UserSelect(ids::kDeviceList, 7);
+
+    // The rest was written; the selection and the refused text stay for the installer to
+    // put right, starting from the first field refused.
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"防区类型错误!", "联动属性错误!"}));
+    EXPECT_EQ(dlg.Focus(), ids::kZoneTypeFirst + 5);
+    EXPECT_EQ(Element("ZDSB-NAME", 0, 6), NameField("新名"));
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 6);
+    EXPECT_EQ(dlg.GetWindowText(LinkControl(4, 1) + 2), "九");
+    EXPECT_TRUE(dlg.Modified());
+    EXPECT_EQ(dlg.GetWindowText(ids::kSavedNote), "") << "nothing claims it was saved";
+
+    // Closing asks again, and a failed save keeps the window open.
+    backend.ExpectSaveAnswer(SaveAnswer::Save);
+    dlg.UserCancel();
+    EXPECT_TRUE(dlg.IsOpen());
+    EXPECT_EQ(backend.SaveQuestions().size(), 2u);
+}
+
+TEST_F(DeviceZoneEditorTest, ASuccessfulSaveSaysSoInTheDialogForTwoSeconds) {
+    DeviceZoneEditor& dlg = Open(6);
+    EXPECT_EQ(dlg.GetWindowText(ids::kSavedNote), "");
+    dlg.UserType(ids::kDeviceName, "新名");
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(dlg.GetWindowText(ids::kSavedNote), "已保存");
+    EXPECT_TRUE(Messages().empty()) << "no message box";
+    backend.Headless().Advance(1900);
+    EXPECT_EQ(dlg.GetWindowText(ids::kSavedNote), "已保存");
+    backend.Headless().Advance(200);
+    EXPECT_EQ(dlg.GetWindowText(ids::kSavedNote), "");
+    EXPECT_EQ(backend.Headless().TimerCount(), 0u);
+
+    // A save that refuses a field takes an earlier "已保存" away at once.
+    dlg.UserClick(ids::kSaveButton);
+    ASSERT_TRUE(dlg.UserType(ids::kAttrList, "九"));
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(dlg.GetWindowText(ids::kSavedNote), "");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"设备属性错误!"});
+    EXPECT_EQ(dlg.Focus(), ids::kAttrList);
+}
+
+TEST_F(DeviceZoneEditorTest, AskingForADeviceMovesTheFocusToTheDeviceList) {
+    DeviceZoneEditor& dlg = Open(6);
+    dlg.UserFocus(ids::kDeviceName);
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceList, "设备"));
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"请选择终端设备!"});
+    EXPECT_EQ(dlg.Focus(), ids::kDeviceList);
 }
 
 // --- failures ---------------------------------------------------------------------------------
@@ -786,7 +1052,9 @@ TEST_F(DeviceZoneEditorTest, AFailedLoadEmptiesTheControlsAndRefusesSavesUntilAL
     EXPECT_EQ(ReadImage(), before);
     EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
 
-    // Choosing the count reloads the whole device, attribute and count included.
+    // Choosing the count reloads the whole device, attribute and count included, once the
+    // installer lets the typed name go.
+    backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
     ASSERT_TRUE(dlg.UserSelect(ids::kCountList, 2));
     EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "四号");
     EXPECT_EQ(dlg.GetCurSel(ids::kAttrList), 1);

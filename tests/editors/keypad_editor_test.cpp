@@ -65,10 +65,11 @@ TEST(KeypadDeviceBoxes, NumbersSkipTheOtherControls) {
         EXPECT_EQ(boxes.count(c.id), 0u) << "control " << c.id << " is also a device box";
         others.insert(c.id);
     }
-    for (int id : {ids::kFollowAlarm, ids::kFollowOperation}) {
+    for (int id : {ids::kFollowAlarm, ids::kFollowOperation, ids::kShowPasswords}) {
         EXPECT_EQ(boxes.count(id), 0u) << "check box " << id << " is also a device box";
     }
-    EXPECT_EQ(others.size(), 9u) << "selector, count, three passwords, three times, save";
+    EXPECT_EQ(others.size(), 10u)
+        << "selector, count, three passwords, three times, save, the note that says saved";
 }
 
 TEST(KeypadDeviceBoxes, TemplateHoldsOneCaptionedBoxPerDeviceTenToARow) {
@@ -325,6 +326,7 @@ TEST_F(KeypadTest, TheCountComboTicksTheFirstDevicesWithoutTouchingTheImage) {
     EXPECT_EQ(ReadImage(), before);
 
     // The count keeps its selection across keypads and acts only when it changes.
+    backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
     dlg.UserSelect(ids::kKeypadSelector, 1);
     EXPECT_EQ(dlg.GetCurSel(ids::kDeviceCount), 17);
     EXPECT_TRUE(TickedDevices(dlg).empty());
@@ -355,6 +357,7 @@ TEST_F(KeypadTest, AMissingImageEmptiesTheControlsAndIsNotCreated) {
     dlg.Create();
     EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTime), "");
     dlg.UserType(ids::kAlarmTime, "20");
+    backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
     dlg.UserSelect(ids::kKeypadSelector, 2);
     EXPECT_EQ(dlg.GetWindowText(ids::kAlarmTime), "");
     dlg.UserClick(ids::kSave);
@@ -371,6 +374,8 @@ TEST_F(KeypadTest, AFailedLoadRefusesSavesUntilALoadSucceeds) {
     ASSERT_EQ(dlg.GetWindowText(ids::kProgramPassword), "333333");
     dlg.UserClick(ids::kFollowAlarm);
     const Bytes before = ReadImage();
+    backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
+    backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
     {
         platform::BinaryFile holder;  // exclusive: the editor's opens fail while it lives
         ASSERT_TRUE(holder.Open(kImageFileName, platform::BinaryFile::Mode::Read));
@@ -428,12 +433,13 @@ TEST_F(KeypadTest, TypedSelectorAndCountTextActOnlyWhenItNamesAnItem) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(KeypadTest, ClosingNeverSaves) {
+TEST_F(KeypadTest, ClosingWithoutSavingWritesNothing) {
     Bytes before = ReadImage();
     Editor dlg;
     dlg.Create();
     dlg.UserType(ids::kAlarmTime, "5");
     dlg.UserClick(ids::kFollowOperation);
+    backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
     dlg.UserCancel();
     EXPECT_FALSE(dlg.IsOpen());
     EXPECT_EQ(ReadImage(), before);

@@ -62,13 +62,13 @@ TEST_F(SystemTest, OpensWithTheFactoryValues) {
     EXPECT_EQ(dlg.GetWindowText(ids::kCommAddress), "0");
     EXPECT_EQ(dlg.GetWindowText(ids::kRs232Protocol), "1:RX7100");
     EXPECT_FALSE(dlg.GetCheck(ids::kBatteryReminder));
-    EXPECT_EQ(dlg.GetWindowText(ids::kPanelIp), "000.000.000.000");
-    EXPECT_EQ(dlg.GetWindowText(ids::kGateway), "000.000.000.000");
+    EXPECT_EQ(dlg.GetWindowText(ids::kPanelIp), "0.0.0.0");
+    EXPECT_EQ(dlg.GetWindowText(ids::kGateway), "0.0.0.0");
     EXPECT_EQ(dlg.GetWindowText(ids::kUdpSourcePort), "4015");
     EXPECT_EQ(dlg.GetWindowText(ids::kUdpDestPort), "4015");
-    EXPECT_EQ(dlg.GetWindowText(ids::kCentre1Ip), "000.000.000.000");
+    EXPECT_EQ(dlg.GetWindowText(ids::kCentre1Ip), "0.0.0.0");
     EXPECT_EQ(dlg.GetWindowText(ids::kCentre2Protocol), "2:公开协议");
-    EXPECT_EQ(dlg.GetWindowText(ids::kMask), "255.255.255.000");
+    EXPECT_EQ(dlg.GetWindowText(ids::kMask), "255.255.255.0");
     EXPECT_EQ(dlg.GetWindowText(ids::kSubHostPassword), "000000");
     EXPECT_FALSE(dlg.GetCheck(ids::kOperationDisarm));
 }
@@ -114,8 +114,8 @@ TEST_F(SystemTest, SaveWritesEveryControlIntoItsOwnElementOnly) {
 
     Editor again;
     again.Create();
-    EXPECT_EQ(again.GetWindowText(ids::kPanelIp), "192.168.001.010");
-    EXPECT_EQ(again.GetWindowText(ids::kCentre2Ip), "010.000.000.191");
+    EXPECT_EQ(again.GetWindowText(ids::kPanelIp), "192.168.1.10");
+    EXPECT_EQ(again.GetWindowText(ids::kCentre2Ip), "10.0.0.191");
     EXPECT_EQ(again.GetWindowText(ids::kUdpSourcePort), "4015");
     EXPECT_EQ(again.GetWindowText(ids::kUdpDestPort), "65535");
     EXPECT_EQ(again.GetWindowText(ids::kSubHostPassword), "000000");

@@ -112,7 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
         IpCase{"10..0.1", std::nullopt}, IpCase{"1.2.3.", std::nullopt},
         IpCase{".1.2.3", std::nullopt}));
 
-TEST(Ipv4Format, PlainForTheNetworkPaddedForTheEditors) {
+TEST(Ipv4TextPrefix, TakesOnlyWhatCanStillBecomeAnAddress) {
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"1", true},
+        {"192.", true},
+        {"192.168.1.10", true},
+        {"255.255.255.255", true},
+        {"010.000.000.190", true},  // three digits a part, leading zeros included
+        {"192..1.10", true},        // a part emptied on the way to retyping it
+        {"...", true},
+        {"256", false},
+        {"192.168.1.256", false},
+        {"1.2.3.4.", false},  // a fifth part
+        {"1.2.3.4.5", false},
+        {"0010", false},  // four digits
+        {"192.168.1.1a", false},
+        {" 1", false},
+        {"1,2", false},
+        {"-1", false},
+        {"１", false},  // a full-width digit
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.accepted, IsIpv4TextPrefix(c.text)) << "'" << c.text << "'";
+    }
+}
+
+TEST(Ipv4Format, PlainAndPadded) {
     struct Case {
         Ip octets;
         const char* plain;

@@ -209,6 +209,14 @@ std::string HeadlessBackend::ChooseFile(Dialog* owner, const std::string& title,
     return path;
 }
 
+SaveAnswer HeadlessBackend::AskSaveChanges(Dialog* owner, const std::string& text) {
+    saveQuestions_.push_back(text);
+    if (saveAnswers_.empty()) return SaveAnswer::Cancel;
+    const SaveAnswer answer = saveAnswers_.front();
+    saveAnswers_.pop_front();
+    return answer;
+}
+
 void HeadlessBackend::ExpectModal(int dialogId, ModalScript script) {
     scripts_.emplace_back(dialogId, std::move(script));
 }

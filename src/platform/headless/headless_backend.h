@@ -81,6 +81,7 @@ class HeadlessBackend : public Backend {
     void Forget(Dialog& dlg) override {}
     void MessageBox(Dialog* owner, const std::string& text) override;
     bool AskYesNo(Dialog* owner, const std::string& text) override;
+    SaveAnswer AskSaveChanges(Dialog* owner, const std::string& text) override;
 
     // Every message box shown, in order.
     const std::vector<std::string>& Messages() const { return messages_; }
@@ -114,6 +115,10 @@ class HeadlessBackend : public Backend {
         std::string startDir;
     };
     const std::vector<Chooser>& Choosers() const { return choosers_; }
+    // Every question whether to save changes, in order, and the answers to the next ones.
+    // One with no scripted answer is answered "取消", as closing the box would.
+    const std::vector<std::string>& SaveQuestions() const { return saveQuestions_; }
+    void ExpectSaveAnswer(SaveAnswer answer) { saveAnswers_.push_back(answer); }
 
     // The next modal run of dialog dialogId runs script (after InitDialog) instead of
     // waiting; a modal dialog that no script ends is closed with IDCANCEL.
@@ -132,6 +137,8 @@ class HeadlessBackend : public Backend {
     std::deque<std::string> folders_;
     std::deque<std::string> files_;
     std::vector<Chooser> choosers_;
+    std::vector<std::string> saveQuestions_;
+    std::deque<SaveAnswer> saveAnswers_;
     std::deque<std::pair<int, ModalScript>> scripts_;
     std::vector<int> modalLog_;
 };

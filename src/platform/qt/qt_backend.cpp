@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
@@ -43,6 +44,9 @@ constexpr const char* kMessageCaption = "配置工具";
 constexpr const char* kMessageButton = "确定";
 constexpr const char* kYesButton = "是";
 constexpr const char* kNoButton = "否";
+constexpr const char* kSaveButton = "保存";
+constexpr const char* kDiscardButton = "不保存";
+constexpr const char* kCancelButton = "取消";
 
 void SetUpBox(QMessageBox& box, const std::string& text) {
     box.setWindowTitle(QString::fromUtf8(kMessageCaption));
@@ -125,6 +129,7 @@ QtDialogView* QtBackend::Make(Dialog& dlg) {
     auto* view = new QtDialogView(dlg);
     views_[&dlg] = view;
     dlg.AttachView(view);
+    view->FitInto(WorkArea());
     return view;
 }
 
@@ -241,6 +246,34 @@ std::string QtBackend::ChooseFile(Dialog* owner, const std::string& title,
         QFileDialog::getOpenFileName(ownerView, QString::fromStdString(title),
                                      QString::fromStdString(startDir), QString::fromStdString(pattern));
     return chosen.toStdString();
+}
+
+SaveAnswer QtBackend::AskSaveChanges(Dialog* owner, const std::string& text) {
+    saveQuestions_.push_back(text);
+    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    QMessageBox box(ownerView);
+    SetUpBox(box, text);
+    // One role for all three keeps them in this order on every desktop, whose button
+    // layouts would otherwise reorder them by role.
+    QPushButton* save = box.addButton(QString::fromUtf8(kSaveButton), QMessageBox::ActionRole);
+    QPushButton* discard = box.addButton(QString::fromUtf8(kDiscardButton), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(QString::fromUtf8(kCancelButton), QMessageBox::ActionRole);
+    // Enter keeps the work by saving it; Esc and the close box go back to it.
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    RunBox(box, ownerView);
+    if (box.clickedButton() == save) return SaveAnswer::Save;
+    if (box.clickedButton() == discard) return SaveAnswer::Discard;
+    return SaveAnswer::Cancel;
+}
+
+void QtBackend::SetWorkArea(const QSize& size) { workArea_ = size; }
+
+QSize QtBackend::WorkArea() const {
+    if (workArea_) return *workArea_;
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return {};
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize();
 }
 
 QWidget* QtBackend::ViewOf(const Dialog& dlg) const { return Existing(dlg); }

@@ -8,12 +8,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QIcon>
 #include <QPointer>
+#include <QSize>
 
 #include "platform/backend.h"
 #include "platform/event_loop.h"
@@ -102,6 +104,14 @@ class QtBackend : public Backend {
                              const std::string& startDir) override;
     std::string ChooseFile(Dialog* owner, const std::string& title, const std::string& startDir,
                            const std::string& pattern) override;
+    SaveAnswer AskSaveChanges(Dialog* owner, const std::string& text) override;
+
+    // The part of the screen windows are fitted into (the screen less its panels): a
+    // window it cannot hold whole, title bar included, is made smaller and scrolls. By
+    // default the primary screen's; the offscreen platform's made-up screen is none, so
+    // there windows keep their size unless a work area is set here. An empty size: none.
+    void SetWorkArea(const QSize& size);
+    QSize WorkArea() const;
 
     // The window showing dlg, or nullptr when it has none.
     QWidget* ViewOf(const Dialog& dlg) const;
@@ -122,9 +132,12 @@ class QtBackend : public Backend {
     const std::vector<std::string>& Messages() const { return messages_; }
     // Every yes/no question asked so far, in order.
     const std::vector<std::string>& Questions() const { return questions_; }
+    // Every question whether to save changes asked so far, in order.
+    const std::vector<std::string>& SaveQuestions() const { return saveQuestions_; }
     // Called from inside each message box's and each question's modal loop once it runs;
     // the hook may press a button. When autoAcceptMessages is set, a box the hook leaves
-    // open is accepted, and a question left open gets its default answer, "否".
+    // open is accepted, a yes/no question left open gets its default answer, "否", and a
+    // question whether to save changes its default, "保存".
     std::function<void(QMessageBox&)> onMessageBox;
     bool autoAcceptMessages = false;
     // When set, answers the folder and file choosers in place of the system's chooser
@@ -147,6 +160,8 @@ class QtBackend : public Backend {
     std::vector<QPointer<QtDialogView>> running_;
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;
+    std::vector<std::string> saveQuestions_;
+    std::optional<QSize> workArea_;
 };
 
 }  // namespace platform

@@ -13,8 +13,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_controls.h"
@@ -25,6 +28,14 @@ using namespace qtui;
 
 namespace {
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// What a desktop adds around a window's contents: a title bar and a thin border, as the
+// screenshots draw them.
+constexpr int kTitleBarPx = 30;
+constexpr int kBorderPx = 1;
+
+QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.w, r.h); }
+Rect FromQRect(const QRect& r) { return Rect{r.x(), r.y(), r.width(), r.height()}; }
 
 void SyncCombo(QComboBox* c, const ControlState& s) {
     QSignalBlocker block(c);
@@ -65,17 +76,34 @@ QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()
     setWindowIcon(AppIcon());
     setFont(DialogFont());
     setObjectName(QStringLiteral("dialog%1").arg(tmpl_.id));
-    setFixedSize(DluToPx(tmpl_.width), DluToPx(tmpl_.height));
+    base_ = QSize(DluToPx(tmpl_.width), DluToPx(tmpl_.height));
+
+    // The page goes into its scroll area before the controls are made, so that they
+    // take the dialog's font from the start.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("scroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidgetResizable(false);
+    // Sized before the page goes in, so that it never counts scroll bars for a page larger
+    // than a default-sized area.
+    scroll_->setGeometry(0, 0, base_.width(), base_.height());
+    page_ = new QWidget;
+    page_->setObjectName(QStringLiteral("page"));
+    page_->resize(base_);
+    scroll_->setWidget(page_);
 
     for (const ControlTemplate& t : tmpl_.controls) {
         QWidget* w = MakeControl(t);
-        w->setGeometry(ControlGeometry(t));
+        const QRect geometry = ControlGeometry(t);
+        w->setGeometry(geometry);
         if (t.id != kStaticId) {
             w->setObjectName(QStringLiteral("control%1").arg(t.id));
             byId_.emplace(t.id, w);  // a repeated number belongs to its first control
         }
-        controls_.push_back({&t, w});
+        controls_.push_back({&t, w, geometry});
     }
+    FitInto(QSize());
     // Frames and labels go behind the controls they surround or name; the first group
     // (usually the outermost) ends up at the very back.
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
@@ -95,6 +123,49 @@ QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()
 
 QtDialogView::~QtDialogView() { Detach(); }
 
+void QtDialogView::FitInto(const QSize& workArea) {
+    QSize fitted = base_;
+    if (workArea.isValid() && !workArea.isEmpty()) {
+        const QSize room(workArea.width() - 2 * kBorderPx,
+                         workArea.height() - kTitleBarPx - 2 * kBorderPx);
+        fitted = fitted.boundedTo(room.expandedTo(QSize(1, 1)));
+    }
+    // The window may shrink below the template only where the screen is smaller, and
+    // grow only where a control's anchor follows the extra room.
+    setMinimumSize(fitted);
+    setMaximumSize(tmpl_.GrowsWide() ? QWIDGETSIZE_MAX : fitted.width(),
+                   tmpl_.GrowsTall() ? QWIDGETSIZE_MAX : fitted.height());
+    resize(fitted);
+    LayOut();
+}
+
+void QtDialogView::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    LayOut();
+}
+
+void QtDialogView::LayOut() {
+    if (!scroll_) return;
+    scroll_->setGeometry(rect());
+    // The page fills the window where the window is larger than the template, and keeps
+    // the template's size (the window scrolls) where it is smaller.
+    QSize room = size();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (base_.width() > room.width()) room.rheight() -= bar;
+    if (base_.height() > room.height()) room.rwidth() -= bar;
+    const QSize page = base_.expandedTo(room);
+    if (page_->size() != page) page_->resize(page);
+    const int dx = page.width() - base_.width();
+    const int dy = page.height() - base_.height();
+    for (const Control& c : controls_) {
+        QRect r = ToQRect(AnchoredRect(FromQRect(c.base), c.tmpl->anchor, dx, dy));
+        if (c.tmpl->kind == ControlKind::ComboBox || c.tmpl->kind == ControlKind::Icon) {
+            r.setHeight(c.base.height());  // their boxes keep their height
+        }
+        if (c.widget->geometry() != r) c.widget->setGeometry(r);
+    }
+}
+
 void QtDialogView::Detach() {
     if (dlg_ && dlg_->View() == this) dlg_->AttachView(nullptr);
     dlg_ = nullptr;
@@ -108,11 +179,11 @@ QWidget* QtDialogView::Widget(int id) const {
 QWidget* QtDialogView::MakeControl(const ControlTemplate& t) {
     switch (t.kind) {
         case ControlKind::Static:
-            return new StaticText(Q(t.text), t.style, this);
+            return new StaticText(Q(t.text), t.style, page_);
         case ControlKind::GroupBox:
-            return new GroupFrame(Q(t.text), this);
+            return new GroupFrame(Q(t.text), page_);
         case ControlKind::Icon: {
-            auto* icon = new QLabel(this);
+            auto* icon = new QLabel(page_);
             icon->setPixmap(AppIcon().pixmap(kIconPixels, kIconPixels));
             icon->setAttribute(Qt::WA_TransparentForMouseEvents);
             return icon;
@@ -134,21 +205,21 @@ QWidget* QtDialogView::MakeControl(const ControlTemplate& t) {
             return bar;
         }
     }
-    return new QWidget(this);
+    return new QWidget(page_);
 }
 
 QWidget* QtDialogView::MakeButton(const ControlTemplate& t) {
     const int id = t.id;
     QAbstractButton* button = nullptr;
     if (t.kind == ControlKind::CheckBox) {
-        button = new CheckBox(Q(t.text), this);
+        button = new CheckBox(Q(t.text), page_);
     } else if (t.kind == ControlKind::RadioButton) {
-        auto* radio = new RadioButton(Q(t.text), this);
+        auto* radio = new RadioButton(Q(t.text), page_);
         // The dialog clears the rest of the group itself.
         radio->setAutoExclusive(false);
         button = radio;
     } else {
-        auto* push = new QPushButton(Q(t.text), this);
+        auto* push = new QPushButton(Q(t.text), page_);
         if (t.kind == ControlKind::DefPushButton) push->setDefault(true);
         button = push;
     }
@@ -158,11 +229,11 @@ QWidget* QtDialogView::MakeButton(const ControlTemplate& t) {
 
 QWidget* QtDialogView::MakeEdit(const ControlTemplate& t) {
     const int id = t.id;
-    auto* edit = new QLineEdit(this);
+    auto* edit = new QLineEdit(page_);
     // Digit-only edits are filtered by the dialog, which drops typed non-digits but
     // keeps what the edit already held; a validator would refuse every keystroke
     // into a text that holds anything else.
-    if (t.style & kPassword) edit->setEchoMode(QLineEdit::Password);
+    // The echo mode follows the dialog's state: a password can be shown.
     if (t.style & kReadOnly) {
         edit->setReadOnly(true);
         // A read-only edit shows the dialog's face, so it does not invite typing.
@@ -177,7 +248,7 @@ QWidget* QtDialogView::MakeEdit(const ControlTemplate& t) {
 
 QWidget* QtDialogView::MakeCombo(const ControlTemplate& t) {
     const int id = t.id;
-    auto* combo = new QComboBox(this);
+    auto* combo = new QComboBox(page_);
     combo->setMaxVisibleItems(kComboVisibleItems);
     if (t.style & kDropDown) GiveComboField(combo, id);
     connect(combo, &QComboBox::activated, this, [this, id](int index) {
@@ -256,6 +327,8 @@ void QtDialogView::Sync(const ControlTemplate& t, QWidget* w) {
         case ControlKind::Edit: {
             auto* edit = static_cast<QLineEdit*>(w);
             QSignalBlocker block(edit);
+            const auto echo = s.masked ? QLineEdit::Password : QLineEdit::Normal;
+            if (edit->echoMode() != echo) edit->setEchoMode(echo);
             if (edit->text() != text) {
                 // Keep the caret where typing left it, less what the dialog refused.
                 const int refused = static_cast<int>(edit->text().size() - text.size());
@@ -303,6 +376,13 @@ void QtDialogView::Closed(int result) { done(result); }
 
 void QtDialogView::CaptionChanged() {
     if (dlg_) setWindowTitle(Q(dlg_->Caption()));
+}
+
+void QtDialogView::FocusChanged(int id) {
+    if (QWidget* w = Widget(id)) {
+        w->setFocus(Qt::OtherFocusReason);
+        scroll_->ensureWidgetVisible(w);
+    }
 }
 
 // The close box (and any path of Qt's own that rejects the dialog); Esc is told apart in

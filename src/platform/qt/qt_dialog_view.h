@@ -1,6 +1,8 @@
 #pragma once
 // The window of one dialog. It holds no state of its own: every widget shows what the
 // dialog's control state says, and only what a person does is passed back to the dialog.
+// The controls sit on a page inside a scroll area: a window the screen cannot hold whole
+// scrolls, and a window made larger moves its controls as their anchors say.
 
 #include <map>
 #include <string>
@@ -8,11 +10,14 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 
 #include "platform/dialog.h"
 
 class QComboBox;
 class QMenu;
+class QScrollArea;
 
 namespace platform {
 
@@ -24,11 +29,21 @@ class QtDialogView : public QDialog, public DialogView {
     struct Control {
         const ControlTemplate* tmpl;
         QWidget* widget;
+        QRect base;  // where the template puts it, in pixels
     };
     // Every control of the template, labels and group boxes included, in template order.
     const std::vector<Control>& Controls() const { return controls_; }
     QWidget* Widget(int id) const;
     const DialogTemplate& Template() const { return tmpl_; }
+    // The page the controls sit on; control geometries are in its coordinates.
+    QWidget* Page() const { return page_; }
+    // The template's size in pixels: the page is never smaller.
+    QSize BaseSize() const { return base_; }
+
+    // Sizes the window to the template's, or less where the work area (the screen less
+    // its panels; empty: no limit) cannot hold the window with its title bar and border,
+    // and sets how far it may be resized.
+    void FitInto(const QSize& workArea);
 
     // Makes every widget show the dialog's current state.
     void SyncAll();
@@ -58,6 +73,7 @@ class QtDialogView : public QDialog, public DialogView {
     void ControlChanged(int id) override;
     void Closed(int result) override;
     void CaptionChanged() override;
+    void FocusChanged(int id) override;
 
     // QDialog: the close box and any default-button path go to the dialog.
     void reject() override;
@@ -66,6 +82,7 @@ class QtDialogView : public QDialog, public DialogView {
   protected:
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
     QWidget* MakeControl(const ControlTemplate& t);
@@ -82,9 +99,15 @@ class QtDialogView : public QDialog, public DialogView {
     int ControlOf(const QWidget* w) const;
     // Enter, as the dialog rules it; the focus follows where the dialog moves it.
     void EnterKey();
+    // Sizes the page to the window (never below the template) and places every control
+    // by its anchor.
+    void LayOut();
 
     const DialogTemplate& tmpl_;
     Dialog* dlg_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* page_ = nullptr;
+    QSize base_;
     std::vector<Control> controls_;
     std::map<int, QWidget*> byId_;
     int busy_ = 0;

@@ -282,7 +282,8 @@ class Checker {
     }
 
     void InsideDialog(const Control& c) {
-        const QRect client(0, 0, view_.width(), view_.height());
+        // The page the controls sit on: the window, or more where the window scrolls.
+        const QRect client(QPoint(0, 0), view_.Page()->size());
         const QRect r = c.widget->geometry();
         if (r.isEmpty() || client.contains(r)) return;
         Report(Describe(c) + " lies outside the dialog: it spans x " + std::to_string(r.left()) +

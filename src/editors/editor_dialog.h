@@ -1,0 +1,83 @@
+#pragma once
+// What every editor does around its fields: it knows whether the installer has changed
+// anything since the controls were last loaded or saved, asks before such work would be
+// lost (another device or keypad chosen, a reload, the window closed), says "已保存" for a
+// moment after a save that stored everything, and shows passwords on request.
+
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/dialog_template.h"
+
+namespace editors {
+
+class EditorDialog : public platform::Dialog {
+  public:
+    static constexpr const char* kUnsavedQuestion = "当前修改尚未保存，是否保存？";
+    static constexpr const char* kSavedText = "已保存";
+    static constexpr const char* kShowPasswordText = "显示密码";
+    // How long "已保存" stays.
+    static constexpr unsigned kSavedShowMs = 2000;
+
+    // True while the controls hold changes the installer made since the last load or
+    // save; a load never makes them so.
+    bool Modified() const { return edited_ || choiceUnsaved_; }
+
+  protected:
+    // savedNote: the static text that shows "已保存".
+    EditorDialog(const platform::DialogTemplate& tmpl, int savedNote);
+
+    // Writes the controls into the image. True when every field was stored: a field that
+    // was refused, or a write that failed, leaves the changes unsaved.
+    virtual bool Save() = 0;
+
+    // Saves; a save that stored everything leaves the controls unmodified and says so in
+    // the dialog. Returns what Save returned.
+    bool SaveAndConfirm();
+    // The controls now show what the image holds (or were emptied by a failed load).
+    void MarkUnmodified();
+    // A choice took effect in the controls without being saved (a device's attribute,
+    // which reloads the rest): a reload keeps it, but closing or leaving would lose it.
+    void NoteUnsavedChoice() { choiceUnsaved_ = true; }
+    // A control whose changes are no edit of the image's values: a selector, a toggle.
+    void NotAnEdit(int id);
+
+    // What a combo shows, to be put back when the installer takes a choice back.
+    struct ComboValue {
+        int index = -1;
+        std::string text;
+    };
+    ComboValue ComboNow(int id) const;
+    void PutBack(int id, const ComboValue& value);
+
+    // The installer chose another item in combo while the controls may hold changes that
+    // the reload this choice brings would drop. Unmodified, true at once. Otherwise asks:
+    // "保存" saves the changes with the combo put back to previous (they belong to it), then
+    // chooses the new item again; "不保存" goes on; "取消", or a save that refused a field,
+    // puts the combo back to previous and returns false, the changes still in place.
+    bool MayReplaceChanges(int combo, const ComboValue& previous);
+    // The same for a reload that keeps the unsaved choices and drops only the edits: asks
+    // only when there are edits.
+    bool MayReplaceEdits(int combo, const ComboValue& previous);
+
+    // The check box toggle shows the password edits' text while it is ticked.
+    void BindPasswordToggle(int toggle, std::vector<int> passwords);
+
+    // The close box and Esc: asks first when the controls hold changes.
+    void OnCancel() override;
+    void OnTimer(int timerId) override;
+    void OnUserChange(int id) override;
+
+  private:
+    // Asks the question; true when the caller may go on (saved everything, or discard).
+    bool SavedOrDiscarded();
+    bool AskBeforeReplacing(int combo, const ComboValue& previous);
+
+    int savedNote_;
+    bool edited_ = false;
+    bool choiceUnsaved_ = false;
+    std::vector<int> notEdits_;
+};
+
+}  // namespace editors
