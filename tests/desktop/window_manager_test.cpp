@@ -117,10 +117,11 @@ class WindowManagerTest : public ::testing::Test {
     }
     std::vector<std::string> Clients() { return WindowIds(Root("_NET_CLIENT_LIST")); }
 
-    // The managed window whose _NET_WM_NAME is title, or empty.
+    // The managed window whose _NET_WM_NAME starts with title (the site's folder follows), or
+    // empty.
     std::string ClientNamed(const std::string& title) {
         for (const std::string& id : Clients()) {
-            if (Property(id, "_NET_WM_NAME").find("\"" + title + "\"") != std::string::npos)
+            if (Property(id, "_NET_WM_NAME").find("\"" + title) != std::string::npos)
                 return id;
         }
         return "";
@@ -155,8 +156,8 @@ TEST_F(WindowManagerTest, MainWindowIsANormalManagedWindow) {
         {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", {"DIALOG", "UTILITY", "TOOLBAR"}},
         {"WM_TRANSIENT_FOR", "not found", {}},
         {"_NET_WM_STATE", "_NET_WM_STATE", {"MODAL", "SKIP_TASKBAR", "SKIP_PAGER"}},
-        {"WM_NAME", " = \"" + title + "\"", {}},
-        {"_NET_WM_NAME", " = \"" + title + "\"", {}},
+        {"WM_NAME", " = \"" + title + " - work\"", {}},
+        {"_NET_WM_NAME", " = \"" + title + " - work\"", {}},
         {"WM_CLASS", "= \"panelcfg\", \"" + wmClass + "\"", {}},
         {"_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MINIMIZE", {}},
         {"WM_STATE", "Normal", {}},

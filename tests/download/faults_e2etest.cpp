@@ -207,14 +207,21 @@ TEST_P(UdpStartFailureTest, ShowsItsBoxSendsNothingAndUnlocksTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, UdpStartFailureTest,
-    ::testing::Values(StartFailure{"ImageMissing", [] { std::filesystem::remove(kImageFileName); },
-                                   kWriteAllButton, "配置文件不存在!重新启动该软件"},
-                      StartFailure{"VoiceFileMissing", [] {}, kWriteVoiceButton,
-                                   "语音文件PanelAlarmAudio.wav不存在!请核实文件及名称"},
-                      StartFailure{"VoiceFileOneByteTooLong",
-                                   [] { WriteFileBytes(kVoiceFileName, Bytes(163841, 0x55)); },
-                                   kWriteVoiceButton,
-                                   "语音文件PanelAlarmAudio.wav长度应小于160K!"}),
+    ::testing::Values(
+        StartFailure{"ImageMissing", [] { std::filesystem::remove(kImageFileName); },
+                     kWriteAllButton, "配置文件不存在!重新启动该软件"},
+        StartFailure{
+            "VoiceFileMissing",
+            // Where nobody can pick a file (the command line) the run
+            // says itself that the file is missing.
+            [] {
+                static_cast<platform::HeadlessBackend&>(platform::CurrentBackend()).choosers =
+                    false;
+            },
+            kWriteVoiceButton, "语音文件PanelAlarmAudio.wav不存在!请核实文件及名称"},
+        StartFailure{"VoiceFileOneByteTooLong",
+                     [] { WriteFileBytes(kVoiceFileName, Bytes(163841, 0x55)); }, kWriteVoiceButton,
+                     "语音文件PanelAlarmAudio.wav长度应小于160K!"}),
     [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
 
 TEST_F(MainWindowE2e, AComPortWithoutADeviceEndsTheRunBeforeItStarts) {
