@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "download/download_group.h"
+#include "download/run_observer.h"
 #include "link/download_frame.h"
 #include "link/transport.h"
 #include "model/config_image.h"
@@ -114,6 +115,9 @@ class DownloadRun {
 
     const DownloadRunState& State() const { return s_; }
 
+    // Who keeps track of what the panel holds; nullptr for nobody. Not owned.
+    void SetObserver(download::RunObserver* observer) { observer_ = observer; }
+
     // Where the run finds its files (the current directory unless a test says otherwise).
     std::string imagePath = kImageFileName;
     std::string voicePath = kVoiceFileName;
@@ -141,6 +145,10 @@ class DownloadRun {
     void TakeAnswerTime();
     void ResetExchange();
     void AdvanceAndSend(Trigger trigger);
+    // Moves to the next frame and sends it, or ends the run, or takes an empty step: true.
+    // False when the observer passed over the frame and the run goes on to the next.
+    bool SendNext(Trigger trigger);
+    download::RunStart ObservedStart() const;
     // Sends lastFrame, a new frame, and starts its timing; SendAgain resends it.
     void SendFirst();
     void SendAgain();
@@ -159,4 +167,5 @@ class DownloadRun {
     ConfigImage image_;
     platform::BinaryFile voice_;
     bool pending_ = false;  // marked, first tick not yet come
+    download::RunObserver* observer_ = nullptr;
 };

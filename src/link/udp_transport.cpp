@@ -2,6 +2,7 @@
 
 #include "link/download_frame.h"
 #include "link/udp_channel.h"
+#include "model/text_rules.h"
 
 std::string UdpTransport::Open(int) {
     return channel_.State().udpStarted ? std::string() : kNotStartedMessage;
@@ -21,3 +22,10 @@ std::vector<uint8_t> UdpTransport::TakeAnswer() {
 }
 
 size_t UdpTransport::MinAnswerLength() const { return kAnswerCodeOffset + 1; }
+
+std::string UdpTransport::PanelName() const {
+    const UdpLinkState& state = channel_.State();
+    const auto octets = ParseIpv4Text(state.deviceAddressText);
+    const std::string address = octets ? FormatIpv4(*octets) : state.deviceAddressText;
+    return "udp " + address + ":" + std::to_string(state.destinationPort);
+}
