@@ -4,6 +4,7 @@
 #include "app/defaults_question.h"
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
+#include "app/record_actions.h"
 #include "download/download_run.h"
 #include "editors/device_zone_editor.h"
 #include "editors/keypad_editor.h"
@@ -71,6 +72,7 @@ struct MainWindow::Link : RunHost {
             window.HandleTimer(DownloadRun::Trigger::AnswerArrived);
         };
         serialTransport.deviceOf = [this](int port) { return window.DeviceOfPort(port); };
+        run.SetObserver(&records.Keeper());
     }
 
     // RunHost
@@ -84,8 +86,8 @@ struct MainWindow::Link : RunHost {
     // The radio buttons choose the transport of each run: a link started once does not
     // keep every later run on UDP after "串口发送" has been chosen.
     Transport& CurrentTransport() override {
-        if (window.GetCheck(kIpRadio)) return udpTransport;
-        return serialTransport;
+        if (window.GetCheck(kIpRadio)) return records.Wrap(udpTransport);
+        return records.Wrap(serialTransport);
     }
 
     MainWindow& window;
@@ -94,6 +96,7 @@ struct MainWindow::Link : RunHost {
     SerialTransport serialTransport{serial};
     UdpTransport udpTransport{udp};
     DownloadRun run;
+    RecordActions records;  // observes the run: declared after it, gone before it
     PortLister listPorts = [] { return platform::ListSerialPorts(); };
     std::vector<platform::SerialPortInfo> found;  // as the port box lists them after COM8
 };
@@ -249,10 +252,16 @@ void MainWindow::StartJob(int job) {
         MessageBox(kNothingSelectedMessage);
         return;
     }
+    StartWrite(which, GroupsOfBoxes(ticked));
+}
+
+void MainWindow::StartWrite(DownloadRun::Job job, const GroupSet& groups) {
     DisableMainControls();
-    link_->run.MarkJob(which, GroupsOfBoxes(ticked));
+    link_->run.MarkJob(job, groups);
     SetTimer(kRunTimer, DownloadRun::kStartPeriodMs);
 }
+
+RecordActions& MainWindow::Records() { return link_->records; }
 
 const UdpLinkState& MainWindow::UdpState() const { return link_->udp.State(); }
 const DownloadRunState& MainWindow::RunState() const { return link_->run.State(); }

@@ -16,6 +16,8 @@ struct UdpLinkState;
 
 namespace app {
 
+class RecordActions;
+
 const platform::DialogTemplate& MainWindowTemplate();
 
 class MainWindow : public platform::Dialog {
@@ -48,6 +50,11 @@ class MainWindow : public platform::Dialog {
     bool WriteInProgress() const;
     // How the last run ended; meaningful once WriteInProgress() is false again.
     RunOutcome LastRunOutcome() const;
+
+    // The panel record and the trace of this window's runs.
+    RecordActions& Records();
+    // Starts a write job as its button does, with the groups a selected-items job writes.
+    void StartWrite(DownloadRun::Job job, const GroupSet& groups);
 
   protected:
     bool OnInitDialog() override;

@@ -82,8 +82,8 @@ TEST_P(ImageCommandRefuseTest, GivesTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageCommandRefuseTest,
-    ::testing::Values(Refused{{"diff"}, "diff needs two images or site folders: A B"},
-                      Refused{{"diff", "a"}, "diff needs two images or site folders: A B"},
+    ::testing::Values(Refused{{"diff"}, "diff needs two images, site folders or panel records: A B"},
+                      Refused{{"diff", "a"}, "diff needs two images, site folders or panel records: A B"},
                       Refused{{"diff", "a", "b", "c"}, "unexpected argument 'c'"},
                       Refused{{"export", "--format", "xml"}, "--format needs text, csv or json"},
                       Refused{{"export", "--format=csv", "--format=json"}, "--format given twice"},

@@ -1,0 +1,56 @@
+#pragma once
+// What the main window and the command line do with the panel record: keep it while runs
+// go (the run's observer), trace the line into a file, find the items that differ from
+// what the panel holds, and find what a resumed write has left to send.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "download/download_run.h"
+#include "download/panel_record.h"
+#include "download/record_keeper.h"
+#include "link/trace_transport.h"
+
+namespace app {
+
+inline constexpr const char* kNoRecordMessage = "没有主机记录：还没有向主机写入过配置!";
+inline constexpr const char* kNothingToResumeMessage = "上次写入已经完成，没有需要继续写入的数据!";
+
+// The job a resumed write repeats (sending only what the panel did not take).
+struct ResumePlan {
+    DownloadRun::Job job = DownloadRun::Job::SelectedItems;
+    GroupSet groups;
+};
+
+class RecordActions {
+  public:
+    RecordActions();
+
+    download::RecordKeeper& Keeper() { return keeper_; }
+    std::string RecordPath() const { return keeper_.RecordPath(); }
+
+    // The line a run goes over: the chosen one, or the trace around it while tracing.
+    Transport& Wrap(Transport& line);
+    // Traces every run into path from now on (appending); "" ends tracing. "" when done,
+    // otherwise the message to show.
+    std::string SetTracePath(const std::string& path);
+    const std::string& TracePath() const { return tracePath_; }
+
+    // The record as it is now; false when there is none (or it cannot be read).
+    bool LoadRecord(download::PanelRecord& record) const;
+    // The item boxes (control numbers) with a byte the panel record does not show the
+    // panel holding; every item when there is no record.
+    std::vector<int> ChangedItemBoxes() const;
+    // The unfinished write to resume, or the message why there is none.
+    std::variant<ResumePlan, std::string> PlanResume() const;
+
+  private:
+    download::RecordKeeper keeper_;
+    panel_link::TraceFile trace_;
+    panel_link::TraceTransport traceTransport_{trace_};
+    std::string tracePath_;
+};
+
+}  // namespace app
