@@ -50,15 +50,11 @@ int Session::Write(const Options& o) {
     }
     if (resume) {
         AnnounceResume(o, *resume);
-        window_.Records().Keeper().SelectChangedForNextRun();
-        return RunJob(o, [&] {
-            window_.StartWrite(resume->job, resume->groups);
-            return true;
-        });
+        return RunJob(o, [&] { return window_.UserClick(kResumeButton); });
     }
     TickItems(o);
     AnnounceWrite(o);
-    if (o.changedOnly) window_.Records().Keeper().SelectChangedForNextRun();
+    if (window_.GetCheck(kChangedOnlyCheck) != o.changedOnly) window_.UserClick(kChangedOnlyCheck);
     return RunJob(o, [&] { return window_.UserClick(InfoOf(*o.job).button); });
 }
 
@@ -132,9 +128,6 @@ int Session::RunJob(const Options& o, const std::function<bool()>& start) {
         [&] { return !window_.WriteInProgress() || platform::process::InterruptRequested(); },
         o.timeoutMs.value_or(int64_t{1} << 50));
     reporter_.EndBarLine();
-    if (const std::string& problem = window_.Records().Keeper().Problem(); !problem.empty()) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
-    }
     if (platform::process::InterruptRequested()) return kExitInterrupted;
     if (!ended) {
         return Fail("gave up after " + std::to_string(*o.timeoutMs / 1000) +

@@ -120,6 +120,7 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
         const int jobNumber = static_cast<int>(job);
         OnClicked(button, [this, jobNumber] { StartJob(jobNumber); });
     }
+    BindRecordControls();
 }
 
 MainWindow::~MainWindow() = default;
@@ -134,6 +135,7 @@ bool MainWindow::OnInitDialog() {
     // Set up even without an image: the boot and voice jobs never read it, and the jobs
     // that do say so themselves when they start.
     SetUpControls();
+    ShowRecordState();
     return true;
 }
 
@@ -256,6 +258,7 @@ void MainWindow::StartJob(int job) {
 }
 
 void MainWindow::StartWrite(DownloadRun::Job job, const GroupSet& groups) {
+    if (GetCheck(kChangedOnlyCheck)) link_->records.Keeper().SelectChangedForNextRun();
     DisableMainControls();
     link_->run.MarkJob(job, groups);
     SetTimer(kRunTimer, DownloadRun::kStartPeriodMs);
@@ -273,6 +276,7 @@ void MainWindow::OnDefaults() {
     if (confirm.DoModal() != platform::IDOK) return;
     ImageStatus status = WriteFactoryDefaults();
     if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
+    ShowRecordState();
 }
 
 namespace {
@@ -301,15 +305,18 @@ void MainWindow::OnEditor(int buttonId) {
             RunEditor<editors::SystemEditor>();
             break;
     }
+    ShowRecordState();
 }
 
 void MainWindow::DisableMainControls() {
     for (int id : kWorkControls) EnableWindow(id, false);
     for (int id : kTransportControls) EnableWindow(id, false);
+    EnableRecordControls(false);
 }
 
 void MainWindow::EnableMainControls(bool failed) {
     for (int id : kWorkControls) EnableWindow(id, true);
+    EnableRecordControls(true);
     // After a failure the link may be in any state: the next run asks for a fresh start.
     if (failed && link_->udp.State().udpStarted) link_->udp.Close();
     EnableTransportControls();

@@ -78,6 +78,16 @@ class MainWindow : public platform::Dialog {
     void OnEditor(int buttonId);
     void StartJob(int job);
 
+    // The panel record's controls (main_window_record.cpp).
+    void BindRecordControls();
+    void EnableRecordControls(bool enable);
+    void ShowRecordState();
+    void OnSelectChanged();
+    void OnResume();
+    void OnCompare();
+    void OnExportReport();
+    void OnTraceCheck();
+
     struct Link;  // transport and run state, kept out of this header
     std::unique_ptr<Link> link_;
 };

@@ -3,6 +3,7 @@
 #include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "app/record_controls.h"
 
 namespace app {
 
@@ -87,6 +88,7 @@ const DialogTemplate& MainWindowTemplate() {
         AddItemBoxes(d);
         AddTransport(d);
         AddJobsAndStatus(d);
+        AppendRecordControls(d);
         return d;
     }();
     return t;

@@ -16,6 +16,8 @@
 namespace app {
 
 inline constexpr const char* kNoRecordMessage = "没有主机记录：还没有向主机写入过配置!";
+inline constexpr const char* kReportFileName = "PanelCfgV20-report.txt";
+inline constexpr const char* kTraceFileName = "PanelCfgV20-trace.txt";
 inline constexpr const char* kNothingToResumeMessage = "上次写入已经完成，没有需要继续写入的数据!";
 
 // The job a resumed write repeats (sending only what the panel did not take).
@@ -29,6 +31,7 @@ class RecordActions {
     RecordActions();
 
     download::RecordKeeper& Keeper() { return keeper_; }
+    const download::RecordKeeper& Keeper() const { return keeper_; }
     std::string RecordPath() const { return keeper_.RecordPath(); }
 
     // The line a run goes over: the chosen one, or the trace around it while tracing.
@@ -52,5 +55,10 @@ class RecordActions {
     panel_link::TraceTransport traceTransport_{trace_};
     std::string tracePath_;
 };
+
+// The handover report of the image, what the panel record knows of the panel (its panel
+// and writes) and the image compared with the record, written to path. "" when written,
+// otherwise the message to show.
+std::string WriteReport(const RecordActions& records, const std::string& path);
 
 }  // namespace app

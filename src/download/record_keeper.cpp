@@ -71,7 +71,11 @@ void RecordKeeper::FrameAccepted(std::span<const uint8_t> frame) {
 void RecordKeeper::RunEnded(RunOutcome outcome) {
     selecting_ = false;
     changedOnly_ = false;
-    if (!running_) return;
+    if (running_) EndRun(outcome);
+    if (afterRun) afterRun();
+}
+
+void RecordKeeper::EndRun(RunOutcome outcome) {
     running_ = false;
     WriteOutcome written = WriteOutcome::Stopped;
     if (outcome == RunOutcome::Done) written = WriteOutcome::Done;

@@ -41,6 +41,8 @@ class RecordKeeper : public RunObserver {
     // What went wrong with the record in the last run ("" when nothing did): the run
     // itself never waits for the record nor stops for it.
     const std::string& Problem() const { return problem_; }
+    // Called once a run has ended and the record is closed (also when a run did not start).
+    std::function<void()> afterRun;
 
     // RunObserver
     void RunStarted(const RunStart& start) override;
@@ -51,6 +53,8 @@ class RecordKeeper : public RunObserver {
     void RunEnded(RunOutcome outcome) override;
 
   private:
+    void EndRun(RunOutcome outcome);
+
     Clock clock_;
     PanelRecord record_;
     bool running_ = false;
