@@ -289,9 +289,12 @@ void RunEditor() {
 
 void MainWindow::OnEditor(int buttonId) {
     switch (buttonId) {
-        case kZdsbButton:
-            RunEditor<editors::DeviceZoneEditor>();
+        case kZdsbButton: {
+            editors::DeviceZoneEditor editor;
+            editor.onImport = [this] { ImportZoneTable(); };
+            editor.DoModal();
             break;
+        }
         case kKeypadButton:
             RunEditor<editors::KeypadEditor>();
             break;

@@ -87,6 +87,8 @@ class MainWindow : public platform::Dialog {
     void OnCompare();
     void OnExportReport();
     void OnTraceCheck();
+    // The device and zone editor's "导入".
+    void ImportZoneTable();
 
     struct Link;  // transport and run state, kept out of this header
     std::unique_ptr<Link> link_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/cli_import.h"
 #include "app/compare_dialog.h"
 #include "app/item_boxes.h"
 #include "app/main_window.h"
@@ -99,6 +100,18 @@ void MainWindow::OnTraceCheck() {
         return;
     }
     MessageBox("通讯过程记录到 " + path);
+}
+
+void MainWindow::ImportZoneTable() {
+    const std::string path = platform::process::AbsolutePath(kZoneTableFileName);
+    const cli::ImportResult result = cli::ImportZoneFile(path, Records().Keeper().imagePath);
+    if (result.imported) {
+        MessageBox("防区表已导入: " + path);
+        return;
+    }
+    std::string text = "防区表没有导入，配置未作任何修改: " + path + "\n" + result.message;
+    for (size_t i = 0; i < result.errors.size() && i < 10; ++i) text += "\n" + result.errors[i];
+    MessageBox(text);
 }
 
 }  // namespace app

@@ -18,6 +18,8 @@ namespace app {
 inline constexpr const char* kNoRecordMessage = "没有主机记录：还没有向主机写入过配置!";
 inline constexpr const char* kReportFileName = "PanelCfgV20-report.txt";
 inline constexpr const char* kTraceFileName = "PanelCfgV20-trace.txt";
+// The zone table the device and zone editor's "导入" reads, beside the image.
+inline constexpr const char* kZoneTableFileName = "PanelCfgV20-zones.csv";
 inline constexpr const char* kNothingToResumeMessage = "上次写入已经完成，没有需要继续写入的数据!";
 
 // The job a resumed write repeats (sending only what the panel did not take).

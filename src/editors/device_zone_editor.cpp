@@ -199,6 +199,11 @@ bool SaveLinks(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refus
 
 DeviceZoneEditor::DeviceZoneEditor() : platform::Dialog(DeviceZoneEditorTemplate()) {
     OnClicked(ids::kSaveButton, [this] { SaveDevice(); });
+    OnClicked(ids::kImportButton, [this] {
+        if (!onImport) return;
+        onImport();
+        LoadDevice(true);
+    });
     OnSelChange(ids::kDeviceList, [this] { LoadDevice(true); });
     OnSelChange(ids::kCountList, [this] { LoadDevice(false); });
     OnSelChange(ids::kAttrList, [this] { LoadDevice(false); });

@@ -4,6 +4,7 @@
 // linkage outputs per zone. The values live only in the controls between a load and a
 // save; the image is the only store.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ class DeviceZoneEditor : public platform::Dialog {
     static constexpr const char* kLinkAttrMessage = "联动属性错误!";
 
     DeviceZoneEditor();
+
+    // "导入": reads a zone table into the image; the editor shows the device again after
+    // it. The table's reading lives above the editors, which install it here.
+    std::function<void()> onImport;
 
     // Every parameter name the editor reads or writes.
     static std::vector<std::string_view> ParamNames();

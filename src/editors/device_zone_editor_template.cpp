@@ -95,6 +95,8 @@ int AddTopRow(DialogTemplate& t, int topY) {
 
     t.Add(ControlKind::PushButton, ids::kSaveButton, "保存当前配置",
           Rect{kWidth - kMargin - 84, rowY - 1, 84, kFieldH + 2});
+    t.Add(ControlKind::PushButton, ids::kImportButton, "导入",
+          Rect{kWidth - kMargin - 84 - 46, rowY - 1, 40, kFieldH + 2});
     return topH;
 }
 

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/cli_export.h"
 #include "app/compare_dialog.h"
 #include "app/item_boxes.h"
 #include "app/record_actions.h"
 #include "app/record_controls.h"
 #include "download/e2e_fixture.h"
+#include "editors/device_zone_editor.h"
+#include "editors/device_zone_editor_ids.h"
 
 namespace {
 
@@ -157,6 +160,40 @@ TEST_F(RecordWindowTest, ReportAndTraceAreFilesBesideTheImage) {
           std::string("组 16  8 帧  完成"), std::string("【与主机记录比较】")}) {
         EXPECT_NE(written.find(part), std::string::npos) << part;
     }
+}
+
+TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableBesideTheImage) {
+    OpenWindow();  // makes the factory image
+    const Bytes factory = e2e::ReadFileBytes(kImageFileName);
+    std::string table = app::cli::ExportCsv(app::ImageView(factory));
+    const std::string before = "000设备防区1";
+    const size_t at = table.find(before);
+    ASSERT_NE(at, std::string::npos);
+    const size_t field = table.rfind(',', at) + 1;  // the name's cell, as the table has it
+    const std::string expected = table.substr(field, at - field) + "前门";
+    table.replace(at, before.size(), "前门");
+    e2e::WriteFileBytes(app::kZoneTableFileName, Bytes(table.begin(), table.end()));
+
+    std::string shown;
+    auto importAndLook = [&](platform::Dialog& editor) {
+        ASSERT_TRUE(editor.UserClick(editors::device_zone_ids::kImportButton));
+        shown = editor.GetWindowText(editors::device_zone_ids::kZoneNameFirst);
+    };
+    backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, importAndLook);
+    ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
+    EXPECT_EQ(shown, expected) << "the editor shows the device again after the import";
+    EXPECT_EQ(LastBox(), "防区表已导入: " + fs::absolute(app::kZoneTableFileName).string());
+    const Bytes imported = e2e::ReadFileBytes(kImageFileName);
+    EXPECT_NE(imported, factory);
+
+    // A table with a bad row changes nothing and says which line.
+    const std::string bad = table + "999,9,x,y\n";
+    e2e::WriteFileBytes(app::kZoneTableFileName, Bytes(bad.begin(), bad.end()));
+    backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, importAndLook);
+    ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
+    EXPECT_TRUE(LastBox().starts_with("防区表没有导入")) << LastBox();
+    EXPECT_NE(LastBox().find("line "), std::string::npos) << LastBox();
+    EXPECT_EQ(e2e::ReadFileBytes(kImageFileName), imported);
 }
 
 }  // namespace
