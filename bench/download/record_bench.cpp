@@ -7,7 +7,9 @@
 //   SyncEach      the same with the data synced and marked known at every frame, the
 //                 alternative the batching avoids
 //   OverKnown     a frame over bytes the record knows with other values: they are
-//                 forgotten, and that put on the disk, before the frame may go out
+//                 forgotten, and that put on the disk, before the frame may go out (a
+//                 run does this for all its frames at its start, with one sync; this is
+//                 the cost one frame would have on its own)
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -33,7 +35,8 @@ class ScratchRecord {
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
     }
     bool Open(download::PanelRecord& record) const {
-        if (dir_.empty() || !record.OpenForPanel(dir_ + "/PanelCfgV20.panel", "bench")) return false;
+        if (dir_.empty() || !record.OpenForPanel(dir_ + "/PanelCfgV20.panel", "bench"))
+            return false;
         record.BeginWrite({});
         return true;
     }
@@ -63,7 +66,8 @@ void RecordFrames(benchmark::State& state, Mode mode) {
         now += kFrameMs;
         record.Accepted(address, data, now);
         if (mode == Mode::SyncEach) record.Flush(now);
-        if (mode != Mode::OverKnown) address = (address + kFrame) % (download::kPanelMemorySize / 2);
+        if (mode != Mode::OverKnown)
+            address = (address + kFrame) % (download::kPanelMemorySize / 2);
         if (mode == Mode::OverKnown) record.Flush(now);  // known again for the next frame
     }
     state.SetItemsProcessed(state.iterations());

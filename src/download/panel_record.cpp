@@ -277,7 +277,7 @@ void PanelRecord::BeginWrite(WriteEntry entry) {
     if (!file_.WriteAt(kCountOffset, count, sizeof count)) healthy_ = false;
 }
 
-void PanelRecord::Forget(uint32_t address, std::span<const uint8_t> bytes) {
+bool PanelRecord::Forget(uint32_t address, std::span<const uint8_t> bytes, bool sync) {
     const auto end =
         static_cast<uint32_t>(std::min<uint64_t>(address + bytes.size(), kPanelMemorySize));
     // Data accepted but not yet marked known is marked first, so that it is forgotten
@@ -295,10 +295,15 @@ void PanelRecord::Forget(uint32_t address, std::span<const uint8_t> bytes) {
             changed = true;
         }
     }
-    if (!changed || !file_.IsOpen()) return;
+    if (!changed || !file_.IsOpen()) return changed;
     WriteMap(address, end - address);
     // On the disk before the frame goes out: after a power cut the panel may hold either.
-    if (!file_.SyncData()) healthy_ = false;
+    if (sync) SyncMap();
+    return true;
+}
+
+void PanelRecord::SyncMap() {
+    if (file_.IsOpen() && !file_.SyncData()) healthy_ = false;
 }
 
 void PanelRecord::Accepted(uint32_t address, std::span<const uint8_t> bytes, int64_t nowMs) {

@@ -86,8 +86,11 @@ class PanelRecord {
 
     // --- updates of a record open for writing; nowMs is the wall clock ---------------------
     void BeginWrite(WriteEntry entry);
-    // bytes are about to be sent to address: those known with another value become unknown.
-    void Forget(uint32_t address, std::span<const uint8_t> bytes);
+    // bytes are about to be sent to address: those known with another value become unknown,
+    // on the disk before it returns unless sync is false (then SyncMap() does it for many).
+    // True when a byte became unknown.
+    bool Forget(uint32_t address, std::span<const uint8_t> bytes, bool sync = true);
+    void SyncMap();
     // The panel accepted bytes at address.
     void Accepted(uint32_t address, std::span<const uint8_t> bytes, int64_t nowMs);
     void EndWrite(WriteOutcome outcome, int64_t nowMs);

@@ -3,6 +3,7 @@
 #include "download/download_run.h"
 #include "link/frame_view.h"
 #include "model/config_image.h"
+#include "platform/direct_file.h"
 
 namespace download {
 
@@ -26,7 +27,7 @@ size_t FramesToSend(const std::vector<PlannedFrame>& plan, std::span<const uint8
 }
 
 RecordKeeper::RecordKeeper(Clock wallClock)
-    : imagePath(kImageFileName), clock_(std::move(wallClock)) {}
+    : imagePath(kImageFileName), voicePath(kVoiceFileName), clock_(std::move(wallClock)) {}
 
 // A program that ends while its run goes on (the command line interrupted) leaves the
 // write logged as stopped, not as still going.
@@ -52,6 +53,30 @@ void RecordKeeper::RunStarted(const RunStart& start) {
     entry.changedOnly = selecting_;
     entry.link = start.panel;
     record_.BeginWrite(entry);
+    ForgetWhatTheJobChanges(start);
+}
+
+// Each frame forgets what it may change before it goes out anyway; doing it for the whole
+// job first puts it on the disk with one sync instead of one a frame (a few milliseconds
+// each, against a frame's round trip of about ten over UDP).
+void RecordKeeper::ForgetWhatTheJobChanges(const RunStart& start) {
+    std::vector<uint8_t> image;
+    std::vector<uint8_t> voice;
+    // The run holds its files while it goes; these reads take no lock.
+    auto readWhole = [](const std::string& path, std::vector<uint8_t>& out) {
+        platform::DirectFile file;
+        if (!file.Open(path, platform::DirectFile::Mode::Read)) return;
+        out.resize(static_cast<size_t>(file.Length()));
+        out.resize(file.ReadAt(0, out.data(), out.size()));
+    };
+    const bool params = (start.groups & AllParameterGroups()).any();
+    if (params) readWhole(imagePath, image);
+    if (start.groups.test(kVoiceGroup)) readWhole(voicePath, voice);
+    bool forgot = false;
+    for (const PlannedFrame& frame : PlanFrames(start.groups, start.voiceLength)) {
+        forgot |= record_.Forget(frame.address, FrameData(frame, image, voice), false);
+    }
+    if (forgot) record_.SyncMap();
 }
 
 bool RecordKeeper::WantFrame(uint32_t address, std::span<const uint8_t> data) {

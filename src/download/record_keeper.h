@@ -33,6 +33,8 @@ class RecordKeeper : public RunObserver {
     // The image whose record this is (the run's image path); the record lies beside it.
     std::string imagePath;
     std::string RecordPath() const { return PanelRecord::PathBeside(imagePath); }
+    // The voice file a voice job sends (the run's voice path).
+    std::string voicePath;
 
     // The next run sends only the frames the record does not show on the panel already.
     void SelectChangedForNextRun() { changedOnly_ = true; }
@@ -54,6 +56,8 @@ class RecordKeeper : public RunObserver {
 
   private:
     void EndRun(RunOutcome outcome);
+    // Forgets, with one sync, every known byte the job's frames will change.
+    void ForgetWhatTheJobChanges(const RunStart& start);
 
     Clock clock_;
     PanelRecord record_;

@@ -328,4 +328,39 @@ TEST_F(ChangedFramesTest, AByteTheRecordDoesNotKnowIsSentAsChanged) {
     EXPECT_EQ(download::ChangedGroups(image, record), GroupSet().set(4));
 }
 
+// The keeper at a run's start: every known byte the job will change becomes unknown on
+// the disk before the first frame, and bytes the job leaves as they are stay known.
+TEST_F(PanelRecordTest, ARunStartForgetsWhatItsJobWillChange) {
+    testsupport::TempDir site("panelcfg_keeper");
+    const std::string imagePath = site / "PanelCfgV20.pel";
+    Bytes image(48 * 1024, 0x30);
+    image[15000 + 16] = 0x31;  // zone 2's name differs from what the panel holds
+    {
+        std::ofstream out(imagePath, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()),
+                  static_cast<std::streamsize>(image.size()));
+    }
+    {
+        PanelRecord r;
+        ASSERT_TRUE(r.OpenForPanel(PanelRecord::PathBeside(imagePath), kPanelA));
+        r.BeginWrite(Entry({6}));
+        r.Accepted(15000, Bytes(256, 0x30), 0);  // zone names 1 to 16 as 0x30
+        r.Accepted(4000, Bytes{0x77}, 0);        // a password byte the job does not touch
+        r.EndWrite(WriteOutcome::Done, 1);
+    }
+    download::RecordKeeper keeper([] { return int64_t{5}; });
+    keeper.imagePath = imagePath;
+    download::RunStart start;
+    start.groups.set(6);
+    start.panel = kPanelA;
+    keeper.RunStarted(start);
+
+    PanelRecord disk;
+    ASSERT_TRUE(disk.Load(PanelRecord::PathBeside(imagePath)));
+    EXPECT_FALSE(disk.Known(15000 + 16));
+    EXPECT_EQ(disk.KnownCount(15000, 256), 255u);
+    EXPECT_TRUE(disk.KnownEqual(4000, Bytes{0x77}));
+    EXPECT_EQ(disk.Writes().back().outcome, WriteOutcome::Running);
+}
+
 }  // namespace
