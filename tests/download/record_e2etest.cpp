@@ -138,15 +138,9 @@ TEST_P(RecordE2e, AFailedWriteKnowsWhatThePanelTookBeforeFallingSilent) {
     ASSERT_TRUE(std::holds_alternative<app::ResumePlan>(dlg->Records().PlanResume()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, RecordE2e, ::testing::Values(Line::Udp, Line::Serial),
-                         [](const auto& info) {
-                             return std::string(info.param == Line::Udp ? "Udp" : "Serial");
-                         });
-
-class RecordUdpE2e : public RecordE2e {};
-
-TEST_F(RecordUdpE2e, AStoppedWriteKnowsTheFramesAcceptedBeforeTheStop) {
-    ASSERT_NO_FATAL_FAILURE(Open(Line::Udp));
+TEST_P(RecordE2e, AStoppedWriteKnowsTheFramesAcceptedBeforeTheStop) {
+    ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
+    if (IsSkipped()) return;
     TickShortJob();
     ASSERT_TRUE(dlg->UserClick(kWriteSelectedButton));
     ASSERT_TRUE(Drive([&] { return sim->GetCounters().stored >= 4; }));
@@ -165,6 +159,11 @@ TEST_F(RecordUdpE2e, AStoppedWriteKnowsTheFramesAcceptedBeforeTheStop) {
     EXPECT_LE(w.framesAccepted, stored);
     EXPECT_TRUE(KnowsFirstFrames(*record, w.framesAccepted));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, RecordE2e, ::testing::Values(Line::Udp, Line::Serial),
+                         [](const auto& info) {
+                             return std::string(info.param == Line::Udp ? "Udp" : "Serial");
+                         });
 
 // Changes made to the image after everything was written, and the frames a write of only
 // what changed then sends, counted from the map's shapes.
