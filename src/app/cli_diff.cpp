@@ -44,9 +44,62 @@ std::vector<std::string> DiffLines(const std::vector<uint8_t>& before,
     return lines;
 }
 
+DiffSide ImageSide(const std::vector<uint8_t>& bytes) {
+    DiffSide side;
+    side.entries = DescribeImage(ImageView(bytes));
+    side.unknown.assign(side.entries.size(), false);
+    return side;
+}
+
+// The record's known bytes with the unknown ones filled in several ways: a parameter
+// whose value reads differently under two fills depends on a byte the record does not
+// know. The fills differ in every bit, and in how text, flags and numbers read them.
+DiffSide RecordSide(const download::PanelRecord& record) {
+    static constexpr uint8_t kFills[] = {0xFF, 0x00, 0x01, 0x41, 0x7E};
+    const uint32_t used = download::kPanelMemorySize;
+    std::vector<uint8_t> bytes(used);
+    DiffSide side;
+    for (uint8_t fill : kFills) {
+        for (uint32_t a = 0; a < used; ++a) bytes[a] = record.Known(a) ? record.At(a) : fill;
+        std::vector<ParamEntry> entries = DescribeImage(ImageView(bytes));
+        if (side.entries.empty()) {
+            side.entries = std::move(entries);
+            side.unknown.assign(side.entries.size(), false);
+            continue;
+        }
+        for (size_t i = 0; i < side.entries.size() && i < entries.size(); ++i) {
+            if (entries[i].value != side.entries[i].value) side.unknown[i] = true;
+        }
+    }
+    return side;
+}
+
+std::optional<DiffSide> ReadDiffSide(const std::string& path) {
+    download::PanelRecord record;
+    if (record.Load(path)) return RecordSide(record);
+    if (auto image = ReadImageOrSite(path)) return ImageSide(*image);
+    return std::nullopt;
+}
+
+std::vector<std::string> DiffSides(const DiffSide& before, const DiffSide& after) {
+    std::vector<std::string> lines;
+    const auto& a = before.entries;
+    const auto& b = after.entries;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const bool unknownA = before.unknown[i];
+        const bool unknownB = after.unknown[i];
+        if (unknownA && unknownB) continue;
+        if (!unknownA && !unknownB && a[i].value == b[i].value) continue;
+        lines.push_back(a[i].subject + " " + a[i].label + ": " +
+                        (unknownA ? kUnknownValue : ShownValue(a[i], false)) + " → " +
+                        (unknownB ? kUnknownValue : ShownValue(b[i], false)));
+    }
+    return lines;
+}
+
 int RunDiff(const std::string& before, const std::string& after) {
-    const auto a = ReadImageOrSite(before);
-    const auto b = ReadImageOrSite(after);
+    const auto a = ReadDiffSide(before);
+    const auto b = ReadDiffSide(after);
     for (const auto* side : {&before, &after}) {
         if (!(side == &before ? a : b)) {
             std::fprintf(stderr, "%s: diff: cannot read an image at '%s'\n", kProgram,
@@ -54,7 +107,7 @@ int RunDiff(const std::string& before, const std::string& after) {
             return kExitUsage;
         }
     }
-    const std::vector<std::string> lines = DiffLines(*a, *b);
+    const std::vector<std::string> lines = DiffSides(*a, *b);
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     return lines.empty() ? kExitOk : kExitFailed;
 }

@@ -237,23 +237,43 @@ bool ApplyZoneTable(ConfigImage& image, const ImageView& current,
     return true;
 }
 
-int RunImportZones(const std::string& path) {
+ImportResult ImportZoneFile(const std::string& path, const std::string& imagePath) {
+    ImportResult result;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail("cannot read the zone table " + path);
+    if (!in) {
+        result.message = "cannot read the zone table " + path;
+        return result;
+    }
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     const ZoneTable table = ParseZoneTable(bytes);
     if (!table.errors.empty()) {
-        for (const std::string& e : table.errors)
-            std::fprintf(stderr, "%s: %s\n", path.c_str(), e.c_str());
-        return Fail("nothing imported: " + std::to_string(table.errors.size()) + " errors");
+        result.errors = table.errors;
+        result.message = "nothing imported: " + std::to_string(table.errors.size()) + " errors";
+        return result;
     }
-    const auto current = ReadImageOrSite(".");
+    const auto current = ReadImageOrSite(imagePath);
     ConfigImage image;
-    if (!current || !image.OpenWrite()) return Fail(std::string("cannot open ") + kImageFileName);
+    if (!current || !image.OpenWrite(imagePath)) {
+        result.message = "cannot open " + imagePath;
+        return result;
+    }
     const bool written = ApplyZoneTable(image, ImageView(*current), table.edits);
-    if (!image.Close() || !written)
-        return Fail(std::string("writing ") + kImageFileName + " failed");
-    std::printf("Imported %zu zones into %s.\n", table.edits.size(), kImageFileName);
+    if (!image.Close() || !written) {
+        result.message = "writing " + imagePath + " failed";
+        return result;
+    }
+    result.imported = true;
+    result.message =
+        "Imported " + std::to_string(table.edits.size()) + " zones into " + imagePath + ".";
+    return result;
+}
+
+int RunImportZones(const std::string& path) {
+    const ImportResult result = ImportZoneFile(path, kImageFileName);
+    for (const std::string& e : result.errors)
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.c_str());
+    if (!result.imported) return Fail(result.message);
+    std::printf("%s\n", result.message.c_str());
     return kExitOk;
 }
 

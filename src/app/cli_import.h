@@ -44,6 +44,15 @@ ZoneTable ParseZoneTable(std::string_view fileBytes);
 bool ApplyZoneTable(model::ConfigImage& image, const ImageView& current,
                     const std::vector<ZoneEdit>& edits);
 
+// The zone table at path read into the image at imagePath, checked whole first. The
+// message to show: how many zones were imported, or why nothing was.
+struct ImportResult {
+    bool imported = false;
+    std::string message;
+    std::vector<std::string> errors;  // "line N: ..." when the table was refused
+};
+ImportResult ImportZoneFile(const std::string& path, const std::string& imagePath);
+
 // import-zones FILE into the working directory's image: 0 when written, 1 otherwise.
 int RunImportZones(const std::string& path);
 

@@ -171,6 +171,23 @@ std::string ApplyPort(ParseState& s, std::string_view option, const std::string&
     return "";
 }
 
+std::string ApplyChanged(ParseState& s, std::string_view, const std::string&) {
+    s.o.changedOnly = true;
+    return "";
+}
+
+std::string ApplyResume(ParseState& s, std::string_view, const std::string&) {
+    s.o.resume = true;
+    return "";
+}
+
+std::string ApplyTrace(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.tracePath) return "--trace given twice";
+    if (value.empty()) return "--trace needs a FILE";
+    s.o.tracePath = value;
+    return "";
+}
+
 std::string ApplyYes(ParseState& s, std::string_view, const std::string&) {
     s.o.confirmed = true;
     return "";
@@ -209,6 +226,14 @@ constexpr CliOption kOptions[] = {
      "the boot file: the parameter map text", false},
     {"--voice", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--voice",
      "the voice file PanelAlarmAudio.wav (at most 163840 bytes)", false},
+    {"--changed", nullptr, ArgKind::Flag, ApplyChanged, Section::Job, "--changed",
+     "with a job (default --all): send only the frames whose bytes\n"
+     "differ from what the panel record says the panel holds",
+     false},
+    {"--resume", nullptr, ArgKind::Flag, ApplyResume, Section::Job, "--resume",
+     "instead of a job: the last write that failed or was stopped,\n"
+     "only the frames the panel did not accept",
+     false},
     {"--com", nullptr, ArgKind::Value, ApplyCom, Section::Transport, "--com N",
      "serial port COM N, N from 1 to 8, at 9600 baud. Its device is\n"
      "the path in the environment variable PANEL_COMN when set\n"
@@ -232,6 +257,10 @@ constexpr CliOption kOptions[] = {
      false},
     {"--dir", nullptr, ArgKind::Value, ApplyDir, Section::General, "--dir DIR",
      "work in DIR instead of the current directory", false},
+    {"--trace", nullptr, ArgKind::Value, ApplyTrace, Section::General, "--trace FILE",
+     "write: append every frame sent and every answer to FILE, with\n"
+     "a millisecond timestamp, the bytes and what they say",
+     false},
     {"--timeout", nullptr, ArgKind::Value, ApplyTimeout, Section::General, "--timeout SECONDS",
      "give up a write that has not ended after SECONDS (default:\n"
      "wait as long as the run goes on, as the window does)",
@@ -254,7 +283,13 @@ ParseResult Usage(std::string error) { return {std::nullopt, std::move(error)}; 
 ParseResult CheckWrite(const ParseState& s) {
     const Options& o = s.o;
     if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
-    if (!o.job) return Usage("write needs a job: --all, --names, --items LIST, --boot or --voice");
+    if (o.resume && (o.job || o.changedOnly)) {
+        return Usage("--resume repeats the last unfinished write: give no job and no --changed");
+    }
+    if (!o.job && !o.resume && !o.changedOnly) {
+        return Usage(
+            "write needs a job: --all, --names, --items LIST, --boot, --voice or --resume");
+    }
     if (!HasTransport(o)) {
         if (o.destinationPort || o.sourcePort) return Usage("--dport and --sport need --udp IP");
         return Usage(
@@ -267,7 +302,9 @@ ParseResult CheckWrite(const ParseState& s) {
     }
     if (o.deviceIp && !o.destinationPort) return Usage("--udp needs --dport PORT");
     if (o.deviceIp && !o.sourcePort) return Usage("--udp needs --sport PORT (0 for any free port)");
-    return {o, ""};
+    Options checked = o;
+    if (checked.changedOnly && !checked.job) checked.job = Job::All;
+    return {checked, ""};
 }
 
 constexpr const char* kCommandList = "write, defaults, verify-dump, diff, export or import-zones";
@@ -294,8 +331,9 @@ ParseResult CheckImageCommand(ParseState& s) {
                           : o.command == Command::ImportZones ? 2
                                                               : 1;
     if (p.size() < wanted) {
-        return Usage(o.command == Command::Diff ? "diff needs two images or site folders: A B"
-                                                : "import-zones needs the zone table FILE.csv");
+        return Usage(o.command == Command::Diff
+                         ? "diff needs two images, site folders or panel records: A B"
+                         : "import-zones needs the zone table FILE.csv");
     }
     if (p.size() > wanted) return Usage("unexpected argument '" + p[wanted] + "'");
     if (o.command == Command::Diff) o.diffPaths = {p[1], p[2]};
@@ -323,8 +361,8 @@ ParseResult Finish(ParseState& s) {
     }
     o.command = found->command;
     if (o.command == Command::Help) return {o, ""};
-    const bool writeOptions =
-        o.job || HasTransport(o) || o.destinationPort || o.sourcePort || o.timeoutMs;
+    const bool writeOptions = o.job || HasTransport(o) || o.destinationPort || o.sourcePort ||
+                              o.timeoutMs || o.changedOnly || o.resume || o.tracePath;
     if (o.command != Command::Write && writeOptions) {
         return Usage("job, transport and --timeout options belong to 'write'");
     }
@@ -433,7 +471,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
 
 // The help's fixed texts, around the option lines the option table writes.
 constexpr const char* kHelpHead = R"(Usage:
-  panelcfg-cli [--dir DIR] [--timeout SECONDS] write JOB TRANSPORT
+  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write [--changed] JOB TRANSPORT
+  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write --resume TRANSPORT
   panelcfg-cli [--dir DIR] defaults --yes
   panelcfg-cli [--dir DIR] verify-dump FILE
   panelcfg-cli diff A B
@@ -450,7 +489,8 @@ missing it is created with the factory values first, as the window does at start
 write JOB TRANSPORT
   Writes one job into the panel. The status line shows group.entry-->percent of the
   entry being written (a progress bar with bytes and time left on a terminal); each
-  message the window would show in a box is printed on stderr.
+  message the window would show in a box is printed on stderr. Every frame the panel
+  accepts goes into the panel record PanelCfgV20.panel beside the image.
 
   JOB, exactly one of:
 )";
@@ -465,9 +505,11 @@ verify-dump FILE
   difference. Also says whether the rest of the dump is still erased (0xFF).
 
 diff A B
-  Lists every parameter that differs between two images, each an image file or a
-  site folder (its PanelCfgV20.pel), one line each in the window's terms:
-  "设备 003 防区 2 名称: 前门 → 后门". Passwords show only that they changed.
+  Lists every parameter that differs between two images, each an image file, a
+  site folder (its PanelCfgV20.pel) or a panel record (PanelCfgV20.panel: what the
+  panel holds as far as known), one line each in the window's terms:
+  "设备 003 防区 2 名称: 前门 → 后门". Passwords show only that they changed. A
+  parameter the record does not know shows as 未知.
   Exit status 0 when equal, 1 when different, 2 when a side cannot be read.
 
 export [--format text|csv|json] [--show-passwords]

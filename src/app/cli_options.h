@@ -42,11 +42,16 @@ struct Options {
     std::optional<std::string> deviceIp;
     std::optional<std::string> destinationPort;  // as a plain decimal number
     std::optional<std::string> sourcePort;
+    // Only the frames whose bytes the panel record does not show the panel holding.
+    bool changedOnly = false;
+    // The last unfinished write again, only what the panel did not accept.
+    bool resume = false;
+    std::optional<std::string> tracePath;  // every frame and answer into this file
     // defaults
     bool confirmed = false;
     // verify-dump
     std::string dumpPath;
-    // diff: the two images or site folders
+    // diff: the two images, site folders or panel records
     std::vector<std::string> diffPaths;
     // export
     std::optional<Format> format;

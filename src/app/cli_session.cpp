@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <variant>
 
 #include "app/defaults_question.h"
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
+#include "app/record_actions.h"
 #include "download/download_run.h"
 #include "link/serial_port.h"
 #include "link/udp_channel.h"
@@ -35,10 +37,35 @@ void Session::Open() {
 }
 
 int Session::Write(const Options& o) {
+    std::optional<ResumePlan> resume;
+    if (o.resume) {
+        auto plan = window_.Records().PlanResume();
+        if (auto* why = std::get_if<std::string>(&plan)) {
+            // A write that already ended well leaves nothing to do, which is no failure.
+            std::fprintf(stderr, "%s: %s\n", kProgram, why->c_str());
+            return *why == kNothingToResumeMessage ? kExitOk : kExitFailed;
+        }
+        resume = std::get<ResumePlan>(plan);
+    }
     if (int code = ChooseTransport(o); code != kExitOk) return code;
+    if (o.tracePath) {
+        if (std::string refusal = window_.Records().SetTracePath(*o.tracePath); !refusal.empty()) {
+            return Fail(refusal);
+        }
+    }
+    if (resume) {
+        AnnounceResume(o, *resume);
+        return RunJob(o, [&] { return window_.UserClick(kResumeButton); });
+    }
     TickItems(o);
     AnnounceWrite(o);
-    return RunJob(o);
+    if (window_.GetCheck(kChangedOnlyCheck) != o.changedOnly) window_.UserClick(kChangedOnlyCheck);
+    return RunJob(o, [&] { return window_.UserClick(InfoOf(*o.job).button); });
+}
+
+void Session::AnnounceResume(const Options& o, const ResumePlan& plan) {
+    std::printf("Resuming the last unfinished write, only what the panel did not accept,");
+    AnnounceLine(o);
 }
 
 int Session::ChooseTransport(const Options& o) {
@@ -85,6 +112,11 @@ void Session::AnnounceWrite(const Options& o) {
             separator = ", ";
         }
     }
+    if (o.changedOnly) std::printf(", only what differs from the panel record");
+    AnnounceLine(o);
+}
+
+void Session::AnnounceLine(const Options& o) {
     if (o.com) {
         std::printf(" over COM%d (%s)\n", *o.com, SerialPort::DeviceName(*o.com).c_str());
     } else if (o.portDevice) {
@@ -95,8 +127,8 @@ void Session::AnnounceWrite(const Options& o) {
     std::fflush(stdout);
 }
 
-int Session::RunJob(const Options& o) {
-    if (!window_.UserClick(InfoOf(*o.job).button)) return Fail("the job button did not respond");
+int Session::RunJob(const Options& o, const std::function<bool()>& start) {
+    if (!start()) return Fail("the job button did not respond");
     const bool ended = backend_.Headless().RunUntil(
         [&] { return !window_.WriteInProgress() || platform::process::InterruptRequested(); },
         o.timeoutMs.value_or(int64_t{1} << 50));

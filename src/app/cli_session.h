@@ -3,10 +3,16 @@
 // the window drives it: the command line sets the controls and presses the buttons, so a
 // write from the command line follows exactly the path of a write from the window.
 
+#include <functional>
+
 #include "app/cli_options.h"
 #include "app/cli_progress.h"
 #include "app/main_window.h"
 #include "platform/headless/headless_backend.h"
+
+namespace app {
+struct ResumePlan;
+}
 
 namespace app::cli {
 
@@ -29,7 +35,11 @@ class Session {
     int ChooseTransport(const Options& o);
     void TickItems(const Options& o);
     void AnnounceWrite(const Options& o);
-    int RunJob(const Options& o);
+    void AnnounceResume(const Options& o, const ResumePlan& plan);
+    // " over ..." and the line end.
+    void AnnounceLine(const Options& o);
+    // start presses the job's button (or starts the job); false when it did not respond.
+    int RunJob(const Options& o, const std::function<bool()>& start);
 
     platform::HeadlessBackend backend_;
     MainWindow window_;

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     // A relative dump path names a file where the command was given, not in --dir.
     if (o.command == Command::VerifyDump) o.dumpPath = process::AbsolutePath(o.dumpPath);
     if (o.command == Command::ImportZones) o.importPath = process::AbsolutePath(o.importPath);
+    if (o.tracePath) o.tracePath = process::AbsolutePath(*o.tracePath);
     if (o.command == Command::Diff) return RunDiff(o.diffPaths[0], o.diffPaths[1]);
     if (!o.dir.empty() && !process::ChangeDirectory(o.dir)) {
         std::fprintf(stderr, "%s: --dir: cannot enter '%s'\nTry '%s --help'.\n", kProgram,

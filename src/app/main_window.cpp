@@ -4,6 +4,7 @@
 #include "app/defaults_question.h"
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
+#include "app/record_actions.h"
 #include "app/write_progress.h"
 #include "download/download_run.h"
 #include "editors/device_zone_editor.h"
@@ -82,6 +83,7 @@ struct MainWindow::Link : RunHost {
             window.HandleTimer(DownloadRun::Trigger::AnswerArrived);
         };
         serialTransport.deviceOf = [this](int port) { return window.DeviceOfPort(port); };
+        run.SetObserver(&records.Keeper());
     }
 
     // RunHost
@@ -95,8 +97,8 @@ struct MainWindow::Link : RunHost {
     // The radio buttons choose the transport of each run: a link started once does not
     // keep every later run on UDP after "串口发送" has been chosen.
     Transport& CurrentTransport() override {
-        if (window.GetCheck(kIpRadio)) return udpTransport;
-        return serialTransport;
+        if (window.GetCheck(kIpRadio)) return records.Wrap(udpTransport);
+        return records.Wrap(serialTransport);
     }
 
     MainWindow& window;
@@ -105,6 +107,7 @@ struct MainWindow::Link : RunHost {
     SerialTransport serialTransport{serial};
     UdpTransport udpTransport{udp};
     DownloadRun run;
+    RecordActions records;  // observes the run: declared after it, gone before it
     PortLister listPorts = [] { return platform::ListSerialPorts(); };
     std::vector<platform::SerialPortInfo> found;  // as the port box lists them after COM8
 };
@@ -132,6 +135,7 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
         const int jobNumber = static_cast<int>(job);
         OnClicked(button, [this, jobNumber] { StartJob(jobNumber); });
     }
+    BindRecordControls();
 }
 
 MainWindow::~MainWindow() = default;
@@ -147,6 +151,7 @@ bool MainWindow::OnInitDialog() {
     // that do say so themselves when they start.
     SetUpControls();
     SetUpSite();
+    ShowRecordState();
     return true;
 }
 
@@ -270,14 +275,21 @@ void MainWindow::StartJob(int job) {
         MessageBox(kNothingSelectedMessage);
         return;
     }
-    if (which == DownloadRun::Job::VoiceFile && !VoiceFileReady()) return;
+    StartWrite(which, GroupsOfBoxes(ticked));
+}
+
+void MainWindow::StartWrite(DownloadRun::Job job, const GroupSet& groups) {
+    if (job == DownloadRun::Job::VoiceFile && !VoiceFileReady()) return;
     SaveSettingsNow();
     const ProgressFigures start = StartFigures();
     ShowFigures(start.position, start.elapsed, start.left);
+    if (GetCheck(kChangedOnlyCheck)) link_->records.Keeper().SelectChangedForNextRun();
     DisableMainControls();
-    link_->run.MarkJob(which, GroupsOfBoxes(ticked));
+    link_->run.MarkJob(job, groups);
     SetTimer(kRunTimer, DownloadRun::kStartPeriodMs);
 }
+
+RecordActions& MainWindow::Records() { return link_->records; }
 
 const UdpLinkState& MainWindow::UdpState() const { return link_->udp.State(); }
 const DownloadRunState& MainWindow::RunState() const { return link_->run.State(); }
@@ -312,6 +324,7 @@ void MainWindow::OnDefaults() {
     if (confirm.DoModal() != platform::IDOK) return;
     ImageStatus status = WriteFactoryDefaults();
     if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
+    ShowRecordState();
 }
 
 namespace {
@@ -324,9 +337,12 @@ void RunEditor() {
 
 void MainWindow::OnEditor(int buttonId) {
     switch (buttonId) {
-        case kZdsbButton:
-            RunEditor<editors::DeviceZoneEditor>();
+        case kZdsbButton: {
+            editors::DeviceZoneEditor editor;
+            editor.onImport = [this] { ImportZoneTable(); };
+            editor.DoModal();
             break;
+        }
         case kKeypadButton:
             RunEditor<editors::KeypadEditor>();
             break;
@@ -340,6 +356,7 @@ void MainWindow::OnEditor(int buttonId) {
             RunEditor<editors::SystemEditor>();
             break;
     }
+    ShowRecordState();
 }
 
 void MainWindow::DisableMainControls() {
@@ -347,6 +364,7 @@ void MainWindow::DisableMainControls() {
     for (int id : kTransportControls) EnableWindow(id, false);
     for (int id : kSiteControls) EnableWindow(id, false);
     EnableWindow(kStopWriteButton, true);
+    EnableRecordControls(false);
 }
 
 void MainWindow::EnableMainControls(bool failed) {
@@ -355,6 +373,7 @@ void MainWindow::EnableMainControls(bool failed) {
     // The run calls this as it ends: the bar shows where it ended.
     ShowProgress();
     for (int id : kWorkControls) EnableWindow(id, true);
+    EnableRecordControls(true);
     // After a failure the link may be in any state: the next run asks for a fresh start.
     if (failed && link_->udp.State().udpStarted) link_->udp.Close();
     EnableTransportControls();

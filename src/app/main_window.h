@@ -19,6 +19,8 @@ struct UdpLinkState;
 
 namespace app {
 
+class RecordActions;
+
 const platform::DialogTemplate& MainWindowTemplate();
 
 class MainWindow : public platform::Dialog {
@@ -64,6 +66,11 @@ class MainWindow : public platform::Dialog {
     // The recent sites, the current one first, as the recent-sites box lists them.
     const std::vector<std::string>& RecentSites() const { return settings_.recentSites; }
 
+    // The panel record and the trace of this window's runs.
+    RecordActions& Records();
+    // Starts a write job as its button does, with the groups a selected-items job writes.
+    void StartWrite(download::DownloadRun::Job job, const download::GroupSet& groups);
+
   protected:
     bool OnInitDialog() override;
     // The run's timer is the window's only timer.
@@ -108,6 +115,18 @@ class MainWindow : public platform::Dialog {
 
     std::string settingsPath_;
     WindowSettings settings_;
+
+    // The panel record's controls (main_window_record.cpp).
+    void BindRecordControls();
+    void EnableRecordControls(bool enable);
+    void ShowRecordState();
+    void OnSelectChanged();
+    void OnResume();
+    void OnCompare();
+    void OnExportReport();
+    void OnTraceCheck();
+    // The device and zone editor's "导入".
+    void ImportZoneTable();
 
     struct Link;  // transport and run state, kept out of this header
     std::unique_ptr<Link> link_;

@@ -69,3 +69,19 @@ inline constexpr int kIconId = 128;
 inline constexpr int kRunTimer = 1;
 
 }  // namespace app::mainwin
+
+// The panel record: what differs from the panel, writes of only that, resumed writes,
+// comparison, the report and the trace.
+namespace app::mainwin {
+
+// "已修改" beside each item box, in the order of the item table: kChangedMarkFirst + index.
+inline constexpr int kChangedMarkFirst = 1200;
+inline constexpr int kSelectChangedButton = 1230;  // "选择已修改项"
+inline constexpr int kChangedOnlyCheck = 1231;     // writes send only what differs
+inline constexpr int kResumeButton = 1232;         // "继续写入"
+inline constexpr int kCompareButton = 1233;        // "比较"
+inline constexpr int kReportButton = 1234;         // "导出报告"
+inline constexpr int kTraceCheck = 1235;           // trace every run into a file
+inline constexpr int kRecordLabel = 1236;          // the panel the record describes
+
+}  // namespace app::mainwin

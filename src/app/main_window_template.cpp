@@ -4,6 +4,7 @@
 #include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "app/record_controls.h"
 
 namespace app {
 
@@ -107,6 +108,7 @@ const DialogTemplate& MainWindowTemplate() {
         AddJobsAndStatus(d);
         AddProgress(d);
         AddSite(d);
+        AppendRecordControls(d);
         return d;
     }();
     return t;

@@ -76,6 +76,7 @@ void DownloadRun::OnTimer(Trigger trigger) {
     if (!s_.running && !Start()) return;
     if (s_.awaitingAnswer) {
         if (!HandleAnswer(trigger)) return;
+        if (observer_) observer_->FrameAccepted(s_.lastFrame);
     } else if (trigger == Trigger::AnswerArrived) {
         AnswerWhileStepping();
     }
@@ -86,6 +87,7 @@ void DownloadRun::OnTimer(Trigger trigger) {
 bool DownloadRun::FailStart(const std::string& message) {
     CloseFiles();
     s_.outcome = RunOutcome::NotStarted;
+    if (observer_) observer_->RunEnded(RunOutcome::NotStarted);
     host_.EnableMainControls(true);
     host_.ShowMessage(message);
     return false;
@@ -152,6 +154,7 @@ bool DownloadRun::Start() {
     s_.frameBytes = 0;
     s_.startedMs = host_.NowMs();
     s_.endedMs = s_.startedMs;
+    if (observer_) observer_->RunStarted(ObservedStart());
     s_.running = true;
     s_.outcome = RunOutcome::None;
     s_.awaitingAnswer = false;
@@ -387,7 +390,27 @@ bool DownloadRun::TakeBytes(uint8_t* out, uint32_t count) {
     return true;
 }
 
+// Frames the observer passes over are taken from their source all the same, so the run
+// goes on through the job as if they had been sent and accepted.
 void DownloadRun::AdvanceAndSend(Trigger trigger) {
+    while (!SendNext(trigger)) {
+    }
+}
+
+download::RunStart DownloadRun::ObservedStart() const {
+    download::RunStart start;
+    for (int g = 0; g < kParamGroupCount; ++g) {
+        start.groups.set(static_cast<size_t>(g), s_.selected[static_cast<size_t>(g)]);
+    }
+    start.groups.set(kBootGroup, s_.bootJob);
+    start.groups.set(kVoiceGroup, s_.voiceJob);
+    start.voiceLength = s_.voiceJob ? s_.voiceLength : 0;
+    start.panel = transport_->PanelName();
+    return start;
+}
+
+bool DownloadRun::SendNext(Trigger trigger) {
+    const bool selecting = observer_ && observer_->SelectsFrames();
     uint32_t* total = &s_.total[s_.group][s_.entry];
     if (*total == 0) {
         ++s_.group;
@@ -400,18 +423,19 @@ void DownloadRun::AdvanceAndSend(Trigger trigger) {
     }
     if (s_.group >= kGroupCount) {
         Done();
-        return;
+        return true;
     }
 
     const uint32_t entryTotal = s_.total[s_.group][s_.entry];
     uint32_t& sent = s_.sent[s_.group][s_.entry];
     if (entryTotal == 0) {
+        if (selecting) return false;
         // Where an answer-driven step would otherwise wait for the timeout set after the
         // last frame (the serial line), an empty step costs one step period.
         if (trigger == Trigger::Tick || transport_->AnswerDrivenSendSetsTimeout()) {
             host_.SetRunTimer(kStepPeriodMs);
         }
-        return;
+        return true;
     }
     if (sent == 0) {
         if (s_.group == kBootGroup) {
@@ -428,10 +452,16 @@ void DownloadRun::AdvanceAndSend(Trigger trigger) {
     uint8_t data[panel_link::kMaxFrameData];
     uint32_t count = std::min<uint32_t>(panel_link::kMaxFrameData, entryTotal - sent);
     TakeBytes(data, count);
-    s_.lastFrame =
-        panel_link::BuildDataFrame(code_, s_.address, std::span<const uint8_t>(data, count));
-    s_.frameBytes = count;
+    const uint32_t frameAddress = s_.address;
     s_.address += count;
+    if (selecting && !observer_->WantFrame(frameAddress, std::span<const uint8_t>(data, count))) {
+        // The panel holds these bytes already: they count as written for the progress.
+        s_.doneBytes += count;
+        return false;
+    }
+    s_.lastFrame =
+        panel_link::BuildDataFrame(code_, frameAddress, std::span<const uint8_t>(data, count));
+    s_.frameBytes = count;
     SendFirst();
 
     char status[32];
@@ -444,9 +474,11 @@ void DownloadRun::AdvanceAndSend(Trigger trigger) {
     if (trigger == Trigger::Tick || transport_->AnswerDrivenSendSetsTimeout()) {
         host_.SetRunTimer(LookMs());
     }
+    return true;
 }
 
 void DownloadRun::SendFirst() {
+    if (observer_) observer_->FrameSending(s_.lastFrame);
     SendAgain();
     s_.frameSentMs = s_.lastSentMs;
     s_.frameSampled = false;
@@ -479,6 +511,7 @@ void DownloadRun::Done() {
     s_.running = false;
     s_.outcome = RunOutcome::Done;
     host_.KillRunTimer();
+    if (observer_) observer_->RunEnded(RunOutcome::Done);
     host_.EnableMainControls(false);
     host_.ShowMessage(kMsgDone);
 }
@@ -495,6 +528,7 @@ void DownloadRun::Fail() {
     s_.outcome = RunOutcome::Failed;
     transport_->Close();
     host_.KillRunTimer();
+    if (observer_) observer_->RunEnded(RunOutcome::Failed);
     host_.ShowMessage(kMsgFailed);
 }
 
@@ -511,6 +545,7 @@ void DownloadRun::Stop() {
     s_.awaitingAnswer = false;
     s_.outcome = RunOutcome::Stopped;
     if (wasRunning) transport_->Close();
+    if (observer_) observer_->RunEnded(wasRunning ? RunOutcome::Stopped : RunOutcome::NotStarted);
     host_.EnableMainControls(true);
 }
 

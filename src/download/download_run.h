@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "download/download_group.h"
+#include "download/run_observer.h"
 #include "link/download_frame.h"
 #include "link/transport.h"
 #include "model/config_image.h"
@@ -142,6 +143,9 @@ class DownloadRun {
     // The run going, or the last one as it ended; all zero before any run has started.
     RunProgress Progress() const;
 
+    // Who keeps track of what the panel holds; nullptr for nobody. Not owned.
+    void SetObserver(download::RunObserver* observer) { observer_ = observer; }
+
     // Where the run finds its files (the current directory unless a test says otherwise).
     std::string imagePath = model::kImageFileName;
     std::string voicePath = kVoiceFileName;
@@ -169,6 +173,10 @@ class DownloadRun {
     void TakeAnswerTime();
     void ResetExchange();
     void AdvanceAndSend(Trigger trigger);
+    // Moves to the next frame and sends it, or ends the run, or takes an empty step: true.
+    // False when the observer passed over the frame and the run goes on to the next.
+    bool SendNext(Trigger trigger);
+    download::RunStart ObservedStart() const;
     // Sends lastFrame, a new frame, and starts its timing; SendAgain resends it.
     void SendFirst();
     void SendAgain();
@@ -187,6 +195,7 @@ class DownloadRun {
     model::ConfigImage image_;
     platform::BinaryFile voice_;
     bool pending_ = false;  // marked, first tick not yet come
+    download::RunObserver* observer_ = nullptr;
 };
 
 }  // namespace download

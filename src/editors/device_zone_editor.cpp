@@ -203,8 +203,7 @@ bool SaveLinks(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refus
 
 }  // namespace
 
-DeviceZoneEditor::DeviceZoneEditor()
-    : EditorDialog(DeviceZoneEditorTemplate(), ids::kSavedNote) {
+DeviceZoneEditor::DeviceZoneEditor() : EditorDialog(DeviceZoneEditorTemplate(), ids::kSavedNote) {
     // The attribute and count are choices the reload keeps; the device is no edit at all.
     NotAnEdit(ids::kDeviceList);
     NotAnEdit(ids::kAttrList);
@@ -218,6 +217,7 @@ DeviceZoneEditor::DeviceZoneEditor()
         for (int z = 0; z < kZones; ++z) LimitText(ids::kZoneNameFirst + z, item.elemSize - 1);
     }
     OnClicked(ids::kSaveButton, [this] { SaveAndConfirm(); });
+    OnClicked(ids::kImportButton, [this] { ImportTable(); });
     OnSelChange(ids::kDeviceList, [this] { DeviceChosen(); });
     OnSelChange(ids::kCountList, [this] { ShapeChosen(ids::kCountList); });
     OnSelChange(ids::kAttrList, [this] { ShapeChosen(ids::kAttrList); });
@@ -250,6 +250,15 @@ void DeviceZoneEditor::DeviceChosen() {
         return;
     }
     if (!MayReplaceChanges(ids::kDeviceList, shownDevice_)) return;
+    LoadDevice(true);
+}
+
+void DeviceZoneEditor::ImportTable() {
+    if (!onImport) return;
+    // The table rewrites zones in the image and the device is shown again from it: edits
+    // not yet saved would be lost without a word.
+    if (Modified() && !SavedOrDiscarded()) return;
+    onImport();
     LoadDevice(true);
 }
 

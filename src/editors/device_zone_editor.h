@@ -4,6 +4,7 @@
 // linkage outputs per zone. The values live only in the controls between a load and a
 // save; the image is the only store.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,10 @@ class DeviceZoneEditor : public EditorDialog {
 
     DeviceZoneEditor();
 
+    // "导入": reads a zone table into the image; the editor shows the device again after
+    // it. The table's reading lives above the editors, which install it here.
+    std::function<void()> onImport;
+
     // Every parameter name the editor reads or writes.
     static std::vector<std::string_view> ParamNames();
 
@@ -58,6 +63,7 @@ class DeviceZoneEditor : public EditorDialog {
   private:
     // The installer chose a device: asks about unsaved changes, then loads it.
     void DeviceChosen();
+    void ImportTable();
     // The installer chose an attribute or a zone count (combo): asks about unsaved edits,
     // then reloads the device's controls in that shape.
     void ShapeChosen(int combo);

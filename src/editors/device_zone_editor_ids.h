@@ -27,4 +27,7 @@ constexpr int LinkDeviceControl(int zone, int link) { return kZoneLinkControls[z
 constexpr int LinkPointControl(int zone, int link) { return kZoneLinkControls[zone][link] + 1; }
 constexpr int LinkAttrControl(int zone, int link) { return kZoneLinkControls[zone][link] + 2; }
 
+// Imports the zone table file (the zones of every device) into the image.
+inline constexpr int kImportButton = 1170;
+
 }  // namespace editors::device_zone_ids

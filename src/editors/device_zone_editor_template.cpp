@@ -53,8 +53,8 @@ constexpr int kMargin = 7;
 constexpr int kGap = 5;
 constexpr int kFieldH = 14;  // visible height of an edit or a closed combo
 constexpr int kLabelH = 10;
-constexpr int kLabelDy = 2;  // a label sits this far below the top of its field
-constexpr int kDropH = 120;  // combo height with the list dropped
+constexpr int kLabelDy = 2;    // a label sits this far below the top of its field
+constexpr int kDropH = 120;    // combo height with the list dropped
 constexpr int kGroupTop = 11;  // from a group box's top to its first row of controls
 
 // The zone table: one row per zone, the same rows in both groups.
@@ -127,6 +127,10 @@ void AddTopRow(DialogTemplate& t) {
         .anchor = platform::kKeepRight;
     t.Add(ControlKind::Static, ids::kSavedNote, "",
           Rect{saveX - 4 - 60 - 4 - 40, rowY + kLabelDy, 40, kLabelH}, platform::kAlignRight)
+        .anchor = platform::kKeepRight;
+    // Room is left for it between the note and the save button.
+    t.Add(ControlKind::PushButton, ids::kImportButton, "导入",
+          Rect{saveX - 4 - 60, rowY - 1, 60, kFieldH + 2})
         .anchor = platform::kKeepRight;
 }
 

@@ -69,9 +69,10 @@ class EditorDialog : public platform::Dialog {
     void OnTimer(int timerId) override;
     void OnUserChange(int id) override;
 
-  private:
     // Asks the question; true when the caller may go on (saved everything, or discard).
     bool SavedOrDiscarded();
+
+  private:
     bool AskBeforeReplacing(int combo, const ComboValue& previous);
 
     int savedNote_;

@@ -31,6 +31,7 @@ std::string OpenFailureMessage(const platform::SerialOpenFailure& failure) {
 std::string SerialTransport::Open(int comPort) {
     port_.WatchAnswers(answerLoop ? answerLoop() : nullptr, onAnswer);
     const std::string device = deviceOf ? deviceOf(comPort) : SerialPort::DeviceName(comPort);
+    device_ = device;
     if (port_.OpenDevice(device, kBaud)) return {};
     return OpenFailureMessage(port_.LastFailure());
 }

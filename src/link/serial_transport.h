@@ -50,6 +50,8 @@ class SerialTransport : public Transport {
     unsigned LineMs(size_t count) const override {
         return static_cast<unsigned>((count * 10 * 1000 + kBaud - 1) / kBaud);
     }
+    // The device the last Open opened.
+    std::string PanelName() const override { return "serial " + device_; }
 
     // Each whole answer on the line calls onAnswer at once, on the loop answerLoop gives
     // when the port opens, so the run moves at the line's speed rather than the timer's.
@@ -62,6 +64,7 @@ class SerialTransport : public Transport {
 
   private:
     SerialPort& port_;
+    std::string device_;
 };
 
 }  // namespace panel_link

@@ -2,6 +2,7 @@
 
 #include "link/download_frame.h"
 #include "link/udp_channel.h"
+#include "model/text_rules.h"
 
 namespace panel_link {
 
@@ -23,5 +24,12 @@ std::vector<uint8_t> UdpTransport::TakeAnswer() {
 }
 
 size_t UdpTransport::MinAnswerLength() const { return kAnswerCodeOffset + 1; }
+
+std::string UdpTransport::PanelName() const {
+    const UdpLinkState& state = channel_.State();
+    const auto octets = model::ParseIpv4Text(state.deviceAddressText);
+    const std::string address = octets ? model::FormatIpv4(*octets) : state.deviceAddressText;
+    return "udp " + address + ":" + std::to_string(state.destinationPort);
+}
 
 }  // namespace panel_link

@@ -31,6 +31,8 @@ class UdpTransport : public Transport {
     bool TickMayTakeAnswer() const override { return false; }
     bool AnswerDrivenSendSetsTimeout() const override { return false; }
     unsigned LineMs(size_t count) const override { return 0; }
+    // The panel's address as the network writes it, and its destination port.
+    std::string PanelName() const override;
 
   private:
     UdpChannel& channel_;

@@ -82,23 +82,23 @@ TEST_P(ImageCommandRefuseTest, GivesTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageCommandRefuseTest,
-    ::testing::Values(Refused{{"diff"}, "diff needs two images or site folders: A B"},
-                      Refused{{"diff", "a"}, "diff needs two images or site folders: A B"},
-                      Refused{{"diff", "a", "b", "c"}, "unexpected argument 'c'"},
-                      Refused{{"export", "--format", "xml"}, "--format needs text, csv or json"},
-                      Refused{{"export", "--format=csv", "--format=json"}, "--format given twice"},
-                      Refused{{"export", "extra"}, "unexpected argument 'extra'"},
-                      Refused{{"export", "--format"}, "--format needs a value"},
-                      Refused{{"import-zones"}, "import-zones needs the zone table FILE.csv"},
-                      Refused{{"import-zones", "a.csv", "b.csv"}, "unexpected argument 'b.csv'"},
-                      Refused{{"import-zones", "a.csv", "--show-passwords"},
-                              "--format and --show-passwords belong to 'export'"},
-                      Refused{{"diff", "a", "b", "--format", "csv"},
-                              "--format and --show-passwords belong to 'export'"},
-                      Refused{{"write", "--all", "--com", "1", "--show-passwords"},
-                              "--format and --show-passwords belong to 'export'"},
-                      Refused{{"export", "--yes"}, "--yes belongs to 'defaults'"},
-                      Refused{{"export", "--all"},
-                              "job, transport and --timeout options belong to 'write'"}));
+    ::testing::Values(
+        Refused{{"diff"}, "diff needs two images, site folders or panel records: A B"},
+        Refused{{"diff", "a"}, "diff needs two images, site folders or panel records: A B"},
+        Refused{{"diff", "a", "b", "c"}, "unexpected argument 'c'"},
+        Refused{{"export", "--format", "xml"}, "--format needs text, csv or json"},
+        Refused{{"export", "--format=csv", "--format=json"}, "--format given twice"},
+        Refused{{"export", "extra"}, "unexpected argument 'extra'"},
+        Refused{{"export", "--format"}, "--format needs a value"},
+        Refused{{"import-zones"}, "import-zones needs the zone table FILE.csv"},
+        Refused{{"import-zones", "a.csv", "b.csv"}, "unexpected argument 'b.csv'"},
+        Refused{{"import-zones", "a.csv", "--show-passwords"},
+                "--format and --show-passwords belong to 'export'"},
+        Refused{{"diff", "a", "b", "--format", "csv"},
+                "--format and --show-passwords belong to 'export'"},
+        Refused{{"write", "--all", "--com", "1", "--show-passwords"},
+                "--format and --show-passwords belong to 'export'"},
+        Refused{{"export", "--yes"}, "--yes belongs to 'defaults'"},
+        Refused{{"export", "--all"}, "job, transport and --timeout options belong to 'write'"}));
 
 }  // namespace

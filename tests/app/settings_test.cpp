@@ -18,7 +18,6 @@
 #include "link/scoped_env.h"
 #include "support/temp_dir.h"
 
-
 namespace fs = std::filesystem;
 using namespace app;
 
@@ -101,14 +100,16 @@ TEST(Settings, WhatCannotBeReadLeavesItsDefault) {
         {"binary", std::string("\x00\xff\xfe\x01transport=ip\x00\n\x89PNG\r\n\x1a\n", 26), {}},
         {"a good line among bad ones", "\x01\x02\nport\n transport = ip\ntransport=ip\n", ipOnly},
         {"an unknown transport", "transport=carrier-pigeon\n", {}},
-        {"ports that are no numbers", "udp_destination_port=4017\nudp_source_port=40x7\n"
-                                      "udp_source_port=123456\n",
+        {"ports that are no numbers",
+         "udp_destination_port=4017\nudp_source_port=40x7\n"
+         "udp_source_port=123456\n",
          portsKept},
         {"control bytes in a value", "device_ip=10.0.0.1\x1b[31m\nport=COM\t1\n", {}},
         {"cut off", "transport=ip\nport=COM2\ndevice_ip=10.0.0", cutOff},
         {"CRLF line ends", "port=COM4\r\nitems=phones\r\n", crlf},
-        {"relative or repeated sites", "recent_site=relative/site\nrecent_site=/s/a\n"
-                                       "recent_site=/s/a\nrecent_site=\n",
+        {"relative or repeated sites",
+         "recent_site=relative/site\nrecent_site=/s/a\n"
+         "recent_site=/s/a\nrecent_site=\n",
          oneSite},
         {"more than eight sites", nineSites, eightSites},
         {"a value far too long", "port=" + std::string(10000, 'x') + "\n", {}},

@@ -1,0 +1,83 @@
+#include "app/compare_dialog.h"
+
+#include <algorithm>
+
+#include "app/cli_diff.h"
+#include "app/record_actions.h"
+
+namespace app {
+
+using namespace compare_ids;
+
+const platform::DialogTemplate& CompareDialogTemplate() {
+    using platform::ControlKind;
+    static const platform::DialogTemplate t = [] {
+        platform::DialogTemplate d;
+        d.id = CompareDialog::kDialogId;
+        d.caption = "比较";
+        d.width = 420;
+        d.height = 300;
+        d.Label("比较对象（空白为主机记录）：", {10, 10, 120, 10});
+        d.Add(ControlKind::Edit, kOtherEdit, "", {132, 8, 220, 14});
+        d.Add(ControlKind::PushButton, kRunButton, "比较", {360, 8, 50, 14});
+        d.Add(ControlKind::Static, kSummaryLabel, "", {10, 30, 400, 10});
+        d.Add(ControlKind::Static, kLinesLabel, "", {10, 44, 400, 226}, platform::kMultiLine);
+        d.Add(ControlKind::DefPushButton, platform::IDOK, "关闭", {360, 276, 50, 16});
+        return d;
+    }();
+    return t;
+}
+
+Comparison CompareImage(const std::string& imagePath, const std::string& other,
+                        bool otherIsRecord) {
+    Comparison c;
+    const auto mine = cli::ReadDiffSide(imagePath);
+    const auto theirs = cli::ReadDiffSide(other);
+    if (!mine || !theirs) {
+        c.readable = false;
+        c.summary = !mine ? "配置文件无法读取: " + imagePath
+                          : (otherIsRecord ? std::string(kNoRecordMessage) : "无法读取: " + other);
+        return c;
+    }
+    c.lines = cli::DiffSides(*mine, *theirs);
+    if (c.lines.empty()) {
+        c.summary = otherIsRecord ? kSameAsRecordText : kSameAsOtherText;
+    } else {
+        const auto unknown = static_cast<size_t>(
+            std::count_if(c.lines.begin(), c.lines.end(), [](const std::string& line) {
+                return line.ends_with(std::string("→ ") + cli::kUnknownValue);
+            }));
+        c.summary = "共 " + std::to_string(c.lines.size()) + " 项不同";
+        if (unknown > 0) c.summary += "，其中 " + std::to_string(unknown) + " 项主机记录未知";
+    }
+    return c;
+}
+
+CompareDialog::CompareDialog(std::string imagePath, std::string recordPath)
+    : Dialog(CompareDialogTemplate()),
+      imagePath_(std::move(imagePath)),
+      recordPath_(std::move(recordPath)) {
+    OnClicked(kRunButton, [this] { Compare(); });
+}
+
+bool CompareDialog::OnInitDialog() {
+    Compare();
+    return true;
+}
+
+void CompareDialog::Compare() {
+    const std::string other = GetWindowText(kOtherEdit);
+    last_ = CompareImage(imagePath_, other.empty() ? recordPath_ : other, other.empty());
+    SetWindowText(kSummaryLabel, last_.summary);
+    std::string shown;
+    for (size_t i = 0; i < last_.lines.size() && i < kShownCompareLines; ++i) {
+        shown += last_.lines[i] + "\n";
+    }
+    if (last_.lines.size() > kShownCompareLines) {
+        shown +=
+            "……其余 " + std::to_string(last_.lines.size() - kShownCompareLines) + " 项见导出报告";
+    }
+    SetWindowText(kLinesLabel, shown);
+}
+
+}  // namespace app

@@ -1,0 +1,117 @@
+// The main window's panel record controls: the "已修改" markers, "选择已修改项", writes of
+// only what changed, "继续写入", "比较", "导出报告" and the trace setting.
+
+#include <algorithm>
+#include <variant>
+
+#include "app/cli_import.h"
+#include "app/compare_dialog.h"
+#include "app/item_boxes.h"
+#include "app/main_window.h"
+#include "app/main_window_ids.h"
+#include "app/record_actions.h"
+#include "app/record_controls.h"
+#include "platform/process.h"
+
+namespace app {
+
+using namespace mainwin;
+
+namespace {
+
+constexpr int kRecordButtons[] = {kSelectChangedButton, kChangedOnlyCheck, kResumeButton,
+                                  kCompareButton,       kReportButton,     kTraceCheck};
+
+}  // namespace
+
+void MainWindow::BindRecordControls() {
+    OnClicked(kSelectChangedButton, [this] { OnSelectChanged(); });
+    OnClicked(kResumeButton, [this] { OnResume(); });
+    OnClicked(kCompareButton, [this] { OnCompare(); });
+    OnClicked(kReportButton, [this] { OnExportReport(); });
+    OnClicked(kTraceCheck, [this] { OnTraceCheck(); });
+    Records().Keeper().afterRun = [this] {
+        const std::string problem = Records().Keeper().Problem();
+        ShowRecordState();
+        if (!problem.empty()) MessageBox(problem);
+    };
+}
+
+void MainWindow::EnableRecordControls(bool enable) {
+    for (int id : kRecordButtons) EnableWindow(id, enable);
+}
+
+// The markers and the panel the record describes, as the image and the record are now.
+void MainWindow::ShowRecordState() {
+    const std::vector<int> changed = Records().ChangedItemBoxes();
+    int i = 0;
+    for (const ItemBox& box : kItemBoxes) {
+        const bool differs =
+            std::find(changed.begin(), changed.end(), box.controlId) != changed.end();
+        SetWindowText(kChangedMarkFirst + i++, differs ? kChangedMark : "");
+    }
+    download::PanelRecord record;
+    SetWindowText(kRecordLabel,
+                  Records().LoadRecord(record) ? "主机: " + record.Panel() : "主机: 未写入过");
+}
+
+void MainWindow::OnSelectChanged() {
+    ShowRecordState();
+    const std::vector<int> changed = Records().ChangedItemBoxes();
+    for (const ItemBox& box : kItemBoxes) {
+        const bool differs =
+            std::find(changed.begin(), changed.end(), box.controlId) != changed.end();
+        SetCheck(box.controlId, differs);
+    }
+    SetCheck(kChangedOnlyCheck, true);
+}
+
+void MainWindow::OnResume() {
+    auto plan = Records().PlanResume();
+    if (auto* why = std::get_if<std::string>(&plan)) {
+        MessageBox(*why);
+        return;
+    }
+    const ResumePlan& resume = std::get<ResumePlan>(plan);
+    Records().Keeper().SelectChangedForNextRun();
+    StartWrite(resume.job, resume.groups);
+}
+
+void MainWindow::OnCompare() {
+    CompareDialog compare(Records().Keeper().imagePath, Records().RecordPath());
+    compare.DoModal();
+}
+
+void MainWindow::OnExportReport() {
+    const std::string path = platform::process::AbsolutePath(kReportFileName);
+    const std::string refusal = WriteReport(Records(), path);
+    MessageBox(refusal.empty() ? "报告已保存到 " + path : refusal);
+}
+
+void MainWindow::OnTraceCheck() {
+    if (!GetCheck(kTraceCheck)) {
+        Records().SetTracePath("");
+        return;
+    }
+    const std::string path = platform::process::AbsolutePath(kTraceFileName);
+    if (std::string refusal = Records().SetTracePath(path); !refusal.empty()) {
+        SetCheck(kTraceCheck, false);
+        MessageBox(refusal);
+        return;
+    }
+    MessageBox("通讯过程记录到 " + path);
+}
+
+void MainWindow::ImportZoneTable() {
+    const std::string path = platform::process::AbsolutePath(kZoneTableFileName);
+    const cli::ImportResult result = cli::ImportZoneFile(path, Records().Keeper().imagePath);
+    if (result.imported) {
+        MessageBox("防区表已导入: " + path);
+        return;
+    }
+    std::string text = "防区表没有导入，配置未作任何修改: " + path + "\n" + result.message;
+    for (size_t i = 0; i < result.errors.size() && i < 10; ++i) text += "\n" + result.errors[i];
+    MessageBox(text);
+}
+
+}  // namespace app

@@ -1,0 +1,354 @@
+#include "download/panel_record.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace download {
+
+namespace {
+
+constexpr char kMagic[8] = {'P', 'C', 'F', 'G', 'P', 'N', 'L', '1'};
+constexpr uint32_t kVersion = 1;
+constexpr uint64_t kCountOffset = 12;
+constexpr uint64_t kPanelOffset = 16;
+constexpr size_t kPanelField = 240;
+constexpr uint64_t kHeaderSize = 512;
+constexpr uint64_t kMemoryOffset = kHeaderSize;
+constexpr uint64_t kMapOffset = kMemoryOffset + kPanelMemorySize;
+constexpr uint32_t kMapSize = kPanelMemorySize / 8;
+constexpr uint64_t kWritesOffset = kMapOffset + kMapSize;
+constexpr size_t kEntrySize = 192;
+constexpr size_t kLinkOffset = 32;
+constexpr size_t kLinkField = 128;
+
+void Put32(uint8_t* at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put64(uint8_t* at, int64_t v) {
+    const auto u = static_cast<uint64_t>(v);
+    for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+uint32_t Get32(const uint8_t* at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
+    return v;
+}
+int64_t Get64(const uint8_t* at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | at[i];
+    return static_cast<int64_t>(v);
+}
+// A text field: the text cut to field - 1 bytes and NUL-padded.
+void PutText(uint8_t* at, size_t field, const std::string& text) {
+    std::memset(at, 0, field);
+    std::memcpy(at, text.data(), std::min(text.size(), field - 1));
+}
+std::string GetText(const uint8_t* at, size_t field) {
+    const auto* chars = reinterpret_cast<const char*>(at);
+    return std::string(chars, ::strnlen(chars, field));
+}
+
+std::array<uint8_t, kEntrySize> EncodeEntry(const WriteEntry& e) {
+    std::array<uint8_t, kEntrySize> b{};
+    Put64(&b[0], e.startMs);
+    Put64(&b[8], e.endMs);
+    Put32(&b[16], static_cast<uint32_t>(e.groups.to_ulong()));
+    Put32(&b[20], e.voiceLength);
+    Put32(&b[24], e.framesAccepted);
+    b[28] = static_cast<uint8_t>(e.outcome);
+    b[29] = e.changedOnly ? 1 : 0;
+    PutText(&b[kLinkOffset], kLinkField, e.link);
+    return b;
+}
+
+WriteEntry DecodeEntry(const uint8_t* b) {
+    WriteEntry e;
+    e.startMs = Get64(&b[0]);
+    e.endMs = Get64(&b[8]);
+    e.groups = GroupSet(Get32(&b[16]));
+    e.voiceLength = Get32(&b[20]);
+    e.framesAccepted = Get32(&b[24]);
+    e.outcome = b[28] <= static_cast<uint8_t>(WriteOutcome::Stopped)
+                    ? static_cast<WriteOutcome>(b[28])
+                    : WriteOutcome::Running;
+    e.changedOnly = b[29] != 0;
+    e.link = GetText(&b[kLinkOffset], kLinkField);
+    return e;
+}
+
+// The panel named by the record at path, when it is one.
+std::optional<std::string> PanelOf(const std::string& path) {
+    platform::DirectFile file;
+    uint8_t header[kHeaderSize];
+    if (!file.Open(path, platform::DirectFile::Mode::Read) ||
+        file.ReadAt(0, header, sizeof header) != sizeof header ||
+        std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+        return std::nullopt;
+    }
+    return GetText(header + kPanelOffset, kPanelField);
+}
+
+}  // namespace
+
+const char* OutcomeText(WriteOutcome outcome) {
+    switch (outcome) {
+        case WriteOutcome::Done:
+            return "完成";
+        case WriteOutcome::Failed:
+            return "失败";
+        case WriteOutcome::Stopped:
+            return "已停止";
+        case WriteOutcome::Running:
+            break;
+    }
+    return "未结束";
+}
+
+std::string PanelRecord::PathBeside(const std::string& imagePath) {
+    const size_t slash = imagePath.find_last_of("/\\");
+    const size_t dot = imagePath.rfind('.');
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? imagePath.substr(0, dot) : imagePath) + kRecordExtension;
+}
+
+std::string PanelRecord::ArchivePath(const std::string& recordPath, const std::string& panel) {
+    std::string base = recordPath;
+    const std::string ext = kRecordExtension;
+    if (base.size() >= ext.size() && base.compare(base.size() - ext.size(), ext.size(), ext) == 0) {
+        base.resize(base.size() - ext.size());
+    }
+    std::string slug;
+    for (char c : panel) {
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                           (c >= 'A' && c <= 'Z') || c == '.' || c == '-';
+        slug += plain ? c : '_';
+    }
+    return base + "." + (slug.empty() ? std::string("unknown") : slug) + ext;
+}
+
+PanelRecord::PanelRecord() : memory_(kPanelMemorySize, 0xFF), known_(kMapSize, 0) {}
+
+PanelRecord::~PanelRecord() { Close(); }
+
+bool PanelRecord::Known(uint32_t address) const {
+    return address < kPanelMemorySize && (known_[address / 8] >> (address % 8)) & 1;
+}
+
+void PanelRecord::SetKnown(uint32_t address, bool known) {
+    const auto bit = static_cast<uint8_t>(1u << (address % 8));
+    known_[address / 8] =
+        static_cast<uint8_t>(known ? known_[address / 8] | bit : known_[address / 8] & ~bit);
+}
+
+bool PanelRecord::KnownEqual(uint32_t address, std::span<const uint8_t> bytes) const {
+    for (size_t k = 0; k < bytes.size(); ++k) {
+        const auto a = static_cast<uint32_t>(address + k);
+        if (!Known(a) || memory_[a] != bytes[k]) return false;
+    }
+    return true;
+}
+
+uint32_t PanelRecord::KnownCount(uint32_t address, uint32_t count) const {
+    uint32_t known = 0;
+    for (uint32_t k = 0; k < count; ++k) known += Known(address + k) ? 1 : 0;
+    return known;
+}
+
+std::optional<WriteEntry> PanelRecord::UnfinishedWrite() const {
+    if (writes_.empty() || writes_.back().outcome == WriteOutcome::Done) return std::nullopt;
+    return writes_.back();
+}
+
+bool PanelRecord::ReadFrom(platform::DirectFile& file) {
+    const uint64_t length = file.Length();
+    if (length < kWritesOffset) return false;
+    uint8_t header[kHeaderSize];
+    if (file.ReadAt(0, header, sizeof header) != sizeof header ||
+        std::memcmp(header, kMagic, sizeof kMagic) != 0 || Get32(header + 8) != kVersion) {
+        return false;
+    }
+    std::vector<uint8_t> memory(kPanelMemorySize);
+    std::vector<uint8_t> known(kMapSize);
+    if (file.ReadAt(kMemoryOffset, memory.data(), memory.size()) != memory.size() ||
+        file.ReadAt(kMapOffset, known.data(), known.size()) != known.size()) {
+        return false;
+    }
+    // Entries counted but not all there (a copy cut short) are left out.
+    const uint64_t room = (length - kWritesOffset) / kEntrySize;
+    const auto count = static_cast<size_t>(std::min<uint64_t>(Get32(header + kCountOffset), room));
+    std::vector<uint8_t> entries(count * kEntrySize);
+    if (file.ReadAt(kWritesOffset, entries.data(), entries.size()) != entries.size()) return false;
+    writes_.clear();
+    for (size_t i = 0; i < count; ++i) writes_.push_back(DecodeEntry(&entries[i * kEntrySize]));
+    panel_ = GetText(header + kPanelOffset, kPanelField);
+    memory_ = std::move(memory);
+    known_ = std::move(known);
+    pending_.clear();
+    return true;
+}
+
+bool PanelRecord::Load(const std::string& path) {
+    Close();
+    platform::DirectFile file;
+    return file.Open(path, platform::DirectFile::Mode::Read) && ReadFrom(file);
+}
+
+// The whole record is written under another name and renamed into place once it is on
+// the disk, so that no half-made record is ever found under path.
+bool PanelRecord::Create(const std::string& path, const std::string& panel) {
+    const std::string temp = path + ".new";
+    platform::DirectFile file;
+    if (!file.Open(temp, platform::DirectFile::Mode::CreateNew)) return false;
+    std::vector<uint8_t> bytes(kWritesOffset, 0);
+    std::memcpy(bytes.data(), kMagic, sizeof kMagic);
+    Put32(&bytes[8], kVersion);
+    PutText(&bytes[kPanelOffset], kPanelField, panel);
+    std::memset(&bytes[kMemoryOffset], 0xFF, kPanelMemorySize);
+    const bool written = file.WriteAt(0, bytes.data(), bytes.size()) && file.SyncData();
+    if (!file.Close() || !written) return false;
+    return platform::RenameFile(temp, path);
+}
+
+bool PanelRecord::OpenForPanel(const std::string& path, const std::string& panel) {
+    Close();
+    healthy_ = true;
+    if (platform::FileExists(path)) {
+        const std::optional<std::string> holder = PanelOf(path);
+        if (!holder || *holder != panel) {
+            // Kept, never overwritten: under the name of the panel it describes, or, when it
+            // is no record at all, under a name that says so.
+            const std::string keep = ArchivePath(path, holder ? *holder : "unreadable");
+            if (!platform::RenameFile(path, keep)) return false;
+        }
+    }
+    if (!platform::FileExists(path)) {
+        const std::string archived = ArchivePath(path, panel);
+        const bool restored = platform::FileExists(archived) &&
+                              PanelOf(archived) == std::optional<std::string>(panel) &&
+                              platform::RenameFile(archived, path);
+        if (!restored && !Create(path, panel)) return false;
+    }
+    if (!file_.Open(path, platform::DirectFile::Mode::Update) || !ReadFrom(file_) ||
+        panel_ != panel) {
+        file_.Close();
+        return false;
+    }
+    return true;
+}
+
+void PanelRecord::Close() {
+    if (!file_.IsOpen()) return;
+    Flush(0);
+    if (!file_.SyncData()) healthy_ = false;
+    file_.Close();
+}
+
+void PanelRecord::Clear() {
+    Close();
+    panel_.clear();
+    std::fill(memory_.begin(), memory_.end(), uint8_t{0xFF});
+    std::fill(known_.begin(), known_.end(), uint8_t{0});
+    writes_.clear();
+    pending_.clear();
+}
+
+void PanelRecord::WriteMap(uint32_t address, uint32_t count) {
+    if (count == 0) return;
+    const uint32_t first = address / 8;
+    const uint32_t last = (address + count - 1) / 8;
+    if (!file_.WriteAt(kMapOffset + first, &known_[first], last - first + 1)) healthy_ = false;
+}
+
+void PanelRecord::WriteEntryAt(size_t index) {
+    const auto bytes = EncodeEntry(writes_[index]);
+    if (!file_.WriteAt(kWritesOffset + index * kEntrySize, bytes.data(), bytes.size()))
+        healthy_ = false;
+}
+
+void PanelRecord::BeginWrite(WriteEntry entry) {
+    writes_.push_back(std::move(entry));
+    if (!file_.IsOpen()) return;
+    // The entry first, then the count that makes it part of the record.
+    WriteEntryAt(writes_.size() - 1);
+    uint8_t count[4];
+    Put32(count, static_cast<uint32_t>(writes_.size()));
+    if (!file_.WriteAt(kCountOffset, count, sizeof count)) healthy_ = false;
+}
+
+bool PanelRecord::Forget(uint32_t address, std::span<const uint8_t> bytes, bool sync) {
+    const auto end =
+        static_cast<uint32_t>(std::min<uint64_t>(address + bytes.size(), kPanelMemorySize));
+    // Data accepted but not yet marked known is marked first, so that it is forgotten
+    // here too when this frame may change it.
+    for (const auto& [from, to] : pending_) {
+        if (from < end && address < to) {
+            Flush(0);
+            break;
+        }
+    }
+    bool changed = false;
+    for (uint32_t a = address; a < end; ++a) {
+        if (Known(a) && memory_[a] != bytes[a - address]) {
+            SetKnown(a, false);
+            changed = true;
+        }
+    }
+    if (!changed || !file_.IsOpen()) return changed;
+    WriteMap(address, end - address);
+    // On the disk before the frame goes out: after a power cut the panel may hold either.
+    if (sync) SyncMap();
+    return true;
+}
+
+void PanelRecord::SyncMap() {
+    if (file_.IsOpen() && !file_.SyncData()) healthy_ = false;
+}
+
+void PanelRecord::Accepted(uint32_t address, std::span<const uint8_t> bytes, int64_t nowMs) {
+    const auto end =
+        static_cast<uint32_t>(std::min<uint64_t>(address + bytes.size(), kPanelMemorySize));
+    if (end <= address) return;
+    std::memcpy(&memory_[address], bytes.data(), end - address);
+    if (!writes_.empty()) ++writes_.back().framesAccepted;
+    if (!file_.IsOpen()) {
+        for (uint32_t a = address; a < end; ++a) SetKnown(a, true);
+        return;
+    }
+    if (!file_.WriteAt(kMemoryOffset + address, bytes.data(), end - address)) {
+        healthy_ = false;
+        return;  // never marked known
+    }
+    if (pending_.empty()) pendingSinceMs_ = nowMs;
+    pending_.emplace_back(address, end);
+    if (nowMs - pendingSinceMs_ >= kFlushMs) Flush(nowMs);
+}
+
+void PanelRecord::Flush(int64_t) {
+    if (pending_.empty()) return;
+    if (file_.IsOpen() && !file_.SyncData()) {
+        // Data that may not be on the disk is never marked known there.
+        healthy_ = false;
+        pending_.clear();
+        return;
+    }
+    for (const auto& [from, to] : pending_) {
+        for (uint32_t a = from; a < to; ++a) SetKnown(a, true);
+        if (file_.IsOpen()) WriteMap(from, to - from);
+    }
+    pending_.clear();
+}
+
+void PanelRecord::EndWrite(WriteOutcome outcome, int64_t nowMs) {
+    Flush(nowMs);
+    if (writes_.empty()) return;
+    WriteEntry& last = writes_.back();
+    last.outcome = outcome;
+    last.endMs = nowMs;
+    if (!file_.IsOpen()) return;
+    WriteEntryAt(writes_.size() - 1);
+    if (!file_.SyncData()) healthy_ = false;
+}
+
+}  // namespace download

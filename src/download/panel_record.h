@@ -1,0 +1,120 @@
+#pragma once
+// The panel record: what the panel holds, as far as this site knows, kept in a file beside
+// the image (PanelCfgV20.panel beside PanelCfgV20.pel). It describes one panel (a UDP
+// address and port, or a serial device): the panel's 256 KiB memory, a map of the bytes
+// known, and one entry per write: when, over which line, which job, how it ended.
+//
+// The file: a header (magic, version, panel, number of writes), the memory, the map (a bit
+// a byte, set when the byte is known) and the writes, each part at a fixed place, updated in
+// place with positional writes as the run goes. What the map says known is always true of
+// the panel, whenever the program stops:
+//  - before a frame goes out, the bytes it may change from a known value become unknown
+//    (map written, and put on disk, before the frame is sent);
+//  - once the panel accepted it, its data is written, and its bytes become known only
+//    after that data is on the disk (batched: at most every kFlushMs, and at the run's end),
+//    so neither a killed program nor a power cut can leave a byte known with a wrong value.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "download/download_group.h"
+#include "platform/direct_file.h"
+
+namespace download {
+
+inline constexpr uint32_t kPanelMemorySize = 256 * 1024;
+inline constexpr const char* kRecordExtension = ".panel";
+
+enum class WriteOutcome : uint8_t { Running = 0, Done = 1, Failed = 2, Stopped = 3 };
+// "进行中" (a write the program did not see end), "完成", "失败", "已停止".
+const char* OutcomeText(WriteOutcome outcome);
+
+struct WriteEntry {
+    int64_t startMs = 0;  // wall clock, ms since 1970
+    int64_t endMs = 0;
+    GroupSet groups;  // the job: parameter groups, map text, voice file
+    uint32_t voiceLength = 0;
+    uint32_t framesAccepted = 0;
+    WriteOutcome outcome = WriteOutcome::Running;
+    bool changedOnly = false;  // only the frames that differed from the record went out
+    std::string link;          // the line and the panel: "udp 10.0.0.190:4017"
+};
+
+class PanelRecord {
+  public:
+    static constexpr int64_t kFlushMs = 1000;
+
+    // PanelCfgV20.panel for PanelCfgV20.pel (any extension replaced, or appended).
+    static std::string PathBeside(const std::string& imagePath);
+    // Where the record of another panel is kept when this site starts writing a new one:
+    // PanelCfgV20.panel → PanelCfgV20.udp_10.0.0.190_4017.panel.
+    static std::string ArchivePath(const std::string& recordPath, const std::string& panel);
+
+    PanelRecord();
+    ~PanelRecord();
+    PanelRecord(const PanelRecord&) = delete;
+    PanelRecord& operator=(const PanelRecord&) = delete;
+
+    // Reads the record at path as it is now, to look at; false when there is none there
+    // (or the file is no record).
+    bool Load(const std::string& path);
+    // Opens the record at path to be updated by a write to panel. A record of another
+    // panel is moved to its ArchivePath first, and the archived record of panel, if there
+    // is one, comes back; otherwise a new, empty record begins. False when the file cannot
+    // be made or is held by another program.
+    bool OpenForPanel(const std::string& path, const std::string& panel);
+    bool IsOpenForWriting() const { return file_.IsOpen(); }
+    // Writes what is pending and releases the file.
+    void Close();
+    // Closes, and forgets everything: no panel, nothing known, no writes.
+    void Clear();
+
+    const std::string& Panel() const { return panel_; }
+    bool Known(uint32_t address) const;
+    uint8_t At(uint32_t address) const { return memory_[address]; }
+    // Every byte of bytes at address is known and equal to it.
+    bool KnownEqual(uint32_t address, std::span<const uint8_t> bytes) const;
+    // Bytes known in [address, address + count).
+    uint32_t KnownCount(uint32_t address, uint32_t count) const;
+    const std::vector<uint8_t>& Memory() const { return memory_; }
+    const std::vector<WriteEntry>& Writes() const { return writes_; }
+    // The last write if it did not end with 写完成 (failed, stopped or cut off).
+    std::optional<WriteEntry> UnfinishedWrite() const;
+
+    // --- updates of a record open for writing; nowMs is the wall clock ---------------------
+    void BeginWrite(WriteEntry entry);
+    // bytes are about to be sent to address: those known with another value become unknown,
+    // on the disk before it returns unless sync is false (then SyncMap() does it for many).
+    // True when a byte became unknown.
+    bool Forget(uint32_t address, std::span<const uint8_t> bytes, bool sync = true);
+    void SyncMap();
+    // The panel accepted bytes at address.
+    void Accepted(uint32_t address, std::span<const uint8_t> bytes, int64_t nowMs);
+    void EndWrite(WriteOutcome outcome, int64_t nowMs);
+    // Puts the accepted data on the disk, then marks it known.
+    void Flush(int64_t nowMs);
+    // False once any write to the file failed since it was opened.
+    bool Healthy() const { return healthy_; }
+
+  private:
+    bool Create(const std::string& path, const std::string& panel);
+    bool ReadFrom(platform::DirectFile& file);
+    void WriteMap(uint32_t address, uint32_t count);
+    void WriteEntryAt(size_t index);
+    void SetKnown(uint32_t address, bool known);
+
+    std::string panel_;
+    std::vector<uint8_t> memory_;
+    std::vector<uint8_t> known_;  // a bit a byte of memory_
+    std::vector<WriteEntry> writes_;
+    platform::DirectFile file_;
+    bool healthy_ = true;
+    // Accepted ranges whose data is written but not yet marked known.
+    std::vector<std::pair<uint32_t, uint32_t>> pending_;
+    int64_t pendingSinceMs_ = 0;
+};
+
+}  // namespace download

@@ -1,0 +1,70 @@
+#pragma once
+// Keeps the panel record of a site while write runs go: the run's observer. It opens the
+// record of the panel the run's line reaches, logs the write, records every frame the
+// panel accepts and closes the record when the run ends. It can also make the next run
+// send only the frames whose bytes the record does not show the panel holding: a write of
+// only what changed, or the rest of a write that did not finish.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "download/download_group.h"
+#include "download/frame_plan.h"
+#include "download/panel_record.h"
+#include "download/run_observer.h"
+
+namespace download {
+
+// The parameter groups with a byte the record does not show the panel holding as the
+// image has it (unknown, or known with another value).
+GroupSet ChangedGroups(std::span<const uint8_t> image, const PanelRecord& record);
+// The frames of the plan that would go out in a write of only what changed.
+size_t FramesToSend(const std::vector<PlannedFrame>& plan, std::span<const uint8_t> image,
+                    std::span<const uint8_t> voice, const PanelRecord& record);
+
+class RecordKeeper : public RunObserver {
+  public:
+    using Clock = std::function<int64_t()>;  // wall clock, ms since 1970
+
+    explicit RecordKeeper(Clock wallClock);
+    ~RecordKeeper() override;
+
+    // The image whose record this is (the run's image path); the record lies beside it.
+    std::string imagePath;
+    std::string RecordPath() const { return PanelRecord::PathBeside(imagePath); }
+    // The voice file a voice job sends (the run's voice path).
+    std::string voicePath;
+
+    // The next run sends only the frames the record does not show on the panel already.
+    void SelectChangedForNextRun() { changedOnly_ = true; }
+    bool ChangedOnlyArmed() const { return changedOnly_; }
+
+    // What went wrong with the record in the last run ("" when nothing did): the run
+    // itself never waits for the record nor stops for it.
+    const std::string& Problem() const { return problem_; }
+    // Called once a run has ended and the record is closed (also when a run did not start).
+    std::function<void()> afterRun;
+
+    // RunObserver
+    void RunStarted(const RunStart& start) override;
+    bool SelectsFrames() const override { return selecting_; }
+    bool WantFrame(uint32_t address, std::span<const uint8_t> data) override;
+    void FrameSending(std::span<const uint8_t> frame) override;
+    void FrameAccepted(std::span<const uint8_t> frame) override;
+    void RunEnded(RunOutcome outcome) override;
+
+  private:
+    void EndRun(RunOutcome outcome);
+    // Forgets, with one sync, every known byte the job's frames will change.
+    void ForgetWhatTheJobChanges(const RunStart& start);
+
+    Clock clock_;
+    PanelRecord record_;
+    bool running_ = false;
+    bool changedOnly_ = false;
+    bool selecting_ = false;
+    std::string problem_;
+};
+
+}  // namespace download

@@ -1,0 +1,42 @@
+#pragma once
+// What a write run tells whoever keeps track of the panel (the panel record): when it
+// starts and over which line, each frame before it goes out and once the panel has
+// accepted it, and how it ended. An observer that selects frames also decides which of
+// the job's frames go out at all.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "download/download_group.h"
+
+namespace download {
+
+enum class RunOutcome;
+
+struct RunStart {
+    GroupSet groups;           // the job: parameter groups, or the map text or voice group
+    uint32_t voiceLength = 0;  // bytes of the voice file, for a voice job
+    std::string panel;         // the line's name of the panel (panel_link::Transport::PanelName)
+};
+
+class RunObserver {
+  public:
+    virtual ~RunObserver() = default;
+
+    // The line is open and the first frame is about to be made.
+    virtual void RunStarted(const RunStart& start) = 0;
+    // Whether the run asks WantFrame about each frame (and passes over the empty steps
+    // between groups, which only pace a run that sends every frame).
+    virtual bool SelectsFrames() const = 0;
+    // Whether the frame of data for address goes out; asked only when SelectsFrames().
+    virtual bool WantFrame(uint32_t address, std::span<const uint8_t> data) = 0;
+    // A data frame goes out for the first time.
+    virtual void FrameSending(std::span<const uint8_t> frame) = 0;
+    // The panel accepted the data frame.
+    virtual void FrameAccepted(std::span<const uint8_t> frame) = 0;
+    // The run ended (NotStarted when it never opened the line).
+    virtual void RunEnded(RunOutcome outcome) = 0;
+};
+
+}  // namespace download

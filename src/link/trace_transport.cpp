@@ -1,0 +1,90 @@
+#include "link/trace_transport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "link/frame_view.h"
+
+namespace panel_link {
+
+int64_t WallClockMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string TraceTimestamp(int64_t wallMs) {
+    const std::time_t seconds = static_cast<std::time_t>(wallMs / 1000);
+    std::tm local{};
+    if (const std::tm* t = std::localtime(&seconds)) local = *t;
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(wallMs % 1000));
+    return text;
+}
+
+bool TraceFile::Open(const std::string& path) {
+    using Mode = platform::DirectFile::Mode;
+    if (!file_.Open(path, Mode::Update) && (file_.InUse() || !file_.Open(path, Mode::CreateNew))) {
+        return false;
+    }
+    path_ = path;
+    end_ = file_.Length();
+    return true;
+}
+
+void TraceFile::Put(const std::string& line) {
+    if (!file_.IsOpen()) return;
+    const std::string text = TraceTimestamp(clock_()) + " " + line + "\n";
+    // A failed write loses a line of the trace, never the run.
+    if (file_.WriteAt(end_, text.data(), text.size())) end_ += text.size();
+}
+
+void TraceFile::Bytes(const char* direction, std::span<const uint8_t> bytes,
+                      const std::string& decoded) {
+    Put(std::string(direction) + " " + HexBytes(bytes) + " | " + decoded);
+}
+
+void TraceFile::Note(const std::string& text) { Put("# " + text); }
+
+std::string TraceTransport::Open(int comPort) {
+    std::string refusal = inner_->Open(comPort);
+    file_.Note(refusal.empty() ? "open " + inner_->PanelName()
+                               : "open failed: " + refusal.substr(0, refusal.find('\n')));
+    return refusal;
+}
+
+void TraceTransport::BeginRun() {
+    lastData_.clear();
+    resends_ = 0;
+    inner_->BeginRun();
+}
+
+void TraceTransport::Send(std::span<const uint8_t> frame) {
+    unsigned resend = 0;
+    if (ReadDataFrame(frame)) {
+        if (std::equal(frame.begin(), frame.end(), lastData_.begin(), lastData_.end())) {
+            resend = ++resends_;
+        } else {
+            lastData_.assign(frame.begin(), frame.end());
+            resends_ = 0;
+        }
+    }
+    file_.Bytes("send", frame, DescribeSent(frame, resend));
+    inner_->Send(frame);
+}
+
+std::vector<uint8_t> TraceTransport::TakeAnswer() {
+    std::vector<uint8_t> answer = inner_->TakeAnswer();
+    if (!answer.empty()) file_.Bytes("recv", answer, DescribeAnswer(answer));
+    return answer;
+}
+
+void TraceTransport::Close() {
+    inner_->Close();
+    file_.Note("close " + inner_->PanelName());
+}
+
+}  // namespace panel_link

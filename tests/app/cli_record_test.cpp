@@ -1,0 +1,319 @@
+// panelcfg-cli and the panel record, as a process: killed in the middle of a write it
+// leaves a record that is true of the panel, "write --resume" then finishes the job, diff
+// compares an image with the record, and --trace writes every frame and answer.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <regex>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "download/e2e_fixture.h"
+#include "download/frame_plan.h"
+#include "download/panel_record.h"
+#include "download/record_keeper.h"
+#include "support/temp_dir.h"
+
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
+extern char** environ;
+
+namespace {
+
+using download::PanelRecord;
+using e2e::Bytes;
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// The command line started in the current directory, its output in files.
+class CliProcess {
+  public:
+    explicit CliProcess(const std::vector<std::string>& args) {
+        std::vector<std::string> store = {PANELCFG_CLI};
+        store.insert(store.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : store) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    bool Started() const { return pid_ > 0; }
+    void Kill() { ::kill(pid_, SIGKILL); }
+    Outcome Wait(std::chrono::seconds timeout = std::chrono::seconds(120)) {
+        Outcome o;
+        const auto giveUp = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                ADD_FAILURE() << "panelcfg-cli did not end in time";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
+        o.out = Text(out_);
+        o.err = Text(err_);
+        return o;
+    }
+
+  private:
+    static std::string Text(const std::string& path) {
+        const Bytes b = e2e::ReadFileBytes(path);
+        return std::string(b.begin(), b.end());
+    }
+    pid_t pid_ = -1;
+    std::string out_ = "cli.out";
+    std::string err_ = "cli.err";
+};
+
+Outcome RunCli(const std::vector<std::string>& args) {
+    CliProcess p(args);
+    EXPECT_TRUE(p.Started());
+    return p.Wait();
+}
+
+std::vector<e2e::Range> AllRanges() {
+    std::vector<e2e::Range> all;
+    for (const auto& group : e2e::kGroupRanges) all.insert(all.end(), group.begin(), group.end());
+    return all;
+}
+
+class CliRecordTest : public ::testing::Test {
+  protected:
+    void SetUp() override { dir_.Enter(); }
+    void TearDown() override {
+        if (sim) sim->Stop();
+    }
+    uint16_t StartPanel(panelsim::SimOptions options = {}) {
+        sim = std::make_unique<panelsim::PanelSimServer>(options);
+        std::string error;
+        port_ = sim->StartUdp("127.0.0.1", 0, &error);
+        EXPECT_NE(port_, 0) << error;
+        return port_;
+    }
+    std::vector<std::string> Write(std::vector<std::string> args) const {
+        args.insert(args.begin(), "write");
+        for (std::string a : {"--udp", "127.0.0.1", "--dport"}) args.push_back(a);
+        args.push_back(std::to_string(port_));
+        args.push_back("--sport");
+        args.push_back("0");
+        return args;
+    }
+    std::unique_ptr<PanelRecord> Record() const {
+        auto r = std::make_unique<PanelRecord>();
+        EXPECT_TRUE(r->Load("PanelCfgV20.panel"));
+        return r;
+    }
+
+    std::unique_ptr<panelsim::PanelSimServer> sim;
+    uint16_t port_ = 0;
+
+  private:
+    testsupport::TempDir dir_{"panelcfg_cli_record"};
+    ScopedEnv accessCode_{"PANEL_ACCESS_CODE", std::nullopt};
+};
+
+// Killed at two points of a write of all parameters (answers 15 ms late, so the write
+// takes seconds, and the first kill comes more than a second after the first frame): the record on
+// the disk is true of the panel's memory byte for byte, and "write --resume" sends exactly the
+// frames it does not show on the panel.
+TEST_F(CliRecordTest, KilledMidWriteLeavesATrueRecordAndResumeFinishesTheJob) {
+    for (const uint64_t killAfter : {100u, 200u}) {
+        SCOPED_TRACE("killed after " + std::to_string(killAfter) + " frames");
+        fs::remove("PanelCfgV20.panel");
+        e2e::WritePatternImage();
+        panelsim::SimOptions slow;
+        slow.answerDelay = std::chrono::milliseconds(15);
+        StartPanel(slow);
+
+        CliProcess write(Write({"--all"}));
+        ASSERT_TRUE(write.Started());
+        ASSERT_TRUE(
+            sim->WaitForCounters([&](const panelsim::Counters& c) { return c.stored >= killAfter; },
+                                 std::chrono::seconds(60)));
+        write.Kill();
+        EXPECT_EQ(write.Wait().exitCode, -1);  // killed, no exit status
+
+        const auto record = Record();
+        const Bytes memory = sim->Memory();
+        uint32_t known = 0;
+        for (uint32_t a = 0; a < download::kPanelMemorySize; ++a) {
+            if (!record->Known(a)) continue;
+            ++known;
+            ASSERT_EQ(record->At(a), memory[a]) << "address " << a;
+        }
+        // Accepted data is marked known at least once a second: the record is not empty.
+        EXPECT_GT(known, 0u);
+        ASSERT_EQ(record->Writes().size(), 1u);
+        EXPECT_EQ(record->Writes()[0].outcome, download::WriteOutcome::Running);
+
+        const Bytes image = e2e::ReadFileBytes(kImageFileName);
+        const size_t left = download::FramesToSend(
+            download::PlanFrames(download::AllParameterGroups()), image, {}, *record);
+        EXPECT_LT(left, 270u);
+        const uint64_t before = sim->GetCounters().frames;
+        const Outcome resumed = RunCli(Write({"--resume"}));
+        EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+        EXPECT_EQ(sim->GetCounters().frames - before, left);
+        EXPECT_TRUE(e2e::MemoryHolds(sim->Memory(), e2e::ImageOver(AllRanges())));
+        EXPECT_EQ(Record()->Writes().back().outcome, download::WriteOutcome::Done);
+        sim->Stop();
+    }
+}
+
+TEST_F(CliRecordTest, ResumeAfterAFinishedWriteHasNothingToDo) {
+    StartPanel();
+    const Outcome none = RunCli(Write({"--resume"}));
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("没有主机记录"), std::string::npos) << none.err;
+    ASSERT_EQ(RunCli(Write({"--items", "passwords"})).exitCode, 0);
+    const uint64_t frames = sim->GetCounters().frames;
+    const Outcome again = RunCli(Write({"--resume"}));
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_NE(again.err.find("上次写入已经完成"), std::string::npos) << again.err;
+    EXPECT_EQ(sim->GetCounters().frames, frames);
+}
+
+// GBK: 前门 and 后门.
+const Bytes kFrontDoor = {0xC7, 0xB0, 0xC3, 0xC5, 0};
+const Bytes kBackDoor = {0xBA, 0xF3, 0xC3, 0xC5, 0};
+
+void PutZoneName(Bytes& image, int zone, const Bytes& name) {
+    std::copy(name.begin(), name.end(), image.begin() + 15000 + 16 * zone);
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(CliRecordTest, DiffWithTheRecordListsChangesAndWhatThePanelRecordDoesNotKnow) {
+    ASSERT_EQ(RunCli({"defaults", "--yes"}).exitCode, 0);
+    Bytes image = e2e::ReadFileBytes(kImageFileName);
+    PutZoneName(image, 9, kFrontDoor);  // device 001, zone 2
+    e2e::WriteFileBytes(kImageFileName, image);
+    StartPanel();
+    ASSERT_EQ(RunCli(Write({"--items", "zone-names"})).exitCode, 0);
+
+    // Only the zone names are known, and they are as the image has them.
+    const Outcome partial = RunCli({"diff", "PanelCfgV20.pel", "PanelCfgV20.panel"});
+    EXPECT_EQ(partial.exitCode, 1);
+    const auto lines = LinesOf(partial.out);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(line.ends_with("→ 未知")) << line;
+        EXPECT_EQ(line.find("防区 2 名称"), std::string::npos) << line;
+    }
+
+    ASSERT_EQ(RunCli(Write({"--all"})).exitCode, 0);
+    const Outcome same = RunCli({"diff", "PanelCfgV20.pel", "PanelCfgV20.panel"});
+    EXPECT_EQ(same.exitCode, 0);
+    EXPECT_EQ(same.out, "");
+
+    PutZoneName(image, 9, kBackDoor);
+    e2e::WriteFileBytes(kImageFileName, image);
+    const Outcome changed = RunCli({"diff", "PanelCfgV20.pel", "PanelCfgV20.panel"});
+    EXPECT_EQ(changed.exitCode, 1);
+    EXPECT_EQ(changed.out, "设备 001 防区 2 名称: 后门 → 前门\n");
+    // The folder's record on either side.
+    const Outcome reversed = RunCli({"diff", "PanelCfgV20.panel", "."});
+    EXPECT_EQ(reversed.out, "设备 001 防区 2 名称: 前门 → 后门\n");
+}
+
+// A panel that answers busy twice to every frame and loses every fifth frame on the way:
+// the trace shows the busy answers, the reply frames and the resends, each line with its
+// millisecond, its bytes and what they say.
+TEST_F(CliRecordTest, TraceShowsBusyAnswersReplyFramesAndResends) {
+    panelsim::SimOptions faulty;
+    faulty.busyAnswers = 2;
+    faulty.loseFramesEvery = 5;
+    StartPanel(faulty);
+    const Outcome o = RunCli(Write({"--items", "passwords", "--trace", "trace.txt"}));
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+
+    const Bytes bytes = e2e::ReadFileBytes("trace.txt");
+    const auto lines = LinesOf(std::string(bytes.begin(), bytes.end()));
+    const std::regex sent(
+        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:(\d\d)\.(\d{3}) send ((?:[0-9A-F]{2} )*[0-9A-F]{2}) \| (.*)$)");
+    const std::regex received(
+        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} recv (?:[0-9A-F]{2} )*[0-9A-F]{2} \| answer [0-9A-F]{2} [0-9A-F]{2}, code 0x([0-9A-F]{2}): (.*)$)");
+    const std::regex data(
+        R"(data frame, address 0x([0-9A-F]{6}) \((\d+)\), (\d+) bytes, (first send|resend \d+))");
+    size_t firstSends = 0, resends = 0, replies = 0, busy = 0, accepted = 0;
+    std::vector<uint32_t> addresses;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (line.find(" # ") == 23) continue;  // open and close
+        if (std::regex_match(line, m, received)) {
+            if (m[1] == "F1") {
+                EXPECT_EQ(m[2], "busy, not yet accepted");
+                ++busy;
+            } else if (m[1] == "EA") {
+                EXPECT_EQ(m[2], "accepted");
+                ++accepted;
+            }
+            continue;
+        }
+        ASSERT_TRUE(std::regex_match(line, m, sent)) << line;
+        const std::string hex = m[3];
+        const std::string decoded = m[4];
+        std::smatch d;
+        if (std::regex_match(decoded, d, data)) {
+            const uint32_t address = static_cast<uint32_t>(std::stoul(d[1], nullptr, 16));
+            EXPECT_EQ(address, std::stoul(d[2]));
+            // The address is bytes 10 to 13 of the frame, and the length byte counts 15
+            // bytes more than the data.
+            char expectedAddress[16];
+            std::snprintf(expectedAddress, sizeof expectedAddress, "%02X %02X %02X %02X",
+                          address >> 24, (address >> 16) & 0xFF, (address >> 8) & 0xFF,
+                          address & 0xFF);
+            EXPECT_EQ(hex.substr(30, 11), expectedAddress) << line;
+            EXPECT_EQ(std::stoul(hex.substr(6, 2), nullptr, 16), std::stoul(d[3]) + 15) << line;
+            if (d[4] == "first send") {
+                ++firstSends;
+                addresses.push_back(address);
+            } else {
+                ++resends;
+            }
+        } else {
+            EXPECT_TRUE(decoded.starts_with("reply frame to ")) << line;
+            ++replies;
+        }
+    }
+    EXPECT_EQ(addresses, (std::vector<uint32_t>{4000, 4010, 4100, 4228, 4356, 4600, 6552}));
+    EXPECT_EQ(firstSends, 7u);
+    EXPECT_GT(resends, 0u);
+    EXPECT_GT(replies, 0u);
+    EXPECT_GE(busy, 2u * 7);
+    EXPECT_GE(accepted, 7u);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The main window's panel record controls against the simulated panel: the "已修改"
+// markers, "选择已修改项" with "只写已修改部分", "继续写入", "比较", "导出报告" and the trace
+// setting, as an installer uses them.
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app/cli_export.h"
+#include "app/compare_dialog.h"
+#include "app/item_boxes.h"
+#include "app/record_actions.h"
+#include "app/record_controls.h"
+#include "download/e2e_fixture.h"
+#include "editors/device_zone_editor.h"
+#include "editors/device_zone_editor_ids.h"
+
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
+namespace {
+
+using e2e::Bytes;
+namespace fs = std::filesystem;
+
+class RecordWindowTest : public e2e::MainWindowE2e {
+  protected:
+    void OpenOnPanel() {
+        e2e::WritePatternImage();
+        port_ = StartPanelUdp();
+        OpenWindow();
+        StartUdpLink(port_);
+    }
+    // The item boxes that show "已修改" now.
+    std::vector<int> Marked() const {
+        std::vector<int> marked;
+        int i = 0;
+        for (const app::ItemBox& box : app::kItemBoxes) {
+            const std::string text = dlg->GetWindowText(e2e::kChangedMarkFirst + i++);
+            EXPECT_TRUE(text.empty() || text == app::kChangedMark) << text;
+            if (!text.empty()) marked.push_back(box.controlId);
+        }
+        return marked;
+    }
+    std::vector<int> Ticked() const {
+        std::vector<int> ticked;
+        for (const app::ItemBox& box : app::kItemBoxes) {
+            if (dlg->GetCheck(box.controlId)) ticked.push_back(box.controlId);
+        }
+        return ticked;
+    }
+    static void Alter(uint32_t address, uint32_t count) {
+        Bytes image = e2e::ReadFileBytes(kImageFileName);
+        for (uint32_t k = 0; k < count; ++k) image[address + k] ^= 0x5A;
+        e2e::WriteFileBytes(kImageFileName, image);
+    }
+
+    uint16_t port_ = 0;
+};
+
+TEST_F(RecordWindowTest, MarkersFollowTheRecordAndSelectChangedWritesOnlyThoseFrames) {
+    OpenOnPanel();
+    // Nothing written yet: the panel's contents are unknown, every item differs.
+    EXPECT_EQ(Marked().size(), std::size(app::kItemBoxes));
+    EXPECT_EQ(dlg->GetWindowText(e2e::kRecordLabel), "主机: 未写入过");
+
+    ASSERT_TRUE(dlg->UserClick(e2e::kPasswordsCheck));
+    ASSERT_TRUE(dlg->UserClick(e2e::kZoneNamesCheck));
+    ASSERT_TRUE(RunJob(e2e::kWriteSelectedButton));
+    ASSERT_EQ(LastBox(), e2e::kDoneBox);
+    std::vector<int> rest;
+    for (const app::ItemBox& box : app::kItemBoxes) {
+        if (box.controlId != e2e::kPasswordsCheck && box.controlId != e2e::kZoneNamesCheck)
+            rest.push_back(box.controlId);
+    }
+    EXPECT_EQ(Marked(), rest);
+    EXPECT_EQ(dlg->GetWindowText(e2e::kRecordLabel),
+              "主机: udp 127.0.0.1:" + std::to_string(port_));
+
+    ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
+    EXPECT_TRUE(Marked().empty());
+
+    Alter(4716 + 4, 2);         // a keypad's exit time
+    Alter(15000 + 16 * 77, 3);  // a zone name
+    ASSERT_TRUE(dlg->UserClick(e2e::kSelectChangedButton));
+    EXPECT_EQ(Ticked(), (std::vector<int>{e2e::kZoneNamesCheck, e2e::kKeypadTimesCheck}));
+    EXPECT_EQ(Marked(), Ticked());
+    EXPECT_TRUE(dlg->GetCheck(e2e::kChangedOnlyCheck));
+
+    const uint64_t frames = sim->GetCounters().frames;
+    ASSERT_TRUE(RunJob(e2e::kWriteSelectedButton));
+    ASSERT_EQ(LastBox(), e2e::kDoneBox);
+    EXPECT_EQ(sim->GetCounters().frames - frames, 2u);
+    EXPECT_TRUE(Marked().empty());
+}
+
+TEST_F(RecordWindowTest, ResumeWithoutAnUnfinishedWriteSaysWhy) {
+    OpenOnPanel();
+    ASSERT_TRUE(dlg->UserClick(e2e::kResumeButton));
+    EXPECT_EQ(LastBox(), app::kNoRecordMessage);
+    ASSERT_TRUE(RunJob(e2e::kWriteBootButton));
+    ASSERT_TRUE(dlg->UserClick(e2e::kResumeButton));
+    EXPECT_EQ(LastBox(), app::kNothingToResumeMessage);
+    EXPECT_FALSE(dlg->WriteInProgress());
+}
+
+TEST_F(RecordWindowTest, CompareShowsTheDifferencesWithTheRecordAndAnotherSite) {
+    OpenOnPanel();
+    ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
+    std::vector<std::pair<std::string, std::string>> shown;  // summary, lines
+    auto look = [&](platform::Dialog& d) {
+        shown.emplace_back(d.GetWindowText(app::compare_ids::kSummaryLabel),
+                           d.GetWindowText(app::compare_ids::kLinesLabel));
+    };
+    backend->ExpectModal(app::CompareDialog::kDialogId, look);
+    ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
+
+    fs::create_directory("other");
+    fs::copy_file(kImageFileName, "other/PanelCfgV20.pel");
+    Alter(6000 + 3, 1);  // device 003's attribute, here only
+    backend->ExpectModal(app::CompareDialog::kDialogId, look);
+    ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
+    backend->ExpectModal(app::CompareDialog::kDialogId, [&](platform::Dialog& d) {
+        ASSERT_TRUE(d.UserType(app::compare_ids::kOtherEdit, "other"));
+        ASSERT_TRUE(d.UserClick(app::compare_ids::kRunButton));
+        look(d);
+    });
+    ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
+
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].first, app::kSameAsRecordText);
+    EXPECT_EQ(shown[0].second, "");
+    EXPECT_EQ(shown[1].first, "共 1 项不同");
+    EXPECT_TRUE(shown[1].second.starts_with("设备 003 ")) << shown[1].second;
+    EXPECT_EQ(shown[2].first, "共 1 项不同");
+    EXPECT_EQ(shown[2].second, shown[1].second);
+}
+
+TEST_F(RecordWindowTest, ReportAndTraceAreFilesBesideTheImage) {
+    OpenOnPanel();
+    ASSERT_TRUE(dlg->UserClick(e2e::kTraceCheck));
+    const std::string trace = fs::absolute(app::kTraceFileName).string();
+    EXPECT_EQ(LastBox(), "通讯过程记录到 " + trace);
+    ASSERT_TRUE(RunJob(e2e::kWriteBootButton));
+    ASSERT_TRUE(dlg->UserClick(e2e::kTraceCheck));  // off again
+    ASSERT_TRUE(RunJob(e2e::kWriteBootButton));
+
+    const Bytes traced = e2e::ReadFileBytes(trace);
+    const std::string text(traced.begin(), traced.end());
+    size_t sends = 0;
+    for (size_t at = text.find(" send "); at != std::string::npos; at = text.find(" send ", at + 1))
+        ++sends;
+    EXPECT_EQ(sends, 8u) << "only the run while the setting was on: the map text's 8 frames";
+
+    ASSERT_TRUE(dlg->UserClick(e2e::kReportButton));
+    const std::string report = fs::absolute(app::kReportFileName).string();
+    EXPECT_EQ(LastBox(), "报告已保存到 " + report);
+    const Bytes bytes = e2e::ReadFileBytes(report);
+    const std::string written(bytes.begin(), bytes.end());
+    for (const std::string& part :
+         {std::string("【主机记录】"), "主机: udp 127.0.0.1:" + std::to_string(port_),
+          std::string("组 16  8 帧  完成"), std::string("【与主机记录比较】")}) {
+        EXPECT_NE(written.find(part), std::string::npos) << part;
+    }
+}
+
+TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableBesideTheImage) {
+    OpenWindow();  // makes the factory image
+    const Bytes factory = e2e::ReadFileBytes(kImageFileName);
+    std::string table = app::cli::ExportCsv(app::ImageView(factory));
+    const std::string before = "000设备防区1";
+    const size_t at = table.find(before);
+    ASSERT_NE(at, std::string::npos);
+    const size_t field = table.rfind(',', at) + 1;  // the name's cell, as the table has it
+    const std::string expected = table.substr(field, at - field) + "前门";
+    table.replace(at, before.size(), "前门");
+    e2e::WriteFileBytes(app::kZoneTableFileName, Bytes(table.begin(), table.end()));
+
+    std::string shown;
+    auto importAndLook = [&](platform::Dialog& editor) {
+        ASSERT_TRUE(editor.UserClick(editors::device_zone_ids::kImportButton));
+        shown = editor.GetWindowText(editors::device_zone_ids::kZoneNameFirst);
+    };
+    backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, importAndLook);
+    ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
+    EXPECT_EQ(shown, expected) << "the editor shows the device again after the import";
+    EXPECT_EQ(LastBox(), "防区表已导入: " + fs::absolute(app::kZoneTableFileName).string());
+    const Bytes imported = e2e::ReadFileBytes(kImageFileName);
+    EXPECT_NE(imported, factory);
+
+    // A table with a bad row changes nothing and says which line.
+    const std::string bad = table + "999,9,x,y\n";
+    e2e::WriteFileBytes(app::kZoneTableFileName, Bytes(bad.begin(), bad.end()));
+    backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, importAndLook);
+    ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
+    EXPECT_TRUE(LastBox().starts_with("防区表没有导入")) << LastBox();
+    EXPECT_NE(LastBox().find("line "), std::string::npos) << LastBox();
+    EXPECT_EQ(e2e::ReadFileBytes(kImageFileName), imported);
+}
+
+}  // namespace
