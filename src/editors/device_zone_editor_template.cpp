@@ -122,15 +122,15 @@ void AddTopRow(DialogTemplate& t) {
     t.Add(ControlKind::Edit, ids::kDeviceName, "", Rect{in + 44, rowY, 112, kFieldH});
 
     const int saveX = kWidth - kMargin - 84;
+    // Before the save button, as it stands left of it: Tab goes left to right.
+    t.Add(ControlKind::PushButton, ids::kImportButton, "导入",
+          Rect{saveX - 4 - 60, rowY - 1, 60, kFieldH + 2})
+        .anchor = platform::kKeepRight;
     t.Add(ControlKind::PushButton, ids::kSaveButton, "保存当前配置",
           Rect{saveX, rowY - 1, 84, kFieldH + 2})
         .anchor = platform::kKeepRight;
     t.Add(ControlKind::Static, ids::kSavedNote, "",
           Rect{saveX - 4 - 60 - 4 - 40, rowY + kLabelDy, 40, kLabelH}, platform::kAlignRight)
-        .anchor = platform::kKeepRight;
-    // Room is left for it between the note and the save button.
-    t.Add(ControlKind::PushButton, ids::kImportButton, "导入",
-          Rect{saveX - 4 - 60, rowY - 1, 60, kFieldH + 2})
         .anchor = platform::kKeepRight;
 }
 

@@ -258,8 +258,12 @@ TEST_P(ImageRaceTest, NoProcessLeavesAWrongImageAndNoneSucceedsOverOne) {
             << (&expected == &factory_ ? "not the factory image" : "not the image as it was")
             << ": length " << actual.size() << ", first difference at offset "
             << (differs.first - actual.begin());
-        ASSERT_EQ(WorkNames(), std::vector<std::string>{kImageFileName})
-            << "only the image is left in the directory";
+        // A write that reached the panel leaves its record beside the image; nothing else
+        // (no temporary file) may be left.
+        std::vector<std::string> names = WorkNames();
+        std::erase(names, std::string("PanelCfgV20.panel"));
+        ASSERT_EQ(names, std::vector<std::string>{kImageFileName})
+            << "only the image (and the panel record) is left in the directory";
     }
 }
 

@@ -4,8 +4,8 @@
 // goes zone by zone, passwords show on request, and the unsaved-work question shows its
 // three buttons.
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -224,8 +224,8 @@ TEST_F(EditorFit, TabGoesZoneByZoneAlongEachRow) {
     platform::QtDialogView* view = View(dlg);
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view));
-    std::vector<int> expected = {zid::kDeviceList, zid::kAttrList, zid::kCountList,
-                                 zid::kDeviceName, zid::kSaveButton};
+    std::vector<int> expected = {zid::kDeviceList, zid::kAttrList,     zid::kCountList,
+                                 zid::kDeviceName, zid::kImportButton, zid::kSaveButton};
     for (int z = 0; z < 2; ++z) {
         expected.push_back(zid::kZoneNameFirst + z);
         expected.push_back(zid::kZoneTypeFirst + z);
@@ -266,7 +266,9 @@ TEST_F(EditorFit, TheUnsavedWorkQuestionOffersSaveDiscardAndCancel) {
         bool open;          // the editor afterwards
         bool saved;
     };
-    const Case cases[] = {{"取消", true, false}, {nullptr, true, false}, {"不保存", false, false},
+    const Case cases[] = {{"取消", true, false},
+                          {nullptr, true, false},
+                          {"不保存", false, false},
                           {"保存", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.press ? c.press : "Esc");
