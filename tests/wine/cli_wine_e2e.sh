@@ -89,7 +89,7 @@ write_and_verify() {
   mkdir -p "$dir"
   cli "$name.write" "$dir" --timeout 240 write --all "$@"
   stop_panel
-  if [ "$status" -ne 0 ] || ! grep -q "写完成!" "$scratch/$name.write.out"; then
+  if [ "$status" -ne 0 ] || ! grep -q "写完成!" "$scratch/$name.write.out" "$scratch/$name.write.err"; then
     tail -n 5 "$scratch/$name.write.out" "$scratch/$name.write.err"
     fail "$name: the write did not end with 写完成! (exit $status)"
     return
