@@ -1,6 +1,8 @@
 // POSIX side of the binary file: descriptors, with an advisory flock as the exclusive
 // hold. The buffering above these calls is in file_common.cpp.
 
+#include "platform/file.h"
+
 #include <cerrno>
 #include <filesystem>
 
@@ -8,8 +10,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "platform/file.h"
 
 namespace platform {
 namespace {

@@ -28,8 +28,14 @@ TEST(SerialPortDevice, NumberNamesTheVariableOrTheSystemPort) {
         std::string device;
     };
     const Case cases[] = {
-        {1, SystemName(1)},  {8, SystemName(8)}, {2, SystemName(2)}, {10, SystemName(10)},
-        {9, "/dev/ttyUSB0"}, {3, "COM7"},        {0, ""},            {-5, ""},
+        {1, SystemName(1)},
+        {8, SystemName(8)},
+        {2, SystemName(2)},
+        {10, SystemName(10)},
+        {9, "/dev/ttyUSB0"},
+        {3, "COM7"},
+        {0, ""},
+        {-5, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SerialPort::DeviceName(c.port), c.device) << "port " << c.port;
