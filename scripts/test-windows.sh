@@ -1,24 +1,69 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and the suites that build for Windows into build-win
-# with MinGW-w64, then runs the suites under Wine in a fresh prefix of their own.
+# with MinGW-w64, runs the suites under Wine in a fresh prefix of their own on a virtual
+# display, then runs the Windows command line under Wine against the simulated panel of
+# the Linux build in build/ (only the simulated panel is built there if it is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --windows
 
+jobs=$(nproc)
 build=build-win
+started=$SECONDS
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_GUI=OFF -DPANELCFG_BENCH=OFF >/dev/null
-cmake --build "$build" -j2
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_GUI=OFF -DPANELCFG_BENCH=OFF \
+  -DPANELCFG_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+built=$SECONDS
 
-# A throw-away prefix per run, made before the tests start so they do not race to make it.
+# A throw-away prefix per run.
 export WINEPREFIX="$PWD/$build/wineprefix"
 export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
-WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" "$(command -v wine64 || command -v wine)" \
-  wineboot --init >/dev/null 2>&1 || true
+
+# A display of the run's own, so that tests which make windows have one and never reach a
+# desktop's. -displayfd picks a free display number and says which.
+xvfb_pid=""
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+display_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$display_file" ] && break
+  sleep 0.1
+done
+if [ ! -s "$display_file" ]; then
+  echo "test-windows: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$(cat "$display_file")"
+rm -f "$display_file"
+
+# The prefix is made, and everything wineboot started has ended, before any test starts:
+# tests that met a prefix still being made would fail at random.
+"$(command -v wine64 || command -v wine)" wineboot --init >/dev/null 2>&1 || true
+wineserver -w
+prepared=$SECONDS
+
 status=0
-(cd "$build" && ctest -j2 --output-on-failure) || status=$?
-wineserver -k 2>/dev/null || true
+(cd "$build" && ctest -j "$jobs" --output-on-failure) || status=$?
+suites=$SECONDS
+
+# The Windows command line against the simulated panel, which only builds for Linux.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_WERROR=ON >/dev/null
+cmake --build build -j "$jobs" --target panelsim
+(cd build && ctest -L wine --output-on-failure) || status=$?
+
+echo "test-windows: cross-build $((built - started)) s, Wine prefix $((prepared - built)) s," \
+  "Windows suites $((suites - prepared)) s, command line under Wine $((SECONDS - suites)) s"
 exit $status

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the project twice (plain, and with AddressSanitizer +
-# UndefinedBehaviorSanitizer) and runs the whole test suite in both builds.
+# UndefinedBehaviorSanitizer) and runs the whole test suite in both builds, then builds
+# for Windows and runs those tests under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,7 +14,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== plain build =="
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs")
+# The tests labelled wine need the Windows build: scripts/test-windows.sh runs them.
+(cd build && ctest --output-on-failure -j "$jobs" -LE wine)
 
 # The sanitized build uses clang so that the libFuzzer targets build in it too; they run
 # for a bounded time over their seed corpus as part of its test suite.
@@ -21,5 +23,8 @@ echo "== sanitized build (ASan + UBSan, fuzz targets) =="
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DPANELCFG_SANITIZE=ON -DPANELCFG_FUZZ=ON -DPANELCFG_BENCH=OFF -DPANELCFG_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest --output-on-failure -j "$jobs")
+(cd build-asan && ctest --output-on-failure -j "$jobs" -LE wine)
+
+echo "== Windows build (MinGW-w64) and its tests under Wine =="
+bash scripts/test-windows.sh
 

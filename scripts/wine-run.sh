@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs one Windows program under Wine, for CTest (CMAKE_CROSSCOMPILING_EMULATOR).
+# Runs one Windows program under Wine, for CTest (CMAKE_CROSSCOMPILING_EMULATOR) and the
+# end-to-end test of the Windows command line.
 # WINEPREFIX: the prefix scripts/test-windows.sh made for this test run; without one, a
-# private prefix under the temporary directory, made on first use. Console programs need
-# no display; Wine's own chatter is switched off.
+# private prefix under the temporary directory, made on first use. Wine's own chatter is
+# switched off.
+# wine-run.sh --prefix: makes the prefix when it is missing and prints its path.
 set -euo pipefail
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -17,5 +19,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   flock 9
   [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot --init >/dev/null 2>&1 || true
   flock -u 9
+fi
+if [ "${1:-}" = "--prefix" ]; then
+  echo "$WINEPREFIX"
+  exit 0
 fi
 exec "$wine" "$@"

@@ -237,7 +237,8 @@ constexpr CliOption kOptions[] = {
     {"--com", nullptr, ArgKind::Value, ApplyCom, Section::Transport, "--com N",
      "serial port COM N, N from 1 to 8, at 9600 baud. Its device is\n"
      "the path in the environment variable PANEL_COMN when set\n"
-     "(e.g. PANEL_COM1=/dev/ttyUSB0), otherwise /dev/ttyS(N-1).",
+     "(e.g. PANEL_COM1=/dev/ttyUSB0), otherwise /dev/ttyS(N-1)\n"
+     "(on Windows, COMN itself).",
      false},
     {"--port", nullptr, ArgKind::Value, ApplyDevice, Section::Transport, "--port DEVICE",
      "the serial device DEVICE (e.g. /dev/ttyUSB0 or a name under\n"

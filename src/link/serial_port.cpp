@@ -16,7 +16,7 @@ std::string SerialPort::DeviceName(int port) {
     if (port <= 0) return {};
     const std::string variable = "PANEL_COM" + std::to_string(port);
     if (const char* path = std::getenv(variable.c_str()); path && *path) return path;
-    return "/dev/ttyS" + std::to_string(port - 1);
+    return platform::SystemPortDevice(port);
 }
 
 bool SerialPort::Open(int port, int baud) { return OpenDevice(DeviceName(port), baud); }

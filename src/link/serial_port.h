@@ -59,7 +59,8 @@ class SerialPort {
     bool IsOpen() const { return open_; }
 
     // The device of port n: the path in the environment variable PANEL_COM<n> when it is
-    // set and not empty (a USB adapter, a pseudo-terminal), otherwise /dev/ttyS<n-1>.
+    // set and not empty (a USB adapter, a pseudo-terminal), otherwise the system's own
+    // device of COM<n> (platform::SystemPortDevice: /dev/ttyS<n-1>, or COM<n> on Windows).
     // Empty for n <= 0, which names no port.
     static std::string DeviceName(int port);
 

@@ -1,8 +1,9 @@
 #pragma once
 // Binary file object: the one way the tool touches its image and voice files.
 //
-// Opens are exclusive across objects and processes (advisory flock), so a run that
-// holds the image keeps editors and a second copy of the tool from writing under it.
+// Opens are exclusive across objects and processes (an advisory flock on POSIX systems, a
+// handle without sharing on Windows), so a run that holds the image keeps editors and a
+// second copy of the tool from writing under it.
 // The object buffers: reads and writes of single elements cost no system call each.
 
 #include <cstddef>
@@ -61,11 +62,33 @@ class BinaryFile {
     bool Close();
 
   private:
-    // Takes the lock on a freshly opened descriptor and adopts it; closes it on failure.
+    // Shared by both systems (file_common.cpp).
+    // Holds, checks and measures a descriptor just opened and adopts it; closes it on
+    // failure.
     bool Adopt(int fd, const std::string& path, Mode mode);
     // Makes the cache hold the file's bytes [0, end); end never lies beyond length_.
     bool Cache(uint64_t end);
     bool Flush();
+
+    // The system's own calls, one set a system (file.cpp for POSIX, file_win32.cpp). Each that
+    // can fail to open sets openError_.
+    // Opens path in mode without emptying it; -1 on failure.
+    int OpenDescriptor(const std::string& path, Mode mode);
+    // Creates path only when no file has it: the new descriptor, or -1 with nameTaken
+    // saying whether another file had the name.
+    int CreateNewDescriptor(const std::string& path, bool& nameTaken);
+    // Takes the exclusive hold of a descriptor just opened, checks that it is a regular
+    // file, empties it for Create, and gives its length.
+    bool HoldAndMeasure(int fd, const std::string& path, Mode mode, uint64_t& length);
+    // At most count bytes at offset: their number, 0 at the end, -1 on failure.
+    int64_t ReadAt(uint64_t offset, uint8_t* out, uint64_t count);
+    // At most count bytes at offset: their number, -1 on failure.
+    int64_t WriteAt(uint64_t offset, const uint8_t* data, uint64_t count);
+    bool SyncDescriptor();
+    // Closing also gives up the hold. False when the system reports that data was lost.
+    static bool CloseDescriptor(int fd);
+    // Keeps the temporary names of two programs apart.
+    static unsigned long ProcessId();
 
     int fd_ = -1;
     std::string path_;

@@ -30,6 +30,10 @@ struct SerialOpenFailure {
 // The kind of failure errno from open(2) or flock(2) means.
 SerialOpenError ClassifyOpenErrno(int err);
 
+// The system's own device for serial port n (COM<n> to the installer): /dev/ttyS<n-1> on
+// POSIX systems, COM<n> on Windows. Empty for n <= 0, which names no port.
+std::string SystemPortDevice(int port);
+
 class SerialDevice {
   public:
     SerialDevice() = default;

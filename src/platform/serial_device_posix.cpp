@@ -60,6 +60,11 @@ int MsUntil(Clock::time_point deadline) {
 
 }  // namespace
 
+// The kernel numbers the built-in UARTs from 0 where the installer counts COM ports from 1.
+std::string SystemPortDevice(int port) {
+    return port > 0 ? "/dev/ttyS" + std::to_string(port - 1) : std::string();
+}
+
 SerialOpenError ClassifyOpenErrno(int err) {
     switch (err) {
         // A ttyS node without a UART behind it answers EIO; a pulled adapter's node may

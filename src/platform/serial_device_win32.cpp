@@ -69,6 +69,11 @@ bool MakeRaw8N1(HANDLE h, int baud) {
 
 }  // namespace
 
+// Open prefixes the device namespace, so the bare name is what the installer sees too.
+std::string SystemPortDevice(int port) {
+    return port > 0 ? "COM" + std::to_string(port) : std::string();
+}
+
 // Windows keeps no lock files and names no holder: a port another program has open is
 // refused with access denied, which is all that can be said of it.
 bool SerialDevice::Open(const std::string& path, int baud, const SerialLookupRoots&) {

@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <optional>
+#include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/about_box.h"
 #include "app/application.h"
@@ -24,6 +23,7 @@
 #include "model/factory_defaults.h"
 #include "platform/file.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/serial_device.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -60,12 +60,8 @@ class MainWindowTest : public ::testing::Test {
     void SetUp() override {
         dir.Enter();
         platform::InstallBackend(&backend);
-        unsetenv("PANEL_COM1");
     }
-    void TearDown() override {
-        platform::InstallBackend(nullptr);
-        unsetenv("PANEL_COM1");
-    }
+    void TearDown() override { platform::InstallBackend(nullptr); }
     std::vector<bool> Enabled(const MainWindow& w, std::initializer_list<int> ids) {
         std::vector<bool> out;
         for (int id : ids) out.push_back(w.IsWindowEnabled(id));
@@ -81,7 +77,11 @@ class MainWindowTest : public ::testing::Test {
 
     testsupport::TempDir dir{"mainwin"};
     HeadlessBackend backend;
+    ScopedEnv com1{"PANEL_COM1", std::nullopt};
 };
+
+// The device the system itself gives COM n, where no PANEL_COMn names another.
+std::string SystemPort(int n) { return platform::SystemPortDevice(n); }
 
 std::vector<std::string> Items(const MainWindow& w) {
     std::vector<std::string> items;
@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, FirstStartCreatesTheImageAndShowsSerialSendingOnCom1) {
     EXPECT_EQ("COM1", w.GetWindowText(kComPortBox));
     EXPECT_EQ(Items(w), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
                                                   "COM7", "COM8"}));
-    EXPECT_EQ("/dev/ttyS0", w.GetWindowText(kPortDeviceLabel));
+    EXPECT_EQ(SystemPort(1), w.GetWindowText(kPortDeviceLabel));
     EXPECT_TRUE(w.GetCheck(kSerialRadio));
     EXPECT_FALSE(w.GetCheck(kIpRadio));
     EXPECT_EQ("10.0.0.190", w.GetWindowText(kDeviceIpEdit));
@@ -315,7 +315,7 @@ TEST_F(MainWindowTest, ControlLockAroundRuns) {
 }
 
 TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
-    setenv("PANEL_COM1", (dir / "no-such-port").c_str(), 1);
+    com1.Set(dir / "no-such-port");
     MainWindow w;
     w.Create();
     w.UserClick(kPasswordsCheck);
@@ -599,7 +599,7 @@ class PortBoxTest : public MainWindowTest {
 };
 
 TEST_F(PortBoxTest, FoundDevicesFollowCom1ToCom8AndTheLabelNamesTheChoicesDevice) {
-    setenv("PANEL_COM1", "/dev/ttyUSB7", 1);
+    com1.Set("/dev/ttyUSB7");
     machine = {Found("/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI-if00-port0"), Found("/dev/ttyS0")};
     Open();
     EXPECT_EQ(Items(w), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
@@ -608,7 +608,7 @@ TEST_F(PortBoxTest, FoundDevicesFollowCom1ToCom8AndTheLabelNamesTheChoicesDevice
     EXPECT_EQ("COM1", w.GetWindowText(kComPortBox));
     EXPECT_EQ("/dev/ttyUSB7", w.GetWindowText(kPortDeviceLabel)) << "PANEL_COM1 names COM1's";
     ASSERT_TRUE(w.UserSelect(kComPortBox, 2));
-    EXPECT_EQ("/dev/ttyS2", w.GetWindowText(kPortDeviceLabel));
+    EXPECT_EQ(SystemPort(3), w.GetWindowText(kPortDeviceLabel));
     ASSERT_TRUE(w.UserSelect(kComPortBox, 8));
     EXPECT_EQ("/dev/ttyUSB0", w.GetWindowText(kPortDeviceLabel));
 }
@@ -617,7 +617,7 @@ struct DeviceCase {
     const char* what;
     int port;
     const char* typed;  // typed into the box first, or nullptr
-    const char* device;
+    std::string device;
 };
 
 TEST_F(PortBoxTest, EachPortNumberOpensItsDevice) {
@@ -625,13 +625,13 @@ TEST_F(PortBoxTest, EachPortNumberOpensItsDevice) {
                Found("/dev/ttyACM0")};
     Open();
     const DeviceCase cases[] = {
-        {"COM1", 1, nullptr, "/dev/ttyS0"},
-        {"COM8", 8, nullptr, "/dev/ttyS7"},
+        {"COM1", 1, nullptr, SystemPort(1)},
+        {"COM8", 8, nullptr, SystemPort(8)},
         {"first found, by its stable name", 9, nullptr, "/dev/serial/by-id/usb-FTDI-if00-port0"},
         {"second found, without one", 10, nullptr, "/dev/ttyACM0"},
         {"past the list", 11, nullptr, ""},
         {"a typed path", 0, "/dev/ttyUSB3", "/dev/ttyUSB3"},
-        {"an item typed out", 0, "COM3", "/dev/ttyS2"},
+        {"an item typed out", 0, "COM3", SystemPort(3)},
         {"a found item typed out", 0, "/dev/ttyACM0 — USB Serial", "/dev/ttyACM0"},
         {"nothing typed", 0, "", ""},
     };
@@ -657,7 +657,7 @@ TEST_F(PortBoxTest, RefreshListsAgainAndKeepsTheChoiceWhileItIsThere) {
     machine = {Found("/dev/ttyACM0")};
     ASSERT_TRUE(w.UserClick(kRefreshPortsButton));
     EXPECT_EQ(0, w.GetCurSel(kComPortBox)) << "a device that went away leaves COM1";
-    EXPECT_EQ("/dev/ttyS0", w.GetWindowText(kPortDeviceLabel));
+    EXPECT_EQ(SystemPort(1), w.GetWindowText(kPortDeviceLabel));
 
     ASSERT_TRUE(w.UserSelect(kComPortBox, 4));
     ASSERT_TRUE(w.UserClick(kRefreshPortsButton));

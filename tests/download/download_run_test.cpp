@@ -7,10 +7,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <optional>
 
-#include <unistd.h>
-
+#include "link/scoped_env.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
 #include "run_fixture.h"
@@ -34,7 +33,7 @@ std::vector<uint8_t> FrameData(const std::vector<uint8_t>& f) {
     return std::vector<uint8_t>(f.begin() + 14, f.end() - 1);
 }
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(testsupport::PathOfUtf8(path), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -48,9 +47,7 @@ class RunTest : public ::testing::Test {
         host.run = &run;
         host.serial = &serial;
         host.udp = &udp;
-        unsetenv("PANEL_ACCESS_CODE");
     }
-    void TearDown() override { unsetenv("PANEL_ACCESS_CODE"); }
 
     // What a job button does after marking: lock (not modelled here) and start timer 1.
     void StartJob(Job job, std::vector<int> groups = {}) {
@@ -75,6 +72,7 @@ class RunTest : public ::testing::Test {
     }
 
     testsupport::TempDir dir{"runtest"};
+    ScopedEnv accessCode{"PANEL_ACCESS_CODE", std::nullopt};
     std::string imagePath;
     platform::HeadlessEventLoop loop;
     FakeHost host{loop};
@@ -315,7 +313,7 @@ TEST_F(RunTest, PortNumberIsTheSelectedItemPlusOne) {
 }
 
 TEST_F(RunTest, AMalformedAccessCodeIsRefusedBeforeAnythingOpens) {
-    setenv("PANEL_ACCESS_CODE", "12345", 1);
+    accessCode.Set("12345");
     StartJob(Job::Names);
     TickUntilIdle();
     ASSERT_EQ(1u, host.messages.size());
@@ -323,7 +321,7 @@ TEST_F(RunTest, AMalformedAccessCodeIsRefusedBeforeAnythingOpens) {
     EXPECT_EQ(0, serial.opens);
     EXPECT_EQ((std::vector<bool>{true}), host.enables);
 
-    setenv("PANEL_ACCESS_CODE", "AB-9z!", 1);
+    accessCode.Set("AB-9z!");
     AcceptEverything();
     StartJob(Job::SelectedItems, {15});
     TickUntilIdle();

@@ -1083,6 +1083,9 @@ TEST_F(DeviceZoneEditorTest, SaveThatCannotOpenWritesNothingAndCreatesNothing) {
 }
 
 TEST_F(DeviceZoneEditorTest, WriteThatFailsAfterOpeningIsReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << editors_testing::kNoFileSizeLimit;
+#else
     DeviceZoneEditor& dlg = Open(3);
     // A file size limit below the linkage items makes the writes fail once the image is
     // open, as a full disk would; the save must not pass for a success.
@@ -1091,6 +1094,7 @@ TEST_F(DeviceZoneEditorTest, WriteThatFailsAfterOpeningIsReported) {
         dlg.UserClick(ids::kSaveButton);
     }
     EXPECT_EQ(Messages(), std::vector<std::string>{"读写文件失败!"});
+#endif
 }
 
 }  // namespace

@@ -347,9 +347,10 @@ TEST_F(FieldsTest, AMissingImageIsReportedAndNeverCreated) {
 }
 
 TEST_F(FieldsTest, AnImageHeldOpenElsewhereCannotBeSavedInto) {
+    // Read before the hold: on Windows nothing else may even read a held file.
+    const Bytes before = ReadImage();
     ConfigImage holder;
     ASSERT_TRUE(holder.OpenRead());
-    Bytes before = ReadImage();
     const Field fields[] = {{.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag}};
     dlg.SetCheck(kFlag, true);
     editors::SaveFields(dlg, fields, state);
@@ -359,6 +360,9 @@ TEST_F(FieldsTest, AnImageHeldOpenElsewhereCannotBeSavedInto) {
 }
 
 TEST_F(FieldsTest, AWriteThatFailsAfterTheOpenIsReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << editors_testing::kNoFileSizeLimit;
+#else
     const Field fields[] = {{.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag}};
     dlg.SetCheck(kFlag, true);
     {
@@ -367,6 +371,7 @@ TEST_F(FieldsTest, AWriteThatFailsAfterTheOpenIsReported) {
         editors::SaveFields(dlg, fields, state);
     }
     EXPECT_EQ(Messages(), std::vector<std::string>{"读写文件失败!"});
+#endif
 }
 
 }  // namespace

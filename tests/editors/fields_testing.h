@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
@@ -117,6 +118,12 @@ class EditorImageTest : public ::testing::Test {
     testsupport::TempDir dir_{"editors"};
 };
 
+#ifdef _WIN32
+// Windows has no per-process limit on a file's size; the tests that need a write to fail
+// part-way skip there with this reason.
+inline constexpr const char* kNoFileSizeLimit =
+    "Windows has no per-process file size limit to make a write fail part-way.";
+#else
 // Lets writes reach the file only below maxBytes for as long as it lives, so that a save
 // over the image fails after the image was opened.
 class FileSizeLimit {
@@ -139,5 +146,6 @@ class FileSizeLimit {
     rlimit old_{};
     void (*oldHandler_)(int) = SIG_DFL;
 };
+#endif
 
 }  // namespace editors_testing

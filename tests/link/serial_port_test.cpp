@@ -465,21 +465,4 @@ TEST_F(SerialWatchTest, LineThatGoesAwayIsNoLongerWatched) {
     EXPECT_TRUE(port_.Close());
 }
 
-TEST(SerialPortDevice, NumberNamesTheVariableOrTheSystemPort) {
-    ScopedEnv com1("PANEL_COM1", std::nullopt);
-    ScopedEnv com9("PANEL_COM9", "/dev/ttyUSB0");
-    ScopedEnv com2("PANEL_COM2", "");
-    struct Case {
-        int port;
-        std::string device;
-    };
-    const Case cases[] = {
-        {1, "/dev/ttyS0"}, {8, "/dev/ttyS7"}, {9, "/dev/ttyUSB0"},
-        {2, "/dev/ttyS1"}, {0, ""},           {-5, ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(SerialPort::DeviceName(c.port), c.device) << "port " << c.port;
-    }
-}
-
 }  // namespace

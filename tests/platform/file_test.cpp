@@ -1,53 +1,26 @@
+// The binary file on either system: modes, the buffered reads and writes, exclusive opens
+// within one process, temporary files and publishing them. Holders in another process and
+// writes the system refuses are in file_posix_test.cpp.
+
 #include "platform/file.h"
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "support/child_process.h"
+#include "platform/file_fixture.h"
 #include "support/file_bytes.h"
-#include "support/forked_holder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using platform::BinaryFile;
-using Mode = BinaryFile::Mode;
-using Bytes = std::vector<uint8_t>;
-using OpenError = BinaryFile::OpenError;
+using namespace file_testing;
 using platform::PublishNewFile;
 using platform::PublishResult;
-
-class BinaryFileTest : public ::testing::Test {
-  protected:
-    void Put(const Bytes& bytes) { testsupport::WriteBytes(path_, bytes); }
-    Bytes Get() const { return testsupport::ReadBytes(path_); }
-    // The names in the test directory, sorted.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    static Bytes Pattern(size_t n) {
-        Bytes b(n);
-        for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
-        return b;
-    }
-
-    testsupport::TempDir dir_{"file_test"};
-    const std::string path_ = dir_ / "data.bin";
-};
 
 TEST_F(BinaryFileTest, ReadAndWriteInPlaceFailOnAMissingFileAndCreateNothing) {
     BinaryFile f;
@@ -179,7 +152,7 @@ TEST_F(BinaryFileTest, AWriteFarBeyondAnySensibleSizeFailsInsteadOfAllocating) {
 
 TEST_F(BinaryFileTest, ADirectoryIsNotAFile) {
     BinaryFile f;
-    const std::string dir = dir_.Path().string();
+    const std::string dir = testsupport::Utf8(dir_.Path());
     EXPECT_FALSE(f.Open(dir, Mode::Read));
     EXPECT_FALSE(f.Open(dir, Mode::WriteInPlace));
     EXPECT_FALSE(f.Open(dir, Mode::Create));
@@ -196,42 +169,16 @@ TEST_F(BinaryFileTest, ASecondOpenInThisProcessFailsInEveryModeUntilTheFirstClos
             BinaryFile other;
             ASSERT_TRUE(first.Open(path_, held));
             EXPECT_FALSE(other.Open(path_, second));
+            // Looked at once the holder is gone: on Windows nothing else may even read
+            // a held file.
+            ASSERT_TRUE(first.Close());
             if (held != Mode::Create) {
                 EXPECT_EQ(Get(), Pattern(64)) << "a refused open must not empty the file";
             }
-            ASSERT_TRUE(first.Close());
             EXPECT_TRUE(other.Open(path_, second));
             EXPECT_TRUE(other.Close());
         }
     }
-}
-
-TEST_F(BinaryFileTest, AnOpenHeldByAnotherProcessKeepsThisOneOutAndItsContentWhole) {
-    Put(Pattern(64));
-    testsupport::ForkedHolder holder(path_);
-    ASSERT_TRUE(holder.Held());
-
-    BinaryFile f;
-    EXPECT_FALSE(f.Open(path_, Mode::Read));
-    EXPECT_FALSE(f.Open(path_, Mode::WriteInPlace));
-    EXPECT_FALSE(f.Open(path_, Mode::Create));
-    EXPECT_EQ(Get(), Pattern(64));
-
-    holder.Release();
-    EXPECT_TRUE(f.Open(path_, Mode::Read)) << "the lock ends with the holder";
-}
-
-TEST_F(BinaryFileTest, AWriteTheSystemRefusesMakesCloseFail) {
-    // A file-size limit makes the kernel cut the flush short, as a full disk would.
-    // 0 means every check in the child held.
-    const int status = testsupport::ExitStatusUnderFileSizeLimit(1000, [&] {
-        BinaryFile f;
-        if (!f.Open(path_, Mode::Create)) return 3;
-        const Bytes data(4000, 0x5A);
-        if (!f.Write(data.data(), data.size())) return 4;  // buffered: accepted for now
-        return f.Close() ? 5 : 0;
-    });
-    EXPECT_EQ(status, 0);
 }
 
 TEST_F(BinaryFileTest, ReopeningSeesWhatWasWrittenBeforeClose) {
@@ -250,7 +197,7 @@ TEST_F(BinaryFileTest, ReopeningSeesWhatWasWrittenBeforeClose) {
 TEST_F(BinaryFileTest, AFailedOpenSaysWhy) {
     Put(Pattern(8));
     const std::string missing = dir_ / "missing.bin";
-    const std::string directory = dir_.Path().string();
+    const std::string directory = testsupport::Utf8(dir_.Path());
     BinaryFile holder;
     ASSERT_TRUE(holder.Open(path_, Mode::Read));
     struct Case {
@@ -275,89 +222,14 @@ TEST_F(BinaryFileTest, AFailedOpenSaysWhy) {
         EXPECT_FALSE(f.Open(c.path, c.mode));
         EXPECT_EQ(f.LastOpenError(), c.expected);
     }
+    ASSERT_TRUE(holder.Close());
     EXPECT_EQ(Get(), Pattern(8)) << "a refused create must not empty the file";
 
-    ASSERT_TRUE(holder.Close());
     BinaryFile f;
     EXPECT_FALSE(f.Open(missing, Mode::Read));
     ASSERT_TRUE(f.Open(path_, Mode::Read));
     EXPECT_EQ(f.LastOpenError(), OpenError::None) << "a good open clears the last failure";
     EXPECT_EQ(f.Path(), path_);
-}
-
-TEST_F(BinaryFileTest, AnOpenHeldByAnotherProcessSaysInUse) {
-    Put(Pattern(64));
-    testsupport::ForkedHolder holder(path_);
-    ASSERT_TRUE(holder.Held());
-    for (Mode mode : {Mode::Read, Mode::WriteInPlace, Mode::Create}) {
-        BinaryFile f;
-        EXPECT_FALSE(f.Open(path_, mode));
-        EXPECT_EQ(f.LastOpenError(), OpenError::InUse) << static_cast<int>(mode);
-    }
-}
-
-// Ends a forked child however the test leaves, so that a failed assertion never leaves it
-// running.
-class ChildGuard {
-  public:
-    explicit ChildGuard(pid_t pid) : pid_(pid) {}
-    ~ChildGuard() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    ChildGuard(const ChildGuard&) = delete;
-    ChildGuard& operator=(const ChildGuard&) = delete;
-    // True once the child has ended with status 0; status then holds how it ended.
-    bool Ended(int& status) {
-        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-        pid_ = -1;
-        return true;
-    }
-
-  private:
-    pid_t pid_;
-};
-
-// A writer in another process grows the file by whole blocks, each under its own open,
-// and empties it again now and then, while this process opens it again and again. Every
-// open that gets in must see the file as the writer left it at its last close: the length
-// the file really has, and the whole of every block in it.
-TEST_F(BinaryFileTest, AnOpenSeesTheLengthTheLastHolderLeftNotOneTakenBeforeTheLock) {
-    constexpr size_t kBlock = 16;
-    constexpr uint64_t kRestartAt = 2048;
-    Put({});
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        int changes = 0;
-        for (BinaryFile f; std::chrono::steady_clock::now() < end;) {
-            if (!f.Open(path_, Mode::WriteInPlace)) continue;  // the test holds it
-            if (f.Length() >= kRestartAt && !f.Open(path_, Mode::Create)) continue;
-            const Bytes block(kBlock, static_cast<uint8_t>(f.Length() / kBlock));
-            f.Seek(f.Length());
-            if (f.Write(block.data(), block.size()) && f.Close()) ++changes;
-        }
-        ::_exit(changes > 0 ? 0 : 1);
-    }
-    ChildGuard guard(writer);
-    int opened = 0;
-    int status = 0;
-    while (!guard.Ended(status)) {
-        BinaryFile f;
-        if (!f.Open(path_, Mode::Read)) continue;
-        ++opened;
-        const uint64_t length = f.Length();
-        ASSERT_EQ(length, std::filesystem::file_size(path_)) << "after " << opened << " opens";
-        Bytes all(length);
-        ASSERT_EQ(f.Read(all.data(), all.size()), length);
-        for (size_t at = 0; at < length; ++at) {
-            ASSERT_EQ(all[at], at / kBlock) << "offset " << at;
-        }
-    }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer never got in";
-    EXPECT_GT(opened, 0);
 }
 
 TEST_F(BinaryFileTest, ATemporaryFileIsNewAndBesideItsFinalName) {
@@ -368,7 +240,7 @@ TEST_F(BinaryFileTest, ATemporaryFileIsNewAndBesideItsFinalName) {
     ASSERT_TRUE(b.OpenTemporaryBeside(path_));
     EXPECT_NE(a.Path(), b.Path());
     for (const BinaryFile* f : {&a, &b}) {
-        EXPECT_EQ(std::filesystem::path(f->Path()).parent_path(), dir_.Path());
+        EXPECT_EQ(testsupport::PathOfUtf8(f->Path()).parent_path(), dir_.Path());
         EXPECT_EQ(f->Length(), 0u);
     }
     EXPECT_EQ(Get(), Pattern(8)) << "the final name is not touched";
@@ -400,7 +272,15 @@ TEST_F(BinaryFileTest, PublishingGivesTheFinalNameOnlyWhenItIsFree) {
         std::filesystem::remove_all(path_);
         if (c.before == Before::File) Put(Pattern(5));
         if (c.before == Before::Directory) std::filesystem::create_directory(path_);
-        if (c.before == Before::DanglingLink) std::filesystem::create_symlink("gone", path_);
+        if (c.before == Before::DanglingLink) {
+            std::error_code ec;
+            std::filesystem::create_symlink("gone", path_, ec);
+            if (ec) {  // Wine, or Windows without the right to make links
+                std::cout << "case skipped: no symbolic link can be made here (" << ec.message()
+                          << ")\n";
+                continue;
+            }
+        }
 
         BinaryFile f;
         ASSERT_TRUE(f.OpenTemporaryBeside(path_));
@@ -439,24 +319,39 @@ TEST_F(BinaryFileTest, PublishingIntoAMissingDirectoryFailsAndLeavesNoTemporaryF
     EXPECT_TRUE(platform::RemoveFile(temporary)) << "removing a name that is gone succeeds";
 }
 
-TEST_F(BinaryFileTest, SyncPutsTheBytesOutAndReportsAWriteTheSystemRefuses) {
+// Installers name site folders in Chinese. The names are UTF-8 throughout the tool; a
+// system call given them in another code page would open, create or publish some other
+// name, or none.
+TEST_F(BinaryFileTest, NamesOutsideAsciiAreOpenedCreatedAndPublishedAsSpelled) {
+    const std::string folder = dir_ / "站点A";
+    std::filesystem::create_directory(testsupport::PathOfUtf8(folder));
+    const std::string image = folder + "/配置.pel";
+
     BinaryFile f;
-    ASSERT_TRUE(f.OpenTemporaryBeside(path_));
+    ASSERT_TRUE(f.OpenTemporaryBeside(image));
+    const std::string temporary = f.Path();
     ASSERT_TRUE(f.Write("abc", 3));
     ASSERT_TRUE(f.Sync());
-    EXPECT_EQ(testsupport::ReadBytes(f.Path()), (Bytes{'a', 'b', 'c'})) << "before the close";
     ASSERT_TRUE(f.Close());
+    ASSERT_EQ(PublishNewFile(temporary, image), PublishResult::Published);
 
-    // 0 means every check in the child held.
-    const int status = testsupport::ExitStatusUnderFileSizeLimit(1000, [&] {
-        BinaryFile g;
-        if (!g.Open(path_, Mode::Create)) return 3;
-        const Bytes data(4000, 0x5A);
-        if (!g.Write(data.data(), data.size())) return 4;
-        if (g.Sync()) return 5;
-        return g.Close() ? 6 : 0;
-    });
-    EXPECT_EQ(status, 0);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(testsupport::PathOfUtf8(folder))) {
+        names.push_back(testsupport::Utf8(e.path().filename()));
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"配置.pel"});
+
+    ASSERT_TRUE(f.Open(image, Mode::WriteInPlace));
+    ASSERT_TRUE(f.Seek(3));
+    ASSERT_TRUE(f.Write("de", 2));
+    ASSERT_TRUE(f.Close());
+    EXPECT_EQ(testsupport::ReadBytes(image), (Bytes{'a', 'b', 'c', 'd', 'e'}));
+
+    BinaryFile other;
+    EXPECT_FALSE(other.Open(folder + "/配置2.pel", Mode::Read));
+    EXPECT_EQ(other.LastOpenError(), OpenError::NotFound) << "a near name is another file";
+    EXPECT_TRUE(platform::RemoveFile(image));
+    EXPECT_FALSE(std::filesystem::exists(testsupport::PathOfUtf8(image)));
 }
 
 }  // namespace

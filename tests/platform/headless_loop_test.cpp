@@ -2,11 +2,6 @@
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "platform/datagram_socket.h"
 #include "platform/headless/headless_backend.h"
 

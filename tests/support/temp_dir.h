@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <string>
 
+#include "support/utf8_path.h"
+
 namespace testsupport {
 
 class TempDir {
@@ -45,7 +47,8 @@ class TempDir {
         std::filesystem::current_path(path_);
     }
     const std::filesystem::path& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // The UTF-8 name of name (UTF-8) in the directory.
+    std::string operator/(const std::string& name) const { return Utf8(path_ / PathOfUtf8(name)); }
 
   private:
     std::filesystem::path path_;

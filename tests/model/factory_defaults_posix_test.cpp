@@ -1,0 +1,72 @@
+// The factory defaults against another process and the system's own limits: a holder in
+// a forked process, an image this user may not read, and writes a file-size limit cuts
+// short as a full disk would.
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/factory_defaults.h"
+#include "model/factory_defaults_fixture.h"
+#include "support/child_process.h"
+#include "support/forked_holder.h"
+
+namespace {
+
+using namespace factory_testing;
+
+TEST_F(FactoryDefaultsTest, AnImageHeldByAnotherProcessIsInUseAndNeverEmptied) {
+    const Bytes used = Used();
+    Put(used);
+    testsupport::ForkedHolder holder(path_);
+    ASSERT_TRUE(holder.Held());
+    EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::InUse);
+    EXPECT_EQ(WriteFactoryDefaults(path_), ImageStatus::InUse);
+    holder.Release();
+    EXPECT_EQ(Get(), used);
+    EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::Ok) << "usable again once released";
+    EXPECT_EQ(Get(), used);
+}
+
+TEST_F(FactoryDefaultsTest, AnUnreadableImageIsNeverEmptied) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root: file permissions do not stop a read, so an unreadable "
+                        "image cannot be made";
+    }
+    const Bytes used = Used();
+    Put(used);
+    ASSERT_EQ(::chmod(path_.c_str(), 0), 0);
+    EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::CreateFailed);
+    ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+    EXPECT_EQ(Get(), used);
+}
+
+TEST_F(FactoryDefaultsTest, AWriteFailureAfterTheOpenIsReportedNotHidden) {
+    Put(Bytes(32768, 0xFF));
+    EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
+                  40000, [&] { return WriteFactoryDefaults(path_); }),
+              static_cast<int>(ImageStatus::IoFailed));
+}
+
+TEST_F(FactoryDefaultsTest, ACreationCutShortLeavesNoImageAndNoOtherFile) {
+    // A file-size limit stops the new image part-way, as a full disk would: in the fill,
+    // in the defaults above it, one byte short of the end. A cut-off image left under the
+    // name would pass for a valid one at the next start.
+    for (rlim_t limit : {rlim_t{0}, rlim_t{20000}, rlim_t{40000}, rlim_t{kImageLength - 1}}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
+                      limit, [&] { return CreateImageIfMissing(path_); }),
+                  static_cast<int>(ImageStatus::IoFailed));
+        EXPECT_TRUE(Names().empty());
+    }
+    EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
+                  kImageLength, [&] { return CreateImageIfMissing(path_); }),
+              static_cast<int>(ImageStatus::Ok));
+    EXPECT_TRUE(ImageMatches(Get(), WithDefaults(FreshBase())));
+}
+
+}  // namespace
