@@ -18,6 +18,7 @@
 #include "link/scoped_env.h"
 #include "support/temp_dir.h"
 
+
 namespace fs = std::filesystem;
 using namespace app;
 

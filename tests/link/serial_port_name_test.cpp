@@ -8,6 +8,8 @@
 #include "link/scoped_env.h"
 #include "link/serial_port.h"
 
+using namespace panel_link;
+
 namespace {
 
 #ifdef _WIN32

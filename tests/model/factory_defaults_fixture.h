@@ -13,6 +13,8 @@
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
+using namespace model;
+
 namespace factory_testing {
 
 using Bytes = std::vector<uint8_t>;

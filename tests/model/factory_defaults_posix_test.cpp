@@ -15,6 +15,8 @@
 #include "support/child_process.h"
 #include "support/forked_holder.h"
 
+using namespace model;
+
 namespace {
 
 using namespace factory_testing;
