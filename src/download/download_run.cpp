@@ -107,37 +107,7 @@ bool DownloadRun::Start() {
     if (!code) return FailStart(codeError);
     code_ = *code;
 
-    if (s_.bootJob) {
-        s_.total[kBootGroup][0] = model::kParamMapLength + 1;
-        s_.group = kBootGroup - 1;
-        s_.entry = 0;
-    } else if (s_.voiceJob) {
-        if (!voice_.Open(voicePath, platform::BinaryFile::Mode::Read)) {
-            return FailStart(kMsgNoVoice);
-        }
-        uint64_t length = voice_.Length();
-        if (length > kMaxVoiceLength) return FailStart(kMsgVoiceTooLong);
-        s_.voiceLength = static_cast<uint32_t>(length);
-        s_.total[kVoiceGroup][0] = s_.voiceLength + kVoiceTrailer;
-        s_.group = kVoiceGroup - 1;
-        s_.entry = 0;
-    } else {
-        if (!image_.OpenRead(imagePath)) {
-            const bool held = image_.LastOpenError() == platform::BinaryFile::OpenError::InUse;
-            return FailStart(held ? kMsgImageInUse : kMsgNoImage);
-        }
-        for (int g = 0; g < kParamGroupCount; ++g) {
-            if (!s_.selected[static_cast<size_t>(g)]) continue;
-            const DownloadGroup& group = kDownloadGroups[g];
-            for (int e = 0; e < group.count; ++e) {
-                model::ParamItem item;
-                if (model::LookupParam(group.names[e], item))
-                    s_.total[g][e] = model::TotalBytes(item);
-            }
-        }
-        s_.group = 0;
-        s_.entry = 0;
-    }
+    if (const char* refusal = OpenJobSource()) return FailStart(refusal);
 
     s_.comPort = static_cast<uint8_t>(host_.SelectedComIndex() + 1);
     panel_link::Transport& transport = host_.CurrentTransport();
@@ -150,8 +120,6 @@ bool DownloadRun::Start() {
     for (int g = 0; g < kGroupCount; ++g) {
         for (int e = 0; e < kMaxGroupEntries; ++e) s_.totalBytes += s_.total[g][e];
     }
-    s_.doneBytes = 0;
-    s_.frameBytes = 0;
     s_.startedMs = host_.NowMs();
     s_.endedMs = s_.startedMs;
     if (observer_) observer_->RunStarted(ObservedStart());
@@ -162,6 +130,38 @@ bool DownloadRun::Start() {
     s_.address = 0;
     ResetExchange();
     return true;
+}
+
+const char* DownloadRun::OpenJobSource() {
+    s_.entry = 0;
+    if (s_.bootJob) {
+        s_.total[kBootGroup][0] = model::kParamMapLength + 1;
+        s_.group = kBootGroup - 1;
+        return nullptr;
+    }
+    if (s_.voiceJob) {
+        if (!voice_.Open(voicePath, platform::BinaryFile::Mode::Read)) return kMsgNoVoice;
+        uint64_t length = voice_.Length();
+        if (length > kMaxVoiceLength) return kMsgVoiceTooLong;
+        s_.voiceLength = static_cast<uint32_t>(length);
+        s_.total[kVoiceGroup][0] = s_.voiceLength + kVoiceTrailer;
+        s_.group = kVoiceGroup - 1;
+        return nullptr;
+    }
+    if (!image_.OpenRead(imagePath)) {
+        const bool held = image_.LastOpenError() == platform::BinaryFile::OpenError::InUse;
+        return held ? kMsgImageInUse : kMsgNoImage;
+    }
+    for (int g = 0; g < kParamGroupCount; ++g) {
+        if (!s_.selected[static_cast<size_t>(g)]) continue;
+        const DownloadGroup& group = kDownloadGroups[g];
+        for (int e = 0; e < group.count; ++e) {
+            model::ParamItem item;
+            if (model::LookupParam(group.names[e], item)) s_.total[g][e] = model::TotalBytes(item);
+        }
+    }
+    s_.group = 0;
+    return nullptr;
 }
 
 // Which answer belongs to which send. An answer names no frame; every send (data frame,
@@ -409,18 +409,30 @@ download::RunStart DownloadRun::ObservedStart() const {
     return start;
 }
 
-bool DownloadRun::SendNext(Trigger trigger) {
-    const bool selecting = observer_ && observer_->SelectsFrames();
-    uint32_t* total = &s_.total[s_.group][s_.entry];
-    if (*total == 0) {
+void DownloadRun::StepPastFinishedEntry() {
+    const uint32_t total = s_.total[s_.group][s_.entry];
+    if (total == 0) {
         ++s_.group;
         s_.entry = 0;
-    } else if (s_.sent[s_.group][s_.entry] == *total) {
+    } else if (s_.sent[s_.group][s_.entry] == total) {
         if (++s_.entry == kMaxGroupEntries) {
             ++s_.group;
             s_.entry = 0;
         }
     }
+}
+
+uint32_t DownloadRun::EntryAddress() const {
+    if (s_.group == kBootGroup) return 0;
+    if (s_.group == kVoiceGroup) return kVoiceAddress;
+    model::ParamItem item;
+    model::LookupParam(kDownloadGroups[s_.group].names[s_.entry], item);
+    return item.address;
+}
+
+bool DownloadRun::SendNext(Trigger trigger) {
+    const bool selecting = observer_ && observer_->SelectsFrames();
+    StepPastFinishedEntry();
     if (s_.group >= kGroupCount) {
         Done();
         return true;
@@ -437,17 +449,7 @@ bool DownloadRun::SendNext(Trigger trigger) {
         }
         return true;
     }
-    if (sent == 0) {
-        if (s_.group == kBootGroup) {
-            s_.address = 0;
-        } else if (s_.group == kVoiceGroup) {
-            s_.address = kVoiceAddress;
-        } else {
-            model::ParamItem item;
-            model::LookupParam(kDownloadGroups[s_.group].names[s_.entry], item);
-            s_.address = item.address;
-        }
-    }
+    if (sent == 0) s_.address = EntryAddress();
 
     uint8_t data[panel_link::kMaxFrameData];
     uint32_t count = std::min<uint32_t>(panel_link::kMaxFrameData, entryTotal - sent);

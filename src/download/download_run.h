@@ -152,6 +152,13 @@ class DownloadRun {
 
   private:
     bool Start();
+    // Opens what the job reads (the image, or the voice file) and sizes its entries; the
+    // refusal to show when it cannot, or null.
+    const char* OpenJobSource();
+    // Moves past an entry with nothing (more) to send; past the last group the job is done.
+    void StepPastFinishedEntry();
+    // Where the current entry's bytes go in the panel's memory.
+    uint32_t EntryAddress() const;
     bool FailStart(const std::string& message);
     enum class Read { Ignored, NoAnswer, Answer };
     // True when the answer accepted the outstanding frame.
