@@ -271,6 +271,10 @@ HWND Win32DialogView::MakeControl(const ControlTemplate& t) {
             style |= SS_ICON | SS_REALSIZECONTROL;
             text.clear();
             break;
+        case ControlKind::ProgressBar:
+            cls = PROGRESS_CLASSW;
+            text.clear();
+            break;
     }
     const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(t.id & 0xFFFF));
     return ::CreateWindowExW(exStyle, cls, text.c_str(), style, 0, 0, 0, 0, wnd_, menu,
@@ -418,6 +422,12 @@ void Win32DialogView::Sync(const ControlTemplate& t, HWND w) {
             break;
         }
         case ControlKind::Icon:
+            break;
+        case ControlKind::ProgressBar:
+            if (static_cast<int>(::SendMessageW(w, PBM_GETRANGE, FALSE, 0)) != s.range)
+                ::SendMessageW(w, PBM_SETRANGE32, 0, s.range);
+            if (static_cast<int>(::SendMessageW(w, PBM_GETPOS, 0, 0)) != s.position)
+                ::SendMessageW(w, PBM_SETPOS, static_cast<WPARAM>(s.position), 0);
             break;
     }
 }
