@@ -45,6 +45,8 @@ const char* KindName(ControlKind kind) {
             return "combo box";
         case ControlKind::Icon:
             return "icon";
+        case ControlKind::ProgressBar:
+            return "progress bar";
     }
     return "control";
 }
@@ -211,6 +213,7 @@ class Checker {
                 break;
             }
             case ControlKind::Icon:
+            case ControlKind::ProgressBar:
                 break;
         }
     }
