@@ -520,9 +520,16 @@ void Win32DialogView::Sync(const ControlTemplate& t, HWND w) {
                 ::SetWindowTextW(w, text.c_str());
                 ::SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(caret), caret);
             }
-            const bool masked = ::SendMessageW(w, EM_GETPASSWORDCHAR, 0, 0) != 0;
-            if (masked != s.masked) {
-                ::SendMessageW(w, EM_SETPASSWORDCHAR, s.masked ? kPasswordBullet : 0, 0);
+            const auto shownChar = static_cast<WPARAM>(::SendMessageW(w, EM_GETPASSWORDCHAR, 0, 0));
+            if ((shownChar != 0) != s.masked) {
+                // Hidden again, the text shows the placeholder the edit was made with.
+                WPARAM placeholder = kPasswordBullet;
+                if (auto it = placeholders_.find(w); it != placeholders_.end()) {
+                    placeholder = it->second;
+                } else if (shownChar != 0) {
+                    placeholders_[w] = shownChar;
+                }
+                ::SendMessageW(w, EM_SETPASSWORDCHAR, s.masked ? placeholder : 0, 0);
                 ::InvalidateRect(w, nullptr, TRUE);
             }
             break;

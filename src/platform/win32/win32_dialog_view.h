@@ -115,6 +115,7 @@ class Win32DialogView : public DialogView {
     SIZE smallest_{};         // the smallest frame: the template's, capped to the work area
     POINT scroll_{};
     int arranging_ = 0;
+    std::map<HWND, WPARAM> placeholders_;  // password edits' own placeholder characters
     std::map<int, HWND> byId_;
     int busy_ = 0;
     int syncing_ = 0;      // the view itself is setting a control

@@ -736,12 +736,13 @@ TEST_F(Win32BackendTest, PasswordEchoFollowsShowPassword) {
     HWND edit = Ctl(dlg, kPasswordEdit);
     HWND plain = Ctl(dlg, kLimitedEdit);
     dlg.SetWindowText(kPasswordEdit, "1234");
-    EXPECT_NE(::SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0), 0);
+    const LRESULT placeholder = ::SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0);
+    EXPECT_NE(placeholder, 0);
     EXPECT_EQ(::SendMessageW(plain, EM_GETPASSWORDCHAR, 0, 0), 0);
-    for (bool shown : {true, false, true}) {
+    for (bool shown : {true, false, true, false}) {
         SCOPED_TRACE(shown);
         dlg.ShowPassword(kPasswordEdit, shown);
-        EXPECT_EQ(::SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0) == 0, shown);
+        EXPECT_EQ(::SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0), shown ? 0 : placeholder);
         EXPECT_EQ(TextOf(edit), L"1234");  // the echo changes, never the text
     }
 }
