@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <optional>
 
@@ -9,8 +10,14 @@
 #include "platform/win32/win32_dialog_view.h"
 #include "platform/win32/win32_text.h"
 
+// The choosers: the common dialogs and the shell's folder picker.
+#include <commdlg.h>
+#include <objbase.h>
+#include <shobjidl.h>
+
 namespace platform {
 
+using win32::Utf8;
 using win32::Wide;
 
 namespace {
@@ -18,6 +25,76 @@ constexpr const char* kMessageCaption = "配置工具";
 constexpr const wchar_t kMessageButton[] = L"确定";
 constexpr const wchar_t kYesButton[] = L"是";
 constexpr const wchar_t kNoButton[] = L"否";
+constexpr const wchar_t kSaveButton[] = L"保存";
+constexpr const wchar_t kDiscardButton[] = L"不保存";
+constexpr const wchar_t kCancelButton[] = L"取消";
+
+// The box type that asks whether to save: its yes, no and cancel buttons are relabelled.
+constexpr UINT kSaveBox = MB_YESNOCANCEL;
+
+UINT BoxKind(UINT type) { return type & MB_TYPEMASK; }
+
+// A filter of the file chooser from a pattern such as "语音文件 (*.wav);;所有文件 (*)":
+// each entry shows as written and offers the names its parenthesised patterns match (or
+// the entry itself when it has none), as pairs of NUL-ended strings.
+std::wstring FileFilter(const std::string& pattern) {
+    std::wstring filter;
+    size_t start = 0;
+    while (start <= pattern.size()) {
+        size_t end = pattern.find(";;", start);
+        if (end == std::string::npos) end = pattern.size();
+        const std::string entry = pattern.substr(start, end - start);
+        start = end + 2;
+        if (entry.empty()) continue;
+        std::string globs = entry;
+        const size_t open = entry.rfind('(');
+        if (open != std::string::npos && entry.back() == ')')
+            globs = entry.substr(open + 1, entry.size() - open - 2);
+        std::replace(globs.begin(), globs.end(), ' ', ';');
+        filter += Wide(entry);
+        filter += L'\0';
+        filter += Wide(globs);
+        filter += L'\0';
+    }
+    if (filter.empty()) filter = std::wstring(L"*.*\0*.*\0", 8);
+    filter += L'\0';
+    return filter;
+}
+
+// The shell's folder picker, opening at startDir; empty when the person cancels.
+std::string PickFolder(HWND owner, const std::string& title, const std::string& startDir) {
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    std::string chosen;
+    IFileOpenDialog* dialog = nullptr;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog)))) {
+        FILEOPENDIALOGOPTIONS options = 0;
+        dialog->GetOptions(&options);
+        dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
+                           FOS_NOCHANGEDIR);
+        dialog->SetTitle(Wide(title).c_str());
+        IShellItem* start = nullptr;
+        if (!startDir.empty() &&
+            SUCCEEDED(::SHCreateItemFromParsingName(Wide(startDir).c_str(), nullptr,
+                                                    IID_IShellItem,
+                                                    reinterpret_cast<void**>(&start)))) {
+            dialog->SetFolder(start);
+            start->Release();
+        }
+        IShellItem* result = nullptr;
+        if (SUCCEEDED(dialog->Show(owner)) && SUCCEEDED(dialog->GetResult(&result))) {
+            PWSTR path = nullptr;
+            if (SUCCEEDED(result->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
+                chosen = Utf8(path);
+                ::CoTaskMemFree(path);
+            }
+            result->Release();
+        }
+        dialog->Release();
+    }
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return chosen;
+}
 
 // The backend whose message box is being made, for the hook that sees it appear.
 Win32Backend* boxing = nullptr;
@@ -215,9 +292,15 @@ LRESULT CALLBACK Win32Backend::BoxHook(int code, WPARAM wParam, LPARAM lParam) {
         if (::lstrcmpW(name, L"#32770") == 0) {
             boxing->boxWindow_ = box;
             // The buttons speak the tool's language, whatever the system's is.
-            ::SetDlgItemTextW(box, 1, kMessageButton);
-            ::SetDlgItemTextW(box, IDYES, kYesButton);
-            ::SetDlgItemTextW(box, IDNO, kNoButton);
+            if (BoxKind(boxing->boxType_) == kSaveBox) {
+                ::SetDlgItemTextW(box, IDYES, kSaveButton);
+                ::SetDlgItemTextW(box, IDNO, kDiscardButton);
+                ::SetDlgItemTextW(box, IDCANCEL, kCancelButton);
+            } else {
+                ::SetDlgItemTextW(box, 1, kMessageButton);
+                ::SetDlgItemTextW(box, IDYES, kYesButton);
+                ::SetDlgItemTextW(box, IDNO, kNoButton);
+            }
         }
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
@@ -249,8 +332,10 @@ int Win32Backend::Box(Dialog* owner, const std::string& text, UINT type) {
         HWND box = boxWindow_;
         if (!box || boxType_ != type) return;
         if (onMessageBox) onMessageBox(box, text);
-        if (autoAcceptMessages && ::IsWindow(box) && box == boxWindow_)
-            PressBoxButton(box, (type & MB_YESNO) ? IDNO : 1);
+        if (autoAcceptMessages && ::IsWindow(box) && box == boxWindow_) {
+            const UINT kind = BoxKind(type);
+            PressBoxButton(box, kind == MB_YESNO ? IDNO : kind == kSaveBox ? IDYES : 1);
+        }
     });
     std::optional<Win32DialogView::BusyScope> busy;
     if (ownerView) busy.emplace(*ownerView);  // the owner must outlive the box's loop
@@ -272,6 +357,60 @@ bool Win32Backend::AskYesNo(Dialog* owner, const std::string& text) {
     questions_.push_back(text);
     // The questions ask before something is given up: a stray Enter keeps it.
     return Box(owner, text, MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
+SaveAnswer Win32Backend::AskSaveChanges(Dialog* owner, const std::string& text) {
+    saveQuestions_.push_back(text);
+    // Enter keeps the work by saving it; Esc and the close box go back to it.
+    switch (Box(owner, text, kSaveBox | MB_DEFBUTTON1)) {
+        case IDYES:
+            return SaveAnswer::Save;
+        case IDNO:
+            return SaveAnswer::Discard;
+        default:
+            return SaveAnswer::Cancel;
+    }
+}
+
+HWND Win32Backend::ChooserOwner(Dialog* owner) const {
+    Win32DialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    return ownerView && ::IsWindowVisible(ownerView->Window()) ? ownerView->Window()
+                                                               : TopWindow();
+}
+
+std::string Win32Backend::ChooseFolder(Dialog* owner, const std::string& title,
+                                       const std::string& startDir) {
+    if (chooserAnswer) return chooserAnswer(true, title);
+    Win32DialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    std::optional<Win32DialogView::BusyScope> busy;
+    if (ownerView) busy.emplace(*ownerView);  // the owner must outlive the chooser's loop
+    return PickFolder(ChooserOwner(owner), title, startDir);
+}
+
+std::string Win32Backend::ChooseFile(Dialog* owner, const std::string& title,
+                                     const std::string& startDir, const std::string& pattern) {
+    if (chooserAnswer) return chooserAnswer(false, title);
+    Win32DialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    std::optional<Win32DialogView::BusyScope> busy;
+    if (ownerView) busy.emplace(*ownerView);
+    const std::wstring filter = FileFilter(pattern);
+    const std::wstring wideTitle = Wide(title);
+    const std::wstring initial = Wide(startDir);
+    std::wstring path(32768, L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = ChooserOwner(owner);
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = path.data();
+    ofn.nMaxFile = static_cast<DWORD>(path.size());
+    ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
+    ofn.lpstrTitle = wideTitle.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                OFN_NOCHANGEDIR;
+    if (!::GetOpenFileNameW(&ofn)) return {};
+    path.resize(std::wcslen(path.c_str()));
+    return Utf8(path);
 }
 
 HWND Win32Backend::WindowOf(const Dialog& dlg) const {

@@ -101,6 +101,13 @@ class Win32Backend : public Backend {
     void Forget(Dialog& dlg) override;
     void MessageBox(Dialog* owner, const std::string& text) override;
     bool AskYesNo(Dialog* owner, const std::string& text) override;
+    bool HasChoosers() const override { return true; }
+    std::string ChooseFolder(Dialog* owner, const std::string& title,
+                             const std::string& startDir) override;
+    std::string ChooseFile(Dialog* owner, const std::string& title, const std::string& startDir,
+                           const std::string& pattern) override;
+    // A message box whose buttons read "保存", "不保存" and "取消" (IDYES, IDNO, IDCANCEL).
+    SaveAnswer AskSaveChanges(Dialog* owner, const std::string& text) override;
 
     // The window showing dlg, or nullptr when it has none.
     HWND WindowOf(const Dialog& dlg) const;
@@ -123,15 +130,19 @@ class Win32Backend : public Backend {
     // Every message box shown so far, in order, and every yes/no question.
     const std::vector<std::string>& Messages() const { return messages_; }
     const std::vector<std::string>& Questions() const { return questions_; }
+    const std::vector<std::string>& SaveQuestions() const { return saveQuestions_; }
     // Called from inside each message box's and question's modal loop once the box is up,
     // with the box's window; the hook may press a button (PressBoxButton). When
     // autoAcceptMessages is set, a box the hook leaves open is answered with its default
-    // button: OK, or "否" for a question.
+    // button: OK, "否" for a question, "保存" for whether to save.
     std::function<void(HWND box, const std::string& text)> onMessageBox;
     bool autoAcceptMessages = false;
     // Called from inside each modal dialog's loop once it runs (tests act on it here).
     std::function<void(Dialog&)> onModalShown;
-    // Presses button (IDOK, IDYES, IDNO) of a message box.
+    // When set, answers the folder (folder = true) and file choosers in place of the
+    // person, who then sees no chooser; an empty answer cancels.
+    std::function<std::string(bool folder, const std::string& title)> chooserAnswer;
+    // Presses button (IDOK, IDYES, IDNO, IDCANCEL) of a message box.
     static bool PressBoxButton(HWND box, int button);
 
   private:
@@ -141,6 +152,8 @@ class Win32Backend : public Backend {
     Win32DialogView* ViewOfWindow(HWND wnd) const;
     HWND TopWindow() const;
     int Box(Dialog* owner, const std::string& text, UINT type);
+    // The window a chooser opens over; keeps the owner's view alive while it is open.
+    HWND ChooserOwner(Dialog* owner) const;
     static LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam);
 
     Win32EventLoop loop_;
@@ -148,6 +161,7 @@ class Win32Backend : public Backend {
     std::vector<Win32DialogView*> modal_;  // innermost last
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;
+    std::vector<std::string> saveQuestions_;
     HWND boxWindow_ = nullptr;  // the message box being shown
     UINT boxType_ = 0;
 };

@@ -89,12 +89,28 @@ bool IsComboWindow(HWND w) {
     return ::lstrcmpiW(name, L"ComboBox") == 0;
 }
 
+bool Resizable(const DialogTemplate& t) { return t.GrowsWide() || t.GrowsTall(); }
+
 DWORD WindowStyle(const DialogTemplate& t) {
     // No WS_CLIPCHILDREN: group boxes leave their inside to be painted by the window.
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     if (t.minimizeBox) style |= WS_MINIMIZEBOX;
+    if (Resizable(t)) style |= WS_THICKFRAME;
     return style;
 }
+
+// The work area of the monitor the window is on (the whole screen less the task bar).
+RECT WorkArea(HWND wnd) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (::GetMonitorInfoW(::MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &info))
+        return info.rcWork;
+    RECT area{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+constexpr wchar_t kPasswordBullet = 0x25CF;
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
 
 void RegisterClassOnce() {
@@ -130,7 +146,7 @@ class Syncing {
 Win32DialogView::Win32DialogView(Dialog& dlg, HWND owner)
     : tmpl_(dlg.Template()), dlg_(&dlg), owner_(owner) {
     RegisterClassOnce();
-    wnd_ = ::CreateWindowExW(kWindowExStyle, kClassName, Wide(tmpl_.caption).c_str(),
+    wnd_ = ::CreateWindowExW(kWindowExStyle, kClassName, Wide(dlg.Caption()).c_str(),
                              WindowStyle(tmpl_), CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner,
                              nullptr, ::GetModuleHandleW(nullptr), nullptr);
     if (!wnd_) return;
@@ -161,10 +177,7 @@ Win32DialogView::Win32DialogView(Dialog& dlg, HWND owner)
     if (owner_) {
         ::GetWindowRect(owner_, &area);
     } else {
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        ::GetMonitorInfoW(::MonitorFromWindow(wnd_, MONITOR_DEFAULTTOPRIMARY), &info);
-        area = info.rcWork;
+        area = WorkArea(wnd_);
     }
     RECT own{};
     ::GetWindowRect(wnd_, &own);
@@ -308,12 +321,17 @@ void Win32DialogView::Layout(int dpi) {
     baseX_ = std::max(1, static_cast<int>((letters.cx / 26 + 1) / 2));
     baseY_ = std::max(1, static_cast<int>(metrics.tmHeight));
 
-    RECT frame = DluToPx({0, 0, tmpl_.width, tmpl_.height});
+    const RECT page = DluToPx({0, 0, tmpl_.width, tmpl_.height});
+    page_ = {page.right, page.bottom};
+    RECT frame = page;
     AdjustForDpi(frame, WindowStyle(tmpl_), kWindowExStyle, dpi);
-    ::SetWindowPos(wnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A window larger than the screen's free room gets only that room, and scrolls.
+    const RECT area = WorkArea(wnd_);
+    smallest_ = {std::min(frame.right - frame.left, area.right - area.left),
+                 std::min(frame.bottom - frame.top, area.bottom - area.top)};
 
     const int iconPx = ::MulDiv(kIconDlu, dpi, 96);
+    base_.clear();
     for (const Control& c : controls_) {
         RECT r = DluToPx(c.tmpl->rect);
         if (c.tmpl->kind == ControlKind::Icon) {
@@ -323,13 +341,92 @@ void Win32DialogView::Layout(int dpi) {
             icons_.push_back(icon);
             ::SendMessageW(c.wnd, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
         }
-        // A combo's height is that of its dropped list; the box sizes itself to the font.
-        ::SetWindowPos(c.wnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+        base_.push_back(r);
         ::SendMessageW(c.wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
     if (font_) ::DeleteObject(font_);
     font_ = font;
+    scroll_ = {};
+    ::SetWindowPos(wnd_, nullptr, 0, 0, smallest_.cx, smallest_.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Arrange();
+}
+
+void Win32DialogView::Arrange() {
+    if (!wnd_ || arranging_ || base_.size() != controls_.size()) return;
+    Syncing arranging(arranging_);
+    // Showing one scroll bar takes room that may call for the other: settle them first.
+    RECT client{};
+    for (int pass = 0; pass < 3; ++pass) {
+        ::GetClientRect(wnd_, &client);
+        const SIZE room{client.right, client.bottom};
+        scroll_.x = std::clamp<LONG>(scroll_.x, 0, std::max<LONG>(0, page_.cx - room.cx));
+        scroll_.y = std::clamp<LONG>(scroll_.y, 0, std::max<LONG>(0, page_.cy - room.cy));
+        const struct {
+            int bar;
+            LONG page, room, pos;
+        } bars[] = {{SB_HORZ, page_.cx, room.cx, scroll_.x}, {SB_VERT, page_.cy, room.cy, scroll_.y}};
+        for (const auto& b : bars) {
+            SCROLLINFO info{};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+            // A page that fits leaves nothing to scroll, and the bar goes.
+            info.nMax = b.page > b.room ? static_cast<int>(b.page) - 1 : 0;
+            info.nPage = b.page > b.room ? static_cast<UINT>(b.room) : 0;
+            info.nPos = static_cast<int>(b.pos);
+            ::SetScrollInfo(wnd_, b.bar, &info, TRUE);
+        }
+        RECT after{};
+        ::GetClientRect(wnd_, &after);
+        if (after.right == client.right && after.bottom == client.bottom) break;
+    }
+    // The page fills a window larger than the template; the extra room goes to the
+    // controls as their anchors share it out.
+    const int dx = std::max<int>(0, client.right - page_.cx);
+    const int dy = std::max<int>(0, client.bottom - page_.cy);
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const Control& c = controls_[i];
+        const RECT& b = base_[i];
+        Rect r = AnchoredRect({b.left, b.top, b.right - b.left, b.bottom - b.top},
+                              c.tmpl->anchor, dx, dy);
+        // A combo's height is that of its dropped list (the box sizes itself to the font),
+        // and the icon is drawn at its size: both keep their height.
+        if (c.tmpl->kind == ControlKind::ComboBox || c.tmpl->kind == ControlKind::Icon)
+            r.h = b.bottom - b.top;
+        ::SetWindowPos(c.wnd, nullptr, r.x - scroll_.x, r.y - scroll_.y, r.w, r.h,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ::InvalidateRect(wnd_, nullptr, TRUE);
+}
+
+void Win32DialogView::Scroll(int bar, WORD request) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    if (!::GetScrollInfo(wnd_, bar, &info)) return;
+    const int line = bar == SB_VERT ? baseY_ : baseX_ * 2;
+    int pos = info.nPos;
+    switch (request) {
+        case SB_LINEUP: pos -= line; break;
+        case SB_LINEDOWN: pos += line; break;
+        case SB_PAGEUP: pos -= static_cast<int>(info.nPage); break;
+        case SB_PAGEDOWN: pos += static_cast<int>(info.nPage); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: pos = info.nTrackPos; break;
+        case SB_TOP: pos = 0; break;
+        case SB_BOTTOM: pos = info.nMax; break;
+        default: return;
+    }
+    (bar == SB_VERT ? scroll_.y : scroll_.x) = pos;
+    Arrange();
+}
+
+void Win32DialogView::Limits(MINMAXINFO& info) const {
+    if (smallest_.cx <= 0) return;  // not laid out yet
+    info.ptMinTrackSize = {smallest_.cx, smallest_.cy};
+    // It grows only where some control's anchor follows the extra room.
+    if (!tmpl_.GrowsWide()) info.ptMaxTrackSize.x = smallest_.cx;
+    if (!tmpl_.GrowsTall()) info.ptMaxTrackSize.y = smallest_.cy;
 }
 
 void Win32DialogView::UpdateIcons() {
@@ -356,6 +453,27 @@ void Win32DialogView::SystemMenuChanged() {
                           Wide(item.text).c_str());
         }
     }
+}
+
+void Win32DialogView::CaptionChanged() {
+    if (wnd_ && dlg_) ::SetWindowTextW(wnd_, Wide(dlg_->Caption()).c_str());
+}
+
+void Win32DialogView::FocusChanged(int id) {
+    HWND w = ControlWindow(id);
+    if (!w) return;
+    ::SetFocus(w);
+    // A control scrolled out of sight comes back into it.
+    RECT r{}, client{};
+    ::GetWindowRect(w, &r);
+    ::MapWindowPoints(nullptr, wnd_, reinterpret_cast<POINT*>(&r), 2);
+    ::GetClientRect(wnd_, &client);
+    const POINT before = scroll_;
+    if (r.right > client.right) scroll_.x += r.right - client.right;
+    if (r.left - (scroll_.x - before.x) < 0) scroll_.x = before.x + r.left;
+    if (r.bottom > client.bottom) scroll_.y += r.bottom - client.bottom;
+    if (r.top - (scroll_.y - before.y) < 0) scroll_.y = before.y + r.top;
+    if (scroll_.x != before.x || scroll_.y != before.y) Arrange();
 }
 
 void Win32DialogView::SyncAll() {
@@ -402,8 +520,26 @@ void Win32DialogView::Sync(const ControlTemplate& t, HWND w) {
                 ::SetWindowTextW(w, text.c_str());
                 ::SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(caret), caret);
             }
+            const auto shownChar = static_cast<WPARAM>(::SendMessageW(w, EM_GETPASSWORDCHAR, 0, 0));
+            if ((shownChar != 0) != s.masked) {
+                // Hidden again, the text shows the placeholder the edit was made with.
+                WPARAM placeholder = kPasswordBullet;
+                if (auto it = placeholders_.find(w); it != placeholders_.end()) {
+                    placeholder = it->second;
+                } else if (shownChar != 0) {
+                    placeholders_[w] = shownChar;
+                }
+                ::SendMessageW(w, EM_SETPASSWORDCHAR, s.masked ? placeholder : 0, 0);
+                ::InvalidateRect(w, nullptr, TRUE);
+            }
             break;
         }
+        case ControlKind::ProgressBar:
+            if (::SendMessageW(w, PBM_GETRANGE, FALSE, 0) != s.range)
+                ::SendMessageW(w, PBM_SETRANGE32, 0, s.range);
+            if (::SendMessageW(w, PBM_GETPOS, 0, 0) != s.position)
+                ::SendMessageW(w, PBM_SETPOS, static_cast<WPARAM>(s.position), 0);
+            break;
         case ControlKind::ComboBox: {
             const int count = static_cast<int>(::SendMessageW(w, CB_GETCOUNT, 0, 0));
             bool sameItems = count == static_cast<int>(s.items.size());
@@ -562,6 +698,25 @@ LRESULT Win32DialogView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (focus && ::IsChild(wnd_, focus)) lastFocus_ = focus;
             } else if (lastFocus_ && ::IsWindow(lastFocus_) && ::IsChild(wnd_, lastFocus_)) {
                 ::SetFocus(lastFocus_);
+                return 0;
+            }
+            break;
+        case WM_SIZE:
+            Arrange();
+            return 0;
+        case WM_GETMINMAXINFO:
+            Limits(*reinterpret_cast<MINMAXINFO*>(lParam));
+            return 0;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            if (lParam == 0) {
+                Scroll(msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_MOUSEWHEEL:
+            if (::GetWindowLongW(wnd_, GWL_STYLE) & WS_VSCROLL) {
+                Scroll(SB_VERT, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? SB_LINEUP : SB_LINEDOWN);
                 return 0;
             }
             break;

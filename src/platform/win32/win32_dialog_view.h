@@ -73,6 +73,12 @@ class Win32DialogView : public DialogView {
     void ControlChanged(int id) override;
     void Closed(int result) override;
     void SystemMenuChanged() override;
+    void CaptionChanged() override;
+    void FocusChanged(int id) override;
+
+    // Where the window's content is scrolled to, in pixels (0, 0 unless the window is
+    // smaller than its template).
+    POINT ScrollOffset() const { return scroll_; }
 
   private:
     static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -84,6 +90,12 @@ class Win32DialogView : public DialogView {
     HWND MakeControl(const ControlTemplate& t);
     // Font, base units, control rectangles and window size for dpi.
     void Layout(int dpi);
+    // Puts every control where its anchor says for the window's present size, less the
+    // scrolled-away part, and sets the scroll bars.
+    void Arrange();
+    void Scroll(int bar, WORD request);
+    // The smallest and the largest frame the window may be given.
+    void Limits(MINMAXINFO& info) const;
     void Sync(const ControlTemplate& t, HWND w);
     const Control* Find(HWND w) const;
     // The control number of w or of the control w is part of; 0 for none.
@@ -98,6 +110,12 @@ class Win32DialogView : public DialogView {
     int dpi_ = 96;
     int baseX_ = 6, baseY_ = 12;
     std::vector<Control> controls_;
+    std::vector<RECT> base_;  // each control's rectangle in the template's size, in pixels
+    SIZE page_{};             // the template's client size in pixels
+    SIZE smallest_{};         // the smallest frame: the template's, capped to the work area
+    POINT scroll_{};
+    int arranging_ = 0;
+    std::map<HWND, WPARAM> placeholders_;  // password edits' own placeholder characters
     std::map<int, HWND> byId_;
     int busy_ = 0;
     int syncing_ = 0;      // the view itself is setting a control

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -625,6 +626,347 @@ TEST_F(Win32BackendTest, DialogDeletedByItsOwnHandlerTakesItsWindowAlong) {
     ::SendMessageW(Ctl(*dlg, kApplyButton), BM_CLICK, 0, 0);
     Pump(100);
     EXPECT_FALSE(::IsWindow(wnd));
+}
+
+// A window people work in: a password, a limited edit, an edit with a rule, a progress
+// bar, and controls anchored to the window's edges so that it may be made larger.
+constexpr int kPasswordEdit = 1101, kLimitedEdit = 1102, kRuleEdit = 1103, kProgress = 1104,
+              kWideEdit = 1105, kRightButton = 1106, kCornerButton = 1107, kFixedEdit = 1108,
+              kOffButton = 1109;
+
+const DialogTemplate& WorkTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d;
+        d.id = 901;
+        d.caption = "工作窗口";
+        d.width = 220;
+        d.height = 110;
+        d.Add(ControlKind::Edit, kPasswordEdit, "", {10, 10, 60, 12}, platform::kPassword);
+        d.Add(ControlKind::Edit, kLimitedEdit, "", {10, 26, 60, 12});
+        d.Add(ControlKind::Edit, kRuleEdit, "", {10, 42, 60, 12});
+        d.Add(ControlKind::ProgressBar, kProgress, "", {10, 58, 120, 10});
+        d.Add(ControlKind::Edit, kWideEdit, "", {80, 10, 80, 12}).anchor = platform::kStretchWide;
+        d.Add(ControlKind::PushButton, kRightButton, "浏览", {165, 10, 45, 14}).anchor =
+            platform::kKeepRight;
+        d.Add(ControlKind::PushButton, kCornerButton, "关闭", {165, 90, 45, 14}).anchor =
+            platform::kKeepBottomRight;
+        d.Add(ControlKind::Edit, kFixedEdit, "", {80, 26, 40, 12});
+        d.Add(ControlKind::PushButton, kOffButton, "停用", {80, 74, 40, 14});
+        return d;
+    }();
+    return t;
+}
+
+class WorkDialog : public Dialog {
+  public:
+    WorkDialog() : Dialog(WorkTemplate()) {
+        for (int id : {kPasswordEdit, kLimitedEdit, kRuleEdit}) {
+            OnEditChange(id, [this, id] {
+                log.push_back("edit " + std::to_string(id) + " " + GetWindowText(id));
+            });
+        }
+    }
+    std::vector<std::string> log;
+
+  protected:
+    bool OnInitDialog() override {
+        LimitText(kLimitedEdit, 4);  // GBK bytes: two ideographs or four letters
+        // A number of at most 255.
+        SetInputRule(kRuleEdit, [](std::string_view text) {
+            int value = 0;
+            for (char ch : text) {
+                if (ch < '0' || ch > '9') return false;
+                value = value * 10 + (ch - '0');
+                if (value > 255) return false;
+            }
+            return true;
+        });
+        EnableWindow(kOffButton, false);
+        return true;
+    }
+};
+
+RECT WindowRectOf(HWND w) {
+    RECT r{};
+    ::GetWindowRect(w, &r);
+    return r;
+}
+
+TEST_F(Win32BackendTest, ProgressBarMirrorsItsRangeAndPosition) {
+    WorkDialog dlg;
+    dlg.Create();
+    HWND bar = Ctl(dlg, kProgress);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(ClassOf(bar), L"msctls_progress32");
+    EXPECT_EQ(::GetWindowLongW(bar, GWL_STYLE) & WS_TABSTOP, 0);  // takes no focus
+    struct Case {
+        int range, position;
+        LRESULT shownRange, shownPosition;
+    };
+    const Case cases[] = {
+        {100, 0, 100, 0},
+        {100, 37, 100, 37},
+        {1024, 1000, 1024, 1000},
+        {50, 80, 50, 50},  // the dialog keeps the position within the range
+        {50, 50, 50, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.range) + "/" + std::to_string(c.position));
+        dlg.SetProgressRange(kProgress, c.range);
+        dlg.SetProgressPos(kProgress, c.position);
+        EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), c.shownRange);
+        EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, TRUE, 0), 0);
+        EXPECT_EQ(::SendMessageW(bar, PBM_GETPOS, 0, 0), c.shownPosition);
+    }
+}
+
+TEST_F(Win32BackendTest, CaptionSetByTheDialogIsTheWindowTitle) {
+    WorkDialog dlg;
+    dlg.SetCaption("工作窗口 - 一号楼");  // before the window exists
+    dlg.Create();
+    HWND wnd = backend_->WindowOf(dlg);
+    EXPECT_EQ(TextOf(wnd), L"工作窗口 - 一号楼");
+    dlg.SetCaption("工作窗口 - 二号楼");
+    EXPECT_EQ(TextOf(wnd), L"工作窗口 - 二号楼");
+}
+
+TEST_F(Win32BackendTest, PasswordEchoFollowsShowPassword) {
+    WorkDialog dlg;
+    dlg.Create();
+    HWND edit = Ctl(dlg, kPasswordEdit);
+    HWND plain = Ctl(dlg, kLimitedEdit);
+    dlg.SetWindowText(kPasswordEdit, "1234");
+    const LRESULT placeholder = ::SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0);
+    EXPECT_NE(placeholder, 0);
+    EXPECT_EQ(::SendMessageW(plain, EM_GETPASSWORDCHAR, 0, 0), 0);
+    for (bool shown : {true, false, true, false}) {
+        SCOPED_TRACE(shown);
+        dlg.ShowPassword(kPasswordEdit, shown);
+        EXPECT_EQ(::SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0), shown ? 0 : placeholder);
+        EXPECT_EQ(TextOf(edit), L"1234");  // the echo changes, never the text
+    }
+}
+
+TEST_F(Win32BackendTest, TypingThatBreaksTheLimitOrTheRuleIsRefused) {
+    struct Case {
+        const char* what;
+        int id;
+        const char* before;
+        std::wstring typed;
+        bool paste;  // all at once, as a paste replaces the selection
+        const char* after;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"ideographs up to the limit", kLimitedEdit, "", L"中文字", false, "中文", {
+             "edit 1102 中", "edit 1102 中文"}},
+        {"letters after an ideograph", kLimitedEdit, "中", L"abc", false, "中ab", {
+             "edit 1102 中a", "edit 1102 中ab"}},
+        {"a full edit takes nothing", kLimitedEdit, "abcd", L"e", false, "abcd", {}},
+        {"an ideograph into half a place", kLimitedEdit, "abc", L"中", false, "abc", {}},
+        {"a paste is cut to the limit", kLimitedEdit, "", L"a中文", true, "a中", {"edit 1102 a中"}},
+        {"a number within the rule", kRuleEdit, "", L"255", false, "255", {
+             "edit 1103 2", "edit 1103 25", "edit 1103 255"}},
+        {"a digit past the rule's most", kRuleEdit, "25", L"6", false, "25", {}},
+        {"a letter the rule refuses", kRuleEdit, "1", L"x", false, "1", {}},
+        {"a paste the rule refuses", kRuleEdit, "", L"300", true, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkDialog dlg;
+        dlg.Create();
+        HWND edit = Ctl(dlg, c.id);
+        dlg.SetWindowText(c.id, c.before);
+        const int caret = static_cast<int>(Wide(c.before).size());
+        ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(caret), caret);
+        if (c.paste) {
+            ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.typed.c_str()));
+        } else {
+            Type(edit, c.typed);
+        }
+        EXPECT_EQ(dlg.GetWindowText(c.id), c.after);
+        EXPECT_EQ(TextOf(edit), Wide(c.after));
+        EXPECT_EQ(dlg.log, c.log);
+        // The caret stays after what was taken, where typing goes on.
+        DWORD start = 0, end = 0;
+        ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(end, Wide(c.after).size());
+        EXPECT_EQ(start, end);
+    }
+}
+
+TEST_F(Win32BackendTest, DialogSetFocusMovesTheKeyboardFocus) {
+    WorkDialog dlg;
+    dlg.Create();
+    HWND wnd = backend_->WindowOf(dlg);
+    ::SetForegroundWindow(wnd);
+    for (int id : {kRuleEdit, kRightButton, kPasswordEdit}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(dlg.SetFocus(id));
+        EXPECT_EQ(::GetFocus(), Ctl(dlg, id));
+    }
+    // Neither a disabled control nor a progress bar takes it: it stays where it was.
+    EXPECT_FALSE(dlg.SetFocus(kOffButton));
+    EXPECT_FALSE(dlg.SetFocus(kProgress));
+    EXPECT_EQ(::GetFocus(), Ctl(dlg, kPasswordEdit));
+}
+
+TEST_F(Win32BackendTest, SaveQuestionHasThreeButtonsAndAnswersAsPressed) {
+    struct Case {
+        const char* what;
+        std::function<void(HWND box)> act;  // nothing: left to autoAcceptMessages
+        platform::SaveAnswer answer;
+    };
+    const Case cases[] = {
+        {"保存", [](HWND box) { Win32Backend::PressBoxButton(box, IDYES); },
+         platform::SaveAnswer::Save},
+        {"不保存", [](HWND box) { Win32Backend::PressBoxButton(box, IDNO); },
+         platform::SaveAnswer::Discard},
+        {"取消", [](HWND box) { Win32Backend::PressBoxButton(box, platform::IDCANCEL); },
+         platform::SaveAnswer::Cancel},
+        {"the close box", [](HWND box) { ::PostMessageW(box, WM_CLOSE, 0, 0); },
+         platform::SaveAnswer::Cancel},
+        {"Enter", [](HWND) { ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1); },
+         platform::SaveAnswer::Save},
+        {"Esc", [](HWND) { ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1); },
+         platform::SaveAnswer::Cancel},
+        {"left open, answered by default", nullptr, platform::SaveAnswer::Save},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::wstring> buttons;
+        std::vector<LONG> lefts;
+        LONG yesStyle = 0;
+        backend_->autoAcceptMessages = !c.act;
+        backend_->onMessageBox = [&](HWND box, const std::string& text) {
+            EXPECT_EQ(text, "区域资料已修改，是否保存？");
+            for (int id : {IDYES, IDNO, platform::IDCANCEL}) {
+                HWND button = ::GetDlgItem(box, id);
+                buttons.push_back(button ? TextOf(button) : L"(none)");
+                lefts.push_back(button ? WindowRectOf(button).left : -1);
+            }
+            yesStyle = ::GetWindowLongW(::GetDlgItem(box, IDYES), GWL_STYLE);
+            if (c.act) c.act(box);
+        };
+        WorkDialog dlg;
+        dlg.Create();
+        EXPECT_EQ(dlg.AskSaveChanges("区域资料已修改，是否保存？"), c.answer);
+        EXPECT_EQ(buttons, (std::vector<std::wstring>{L"保存", L"不保存", L"取消"}));
+        ASSERT_EQ(lefts.size(), 3u);
+        EXPECT_LT(lefts[0], lefts[1]);  // in that order, left to right
+        EXPECT_LT(lefts[1], lefts[2]);
+        EXPECT_EQ(yesStyle & BS_TYPEMASK, BS_DEFPUSHBUTTON);  // what Enter presses
+    }
+    EXPECT_EQ(backend_->SaveQuestions().size(), std::size(cases));
+    EXPECT_TRUE(backend_->Questions().empty());  // not asked as a yes/no question
+}
+
+TEST_F(Win32BackendTest, ChoosersAnswerThroughTheHook) {
+    EXPECT_TRUE(backend_->HasChoosers());
+    std::vector<std::string> asked;
+    backend_->chooserAnswer = [&](bool folder, const std::string& title) -> std::string {
+        asked.push_back((folder ? "folder " : "file ") + title);
+        if (title == "取消") return {};
+        return folder ? "C:\\现场\\一号楼" : "C:\\现场\\语音\\报警.wav";
+    };
+    WorkDialog dlg;
+    dlg.Create();
+    EXPECT_EQ(dlg.ChooseFolder("打开现场", "C:\\现场"), "C:\\现场\\一号楼");
+    EXPECT_EQ(dlg.ChooseFile("选择语音文件", "C:\\现场", "语音文件 (*.wav);;所有文件 (*)"),
+              "C:\\现场\\语音\\报警.wav");
+    EXPECT_EQ(dlg.ChooseFolder("取消", ""), "");
+    EXPECT_EQ(asked, (std::vector<std::string>{"folder 打开现场", "file 选择语音文件",
+                                               "folder 取消"}));
+}
+
+TEST_F(Win32BackendTest, ResizedWindowMovesControlsByTheirAnchors) {
+    WorkDialog dlg;
+    dlg.Create();
+    HWND wnd = backend_->WindowOf(dlg);
+    EXPECT_NE(::GetWindowLongW(wnd, GWL_STYLE) & WS_THICKFRAME, 0);  // it may be resized
+    TestDialog fixed;
+    fixed.Create();
+    EXPECT_EQ(::GetWindowLongW(backend_->WindowOf(fixed), GWL_STYLE) & WS_THICKFRAME, 0);
+
+    const int ids[] = {kWideEdit, kRightButton, kCornerButton, kFixedEdit, kProgress};
+    std::map<int, RECT> before;
+    for (int id : ids) before[id] = ClientRectOf(Ctl(dlg, id));
+    const RECT frame = WindowRectOf(wnd);
+    const int dx = 80, dy = 40;
+    ::SetWindowPos(wnd, nullptr, 0, 0, frame.right - frame.left + dx,
+                   frame.bottom - frame.top + dy, SWP_NOMOVE | SWP_NOZORDER);
+    struct Case {
+        int id;
+        int left, top, width, height;  // what each edge gained, in pixels
+    };
+    const Case cases[] = {
+        {kWideEdit, 0, 0, dx, 0},      // stretches with the window
+        {kRightButton, dx, 0, 0, 0},   // keeps by the right edge
+        {kCornerButton, dx, dy, 0, 0}, // keeps by the bottom right corner
+        {kFixedEdit, 0, 0, 0, 0},      // stays where the template puts it
+        {kProgress, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const RECT was = before[c.id];
+        const RECT now = ClientRectOf(Ctl(dlg, c.id));
+        EXPECT_EQ(now.left - was.left, c.left);
+        EXPECT_EQ(now.top - was.top, c.top);
+        EXPECT_EQ((now.right - now.left) - (was.right - was.left), c.width);
+        EXPECT_EQ((now.bottom - now.top) - (was.bottom - was.top), c.height);
+    }
+
+    // Never smaller than the template: a smaller size gives the template's, and the
+    // controls go back where it puts them.
+    ::SetWindowPos(wnd, nullptr, 0, 0, 60, 40, SWP_NOMOVE | SWP_NOZORDER);
+    const RECT smallest = WindowRectOf(wnd);
+    EXPECT_EQ(smallest.right - smallest.left, frame.right - frame.left);
+    EXPECT_EQ(smallest.bottom - smallest.top, frame.bottom - frame.top);
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        const RECT now = ClientRectOf(Ctl(dlg, id));
+        EXPECT_EQ(now.left, before[id].left);
+        EXPECT_EQ(now.right, before[id].right);
+    }
+}
+
+TEST_F(Win32BackendTest, WindowLargerThanTheScreenScrollsToTheFocusedControl) {
+    // Far larger than any screen the tests run on.
+    static const DialogTemplate huge = [] {
+        DialogTemplate d;
+        d.id = 902;
+        d.caption = "大窗口";
+        d.width = 3000;
+        d.height = 2000;
+        d.Add(ControlKind::Edit, 1201, "", {10, 10, 60, 12});
+        d.Add(ControlKind::Edit, 1202, "", {2900, 1950, 60, 12});
+        return d;
+    }();
+    Dialog dlg(huge);
+    dlg.Create();
+    HWND wnd = backend_->WindowOf(dlg);
+    RECT area{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    const RECT frame = WindowRectOf(wnd);
+    EXPECT_LE(frame.right - frame.left, area.right - area.left);
+    EXPECT_LE(frame.bottom - frame.top, area.bottom - area.top);
+    const LONG style = ::GetWindowLongW(wnd, GWL_STYLE);
+    EXPECT_NE(style & WS_VSCROLL, 0);
+    EXPECT_NE(style & WS_HSCROLL, 0);
+
+    RECT client{};
+    ::GetClientRect(wnd, &client);
+    for (int id : {1202, 1201}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(dlg.SetFocus(id));
+        EXPECT_EQ(::GetFocus(), Ctl(dlg, id));
+        const RECT r = ClientRectOf(Ctl(dlg, id));
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, client.right);
+        EXPECT_LE(r.bottom, client.bottom);
+    }
 }
 
 }  // namespace
