@@ -559,12 +559,6 @@ void Win32DialogView::Sync(const ControlTemplate& t, HWND w) {
         }
         case ControlKind::Icon:
             break;
-        case ControlKind::ProgressBar:
-            if (static_cast<int>(::SendMessageW(w, PBM_GETRANGE, FALSE, 0)) != s.range)
-                ::SendMessageW(w, PBM_SETRANGE32, 0, s.range);
-            if (static_cast<int>(::SendMessageW(w, PBM_GETPOS, 0, 0)) != s.position)
-                ::SendMessageW(w, PBM_SETPOS, static_cast<WPARAM>(s.position), 0);
-            break;
     }
 }
 
