@@ -20,6 +20,18 @@ using namespace model;
 using namespace panel_link;
 using namespace download;
 
+// These tests read the record from the disk while the writer still holds it, as a program
+// started after a crash would find it. Windows lets no one open a file its writer holds
+// without sharing, so there they cannot look.
+#ifdef _WIN32
+#define SKIP_WHERE_A_HELD_FILE_CANNOT_BE_READ() \
+    GTEST_SKIP() << "Windows lets no one read the record while its writer holds it"
+#else
+#define SKIP_WHERE_A_HELD_FILE_CANNOT_BE_READ() \
+    do {                                        \
+    } while (false)
+#endif
+
 namespace {
 
 using download::PanelRecord;
@@ -97,6 +109,7 @@ TEST_F(PanelRecordTest, WhatWasAcceptedReadsBackWithItsWriteLog) {
 // Read from the disk after every step, as a program would find it after being killed
 // there: a byte is known only with the value the panel may hold at that moment.
 TEST_F(PanelRecordTest, TheFileIsTrueAtEveryStepOfAFrame) {
+    SKIP_WHERE_A_HELD_FILE_CANNOT_BE_READ();
     Seed(kPanelA, 100, {1, 2, 3, 4});
     PanelRecord r;
     ASSERT_TRUE(r.OpenForPanel(Path(), kPanelA));
@@ -134,6 +147,7 @@ TEST_F(PanelRecordTest, TheFileIsTrueAtEveryStepOfAFrame) {
 }
 
 TEST_F(PanelRecordTest, AFrameOverDataNotYetMarkedForgetsIt) {
+    SKIP_WHERE_A_HELD_FILE_CANNOT_BE_READ();
     PanelRecord r;
     ASSERT_TRUE(r.OpenForPanel(Path(), kPanelA));
     r.BeginWrite(Entry({6}));
@@ -335,6 +349,7 @@ TEST_F(ChangedFramesTest, AByteTheRecordDoesNotKnowIsSentAsChanged) {
 // The keeper at a run's start: every known byte the job will change becomes unknown on
 // the disk before the first frame, and bytes the job leaves as they are stay known.
 TEST_F(PanelRecordTest, ARunStartForgetsWhatItsJobWillChange) {
+    SKIP_WHERE_A_HELD_FILE_CANNOT_BE_READ();
     testsupport::TempDir site("panelcfg_keeper");
     const std::string imagePath = site / "PanelCfgV20.pel";
     Bytes image(48 * 1024, 0x30);
