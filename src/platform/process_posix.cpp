@@ -22,7 +22,7 @@ void CatchInterrupts() {
     action.sa_handler = NoteInterrupt;
     // The first signal asks the program to stop its work cleanly; a second one, should
     // that hang, ends the process as the signal normally does.
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
