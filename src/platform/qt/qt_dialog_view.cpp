@@ -121,7 +121,12 @@ QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()
     SyncAll();
 }
 
-QtDialogView::~QtDialogView() { Detach(); }
+QtDialogView::~QtDialogView() {
+    // The controls outlive this part of the object: the focus leaving them while the
+    // window's base tears them down must not reach handlers of a view already gone.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+    Detach();
+}
 
 void QtDialogView::FitInto(const QSize& workArea) {
     QSize fitted = base_;
