@@ -23,6 +23,7 @@
 #include "platform/headless/headless_backend.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "support/utf8_path.h"
 
 using namespace model;
 using namespace panel_link;
@@ -43,7 +44,7 @@ std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-std::string Canonical(const fs::path& p) { return fs::weakly_canonical(p).string(); }
+std::string Canonical(const fs::path& p) { return testsupport::Utf8(fs::weakly_canonical(p)); }
 
 // Everything in a temporary root: the folder the program starts in, the sites, and the
 // user's configuration folder.
@@ -58,21 +59,24 @@ class SiteTest : public ::testing::Test {
     }
     void TearDown() override { platform::InstallBackend(nullptr); }
     std::string Folder(const std::string& name) {
-        const fs::path p = root.Path() / name;
+        const fs::path p = root.Path() / testsupport::PathOfUtf8(name);
         fs::create_directories(p);
         return Canonical(p);
     }
     // A site with an image whose byte 4000 tells it apart.
     std::string Site(const std::string& name, char mark) {
         const std::string folder = Folder(name);
-        EXPECT_EQ(ImageStatus::Ok, CreateImageIfMissing((fs::path(folder) / kImageFileName).string()));
-        std::fstream f(fs::path(folder) / kImageFileName, std::ios::in | std::ios::out | std::ios::binary);
+        EXPECT_EQ(
+            ImageStatus::Ok,
+            CreateImageIfMissing((testsupport::PathOfUtf8(folder) / kImageFileName).string()));
+        std::fstream f(testsupport::PathOfUtf8(folder) / kImageFileName,
+                       std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(4000);
         f.put(mark);
         return folder;
     }
     static char Mark(const std::string& folder) {
-        std::ifstream f(fs::path(folder) / kImageFileName, std::ios::binary);
+        std::ifstream f(testsupport::PathOfUtf8(folder) / kImageFileName, std::ios::binary);
         f.seekg(4000);
         return static_cast<char>(f.get());
     }
@@ -93,6 +97,7 @@ class SiteTest : public ::testing::Test {
 
     testsupport::TempDir root{"sites"};
     ScopedEnv xdg{"XDG_CONFIG_HOME", (root.Path() / "config").string()};
+    ScopedEnv appData{"APPDATA", (root.Path() / "config").string()};  // where Windows looks
     HeadlessBackend backend;
 };
 
@@ -114,6 +119,8 @@ TEST_F(SiteTest, StartUpOpensTheCurrentFolderWithAnImageElseTheLastSiteElseTheCu
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Out of home first: Windows removes no folder that is a process's current one.
+        fs::current_path(root.Path());
         fs::remove_all(root.Path() / "home");
         fs::remove_all(root.Path() / "config");
         const std::string home = Folder("home");
@@ -136,8 +143,9 @@ TEST_F(SiteTest, StartUpOpensTheCurrentFolderWithAnImageElseTheLastSiteElseTheCu
         const std::string expected = Canonical(root.Path() / c.opened);
         EXPECT_EQ(expected, site);
         EXPECT_EQ(std::string("配置工具v300 - ") + c.opened, caption);
-        EXPECT_TRUE(fs::exists(fs::path(expected) / kImageFileName));
-        EXPECT_EQ(std::string(c.opened) == "home", fs::exists(fs::path(home) / kImageFileName))
+        EXPECT_TRUE(fs::exists(testsupport::PathOfUtf8(expected) / kImageFileName));
+        EXPECT_EQ(std::string(c.opened) == "home",
+                  fs::exists(testsupport::PathOfUtf8(home) / kImageFileName))
             << "no factory image is made in a folder the program only started in";
         const WindowSettings after = LoadSettings(SettingsPath());
         ASSERT_FALSE(after.recentSites.empty());
@@ -164,7 +172,7 @@ TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
     EXPECT_TRUE(backend.Questions().empty()) << "an empty folder needs no question";
     EXPECT_TRUE(backend.Messages().empty());
     EXPECT_EQ(fresh, CurrentSite());
-    EXPECT_EQ(47072u, fs::file_size(fs::path(fresh) / kImageFileName));
+    EXPECT_EQ(47072u, fs::file_size(testsupport::PathOfUtf8(fresh) / kImageFileName));
     EXPECT_EQ("配置工具v300 - 新站点", w.Caption());
     EXPECT_EQ((std::vector<std::string>{fresh, north}), RecentBox(w));
     EXPECT_EQ(0, w.GetCurSel(kRecentSitesBox));
@@ -180,7 +188,7 @@ TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
     const std::string north = Site("north", 'N');
     fs::current_path(north);
     const std::string docs = Folder("documents");
-    WriteText(fs::path(docs) / "letter.txt", "hello");
+    WriteText(testsupport::PathOfUtf8(docs) / "letter.txt", "hello");
     MainWindow w;
     Open(w);
 
@@ -188,23 +196,25 @@ TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
     backend.ExpectAnswer(false);
     w.UserClick(kOpenSiteButton);
     ASSERT_EQ(1u, backend.Questions().size());
-    EXPECT_EQ("文件夹中没有配置文件PanelCfgV20.pel：\n" + docs + "\n要在其中新建站点（出厂设置）吗？",
-              backend.Questions()[0]);
+    EXPECT_EQ(
+        "文件夹中没有配置文件PanelCfgV20.pel：\n" + docs + "\n要在其中新建站点（出厂设置）吗？",
+        backend.Questions()[0]);
     EXPECT_EQ(north, CurrentSite());
-    EXPECT_FALSE(fs::exists(fs::path(docs) / kImageFileName));
+    EXPECT_FALSE(fs::exists(testsupport::PathOfUtf8(docs) / kImageFileName));
     EXPECT_EQ("配置工具v300 - north", w.Caption());
 
     backend.ExpectFolder(docs);
     backend.ExpectAnswer(true);
     w.UserClick(kOpenSiteButton);
     EXPECT_EQ(docs, CurrentSite());
-    EXPECT_TRUE(fs::exists(fs::path(docs) / kImageFileName));
-    EXPECT_EQ("hello", ReadText(fs::path(docs) / "letter.txt"));
+    EXPECT_TRUE(fs::exists(testsupport::PathOfUtf8(docs) / kImageFileName));
+    EXPECT_EQ("hello", ReadText(testsupport::PathOfUtf8(docs) / "letter.txt"));
 
     // A folder that has gone since it was chosen is named in the message.
     backend.ExpectFolder((root.Path() / "vanished").string());
     w.UserClick(kOpenSiteButton);
-    EXPECT_EQ("站点文件夹不存在：\n" + (root.Path() / "vanished").string(), backend.Messages().back());
+    EXPECT_EQ("站点文件夹不存在：\n" + (root.Path() / "vanished").string(),
+              backend.Messages().back());
     EXPECT_EQ(docs, CurrentSite());
 }
 
@@ -212,9 +222,9 @@ TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
 
 TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     const std::string north = Site("north", 'N');
-    WriteText(fs::path(north) / kVoiceFileName, std::string(3000, 'v'));
-    WriteText(fs::path(north) / "PanelCfgV20.panel", "record");
-    WriteText(fs::path(north) / "notes.txt", "not the panel's");
+    WriteText(testsupport::PathOfUtf8(north) / kVoiceFileName, std::string(3000, 'v'));
+    WriteText(testsupport::PathOfUtf8(north) / "PanelCfgV20.panel", "record");
+    WriteText(testsupport::PathOfUtf8(north) / "notes.txt", "not the panel's");
     fs::current_path(north);
     MainWindow w;
     Open(w);
@@ -226,11 +236,12 @@ TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     EXPECT_EQ("另存站点为", backend.Choosers().back().title);
     EXPECT_EQ(Canonical(copy), CurrentSite());
     for (const char* name : {kImageFileName, kVoiceFileName, "PanelCfgV20.panel"}) {
-        EXPECT_EQ(testsupport::ReadBytes((fs::path(north) / name).string()),
-                  testsupport::ReadBytes((fs::path(copy) / name).string()))
+        EXPECT_EQ(testsupport::ReadBytes((testsupport::PathOfUtf8(north) / name).string()),
+                  testsupport::ReadBytes((testsupport::PathOfUtf8(copy) / name).string()))
             << name;
     }
-    EXPECT_FALSE(fs::exists(fs::path(copy) / "notes.txt")) << "only the panel's files go";
+    EXPECT_FALSE(fs::exists(testsupport::PathOfUtf8(copy) / "notes.txt"))
+        << "only the panel's files go";
     EXPECT_EQ("配置工具v300 - north-copy", w.Caption());
     EXPECT_EQ((std::vector<std::string>{Canonical(copy), north}), RecentBox(w));
 }
@@ -321,15 +332,16 @@ TEST_F(SiteTest, ASiteCannotBeSwitchedWhileAWriteRuns) {
 TEST_F(SiteTest, AMissingVoiceFileNamesTheFolderAndOffersToCopyOneIn) {
     const std::string north = Site("north", 'N');
     const std::string elsewhere = Folder("recordings");
-    const std::string good = (fs::path(elsewhere) / "alarm.wav").string();
+    const std::string good = (testsupport::PathOfUtf8(elsewhere) / "alarm.wav").string();
     WriteText(good, std::string(5000, 'w'));
-    const std::string huge = (fs::path(elsewhere) / "long.wav").string();
+    const std::string huge = (testsupport::PathOfUtf8(elsewhere) / "long.wav").string();
     WriteText(huge, std::string(kMaxVoiceLength + 1, 'w'));
     fs::current_path(north);
     MainWindow w;
     Open(w);
-    const std::string question = "语音文件PanelAlarmAudio.wav不存在!请核实文件及名称\n查找的文件夹：" +
-                                 north + "\n要选择一个语音文件复制到站点中吗？";
+    const std::string question =
+        "语音文件PanelAlarmAudio.wav不存在!请核实文件及名称\n查找的文件夹：" + north +
+        "\n要选择一个语音文件复制到站点中吗？";
 
     struct Case {
         const char* what;
@@ -353,13 +365,14 @@ TEST_F(SiteTest, AMissingVoiceFileNamesTheFolderAndOffersToCopyOneIn) {
         ASSERT_EQ(asked + 1, backend.Questions().size());
         EXPECT_EQ(question, backend.Questions().back());
         EXPECT_FALSE(w.WriteInProgress()) << "no run without a voice file";
-        EXPECT_FALSE(fs::exists(fs::path(north) / kVoiceFileName));
+        EXPECT_FALSE(fs::exists(testsupport::PathOfUtf8(north) / kVoiceFileName));
         if (c.message) {
             EXPECT_EQ((std::vector<std::string>{c.message}), backend.Messages());
         } else if (c.file.empty()) {
             EXPECT_TRUE(backend.Messages().empty());
         } else {
-            EXPECT_EQ((std::vector<std::string>{"语音文件复制失败：\n" + c.file}), backend.Messages());
+            EXPECT_EQ((std::vector<std::string>{"语音文件复制失败：\n" + c.file}),
+                      backend.Messages());
         }
     }
 
@@ -368,7 +381,7 @@ TEST_F(SiteTest, AMissingVoiceFileNamesTheFolderAndOffersToCopyOneIn) {
     ASSERT_TRUE(w.UserClick(kWriteVoiceButton));
     EXPECT_EQ("选择语音文件", backend.Choosers().back().title);
     EXPECT_EQ(north, backend.Choosers().back().startDir);
-    EXPECT_EQ(std::string(5000, 'w'), ReadText(fs::path(north) / kVoiceFileName));
+    EXPECT_EQ(std::string(5000, 'w'), ReadText(testsupport::PathOfUtf8(north) / kVoiceFileName));
     EXPECT_TRUE(w.WriteInProgress()) << "the job goes on with the copied file";
     EXPECT_EQ(std::string(5000, 'w'), ReadText(good)) << "the chosen file stays where it was";
 
@@ -437,8 +450,10 @@ TEST_F(SiteTest, TheControlsComeBackAsTheLastSessionLeftThem) {
 TEST_F(SiteTest, ABrokenSettingsFileStartsWithTheDefaults) {
     const std::string north = Site("north", 'N');
     fs::current_path(north);
-    fs::create_directories(fs::path(SettingsPath()).parent_path());
-    static const char kJunk[] = "\x7f" "ELF\x02\x01\x01\0\0\0transport=ip\nport=COM\x01";
+    fs::create_directories(testsupport::PathOfUtf8(SettingsPath()).parent_path());
+    static const char kJunk[] =
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\0transport=ip\nport=COM\x01";
     WriteText(SettingsPath(), std::string(kJunk, sizeof kJunk - 1));
     MainWindow w;
     Open(w);
