@@ -44,12 +44,11 @@ int WindowDpi(HWND wnd) {
 
 // The system's UI font (the message font) at dpi.
 HFONT MessageFont(int dpi) {
-    static const auto forDpi =
-        User32<SystemParametersInfoForDpiFn>("SystemParametersInfoForDpi");
+    static const auto forDpi = User32<SystemParametersInfoForDpiFn>("SystemParametersInfoForDpi");
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    if (forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
-                         static_cast<UINT>(dpi))) {
+    if (forDpi &&
+        forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi))) {
         return ::CreateFontIndirectW(&metrics.lfMessageFont);
     }
     if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
@@ -147,8 +146,8 @@ Win32DialogView::Win32DialogView(Dialog& dlg, HWND owner)
     : tmpl_(dlg.Template()), dlg_(&dlg), owner_(owner) {
     RegisterClassOnce();
     wnd_ = ::CreateWindowExW(kWindowExStyle, kClassName, Wide(dlg.Caption()).c_str(),
-                             WindowStyle(tmpl_), CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner,
-                             nullptr, ::GetModuleHandleW(nullptr), nullptr);
+                             WindowStyle(tmpl_), CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner, nullptr,
+                             ::GetModuleHandleW(nullptr), nullptr);
     if (!wnd_) return;
     ::SetWindowLongPtrW(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SetWindowLongPtrW(wnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
@@ -164,11 +163,13 @@ Win32DialogView::Win32DialogView(Dialog& dlg, HWND owner)
     // (usually the outermost) ends up at the very back.
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         if (it->tmpl->kind == ControlKind::Static)
-            ::SetWindowPos(it->wnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            ::SetWindowPos(it->wnd, HWND_BOTTOM, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         if (it->tmpl->kind == ControlKind::GroupBox)
-            ::SetWindowPos(it->wnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            ::SetWindowPos(it->wnd, HWND_BOTTOM, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     Layout(WindowDpi(wnd_));
 
@@ -365,7 +366,8 @@ void Win32DialogView::Arrange() {
         const struct {
             int bar;
             LONG page, room, pos;
-        } bars[] = {{SB_HORZ, page_.cx, room.cx, scroll_.x}, {SB_VERT, page_.cy, room.cy, scroll_.y}};
+        } bars[] = {{SB_HORZ, page_.cx, room.cx, scroll_.x},
+                    {SB_VERT, page_.cy, room.cy, scroll_.y}};
         for (const auto& b : bars) {
             SCROLLINFO info{};
             info.cbSize = sizeof info;
@@ -387,8 +389,8 @@ void Win32DialogView::Arrange() {
     for (size_t i = 0; i < controls_.size(); ++i) {
         const Control& c = controls_[i];
         const RECT& b = base_[i];
-        Rect r = AnchoredRect({b.left, b.top, b.right - b.left, b.bottom - b.top},
-                              c.tmpl->anchor, dx, dy);
+        Rect r = AnchoredRect({b.left, b.top, b.right - b.left, b.bottom - b.top}, c.tmpl->anchor,
+                              dx, dy);
         // A combo's height is that of its dropped list (the box sizes itself to the font),
         // and the icon is drawn at its size: both keep their height.
         if (c.tmpl->kind == ControlKind::ComboBox || c.tmpl->kind == ControlKind::Icon)
@@ -407,15 +409,30 @@ void Win32DialogView::Scroll(int bar, WORD request) {
     const int line = bar == SB_VERT ? baseY_ : baseX_ * 2;
     int pos = info.nPos;
     switch (request) {
-        case SB_LINEUP: pos -= line; break;
-        case SB_LINEDOWN: pos += line; break;
-        case SB_PAGEUP: pos -= static_cast<int>(info.nPage); break;
-        case SB_PAGEDOWN: pos += static_cast<int>(info.nPage); break;
+        case SB_LINEUP:
+            pos -= line;
+            break;
+        case SB_LINEDOWN:
+            pos += line;
+            break;
+        case SB_PAGEUP:
+            pos -= static_cast<int>(info.nPage);
+            break;
+        case SB_PAGEDOWN:
+            pos += static_cast<int>(info.nPage);
+            break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: pos = info.nTrackPos; break;
-        case SB_TOP: pos = 0; break;
-        case SB_BOTTOM: pos = info.nMax; break;
-        default: return;
+        case SB_THUMBPOSITION:
+            pos = info.nTrackPos;
+            break;
+        case SB_TOP:
+            pos = 0;
+            break;
+        case SB_BOTTOM:
+            pos = info.nMax;
+            break;
+        default:
+            return;
     }
     (bar == SB_VERT ? scroll_.y : scroll_.x) = pos;
     Arrange();
@@ -507,59 +524,65 @@ void Win32DialogView::Sync(const ControlTemplate& t, HWND w) {
                 ::SendMessageW(w, BM_SETCHECK, want, 0);
             break;
         }
-        case ControlKind::Edit: {
-            const std::wstring shown = WindowText(w);
-            if (shown != text) {
-                // Keep the caret where typing left it, less what the dialog refused.
-                DWORD start = 0, end = 0;
-                ::SendMessageW(w, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                               reinterpret_cast<LPARAM>(&end));
-                const int refused = static_cast<int>(shown.size()) - static_cast<int>(text.size());
-                const int caret = std::clamp(static_cast<int>(end) - refused, 0,
-                                             static_cast<int>(text.size()));
-                ::SetWindowTextW(w, text.c_str());
-                ::SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(caret), caret);
-            }
-            const auto shownChar = static_cast<WPARAM>(::SendMessageW(w, EM_GETPASSWORDCHAR, 0, 0));
-            if ((shownChar != 0) != s.masked) {
-                // Hidden again, the text shows the placeholder the edit was made with.
-                WPARAM placeholder = kPasswordBullet;
-                if (auto it = placeholders_.find(w); it != placeholders_.end()) {
-                    placeholder = it->second;
-                } else if (shownChar != 0) {
-                    placeholders_[w] = shownChar;
-                }
-                ::SendMessageW(w, EM_SETPASSWORDCHAR, s.masked ? placeholder : 0, 0);
-                ::InvalidateRect(w, nullptr, TRUE);
-            }
+        case ControlKind::Edit:
+            SyncEdit(s, w, text);
             break;
-        }
         case ControlKind::ProgressBar:
             if (::SendMessageW(w, PBM_GETRANGE, FALSE, 0) != s.range)
                 ::SendMessageW(w, PBM_SETRANGE32, 0, s.range);
             if (::SendMessageW(w, PBM_GETPOS, 0, 0) != s.position)
                 ::SendMessageW(w, PBM_SETPOS, static_cast<WPARAM>(s.position), 0);
             break;
-        case ControlKind::ComboBox: {
-            const int count = static_cast<int>(::SendMessageW(w, CB_GETCOUNT, 0, 0));
-            bool sameItems = count == static_cast<int>(s.items.size());
-            for (int i = 0; sameItems && i < count; ++i)
-                sameItems = ComboItem(w, i) == Wide(s.items[static_cast<size_t>(i)]);
-            if (!sameItems) {
-                ::SendMessageW(w, CB_RESETCONTENT, 0, 0);
-                for (const std::string& item : s.items) {
-                    ::SendMessageW(w, CB_ADDSTRING, 0,
-                                   reinterpret_cast<LPARAM>(Wide(item).c_str()));
-                }
-            }
-            if (static_cast<int>(::SendMessageW(w, CB_GETCURSEL, 0, 0)) != s.curSel)
-                ::SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(s.curSel), 0);
-            if ((t.style & kDropDown) && WindowText(w) != text) ::SetWindowTextW(w, text.c_str());
+        case ControlKind::ComboBox:
+            SyncCombo(t, s, w, text);
             break;
-        }
         case ControlKind::Icon:
             break;
     }
+}
+
+void Win32DialogView::SyncEdit(const ControlState& s, HWND w, const std::wstring& text) {
+    const std::wstring shown = WindowText(w);
+    if (shown != text) {
+        // Keep the caret where typing left it, less what the dialog refused.
+        DWORD start = 0, end = 0;
+        ::SendMessageW(w, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
+        const int refused = static_cast<int>(shown.size()) - static_cast<int>(text.size());
+        const int caret =
+            std::clamp(static_cast<int>(end) - refused, 0, static_cast<int>(text.size()));
+        ::SetWindowTextW(w, text.c_str());
+        ::SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(caret), caret);
+    }
+    const auto shownChar = static_cast<WPARAM>(::SendMessageW(w, EM_GETPASSWORDCHAR, 0, 0));
+    if ((shownChar != 0) != s.masked) {
+        // Hidden again, the text shows the placeholder the edit was made with.
+        WPARAM placeholder = kPasswordBullet;
+        if (auto it = placeholders_.find(w); it != placeholders_.end()) {
+            placeholder = it->second;
+        } else if (shownChar != 0) {
+            placeholders_[w] = shownChar;
+        }
+        ::SendMessageW(w, EM_SETPASSWORDCHAR, s.masked ? placeholder : 0, 0);
+        ::InvalidateRect(w, nullptr, TRUE);
+    }
+}
+
+void Win32DialogView::SyncCombo(const ControlTemplate& t, const ControlState& s, HWND w,
+                                const std::wstring& text) {
+    const int count = static_cast<int>(::SendMessageW(w, CB_GETCOUNT, 0, 0));
+    bool sameItems = count == static_cast<int>(s.items.size());
+    for (int i = 0; sameItems && i < count; ++i)
+        sameItems = ComboItem(w, i) == Wide(s.items[static_cast<size_t>(i)]);
+    if (!sameItems) {
+        ::SendMessageW(w, CB_RESETCONTENT, 0, 0);
+        for (const std::string& item : s.items) {
+            ::SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+        }
+    }
+    if (static_cast<int>(::SendMessageW(w, CB_GETCURSEL, 0, 0)) != s.curSel)
+        ::SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(s.curSel), 0);
+    if ((t.style & kDropDown) && WindowText(w) != text) ::SetWindowTextW(w, text.c_str());
 }
 
 void Win32DialogView::BeginModal() {
@@ -749,8 +772,7 @@ LRESULT CALLBACK Win32DialogView::ControlProc(HWND wnd, UINT msg, WPARAM wParam,
 }
 
 // A program, not a person, set the control: the dialog hears it through its setters.
-LRESULT Win32DialogView::HandleControl(const Control& c, UINT msg, WPARAM wParam,
-                                       LPARAM lParam) {
+LRESULT Win32DialogView::HandleControl(const Control& c, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND w = c.wnd;
     const int id = c.tmpl->id;
     const ControlKind kind = c.tmpl->kind;

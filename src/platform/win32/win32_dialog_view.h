@@ -83,7 +83,7 @@ class Win32DialogView : public DialogView {
   private:
     static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                       UINT_PTR subclass, DWORD_PTR self);
+                                        UINT_PTR subclass, DWORD_PTR self);
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT HandleControl(const Control& c, UINT msg, WPARAM wParam, LPARAM lParam);
     void Command(HWND control, int code);
@@ -97,6 +97,9 @@ class Win32DialogView : public DialogView {
     // The smallest and the largest frame the window may be given.
     void Limits(MINMAXINFO& info) const;
     void Sync(const ControlTemplate& t, HWND w);
+    void SyncEdit(const ControlState& s, HWND w, const std::wstring& text);
+    void SyncCombo(const ControlTemplate& t, const ControlState& s, HWND w,
+                   const std::wstring& text);
     const Control* Find(HWND w) const;
     // The control number of w or of the control w is part of; 0 for none.
     int ControlIdOf(HWND w) const;
