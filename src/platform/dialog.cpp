@@ -508,4 +508,44 @@ void Dialog::UserOk() {
     OnOK();
 }
 
+const char* ControlKindName(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Static:
+            return "label";
+        case ControlKind::GroupBox:
+            return "group box";
+        case ControlKind::PushButton:
+            return "push button";
+        case ControlKind::DefPushButton:
+            return "default push button";
+        case ControlKind::CheckBox:
+            return "check box";
+        case ControlKind::RadioButton:
+            return "radio button";
+        case ControlKind::Edit:
+            return "edit";
+        case ControlKind::ComboBox:
+            return "combo box";
+        case ControlKind::Icon:
+            return "icon";
+        case ControlKind::ProgressBar:
+            return "progress bar";
+    }
+    return "control";
+}
+
+bool IsInteractiveKind(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+        case ControlKind::Edit:
+        case ControlKind::ComboBox:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace platform

@@ -22,6 +22,11 @@ enum class ControlKind {
     ProgressBar,
 };
 
+// How a layout report names a control kind.
+const char* ControlKindName(ControlKind kind);
+// The kinds an installer clicks or types in: two of them must never overlap.
+bool IsInteractiveKind(ControlKind kind);
+
 enum ControlStyle : unsigned {
     kStyleNone = 0,
     kDigitsOnly = 1u << 0,   // edit accepts only 0-9 when typed
@@ -48,8 +53,8 @@ struct Anchor {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 
-inline constexpr Anchor kKeepRight{1, 0, 1, 0};     // moves with the right edge
-inline constexpr Anchor kStretchWide{0, 0, 1, 0};   // its right edge follows the window's
+inline constexpr Anchor kKeepRight{1, 0, 1, 0};    // moves with the right edge
+inline constexpr Anchor kStretchWide{0, 0, 1, 0};  // its right edge follows the window's
 inline constexpr Anchor kKeepBottomRight{1, 1, 1, 1};
 
 // Where a control of rectangle r anchored as a lies in a window dx wider and dy taller

@@ -26,46 +26,6 @@ constexpr int kButtonTextInset = 4;
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
-const char* KindName(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::Static:
-            return "label";
-        case ControlKind::GroupBox:
-            return "group box";
-        case ControlKind::PushButton:
-            return "push button";
-        case ControlKind::DefPushButton:
-            return "default push button";
-        case ControlKind::CheckBox:
-            return "check box";
-        case ControlKind::RadioButton:
-            return "radio button";
-        case ControlKind::Edit:
-            return "edit";
-        case ControlKind::ComboBox:
-            return "combo box";
-        case ControlKind::Icon:
-            return "icon";
-        case ControlKind::ProgressBar:
-            return "progress bar";
-    }
-    return "control";
-}
-
-bool IsInteractive(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::PushButton:
-        case ControlKind::DefPushButton:
-        case ControlKind::CheckBox:
-        case ControlKind::RadioButton:
-        case ControlKind::Edit:
-        case ControlKind::ComboBox:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The caption a control shows now (labels and buttons can be renamed at run time).
 QString Caption(const Control& c) {
     switch (c.tmpl->kind) {
@@ -99,7 +59,7 @@ QStringList Texts(const Control& c) {
 std::string Describe(const Control& c) {
     std::string out;
     if (c.tmpl->id != kStaticId) out = "control " + std::to_string(c.tmpl->id) + " (";
-    out += KindName(c.tmpl->kind);
+    out += ControlKindName(c.tmpl->kind);
     QString caption = Caption(c);
     if (!caption.isEmpty()) out += " \"" + Utf8(caption) + "\"";
     if (c.tmpl->id != kStaticId) out += ")";
@@ -338,11 +298,11 @@ class Checker {
             const ControlKind ki = all[i].tmpl->kind;
             for (size_t j = i + 1; j < all.size(); ++j) {
                 const ControlKind kj = all[j].tmpl->kind;
-                if (IsInteractive(ki) && IsInteractive(kj)) {
+                if (IsInteractiveKind(ki) && IsInteractiveKind(kj)) {
                     if (all[i].widget->geometry().intersects(all[j].widget->geometry())) {
                         Report(Describe(all[i]) + " and " + Describe(all[j]) + " overlap");
                     }
-                } else if (IsInteractive(ki) != IsInteractive(kj) &&
+                } else if (IsInteractiveKind(ki) != IsInteractiveKind(kj) &&
                            (ki == ControlKind::Static || kj == ControlKind::Static)) {
                     const Control& label = ki == ControlKind::Static ? all[i] : all[j];
                     const Control& other = ki == ControlKind::Static ? all[j] : all[i];

@@ -25,46 +25,6 @@ constexpr int kGroupIndent = 8;        // group box: title's indent and the gap 
 constexpr int kComboParts = 17 + 6;    // combo box: the arrow button, the frame and margins
 constexpr int kEditFrame = 2 + 2;      // edit: sunken edge above and below
 
-const char* KindName(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::Static:
-            return "label";
-        case ControlKind::GroupBox:
-            return "group box";
-        case ControlKind::PushButton:
-            return "push button";
-        case ControlKind::DefPushButton:
-            return "default push button";
-        case ControlKind::CheckBox:
-            return "check box";
-        case ControlKind::RadioButton:
-            return "radio button";
-        case ControlKind::Edit:
-            return "edit";
-        case ControlKind::ComboBox:
-            return "combo box";
-        case ControlKind::Icon:
-            return "icon";
-        case ControlKind::ProgressBar:
-            return "progress bar";
-    }
-    return "control";
-}
-
-bool IsInteractive(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::PushButton:
-        case ControlKind::DefPushButton:
-        case ControlKind::CheckBox:
-        case ControlKind::RadioButton:
-        case ControlKind::Edit:
-        case ControlKind::ComboBox:
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::wstring WindowText(HWND w) {
     const int n = ::GetWindowTextLengthW(w);
     std::wstring text(static_cast<size_t>(std::max(n, 0)) + 1, L'\0');
@@ -127,7 +87,7 @@ class Checker {
     std::string Describe(const Control& c) const {
         std::string out;
         if (c.tmpl->id != kStaticId) out = "control " + std::to_string(c.tmpl->id) + " (";
-        out += KindName(c.tmpl->kind);
+        out += ControlKindName(c.tmpl->kind);
         if (c.tmpl->kind != ControlKind::Edit && c.tmpl->kind != ControlKind::ComboBox) {
             const std::wstring caption = WindowText(c.wnd);
             if (!caption.empty()) out += " \"" + Utf8(caption) + "\"";
@@ -196,7 +156,8 @@ class Checker {
                 std::vector<std::wstring> texts;
                 const int count = static_cast<int>(::SendMessageW(c.wnd, CB_GETCOUNT, 0, 0));
                 for (int i = 0; i < count; ++i) {
-                    const LRESULT n = ::SendMessageW(c.wnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+                    const LRESULT n =
+                        ::SendMessageW(c.wnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
                     if (n == CB_ERR) continue;
                     std::wstring item(static_cast<size_t>(n) + 1, L'\0');
                     ::SendMessageW(c.wnd, CB_GETLBTEXT, static_cast<WPARAM>(i),
@@ -235,10 +196,10 @@ class Checker {
     void Overlaps() {
         const auto& all = view_.Controls();
         for (size_t i = 0; i < all.size(); ++i) {
-            if (!IsInteractive(all[i].tmpl->kind)) continue;
+            if (!IsInteractiveKind(all[i].tmpl->kind)) continue;
             const RECT a = Geometry(all[i]);
             for (size_t j = i + 1; j < all.size(); ++j) {
-                if (!IsInteractive(all[j].tmpl->kind)) continue;
+                if (!IsInteractiveKind(all[j].tmpl->kind)) continue;
                 const RECT b = Geometry(all[j]);
                 RECT both{};
                 if (::IntersectRect(&both, &a, &b))
