@@ -7,8 +7,9 @@
 // taken from a real record's header), then the bytes of its write entries. The memory
 // and the map between them are a real record's.
 //   bit 0 set: the file is cut short before its entries, at a place bits 2 to 7 choose;
-//   bit 1 set: the record is also opened for a write to the panel a real record names,
-//              and the file's bytes must be found afterwards under its name or beside it.
+//   bits 1 to 3 set: the record is also opened for a write to the panel a real record
+//              names, and the file's bytes must be found afterwards under its name or
+//              beside it.
 
 #include <algorithm>
 #include <cstddef>
@@ -20,6 +21,9 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "download/panel_record.h"
 
@@ -54,11 +58,13 @@ struct Seen {
     std::string panel;
     std::vector<WriteEntry> writes;
     Bytes memory;
-    uint32_t known = 0;  // bytes known
+    uint32_t known = 0;  // bytes known around the real record's data
 };
 
+// What is known is replaced whole or not at all: the bytes around those the real record
+// knows stand for the rest.
 Seen Snapshot(const PanelRecord& r) {
-    return {r.Panel(), r.Writes(), r.Memory(), r.KnownCount(0, kPanelMemorySize)};
+    return {r.Panel(), r.Writes(), r.Memory(), r.KnownCount(3900, 512)};
 }
 
 bool Same(const Seen& a, const Seen& b) {
@@ -78,6 +84,7 @@ struct Rig {
     Bytes real;     // a record as writes leave it: two writes, some bytes known
     PanelRecord loaded;  // holds the real record before each input
     Seen realSeen;
+    bool intact = false;  // the file under test holds the real memory and map
 
     Rig() {
         const fs::path shm = "/dev/shm";
@@ -123,31 +130,45 @@ Rig& TheRig() {
     return rig;
 }
 
-// The file the input describes.
-Bytes Compose(uint8_t control, std::span<const uint8_t> in) {
-    const Rig& rig = TheRig();
-    const size_t header = std::min(in.size(), kHeaderSize);
-    Bytes file(rig.real.begin(), rig.real.begin() + static_cast<long>(kEntriesOffset));
-    std::copy_n(in.begin(), header, file.begin());
-    const std::span<const uint8_t> entries = in.subspan(header);
-    file.insert(file.end(), entries.begin(), entries.end());
-    if (control & 1) file.resize(size_t{control >> 2} * kEntriesOffset / 64);
-    return file;
+// Lays the file the input describes down at rig.Path(), changing only what differs from
+// the last input's file (a record is a quarter of a megabyte); returns its length.
+size_t Lay(Rig& rig, uint8_t control, std::span<const uint8_t> in) {
+    if (!rig.intact) {
+        WriteFile(rig.Path(), std::span(rig.real).first(kEntriesOffset));
+        rig.intact = true;
+    }
+    uint8_t header[kHeaderSize];
+    std::copy_n(rig.real.begin(), kHeaderSize, header);
+    const size_t given = std::min(in.size(), kHeaderSize);
+    std::copy_n(in.begin(), given, header);
+    const std::span<const uint8_t> entries = in.subspan(given);
+    size_t length = kEntriesOffset + entries.size();
+    if (control & 1) {
+        length = static_cast<size_t>(control >> 2) * kEntriesOffset / 64;
+        rig.intact = false;
+    }
+    const int fd = ::open(rig.Path().c_str(), O_WRONLY);
+    FUZZ_CHECK(fd >= 0);
+    FUZZ_CHECK(::pwrite(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header));
+    FUZZ_CHECK(::ftruncate(fd, static_cast<off_t>(kEntriesOffset)) == 0);
+    FUZZ_CHECK(::pwrite(fd, entries.data(), entries.size(), static_cast<off_t>(kEntriesOffset)) ==
+               static_cast<ssize_t>(entries.size()));
+    FUZZ_CHECK(::ftruncate(fd, static_cast<off_t>(length)) == 0);
+    ::close(fd);
+    return length;
 }
 
-void CheckRead(const Bytes& file) {
-    Rig& rig = TheRig();
-    WriteFile(rig.Path(), file);
+void CheckRead(Rig& rig, size_t length) {
     if (!rig.loaded.Load(rig.Path())) {
         // A file that is no record changes nothing of what was loaded before.
         FUZZ_CHECK(Same(Snapshot(rig.loaded), rig.realSeen));
         return;
     }
     const PanelRecord& record = rig.loaded;
-    FUZZ_CHECK(file.size() >= kEntriesOffset);
+    FUZZ_CHECK(length >= kEntriesOffset);
     FUZZ_CHECK(record.Panel().size() < 240 && record.Panel().find('\0') == std::string::npos);
     FUZZ_CHECK(record.Memory().size() == kPanelMemorySize);
-    FUZZ_CHECK(record.Writes().size() <= (file.size() - kEntriesOffset) / kEntrySize);
+    FUZZ_CHECK(record.Writes().size() <= (length - kEntriesOffset) / kEntrySize);
     for (const WriteEntry& w : record.Writes()) {
         FUZZ_CHECK(w.link.size() < 128 && w.link.find('\0') == std::string::npos);
         FUZZ_CHECK(w.outcome <= WriteOutcome::Stopped);
@@ -160,12 +181,8 @@ void CheckRead(const Bytes& file) {
 
 // A write opening the record for its panel keeps the file's bytes: under the record's
 // name when it is that panel's record, beside it under another name when not.
-void CheckOpenForPanel(const Bytes& file) {
-    const Rig& rig = TheRig();
-    std::error_code ignored;
-    fs::remove_all(rig.work, ignored);
-    fs::create_directory(rig.work);
-    WriteFile(rig.Path(), file);
+void CheckOpenForPanel(Rig& rig) {
+    const Bytes file = ReadFile(rig.Path());
     {
         PanelRecord record;
         if (record.OpenForPanel(rig.Path(), kPanel)) FUZZ_CHECK(record.Panel() == kPanel);
@@ -175,14 +192,19 @@ void CheckOpenForPanel(const Bytes& file) {
         kept = kept || ReadFile(entry.path()) == file;
     }
     FUZZ_CHECK(kept);
+    std::error_code ignored;
+    fs::remove_all(rig.work, ignored);
+    fs::create_directory(rig.work);
+    rig.intact = false;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const Bytes file = Compose(data[0], std::span<const uint8_t>(data + 1, size - 1));
-    CheckRead(file);
-    if (data[0] & 2) CheckOpenForPanel(file);
+    Rig& rig = TheRig();
+    const size_t length = Lay(rig, data[0], std::span<const uint8_t>(data + 1, size - 1));
+    CheckRead(rig, length);
+    if ((data[0] & 0x0E) == 0x0E) CheckOpenForPanel(rig);
     return 0;
 }

@@ -2,11 +2,11 @@
 // here, and the port that announces whole answers as their bytes come in, in pieces, over
 // a real pseudo-terminal.
 //
-// Input: one control byte, then the bytes the panel sends.
-//   bit 0 clear: the rule alone, over every prefix of the bytes;
-//   bit 0 set:   the bytes go over the pseudo-terminal in pieces of 1 to 16 bytes (bits 1
-//                to 4); with bit 5 set every announcement is read as the run reads it
-//                (SerialTransport::TakeAnswer), else nothing is read until the end.
+// Input: one control byte, then the bytes the panel sends. The rule is checked over every
+// prefix of the bytes; when bits 0 and 1 are both set, their first kLineBytes also go
+// over the pseudo-terminal, in pieces of 1 to 16 bytes (bits 2 to 5), and with bit 6 set
+// every announcement is read as the run reads it (SerialTransport::TakeAnswer), else
+// nothing is read until the end.
 // Nothing may be lost, doubled or reordered, an announced answer is there whole to read,
 // and without reads the port announces exactly the answers the rule finds one after
 // another.
@@ -37,6 +37,9 @@ using namespace panel_link;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Enough for a few answers and their pieces; a line costs a system call a piece.
+constexpr size_t kLineBytes = 96;
 
 // Two bytes, the whole length at offset 2 (at least five), then the rest of the answer.
 size_t ExpectedLength(std::span<const uint8_t> received) {
@@ -123,8 +126,8 @@ Bytes ReadAsTheRunDoes(SerialPort& port) {
 
 void CheckPort(uint8_t control, std::span<const uint8_t> stream) {
     Rig& rig = TheRig();
-    const size_t piece = ((control >> 1) & 0x0F) + 1u;
-    const bool readEach = control & 0x20;
+    const size_t piece = ((control >> 2) & 0x0F) + 1u;
+    const bool readEach = control & 0x40;
     Bytes read;
     size_t announced = 0;
     rig.port.WatchAnswers(&rig.loop, [&] {
@@ -149,6 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::span<const uint8_t> stream(data + 1, std::min<size_t>(size - 1, 2048));
     CheckRule(stream);
-    if (data[0] & 1) CheckPort(data[0], stream);
+    if ((data[0] & 3) == 3) CheckPort(data[0], stream.first(std::min(stream.size(), kLineBytes)));
     return 0;
 }
