@@ -11,7 +11,7 @@
 #include "model/config_image.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
-#include "platform/gbk.h"
+#include "platform/system/gbk.h"
 
 using namespace model;
 

@@ -15,7 +15,7 @@
 #include "app/cli_options.h"
 #include "app/cli_session.h"
 #include "app/version.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 using namespace app::cli;
 namespace process = platform::process;

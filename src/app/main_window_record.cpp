@@ -11,7 +11,7 @@
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
 #include "app/record_controls.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include "app/compare_dialog.h"
 #include "app/item_boxes.h"
 #include "model/config_image.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 using namespace model;
 using namespace panel_link;

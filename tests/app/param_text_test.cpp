@@ -10,7 +10,7 @@
 
 #include "app/cli_diff.h"
 #include "app/image_fixture.h"
-#include "platform/gbk.h"
+#include "platform/system/gbk.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

@@ -13,7 +13,7 @@
 #include "app/cli_import.h"
 #include "app/image_fixture.h"
 #include "app/param_text.h"
-#include "platform/gbk.h"
+#include "platform/system/gbk.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
