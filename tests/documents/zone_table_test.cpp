@@ -1,6 +1,8 @@
-// export and import-zones: the report, the zone table and the JSON of an image; a zone
-// table read back writes exactly what it names, refuses a bad file whole, and an export
-// read back leaves the image byte for byte as it was.
+// The report, the zone table and the JSON of an image; a zone table read back writes
+// exactly what it names, refuses a bad file whole, and an export read back leaves the
+// image byte for byte as it was.
+
+#include "documents/zone_table.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -8,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_diff.h"
-#include "app/cli_export.h"
-#include "app/cli_import.h"
-#include "app/image_fixture.h"
-#include "app/param_text.h"
+#include "documents/diff.h"
+#include "documents/image_fixture.h"
+#include "documents/param_text.h"
+#include "documents/report.h"
 #include "platform/system/gbk.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -20,8 +21,7 @@
 namespace {
 
 using namespace imagetest;
-using namespace app::cli;
-using app::ImageView;
+using namespace documents;
 
 const std::string kHeader =
     "device,zone,name,type,link1 device,link1 point,link1 property,link2 device,link2 point,"
@@ -115,18 +115,18 @@ class ZoneImportTest : public ::testing::Test {
         testsupport::WriteBytes(kImageFileName, FactoryImage());
     }
     Bytes Image() const { return testsupport::ReadBytes(kImageFileName); }
-    int Import(const std::string& content) {
+    ImportResult Import(const std::string& content) {
         testsupport::WriteBytes("zones.csv", Bytes(content.begin(), content.end()));
-        return RunImportZones("zones.csv");
+        return ImportZoneFile("zones.csv", kImageFileName);
     }
     testsupport::TempDir dir{"zoneimport"};
 };
 
 TEST_F(ZoneImportTest, WritesExactlyTheElementsARowNames) {
-    const int code = Import(kHeader +
-                            "003,2,后门,火警,7,9,2,,,,127,64,\n"
-                            "127,8,\"仓库,北\",延时,,,,,,0:禁止联动,,,\n");
-    EXPECT_EQ(code, kExitOk);
+    const ImportResult result = Import(kHeader +
+                                       "003,2,后门,火警,7,9,2,,,,127,64,\n"
+                                       "127,8,\"仓库,北\",延时,,,,,,0:禁止联动,,,\n");
+    EXPECT_TRUE(result.imported) << result.message;
     EXPECT_EQ(DiffLines(FactoryImage(), Image()),
               (std::vector<std::string>{
                   "设备 003 防区 2 名称:  003设备防区2 → 后门",
@@ -152,10 +152,10 @@ TEST_F(ZoneImportTest, WritesExactlyTheElementsARowNames) {
 
 TEST_F(ZoneImportTest, GbkFileReadsAsItsUtf8Twin) {
     const std::string utf8 = kHeader + "005,1,前门,立即,,,,,,,,,\n";
-    ASSERT_EQ(Import(platform::Utf8ToGbk(utf8)), kExitOk);
+    ASSERT_TRUE(Import(platform::Utf8ToGbk(utf8)).imported);
     const Bytes fromGbk = Image();
     testsupport::WriteBytes(kImageFileName, FactoryImage());
-    ASSERT_EQ(Import("\xEF\xBB\xBF" + utf8), kExitOk);
+    ASSERT_TRUE(Import("\xEF\xBB\xBF" + utf8).imported);
     EXPECT_EQ(Image(), fromGbk);
     EXPECT_EQ(DiffLines(FactoryImage(), fromGbk),
               std::vector<std::string>{"设备 005 防区 1 名称:  005设备防区1 → 前门"});
@@ -200,24 +200,22 @@ INSTANTIATE_TEST_SUITE_P(
                {"line 3: unknown device '300' (000 to 127)", "line 3: unknown type '走廊'"}}));
 
 TEST_F(ZoneImportTest, BadFileIsRefusedWholeWithEveryErrorAndNothingWritten) {
-    testing::internal::CaptureStderr();
-    const int code = Import(kHeader + "003,2,后门,火警,,,,,,,,,\n" + "\n" +
-                            "004,1,\"多行\n名称\",立即,,,,,,,,,\n" + "004,2,x,立即,x9,,,,,,,,\n" +
-                            "004,3,x,无此类型,,,,,,,,,\n");
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, kExitFailed);
+    const ImportResult result = Import(kHeader + "003,2,后门,火警,,,,,,,,,\n" + "\n" +
+                                       "004,1,\"多行\n名称\",立即,,,,,,,,,\n" +
+                                       "004,2,x,立即,x9,,,,,,,,\n" + "004,3,x,无此类型,,,,,,,,,\n");
+    EXPECT_FALSE(result.imported);
     EXPECT_EQ(Image(), FactoryImage());
-    EXPECT_EQ(err,
-              "zones.csv: line 6: unknown link1 device 'x9'\n"
-              "zones.csv: line 7: unknown type '无此类型'\n"
-              "panelcfg-cli: nothing imported: 2 errors\n");
+    EXPECT_EQ(result.errors, (std::vector<std::string>{"line 6: unknown link1 device 'x9'",
+                                                       "line 7: unknown type '无此类型'"}));
+    EXPECT_EQ(result.message, "nothing imported: 2 errors");
 }
 
 TEST_F(ZoneImportTest, FileWithoutTheHeaderIsRefused) {
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Import("003,2,后门,火警,,,,,,,,,\n"), kExitFailed);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("line 1: the header must be device,"),
-              std::string::npos);
+    const ImportResult result = Import("003,2,后门,火警,,,,,,,,,\n");
+    EXPECT_FALSE(result.imported);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_TRUE(result.errors[0].starts_with("line 1: the header must be device,"))
+        << result.errors[0];
     EXPECT_EQ(Image(), FactoryImage());
 }
 
@@ -252,19 +250,19 @@ TEST_F(ZoneImportTest, ExportedTableReadBackLeavesTheImageByteForByte) {
     for (const Bytes& image : {FactoryImage(), NoisyImage(7), NoisyImage(1234)}) {
         testsupport::WriteBytes(kImageFileName, image);
         const std::string csv = ExportCsv(ImageView(image));
-        ASSERT_EQ(Import(csv), kExitOk);
+        ASSERT_TRUE(Import(csv).imported);
         EXPECT_EQ(Image(), image);
     }
 }
 
 TEST_F(ZoneImportTest, ExportedTableCarriesEveryPresentZoneIntoAnotherImage) {
     const Bytes noisy = NoisyImage(99);
-    ASSERT_EQ(Import(ExportCsv(ImageView(noisy))), kExitOk);
+    ASSERT_TRUE(Import(ExportCsv(ImageView(noisy))).imported);
     const Bytes imported = Image();
     for (int d = 0; d < 128; ++d) {
-        for (int z = 0; z < app::PresentZones(ImageView(noisy), d); ++z) {
-            const app::ZoneText want = app::DescribeZone(ImageView(noisy), d, z);
-            const app::ZoneText got = app::DescribeZone(ImageView(imported), d, z);
+        for (int z = 0; z < PresentZones(ImageView(noisy), d); ++z) {
+            const ZoneText want = DescribeZone(ImageView(noisy), d, z);
+            const ZoneText got = DescribeZone(ImageView(imported), d, z);
             ASSERT_EQ(got.name, want.name) << d << "/" << z;
             // A zone its attribute makes present may hold no listed type: its cell is
             // empty and the type is left as it was.

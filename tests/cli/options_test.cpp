@@ -1,7 +1,7 @@
 // The command line's arguments, parsed in-process: what each accepted list means, and
 // the reason each refused one gives.
 
-#include "app/cli_options.h"
+#include "cli/options.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace app::cli;
+using namespace cli;
 using namespace app::mainwin;
 using Args = std::vector<std::string>;
 

@@ -1,16 +1,16 @@
 #pragma once
-// diff: two images, site folders or panel records compared parameter by parameter in
-// the installer's terms.
+// Two images, site folders or panel records compared parameter by parameter in the
+// installer's terms: what the command line's diff prints and the window's 比较 shows.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/param_text.h"
+#include "documents/param_text.h"
 #include "download/panel_record.h"
 
-namespace app::cli {
+namespace documents {
 
 // The bytes of the image at path: the image of a site folder (its PanelCfgV20.pel) when
 // path is one, otherwise the file itself. Nothing when neither can be read.
@@ -39,7 +39,17 @@ std::optional<DiffSide> ReadDiffSide(const std::string& path);
 // parameter neither side knows is left out.
 std::vector<std::string> DiffSides(const DiffSide& before, const DiffSide& after);
 
-// diff A B: prints the lines; 0 when equal, 1 when different, 2 when a side is unreadable.
-int RunDiff(const std::string& before, const std::string& after);
+inline constexpr const char* kNoRecordMessage = "没有主机记录：还没有向主机写入过配置!";
+inline constexpr const char* kSameAsRecordText = "与主机记录相同";
+inline constexpr const char* kSameAsOtherText = "两者相同";
 
-}  // namespace app::cli
+// What a comparison found: a summary line and the lines, or an error as the summary.
+struct Comparison {
+    std::string summary;
+    std::vector<std::string> lines;
+    bool readable = true;
+};
+// The image at imagePath against other (an image, a site folder or a panel record file).
+Comparison CompareImage(const std::string& imagePath, const std::string& other, bool otherIsRecord);
+
+}  // namespace documents

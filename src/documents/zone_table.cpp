@@ -1,13 +1,10 @@
-#include "app/cli_import.h"
+#include "documents/zone_table.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
-#include "app/cli_diff.h"
-#include "app/cli_export.h"
-#include "app/cli_options.h"
-#include "editors/fields.h"
+#include "documents/diff.h"
 #include "model/config_image.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
@@ -15,7 +12,7 @@
 
 using namespace model;
 
-namespace app::cli {
+namespace documents {
 
 namespace {
 
@@ -181,6 +178,42 @@ bool ApplyEdit(ConfigImage& image, const ImageView& current, const ZoneEdit& e) 
 
 }  // namespace
 
+std::string ZoneTableHeader() {
+    std::string header = "device,zone,name,type";
+    for (int k = 1; k <= kLinksPerZone; ++k) {
+        const std::string slot = "link" + std::to_string(k);
+        header += "," + slot + " device," + slot + " point," + slot + " property";
+    }
+    return header;
+}
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string ExportCsv(const ImageView& image) {
+    std::string csv = ZoneTableHeader() + "\n";
+    for (int d = 0; d < kDeviceCount; ++d) {
+        for (int z = 0; z < PresentZones(image, d); ++z) {
+            const ZoneText zone = DescribeZone(image, d, z);
+            csv += DeviceNumber(d) + "," + std::to_string(z + 1) + "," + CsvField(zone.name) + "," +
+                   CsvField(zone.type);
+            for (const LinkText& link : zone.links) {
+                csv += "," + CsvField(link.device) + "," + CsvField(link.point) + "," +
+                       CsvField(link.property);
+            }
+            csv += "\n";
+        }
+    }
+    return csv;
+}
+
 std::string ZoneTableText(std::string_view fileBytes) {
     if (!IsValidUtf8(fileBytes)) return platform::GbkToUtf8(fileBytes);
     if (fileBytes.starts_with("\xEF\xBB\xBF")) fileBytes.remove_prefix(3);
@@ -268,13 +301,4 @@ ImportResult ImportZoneFile(const std::string& path, const std::string& imagePat
     return result;
 }
 
-int RunImportZones(const std::string& path) {
-    const ImportResult result = ImportZoneFile(path, kImageFileName);
-    for (const std::string& e : result.errors)
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.c_str());
-    if (!result.imported) return Fail(result.message);
-    std::printf("%s\n", result.message.c_str());
-    return kExitOk;
-}
-
-}  // namespace app::cli
+}  // namespace documents

@@ -1,15 +1,15 @@
 // The image in the installer's terms: each small edit of a factory image shows as exactly
 // the diff line an installer reads, item texts as the editors show them, passwords masked.
 
-#include "app/param_text.h"
+#include "documents/param_text.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/cli_diff.h"
-#include "app/image_fixture.h"
+#include "documents/diff.h"
+#include "documents/image_fixture.h"
 #include "platform/system/gbk.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -17,7 +17,7 @@
 namespace {
 
 using namespace imagetest;
-using app::cli::DiffLines;
+using namespace documents;
 
 struct DiffCase {
     const char* what;
@@ -125,16 +125,16 @@ TEST(ImageDiffTest, AShortImageReadsErasedBeyondItsEnd) {
 }
 
 TEST(ImageDescriptionTest, PasswordsAreMaskedUnlessAsked) {
-    const auto entries = app::DescribeImage(app::ImageView(FactoryImage()));
+    const auto entries = DescribeImage(ImageView(FactoryImage()));
     auto admin = std::find_if(entries.begin(), entries.end(),
-                              [](const app::ParamEntry& e) { return e.label == "管理员密码"; });
+                              [](const ParamEntry& e) { return e.label == "管理员密码"; });
     ASSERT_NE(admin, entries.end());
-    EXPECT_EQ(app::ShownValue(*admin, false), "******");
-    EXPECT_EQ(app::ShownValue(*admin, true), "735982");
+    EXPECT_EQ(ShownValue(*admin, false), "******");
+    EXPECT_EQ(ShownValue(*admin, true), "735982");
 }
 
 TEST(ImageDescriptionTest, FactoryZoneIsShownAsTheEditorShowsIt) {
-    const app::ZoneText zone = app::DescribeZone(app::ImageView(FactoryImage()), 64, 0);
+    const ZoneText zone = DescribeZone(ImageView(FactoryImage()), 64, 0);
     EXPECT_EQ(zone.name, " 064设备防区1");
     EXPECT_EQ(zone.type, "立即");
     EXPECT_EQ(zone.links[0].device, "61");
@@ -144,32 +144,14 @@ TEST(ImageDescriptionTest, FactoryZoneIsShownAsTheEditorShowsIt) {
 }
 
 TEST(ImageDescriptionTest, ItemsResolveByTextOrLeadingNumber) {
-    const auto& props = app::LinkPropertyItems();
-    EXPECT_EQ(app::ResolveItem(props, "5"), 5);
-    EXPECT_EQ(app::ResolveItem(props, " 2:报警合布防断开 "), 2);
-    EXPECT_EQ(app::ResolveItem(app::LinkPointItems(), "1"), 0);
-    EXPECT_EQ(app::ResolveItem(app::LinkDeviceItems(), "127"), 127);
-    EXPECT_EQ(app::ResolveItem(props, "8"), std::nullopt);
-    EXPECT_EQ(app::ResolveItem(props, "报警"), std::nullopt);
-    EXPECT_EQ(app::ResolveItem(props, ""), std::nullopt);
-}
-
-// A site folder stands for its image; a side that is neither is refused with status 2.
-TEST(ImageDiffTest, SidesAreImageFilesOrSiteFolders) {
-    testsupport::TempDir site("diffsite");
-    Bytes edited = FactoryImage();
-    Put(edited, "EXIT-TIME", 3, 0, {0, 45});
-    testsupport::WriteBytes(site / kImageFileName, FactoryImage());
-    testsupport::WriteBytes(site / "other.pel", edited);
-
-    ASSERT_EQ(app::cli::ReadImageOrSite(site.Path().string()), FactoryImage());
-    testing::internal::CaptureStdout();
-    const int differs = app::cli::RunDiff(site.Path().string(), site / "other.pel");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "键盘 从键盘3 退出延时: 10 → 45\n");
-    EXPECT_EQ(differs, 1);
-    EXPECT_EQ(app::cli::RunDiff(site / "other.pel", site / "other.pel"), 0);
-    EXPECT_EQ(app::cli::RunDiff(site / "other.pel", site / "missing.pel"), 2);
-    EXPECT_EQ(app::cli::RunDiff(site / "missing", site.Path().string()), 2);
+    const auto& props = LinkPropertyItems();
+    EXPECT_EQ(ResolveItem(props, "5"), 5);
+    EXPECT_EQ(ResolveItem(props, " 2:报警合布防断开 "), 2);
+    EXPECT_EQ(ResolveItem(LinkPointItems(), "1"), 0);
+    EXPECT_EQ(ResolveItem(LinkDeviceItems(), "127"), 127);
+    EXPECT_EQ(ResolveItem(props, "8"), std::nullopt);
+    EXPECT_EQ(ResolveItem(props, "报警"), std::nullopt);
+    EXPECT_EQ(ResolveItem(props, ""), std::nullopt);
 }
 
 }  // namespace

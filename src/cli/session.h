@@ -5,16 +5,16 @@
 
 #include <functional>
 
-#include "app/cli_options.h"
-#include "app/cli_progress.h"
 #include "app/main_window.h"
+#include "cli/options.h"
+#include "cli/progress.h"
 #include "platform/headless/headless_backend.h"
 
 namespace app {
 struct ResumePlan;
 }
 
-namespace app::cli {
+namespace cli {
 
 class Session {
   public:
@@ -35,15 +35,15 @@ class Session {
     int ChooseTransport(const Options& o);
     void TickItems(const Options& o);
     void AnnounceWrite(const Options& o);
-    void AnnounceResume(const Options& o, const ResumePlan& plan);
+    void AnnounceResume(const Options& o, const app::ResumePlan& plan);
     // " over ..." and the line end.
     void AnnounceLine(const Options& o);
     // start presses the job's button (or starts the job); false when it did not respond.
     int RunJob(const Options& o, const std::function<bool()>& start);
 
     platform::HeadlessBackend backend_;
-    MainWindow window_;
+    app::MainWindow window_;
     ProgressReporter reporter_;
 };
 
-}  // namespace app::cli
+}  // namespace cli

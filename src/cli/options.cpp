@@ -1,4 +1,4 @@
-#include "app/cli_options.h"
+#include "cli/options.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,10 +9,11 @@
 #include "app/main_window_ids.h"
 #include "link/udp_channel.h"
 
+using namespace app;
 using namespace model;
 using namespace panel_link;
 
-namespace app::cli {
+namespace cli {
 
 namespace {
 
@@ -553,4 +554,4 @@ int Fail(const std::string& text) {
     return kExitFailed;
 }
 
-}  // namespace app::cli
+}  // namespace cli

@@ -1,4 +1,4 @@
-#include "app/cli_progress.h"
+#include "cli/progress.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,11 +7,12 @@
 #include "app/main_window_ids.h"
 #include "download/download_run.h"
 
+using namespace app;
 using namespace model;
 using namespace panel_link;
 using namespace download;
 
-namespace app::cli {
+namespace cli {
 
 std::string ProgressBarLine(const std::string& status, uint64_t sent, uint64_t total,
                             double elapsedSeconds) {
@@ -93,4 +94,4 @@ void ProgressReporter::DrawBar(bool force) {
     barShown_ = true;
 }
 
-}  // namespace app::cli
+}  // namespace cli

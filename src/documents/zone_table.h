@@ -1,6 +1,7 @@
 #pragma once
-// import-zones: the zone table as export writes it, read back into the image. The file is
-// checked as a whole before anything is written: one bad row refuses the whole import.
+// The zone table: every present zone with its name, type and linkages as CSV, and the
+// same table read back into the image. A file is checked as a whole before anything is
+// written: one bad row refuses the whole import.
 
 #include <array>
 #include <cstdint>
@@ -9,13 +10,20 @@
 #include <string_view>
 #include <vector>
 
-#include "app/param_text.h"
+#include "documents/param_text.h"
 
 namespace model {
 class ConfigImage;
 }
 
-namespace app::cli {
+namespace documents {
+
+// The zone table's header line, without its line end.
+std::string ZoneTableHeader();
+// One CSV field: quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text);
+// The header and one line per present zone, in UTF-8.
+std::string ExportCsv(const ImageView& image);
 
 // What one row asks for. A link cell left empty keeps its byte, as a combo showing no item
 // keeps its element in the editor.
@@ -53,7 +61,4 @@ struct ImportResult {
 };
 ImportResult ImportZoneFile(const std::string& path, const std::string& imagePath);
 
-// import-zones FILE into the working directory's image: 0 when written, 1 otherwise.
-int RunImportZones(const std::string& path);
-
-}  // namespace app::cli
+}  // namespace documents

@@ -13,7 +13,7 @@ namespace app {
 class MainWindow;
 }
 
-namespace app::cli {
+namespace cli {
 
 // One frame of the bar: the status text, 30 cells filled in proportion to sent/total,
 // the byte counts and the time left, estimated from the rate so far once elapsedSeconds
@@ -24,7 +24,7 @@ std::string ProgressBarLine(const std::string& status, uint64_t sent, uint64_t t
 
 class ProgressReporter : public platform::DialogView {
   public:
-    ProgressReporter(const MainWindow& window, bool bar) : window_(window), bar_(bar) {}
+    ProgressReporter(const app::MainWindow& window, bool bar) : window_(window), bar_(bar) {}
 
     void ControlChanged(int id) override;
     void Closed(int) override {}
@@ -39,7 +39,7 @@ class ProgressReporter : public platform::DialogView {
 
     void DrawBar(bool force);
 
-    const MainWindow& window_;
+    const app::MainWindow& window_;
     const bool bar_;
     bool barShown_ = false;
     std::string last_;
@@ -47,4 +47,4 @@ class ProgressReporter : public platform::DialogView {
     Clock::time_point lastDraw_{};
 };
 
-}  // namespace app::cli
+}  // namespace cli

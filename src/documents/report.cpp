@@ -1,14 +1,16 @@
-#include "app/cli_export.h"
+#include "documents/report.h"
 
 #include <cstdio>
 
-#include "app/cli_diff.h"
-#include "app/cli_options.h"
+#include "documents/diff.h"
+#include "download/panel_record.h"
+#include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "platform/system/file.h"
 
 using namespace model;
 
-namespace app::cli {
+namespace documents {
 
 namespace {
 
@@ -82,47 +84,22 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
+// One write the record holds: when, over which line, its groups, frames and outcome.
+std::string WriteLine(const download::WriteEntry& w) {
+    std::string groups;
+    for (size_t g = 0; g < w.groups.size(); ++g) {
+        if (w.groups.test(g)) groups += (groups.empty() ? "" : ",") + std::to_string(g);
+    }
+    return "  " + panel_link::TraceTimestamp(w.startMs) + "  " + w.link + "  组 " + groups +
+           (w.changedOnly ? "（只写已修改部分）" : "") + "  " + std::to_string(w.framesAccepted) +
+           " 帧  " + download::OutcomeText(w.outcome) + "\n";
+}
+
 }  // namespace
-
-std::string ZoneTableHeader() {
-    std::string header = "device,zone,name,type";
-    for (int k = 1; k <= kLinksPerZone; ++k) {
-        const std::string slot = "link" + std::to_string(k);
-        header += "," + slot + " device," + slot + " point," + slot + " property";
-    }
-    return header;
-}
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string ExportText(const ImageView& image, bool showPasswords) {
     const std::vector<ParamEntry> entries = DescribeImage(image);
     return DevicesReport(image, entries) + SettingsReport(entries, showPasswords);
-}
-
-std::string ExportCsv(const ImageView& image) {
-    std::string csv = ZoneTableHeader() + "\n";
-    for (int d = 0; d < kDeviceCount; ++d) {
-        for (int z = 0; z < PresentZones(image, d); ++z) {
-            const ZoneText zone = DescribeZone(image, d, z);
-            csv += DeviceNumber(d) + "," + std::to_string(z + 1) + "," + CsvField(zone.name) + "," +
-                   CsvField(zone.type);
-            for (const LinkText& link : zone.links) {
-                csv += "," + CsvField(link.device) + "," + CsvField(link.point) + "," +
-                       CsvField(link.property);
-            }
-            csv += "\n";
-        }
-    }
-    return csv;
 }
 
 std::string ExportJson(const ImageView& image, bool showPasswords) {
@@ -145,15 +122,26 @@ std::string ExportJson(const ImageView& image, bool showPasswords) {
     return json + (entries.empty() ? "}\n" : "}}\n}\n");
 }
 
-int RunExport(Format format, bool showPasswords) {
-    const auto bytes = ReadImageOrSite(".");
-    if (!bytes) return Fail(std::string("cannot read ") + kImageFileName);
-    const ImageView image(*bytes);
-    const std::string out = format == Format::Csv    ? ExportCsv(image)
-                            : format == Format::Json ? ExportJson(image, showPasswords)
-                                                     : ExportText(image, showPasswords);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return kExitOk;
+std::string WriteReport(const std::string& imagePath, const std::string& recordPath,
+                        const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadImageOrSite(imagePath).value_or(std::vector<uint8_t>{});
+    std::string text = ExportText(ImageView(bytes), false);
+    text += "\n【主机记录】\n";
+    download::PanelRecord record;
+    if (!record.Load(recordPath)) {
+        text += std::string("  ") + kNoRecordMessage + "\n";
+    } else {
+        text += "  主机: " + record.Panel() + "\n";
+        for (const download::WriteEntry& w : record.Writes()) text += WriteLine(w);
+        const Comparison c = CompareImage(imagePath, recordPath, true);
+        text += "\n【与主机记录比较】\n  " + c.summary + "\n";
+        for (const std::string& line : c.lines) text += "  " + line + "\n";
+    }
+    platform::BinaryFile file;
+    const bool written =
+        file.Open(path, platform::BinaryFile::Mode::Create) && file.Write(text.data(), text.size());
+    if (!file.Close() || !written) return "报告无法写入: " + path;
+    return "";
 }
 
-}  // namespace app::cli
+}  // namespace documents

@@ -1,7 +1,7 @@
 // The dump comparison: a panel memory that holds the image over every written range, one
 // that differs, one that ends too soon, and bytes written outside those ranges.
 
-#include "app/cli_dump_check.h"
+#include "cli/dump_check.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ class DumpCheckTest : public ::testing::Test {
 };
 
 TEST_F(DumpCheckTest, MemoryHoldingTheImageIsEqualAndTheRestErased) {
-    const auto r = app::cli::CompareDumpWithImage(WrittenMemory(), image, "panel.bin");
+    const auto r = cli::CompareDumpWithImage(WrittenMemory(), image, "panel.bin");
     EXPECT_EQ(r.problem, "");
     EXPECT_EQ(r.parameters, kWrittenParameters);
     EXPECT_GT(r.bytes, 10000u);
@@ -68,7 +68,7 @@ TEST_F(DumpCheckTest, MemoryHoldingTheImageIsEqualAndTheRestErased) {
 TEST_F(DumpCheckTest, BytesOutsideTheWrittenRangesAreCountedNotRefused) {
     std::vector<uint8_t> memory = WrittenMemory();
     for (uint32_t a : {0u, 1u, kPanelMemory - 1}) memory[a] = 0x00;
-    const auto r = app::cli::CompareDumpWithImage(memory, image, "panel.bin");
+    const auto r = cli::CompareDumpWithImage(memory, image, "panel.bin");
     EXPECT_EQ(r.problem, "");
     EXPECT_EQ(r.touched, 3u);
 }
@@ -87,13 +87,12 @@ TEST_F(DumpCheckTest, TheFirstDifferenceIsNamedByAddressAndParameter) {
                   "a/long/path/to/the/dump/panel.bin differs at panel address %u (ZONE-NAME byte "
                   "300): image 0x%02X, panel 0x%02X",
                   address, imageByte, imageByte ^ 0x01);
-    const auto r =
-        app::cli::CompareDumpWithImage(memory, image, "a/long/path/to/the/dump/panel.bin");
+    const auto r = cli::CompareDumpWithImage(memory, image, "a/long/path/to/the/dump/panel.bin");
     EXPECT_EQ(r.problem, expected);
 }
 
 TEST_F(DumpCheckTest, ADumpThatEndsInsideAParameterIsRefused) {
-    const auto r = app::cli::CompareDumpWithImage(std::vector<uint8_t>(10, kErased), image, "d");
+    const auto r = cli::CompareDumpWithImage(std::vector<uint8_t>(10, kErased), image, "d");
     EXPECT_EQ(r.problem, "the dump ends at 10, inside P-PWS");
 }
 

@@ -10,7 +10,7 @@ namespace model {
 class ConfigImage;
 }
 
-namespace app::cli {
+namespace cli {
 
 struct DumpComparison {
     // Empty when the dump holds the image over every range; otherwise the first
@@ -29,4 +29,4 @@ DumpComparison CompareDumpWithImage(const std::vector<uint8_t>& dump, model::Con
 // the result and returns the exit status.
 int VerifyDump(const std::string& dumpPath);
 
-}  // namespace app::cli
+}  // namespace cli

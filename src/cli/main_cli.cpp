@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/cli_diff.h"
-#include "app/cli_dump_check.h"
-#include "app/cli_export.h"
-#include "app/cli_import.h"
-#include "app/cli_options.h"
-#include "app/cli_session.h"
 #include "app/version.h"
+#include "cli/document_commands.h"
+#include "cli/dump_check.h"
+#include "cli/options.h"
+#include "cli/session.h"
 #include "platform/system/process.h"
 
-using namespace app::cli;
+using namespace cli;
 namespace process = platform::process;
 
 int main(int argc, char** argv) {

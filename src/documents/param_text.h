@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace documents {
 
 inline constexpr int kDeviceCount = 128;
 inline constexpr int kZonesPerDevice = 8;
@@ -80,4 +80,4 @@ const std::vector<std::string>& LinkPropertyItems();
 // to an item's, or digits equal to the number an item begins with. Nothing otherwise.
 std::optional<int> ResolveItem(std::span<const std::string> items, std::string_view text);
 
-}  // namespace app
+}  // namespace documents

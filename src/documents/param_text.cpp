@@ -1,4 +1,4 @@
-#include "app/param_text.h"
+#include "documents/param_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +20,7 @@
 
 using namespace model;
 
-namespace app {
+namespace documents {
 
 namespace {
 
@@ -394,4 +394,4 @@ std::optional<int> ResolveItem(std::span<const std::string> items, std::string_v
     return std::nullopt;
 }
 
-}  // namespace app
+}  // namespace documents

@@ -1,10 +1,10 @@
-#include "app/cli_dump_check.h"
+#include "cli/dump_check.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
-#include "app/cli_options.h"
+#include "cli/options.h"
 #include "download/download_group.h"
 #include "model/config_image.h"
 #include "model/param_map.h"
@@ -13,7 +13,7 @@
 using namespace model;
 using namespace download;
 
-namespace app::cli {
+namespace cli {
 
 namespace {
 
@@ -96,4 +96,4 @@ int VerifyDump(const std::string& dumpPath) {
     return kExitOk;
 }
 
-}  // namespace app::cli
+}  // namespace cli

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_options.h"
+#include "cli/options.h"
 
 namespace {
 
-using namespace app::cli;
+using namespace cli;
 using Args = std::vector<std::string>;
 
 std::string Joined(const Args& args) {

@@ -1,4 +1,4 @@
-#include "app/cli_session.h"
+#include "cli/session.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,11 +14,12 @@
 #include "model/config_image.h"
 #include "platform/system/process.h"
 
+using namespace app;
 using namespace model;
 using namespace panel_link;
 using namespace download;
 
-namespace app::cli {
+namespace cli {
 
 using namespace mainwin;
 
@@ -162,4 +163,4 @@ int Session::Defaults() {
     return kExitOk;
 }
 
-}  // namespace app::cli
+}  // namespace cli

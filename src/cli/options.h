@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace app::cli {
+namespace cli {
 
 inline constexpr const char* kProgram = "panelcfg-cli";
 
@@ -74,4 +74,4 @@ std::string HelpText();
 // Prints "panelcfg-cli: text" on stderr; returns kExitFailed.
 int Fail(const std::string& text);
 
-}  // namespace app::cli
+}  // namespace cli

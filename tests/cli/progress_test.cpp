@@ -1,6 +1,6 @@
 // The progress bar's frame: the filled share, the byte counts and the time left.
 
-#include "app/cli_progress.h"
+#include "cli/progress.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -30,7 +30,7 @@ TEST(CliProgressBar, DrawsTheShareSentAndTheTimeLeft) {
          "\rx          [##############################] 2000/1000 bytes, 0:00 left\x1b[K"},
     };
     for (const Case& c : cases) {
-        const std::string line = app::cli::ProgressBarLine(c.status, c.sent, c.total, c.elapsed);
+        const std::string line = cli::ProgressBarLine(c.status, c.sent, c.total, c.elapsed);
         EXPECT_TRUE(line.starts_with(c.line)) << c.what << ": " << line;
     }
 }

@@ -1,14 +1,13 @@
-#include "app/cli_diff.h"
+#include "documents/diff.h"
 
-#include <cstdio>
+#include <algorithm>
 
-#include "app/cli_options.h"
-#include "app/param_text.h"
+#include "documents/param_text.h"
 #include "model/config_image.h"
 
 using namespace model;
 
-namespace app::cli {
+namespace documents {
 
 namespace {
 
@@ -97,19 +96,29 @@ std::vector<std::string> DiffSides(const DiffSide& before, const DiffSide& after
     return lines;
 }
 
-int RunDiff(const std::string& before, const std::string& after) {
-    const auto a = ReadDiffSide(before);
-    const auto b = ReadDiffSide(after);
-    for (const auto* side : {&before, &after}) {
-        if (!(side == &before ? a : b)) {
-            std::fprintf(stderr, "%s: diff: cannot read an image at '%s'\n", kProgram,
-                         side->c_str());
-            return kExitUsage;
-        }
+Comparison CompareImage(const std::string& imagePath, const std::string& other,
+                        bool otherIsRecord) {
+    Comparison c;
+    const auto mine = ReadDiffSide(imagePath);
+    const auto theirs = ReadDiffSide(other);
+    if (!mine || !theirs) {
+        c.readable = false;
+        c.summary = !mine ? "配置文件无法读取: " + imagePath
+                          : (otherIsRecord ? std::string(kNoRecordMessage) : "无法读取: " + other);
+        return c;
     }
-    const std::vector<std::string> lines = DiffSides(*a, *b);
-    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
-    return lines.empty() ? kExitOk : kExitFailed;
+    c.lines = DiffSides(*mine, *theirs);
+    if (c.lines.empty()) {
+        c.summary = otherIsRecord ? kSameAsRecordText : kSameAsOtherText;
+    } else {
+        const auto unknown = static_cast<size_t>(
+            std::count_if(c.lines.begin(), c.lines.end(), [](const std::string& line) {
+                return line.ends_with(std::string("→ ") + kUnknownValue);
+            }));
+        c.summary = "共 " + std::to_string(c.lines.size()) + " 项不同";
+        if (unknown > 0) c.summary += "，其中 " + std::to_string(unknown) + " 项主机记录未知";
+    }
+    return c;
 }
 
-}  // namespace app::cli
+}  // namespace documents
