@@ -197,7 +197,7 @@ TEST_P(UdpStartFailureTest, ShowsItsBoxSendsNothingAndUnlocksTheWindow) {
 
     EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
     EXPECT_EQ(sim->GetCounters().frames, 0u);
-    EXPECT_FALSE(dlg->RunState().running);
+    EXPECT_FALSE(dlg->Run().Running());
     EXPECT_EQ(backend->Headless().TimerCount(), 0u);
     EXPECT_TRUE(WorkControlsEnabled(true));
     EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
@@ -234,7 +234,7 @@ TEST_F(MainWindowE2e, AComPortWithoutADeviceEndsTheRunBeforeItStarts) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{
                            "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
                            "串口设备不存在: /nonexistent/panel-tty"});
-    EXPECT_FALSE(dlg->RunState().running);
+    EXPECT_FALSE(dlg->Run().Running());
     EXPECT_EQ(backend->Headless().TimerCount(), 0u);
     EXPECT_TRUE(WorkControlsEnabled(true));
     EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
