@@ -48,7 +48,7 @@ constexpr unsigned kLineBaud = 9600;
 constexpr double kAnswerBytes = 6;  // the simulated panel's answer
 
 enum class Line { Udp, Serial };
-enum class Job { AllParameters, Names, Voice };
+enum class Write { AllParameters, Names, Voice };
 
 struct Figures {
     std::string name;
@@ -130,36 +130,36 @@ double FrameBytes(const JobCursor& job) {
     return bytes;
 }
 
-const char* JobName(Job job) {
+const char* JobName(Write job) {
     switch (job) {
-        case Job::AllParameters:
+        case Write::AllParameters:
             return ", all parameters";
-        case Job::Names:
+        case Write::Names:
             return ", names";
-        case Job::Voice:
+        case Write::Voice:
             break;
     }
     return ", voice 163840 B";
 }
 
-int JobButton(Job job) {
+int JobButton(Write job) {
     switch (job) {
-        case Job::AllParameters:
+        case Write::AllParameters:
             return kWriteAllButton;
-        case Job::Names:
+        case Write::Names:
             return kWriteNamesButton;
-        case Job::Voice:
+        case Write::Voice:
             break;
     }
     return kWriteVoiceButton;
 }
 
-Figures RunOnce(Line transport, Job job) {
+Figures RunOnce(Line transport, Write job) {
     ScratchDir dir;
     Figures f;
     f.transport = transport;
     f.name = std::string(transport == Line::Udp ? "UDP" : "serial") + JobName(job);
-    if (job == Job::Voice) {
+    if (job == Write::Voice) {
         std::ofstream voice(kVoiceFileName, std::ios::binary);
         for (uint32_t k = 0; k < kMaxVoiceLength; ++k) voice.put(static_cast<char>(k * 7));
     } else if (CreateImageIfMissing() != ImageStatus::Ok) {
@@ -211,7 +211,7 @@ Figures RunOnce(Line transport, Job job) {
     return f;
 }
 
-void BM_WriteRun(benchmark::State& state, Line transport, Job job) {
+void BM_WriteRun(benchmark::State& state, Line transport, Write job) {
     for (auto _ : state) {
         Figures f = RunOnce(transport, job);
         if (!f.completed) {
@@ -281,9 +281,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ::unsetenv("PANEL_ACCESS_CODE");  // the simulated panel expects the default code
     for (Line transport : {Line::Udp, Line::Serial}) {
-        for (Job job : {Job::AllParameters, Job::Names, Job::Voice}) {
-            const char* jobName = job == Job::Voice   ? "Voice"
-                                  : job == Job::Names ? "Names"
+        for (Write job : {Write::AllParameters, Write::Names, Write::Voice}) {
+            const char* jobName = job == Write::Voice   ? "Voice"
+                                  : job == Write::Names ? "Names"
                                                       : "AllParameters";
             const std::string name = std::string("BM_WriteRun/") +
                                      (transport == Line::Udp ? "Udp" : "Serial") + jobName;

@@ -3,8 +3,9 @@
 namespace download {
 
 std::optional<int64_t> EstimateLeftMs(uint64_t done, uint64_t total, int64_t elapsedMs) {
+    // A run that is through has nothing left, however quick it was.
+    if (total > 0 && done >= total) return 0;
     if (done == 0 || elapsedMs < kPaceMinElapsedMs) return std::nullopt;
-    if (done >= total) return 0;
     const double rest = static_cast<double>(total - done);
     return static_cast<int64_t>(rest * static_cast<double>(elapsedMs) / static_cast<double>(done) +
                                 0.5);

@@ -17,8 +17,9 @@ struct RunProgress {
 };
 
 // The time the rest takes at the pace so far: (total - done) bytes at done bytes per
-// elapsedMs. Unknown before kPaceMinElapsedMs have passed or anything was accepted: the
-// first frames, with the start's wait in them, say little of the pace.
+// elapsedMs; none once all is done. Otherwise unknown before kPaceMinElapsedMs have passed
+// or anything was accepted: the first frames, with the start's wait in them, say little of
+// the pace.
 inline constexpr int64_t kPaceMinElapsedMs = 1000;
 std::optional<int64_t> EstimateLeftMs(uint64_t done, uint64_t total, int64_t elapsedMs);
 

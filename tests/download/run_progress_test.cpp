@@ -36,6 +36,8 @@ TEST(EstimateLeft, FromThePaceSoFar) {
         {"a quarter done", 256, 1024, 3000, 9000},
         {"rounded to the millisecond", 3, 10, 1000, 2333},
         {"all done", 1000, 1000, 4000, 0},
+        {"all done within the first second", 1000, 1000, 300, 0},
+        {"nothing to do", 0, 0, 4000, std::nullopt},
         {"a total that was passed", 1200, 1000, 4000, 0},
         {"a voice file at 9600 baud", 8192, 164096, 10000, 190313},
     };
