@@ -13,7 +13,7 @@
 #include "download/download_group.h"
 #include "link/download_frame.h"
 #include "model/config_image.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 namespace download {
 
