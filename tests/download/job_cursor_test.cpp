@@ -67,6 +67,8 @@ TEST_F(JobCursorTest, SlicesAreTheFramePlanOfTheJobWithTheSourcesBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteVoice(c.voiceLength);
+        // Read before the cursor holds the files: on Windows nobody else may read them then.
+        const std::vector<uint8_t> image = ReadBytes(imagePath), voice = ReadBytes(voicePath);
         JobCursor cursor;
         cursor.Mark(c.job, GroupSetOf(c.items));
         ASSERT_EQ(nullptr, cursor.Open(imagePath, voicePath));
@@ -78,7 +80,6 @@ TEST_F(JobCursorTest, SlicesAreTheFramePlanOfTheJobWithTheSourcesBytes) {
         for (const PlannedFrame& f : plan) planned += f.length;
         EXPECT_EQ(planned, cursor.TotalBytes());
 
-        const std::vector<uint8_t> image = ReadBytes(imagePath), voice = ReadBytes(voicePath);
         std::array<uint8_t, panel_link::kMaxFrameData> data;
         for (size_t i = 0; i < plan.size(); ++i) {
             const std::optional<Slice> slice = cursor.Next(data);
