@@ -4,18 +4,21 @@
 
 #include "app/cli_diff.h"
 #include "app/cli_options.h"
+#include "app/handover_html.h"
+#include "app/version.h"
+#include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "platform/process.h"
 
 using namespace model;
 
 namespace app::cli {
 
-namespace {
-
-// A linkage whose property is the first item drives nothing.
 bool LinkInUse(const LinkText& link) {
     return !link.property.empty() && link.property != LinkPropertyItems()[0];
 }
+
+namespace {
 
 std::string ZoneLine(const ZoneText& zone, int z) {
     std::string line = "    防区 " + std::to_string(z + 1) + "  名称: " + zone.name +
@@ -145,14 +148,24 @@ std::string ExportJson(const ImageView& image, bool showPasswords) {
     return json + (entries.empty() ? "}\n" : "}}\n}\n");
 }
 
-int RunExport(Format format, bool showPasswords) {
+int RunExport(Format format, bool showPasswords, const std::optional<std::string>& output) {
     const auto bytes = ReadImageOrSite(".");
     if (!bytes) return Fail(std::string("cannot read ") + kImageFileName);
     const ImageView image(*bytes);
-    const std::string out = format == Format::Csv    ? ExportCsv(image)
-                            : format == Format::Json ? ExportJson(image, showPasswords)
-                                                     : ExportText(image, showPasswords);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    const std::string site = platform::process::CurrentDirectory();
+    const std::string out =
+        format == Format::Csv    ? ExportCsv(image)
+        : format == Format::Json ? ExportJson(image, showPasswords)
+        : format == Format::Html
+            ? HandoverHtml(image, SiteFacts(site, panel_link::WallClockMs(), kVersion), showPasswords)
+            : ExportText(image, showPasswords);
+    if (!output && format != Format::Html) {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return kExitOk;
+    }
+    const std::string path = platform::process::AbsolutePath(output.value_or(kHandoverFileName));
+    if (!SaveOwnerOnly(path, out)) return Fail("cannot write " + path);
+    std::printf("written to %s\n", path.c_str());
     return kExitOk;
 }
 
