@@ -14,10 +14,14 @@ namespace app {
 
 namespace {
 
-// Printers keep their own margins; 12 mm at the sides leaves 186 mm of A4 for the tables,
-// and a table never grows past it: fixed layout, and long words break where they must.
+// Printers keep their own margins; the sides' leave 186 mm of A4 for the tables, and a
+// table never grows past it: fixed layout, and long words break where they must.
+std::string PageRule() {
+    const std::string side = std::to_string(kHandoverSideMarginMm) + "mm";
+    return "\n@page { size: A4 portrait; margin: 14mm " + side + " 16mm " + side + "; }";
+}
+
 constexpr const char* kStyle = R"(
-@page { size: A4 portrait; margin: 14mm 12mm 16mm 12mm; }
 * { box-sizing: border-box; }
 html { font-family: "Noto Sans CJK SC", "Source Han Sans SC", "Microsoft YaHei", SimSun,
        sans-serif; font-size: 9.5pt; color: #000; background: #fff;
@@ -305,7 +309,7 @@ std::string EscapeHtml(std::string_view text) {
 std::string HandoverHtml(const ImageView& image, const HandoverFacts& facts, bool showPasswords) {
     const Entries entries = DescribeImage(image);
     std::string html = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n" +
-                       Cell("title", "交接文档 " + facts.site) + "\n<style>" + kStyle +
+                       Cell("title", "交接文档 " + facts.site) + "\n<style>" + PageRule() + kStyle +
                        "</style>\n</head>\n<body>\n<header>\n" + Cell("h1", "交接文档") + "\n" +
                        FactsTable(facts) + "</header>\n";
     for (const HandoverPart& part : HandoverParts()) {

@@ -15,6 +15,9 @@
 
 namespace app {
 
+// The page the document is laid out for: A4 portrait, this margin at either side.
+inline constexpr int kHandoverSideMarginMm = 12;
+
 // Beside the image, where the command line puts it unless told otherwise.
 inline constexpr const char* kHandoverFileName = "PanelCfgV20-handover.html";
 

@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 testsupport::Finished Cli(std::vector<std::string> args) {
     args.insert(args.begin(), PANELCFG_CLI);
     testsupport::TempDir outputs("cli-out");
-    return testsupport::RunToEnd(args, {.outputs = outputs.Path()}, std::chrono::seconds(60));
+    testsupport::ProgramOptions options;
+    options.outputs = outputs.Path();
+    return testsupport::RunToEnd(args, options, std::chrono::seconds(60));
 }
 
 std::string Text(const fs::path& path) {
