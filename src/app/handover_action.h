@@ -2,7 +2,7 @@
 // The main window's "导出交接文档": where to save the handover document (a folder chooser
 // opening in the site), whether it shows the panel's codes, then the page itself.
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 namespace app {
 

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 
 #include "app/handover_action.h"
-#include "app/handover_html.h"
-#include "app/param_text.h"
+#include "documents/handover_html.h"
+#include "documents/param_text.h"
 #include "app/site.h"
 #include "download/e2e_fixture.h"
 #include "support/temp_dir.h"
@@ -44,7 +44,7 @@ TEST_F(HandoverWindowTest, SavesThePageOfTheWrittenSiteWhereChosen) {
     EXPECT_EQ(backend->Choosers().back().startDir, app::CurrentSite());
     EXPECT_EQ(backend->Questions().back(), app::kHandoverPasswordsQuestion);
 
-    const std::string path = elsewhere_ / app::kHandoverFileName;
+    const std::string path = elsewhere_ / documents::kHandoverFileName;
     EXPECT_EQ(LastBox(), "交接文档已保存到 " + path);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -55,7 +55,7 @@ TEST_F(HandoverWindowTest, SavesThePageOfTheWrittenSiteWhereChosen) {
           std::string("引导文件　完成")}) {
         EXPECT_NE(html.find(want), std::string::npos) << want;
     }
-    EXPECT_NE(html.find(std::string("<td>") + app::kMaskedPassword + "</td>"), std::string::npos);
+    EXPECT_NE(html.find(std::string("<td>") + documents::kMaskedPassword + "</td>"), std::string::npos);
 }
 
 TEST_F(HandoverWindowTest, AYesShowsTheCodes) {
@@ -63,9 +63,9 @@ TEST_F(HandoverWindowTest, AYesShowsTheCodes) {
     backend->ExpectFolder(testsupport::Utf8(elsewhere_.Path()));
     backend->ExpectAnswer(true);
     ASSERT_TRUE(dlg->UserClick(app::mainwin::kHandoverButton));
-    const std::string html = Written(elsewhere_ / app::kHandoverFileName);
+    const std::string html = Written(elsewhere_ / documents::kHandoverFileName);
     EXPECT_NE(html.find("<td>未写入过</td>"), std::string::npos);
-    EXPECT_EQ(html.find(app::kMaskedPassword), std::string::npos);
+    EXPECT_EQ(html.find(documents::kMaskedPassword), std::string::npos);
 }
 
 TEST_F(HandoverWindowTest, ACancelledChooserWritesNothingAndAsksNothing) {
@@ -83,7 +83,7 @@ TEST_F(HandoverWindowTest, AFolderThatCannotTakeTheFileIsNamed) {
     backend->ExpectFolder(gone);
     backend->ExpectAnswer(false);
     ASSERT_TRUE(dlg->UserClick(app::mainwin::kHandoverButton));
-    EXPECT_EQ(LastBox(), "交接文档无法写入: " + gone + "/" + app::kHandoverFileName);
+    EXPECT_EQ(LastBox(), "交接文档无法写入: " + gone + "/" + documents::kHandoverFileName);
 }
 
 }  // namespace
