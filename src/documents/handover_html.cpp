@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iterator>
+
 #include <system_error>
 
 #include "documents/report.h"
@@ -54,8 +55,8 @@ constexpr int kZoneTableColumns = static_cast<int>(std::size(kZoneColumns)) + kL
 using Entries = std::vector<ParamEntry>;
 
 std::string Cell(const char* tag, std::string_view text, std::string_view attributes = "") {
-    return std::string("<") + tag + std::string(attributes) + ">" + EscapeHtml(text) + "</" +
-           tag + ">";
+    return std::string("<") + tag + std::string(attributes) + ">" + EscapeHtml(text) + "</" + tag +
+           ">";
 }
 
 // The length of the UTF-8 sequence that starts text[i]; 0 when none does (a stray byte,
@@ -63,8 +64,11 @@ std::string Cell(const char* tag, std::string_view text, std::string_view attrib
 size_t Utf8Length(std::string_view text, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
-    const size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                  : (lead >> 3) == 0x1E ? 4 : 0;
+    const size_t n = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xE  ? 3
+                     : (lead >> 3) == 0x1E ? 4
+                                           : 0;
     if (n == 0 || i + n > text.size()) return 0;
     uint32_t code = n == 1 ? lead : lead & (0x7F >> n);
     for (size_t k = 1; k < n; ++k) {
@@ -88,7 +92,8 @@ std::string JobText(const download::WriteEntry& w) {
     for (int g = 0; g < download::kParamGroupCount; ++g) {
         if (!w.groups.test(static_cast<size_t>(g))) continue;
         int last = g;
-        while (last + 1 < download::kParamGroupCount && w.groups.test(static_cast<size_t>(last + 1)))
+        while (last + 1 < download::kParamGroupCount &&
+               w.groups.test(static_cast<size_t>(last + 1)))
             ++last;
         runs += (runs.empty() ? "" : ",") + std::to_string(g);
         if (last > g) runs += "-" + std::to_string(last);
@@ -112,8 +117,9 @@ std::string FactsTable(const HandoverFacts& f) {
         {"配置工具版本", f.version},
         {"最后一次写入", LastWriteText(f.lastWrite)},
     };
-    std::string html = "<table class=\"facts\"><colgroup><col style=\"width:22%\"><col>"
-                       "</colgroup><tbody>\n";
+    std::string html =
+        "<table class=\"facts\"><colgroup><col style=\"width:22%\"><col>"
+        "</colgroup><tbody>\n";
     for (const auto& [label, value] : rows) {
         html += "<tr>" + Cell("th", label) + Cell("td", value) + "</tr>\n";
     }
@@ -125,17 +131,19 @@ std::string ZoneRow(const ZoneText& zone, int z) {
                        Cell("td", zone.name) + Cell("td", zone.type.empty() ? "-" : zone.type);
     // Each linkage in use as the text report words it; one that drives nothing stays empty.
     for (const LinkText& link : zone.links) {
-        html += Cell("td", LinkInUse(link) ? "设备" + link.device + " 点" + link.point + " " +
-                                                      link.property
-                                                : "");
+        html += Cell("td", LinkInUse(link)
+                               ? "设备" + link.device + " 点" + link.point + " " + link.property
+                               : "");
     }
     return html + "</tr>\n";
 }
 
 std::string ZoneHead() {
     std::string html = "<table class=\"zones\"><colgroup>";
-    for (const char* width : kZoneWidths) html += std::string("<col style=\"width:") + width + "\">";
-    for (int k = 0; k < kLinksPerZone; ++k) html += std::string("<col style=\"width:") + kLinkWidth + "\">";
+    for (const char* width : kZoneWidths)
+        html += std::string("<col style=\"width:") + width + "\">";
+    for (int k = 0; k < kLinksPerZone; ++k)
+        html += std::string("<col style=\"width:") + kLinkWidth + "\">";
     html += "</colgroup>\n<thead><tr>";
     for (const char* column : kZoneColumns) html += Cell("th", column);
     for (int k = 0; k < kLinksPerZone; ++k) html += Cell("th", "联动" + std::to_string(k + 1));
@@ -157,7 +165,9 @@ std::string DevicesTable(const ImageView& image, const Entries& entries) {
         for (; i < entries.size() && entries[i].subject == subject; ++i) {
             line += "　" + entries[i].label + ": " + entries[i].value;
         }
-        html += "<tbody><tr class=\"device\">" + Cell("th", line, " colspan=\"" + std::to_string(kZoneTableColumns) + "\"") + "</tr>\n";
+        html += "<tbody><tr class=\"device\">" +
+                Cell("th", line, " colspan=\"" + std::to_string(kZoneTableColumns) + "\"") +
+                "</tr>\n";
         for (int z = 0; z < PresentZones(image, device); ++z) {
             html += ZoneRow(DescribeZone(image, device, z), z);
         }
@@ -177,9 +187,10 @@ Entries Of(const Entries& entries, Section section) {
 
 // One line a parameter, for the settings of which the panel has one each.
 std::string ValueTable(const Entries& entries, bool showPasswords) {
-    std::string html = "<table class=\"values\"><colgroup><col style=\"width:40%\"><col>"
-                       "</colgroup>\n<thead><tr>" +
-                       Cell("th", "参数") + Cell("th", "设置值") + "</tr></thead>\n<tbody>\n";
+    std::string html =
+        "<table class=\"values\"><colgroup><col style=\"width:40%\"><col>"
+        "</colgroup>\n<thead><tr>" +
+        Cell("th", "参数") + Cell("th", "设置值") + "</tr></thead>\n<tbody>\n";
     for (const ParamEntry& e : entries) {
         html += "<tr class=\"param\">" + Cell("th", e.label) +
                 Cell("td", ShownValue(e, showPasswords)) + "</tr>\n";
@@ -214,8 +225,10 @@ std::string MatrixTable(const Entries& entries, Section section, bool showPasswo
         cells[row].resize(subjects.size());
         cells[row][column] = ShownValue(e, showPasswords);
     }
-    std::string html = "<table class=\"matrix\"><colgroup><col style=\"width:20%\">"
-                       "</colgroup>\n<thead><tr>" + Cell("th", "参数");
+    std::string html =
+        "<table class=\"matrix\"><colgroup><col style=\"width:20%\">"
+        "</colgroup>\n<thead><tr>" +
+        Cell("th", "参数");
     for (const std::string& s : subjects) html += Cell("th", ColumnName(s, section));
     html += "</tr></thead>\n<tbody>\n";
     for (size_t row = 0; row < labels.size(); ++row) {
@@ -269,9 +282,10 @@ std::filesystem::path PathOf(const std::string& utf8) {
 const std::vector<HandoverPart>& HandoverParts() {
     using S = Section;
     static const std::vector<HandoverPart> parts = [] {
-        const std::vector<std::vector<Section>> groups = {
-            {S::Devices, S::Zones}, {S::Keypads}, {S::Phone, S::Reporting},
-            {S::Printer, S::System, S::Network}};
+        const std::vector<std::vector<Section>> groups = {{S::Devices, S::Zones},
+                                                          {S::Keypads},
+                                                          {S::Phone, S::Reporting},
+                                                          {S::Printer, S::System, S::Network}};
         std::vector<HandoverPart> out;
         for (const auto& sections : groups) out.push_back({TitleOf(sections), sections});
         return out;
@@ -285,20 +299,31 @@ std::string EscapeHtml(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const size_t n = Utf8Length(text, i);
         const char c = text[i];
-        const bool control = n == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t' &&
-                             c != '\n';
+        const bool control =
+            n == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n';
         if (n == 0 || control || c == 0x7F) {
             out += "\xEF\xBF\xBD";  // U+FFFD
         } else if (n > 1) {
             out.append(text.substr(i, n));
         } else {
             switch (c) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '"': out += "&quot;"; break;
-                case '\'': out += "&#39;"; break;
-                default: out += c;
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\'':
+                    out += "&#39;";
+                    break;
+                default:
+                    out += c;
             }
         }
         i += n == 0 ? 1 : n;
@@ -308,10 +333,11 @@ std::string EscapeHtml(std::string_view text) {
 
 std::string HandoverHtml(const ImageView& image, const HandoverFacts& facts, bool showPasswords) {
     const Entries entries = DescribeImage(image);
-    std::string html = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n" +
-                       Cell("title", "交接文档 " + facts.site) + "\n<style>" + PageRule() + kStyle +
-                       "</style>\n</head>\n<body>\n<header>\n" + Cell("h1", "交接文档") + "\n" +
-                       FactsTable(facts) + "</header>\n";
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n" +
+        Cell("title", "交接文档 " + facts.site) + "\n<style>" + PageRule() + kStyle +
+        "</style>\n</head>\n<body>\n<header>\n" + Cell("h1", "交接文档") + "\n" +
+        FactsTable(facts) + "</header>\n";
     for (const HandoverPart& part : HandoverParts()) {
         html += PartHtml(image, entries, part, showPasswords);
     }
@@ -338,10 +364,9 @@ bool SaveOwnerOnly(const std::string& path, const std::string& bytes) {
     const std::string temp = out.Path();
     std::error_code ec;
     // Owner-only before the first byte is in it.
-    std::filesystem::permissions(PathOf(temp),
-                                 std::filesystem::perms::owner_read |
-                                     std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ec);
+    std::filesystem::permissions(
+        PathOf(temp), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace, ec);
     bool ok = !ec && out.Write(bytes.data(), bytes.size());
     ok = out.Sync() && ok;
     ok = out.Close() && ok;

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 
 #include "app/handover_action.h"
+#include "app/site.h"
 #include "documents/handover_html.h"
 #include "documents/param_text.h"
-#include "app/site.h"
 #include "download/e2e_fixture.h"
 #include "support/temp_dir.h"
 
@@ -51,11 +51,12 @@ TEST_F(HandoverWindowTest, SavesThePageOfTheWrittenSiteWhereChosen) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string html = Written(path);
     for (const std::string& want :
-         {"<td>" + app::CurrentSite() + "</td>", "<td>udp 127.0.0.1:" + std::to_string(port) + "</td>",
-          std::string("引导文件　完成")}) {
+         {"<td>" + app::CurrentSite() + "</td>",
+          "<td>udp 127.0.0.1:" + std::to_string(port) + "</td>", std::string("引导文件　完成")}) {
         EXPECT_NE(html.find(want), std::string::npos) << want;
     }
-    EXPECT_NE(html.find(std::string("<td>") + documents::kMaskedPassword + "</td>"), std::string::npos);
+    EXPECT_NE(html.find(std::string("<td>") + documents::kMaskedPassword + "</td>"),
+              std::string::npos);
 }
 
 TEST_F(HandoverWindowTest, AYesShowsTheCodes) {

@@ -59,12 +59,13 @@ TEST_F(CliHandoverTest, HtmlGoesToTheSiteOwnerOnlyWithTheCodesMasked) {
     const std::string html = Text(written);
     EXPECT_NE(html.find("<td>" + written.parent_path().string() + "</td>"), std::string::npos)
         << "the site in the header";
-    EXPECT_NE(html.find(std::string("<td>") + documents::kMaskedPassword + "</td>"), std::string::npos);
+    EXPECT_NE(html.find(std::string("<td>") + documents::kMaskedPassword + "</td>"),
+              std::string::npos);
 }
 
 TEST_F(CliHandoverTest, OutputIsWhereTheCommandWasGivenAndShowsCodesWhenAsked) {
-    const auto o = Cli({"--dir", "site", "export", "--format=html", "--show-passwords", "-o",
-                        "handover.html"});
+    const auto o = Cli(
+        {"--dir", "site", "export", "--format=html", "--show-passwords", "-o", "handover.html"});
     ASSERT_EQ(o.exitCode, 0) << o.err;
     EXPECT_FALSE(fs::exists(fs::path("site") / "handover.html"));
     EXPECT_EQ(Mode("handover.html"), 0600u);

@@ -79,7 +79,8 @@ double Attribute(const std::string& tag, const std::string& name) {
 
 std::vector<Word> Words(const std::string& bbox) {
     std::vector<Word> words;
-    for (size_t at = bbox.find("<word "); at != std::string::npos; at = bbox.find("<word ", at + 1)) {
+    for (size_t at = bbox.find("<word "); at != std::string::npos;
+         at = bbox.find("<word ", at + 1)) {
         const size_t close = bbox.find('>', at);
         const size_t end = bbox.find("</word>", close);
         const std::string tag = bbox.substr(at, close - at);
@@ -104,7 +105,8 @@ double TitleScale(const Printed& p, const std::string& title, double stylePt) {
 // The font size a rule of the page's style gives, as "h1 { font-size: 16pt".
 double StylePt(const std::string& html, const std::string& rule) {
     const size_t at = html.find(rule + " { font-size: ");
-    return at == std::string::npos ? NAN : std::strtod(html.c_str() + at + rule.size() + 14, nullptr);
+    return at == std::string::npos ? NAN
+                                   : std::strtod(html.c_str() + at + rule.size() + 14, nullptr);
 }
 
 // Prints html to a PDF in dir and reads it back; nullopt (with the reason added to the
@@ -114,14 +116,15 @@ std::optional<Printed> Print(const std::string& html, const testsupport::TempDir
     const std::string pdf = dir / "page.pdf";
     EXPECT_EQ(documents::SaveHandover(page, html), "");
     const fs::path out = dir.Path();
-    const auto browser = Run({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                              "--disable-quic", "--no-first-run", "--disable-background-networking",
-                              "--disable-component-update", "--disable-sync",
-                              "--no-pdf-header-footer", "--user-data-dir=" + (dir / "profile"),
-                              "--print-to-pdf=" + pdf, "file://" + page},
-                             out, kPrintTimeout);
+    const auto browser =
+        Run({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+             "--no-first-run", "--disable-background-networking", "--disable-component-update",
+             "--disable-sync", "--no-pdf-header-footer", "--user-data-dir=" + (dir / "profile"),
+             "--print-to-pdf=" + pdf, "file://" + page},
+            out, kPrintTimeout);
     if (browser.exitCode != 0 || !fs::exists(pdf)) {
-        ADD_FAILURE() << "chromium did not print (exit " << browser.exitCode << "):\n" << browser.err;
+        ADD_FAILURE() << "chromium did not print (exit " << browser.exitCode << "):\n"
+                      << browser.err;
         return std::nullopt;
     }
     const auto info = Run({"pdfinfo", pdf}, out);
@@ -176,15 +179,16 @@ struct Sample {
     const char* name;
 };
 // Names as installers type them, the widest Latin letters among them.
-const Sample kSamples[] = {{0, 0, "东门主入口"}, {31, 5, "三楼机房"}, {90, 2, "WWWWWWWWWWWWWWW"},
-                           {127, 7, "地下车库B2"}};
+const Sample kSamples[] = {
+    {0, 0, "东门主入口"}, {31, 5, "三楼机房"}, {90, 2, "WWWWWWWWWWWWWWW"}, {127, 7, "地下车库B2"}};
 
 class HandoverBrowserTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string tool = MissingTool(); !tool.empty()) {
-            GTEST_SKIP() << tool << " is missing, so the handover document is not printed here "
-                                    "(scripts/setup.sh installs chromium and poppler-utils).";
+            GTEST_SKIP() << tool
+                         << " is missing, so the handover document is not printed here "
+                            "(scripts/setup.sh installs chromium and poppler-utils).";
         }
     }
     testsupport::TempDir dir_{"handover-print"};

@@ -83,7 +83,9 @@ void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.what; }
 
 class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
-TEST_P(EscapeTest, GivesTheSafeText) { EXPECT_EQ(documents::EscapeHtml(GetParam().in), GetParam().out); }
+TEST_P(EscapeTest, GivesTheSafeText) {
+    EXPECT_EQ(documents::EscapeHtml(GetParam().in), GetParam().out);
+}
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
@@ -96,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"Chinese passes as it is", "前门 防区1", "前门 防区1"},
         EscapeCase{"four-byte characters pass", "\xF0\x9F\x94\x94", "\xF0\x9F\x94\x94"},
         EscapeCase{"tab and line end stay", "a\tb\nc", "a\tb\nc"},
-        EscapeCase{"control characters", std::string("a\x01" "b\x7F" "c", 5),
+        EscapeCase{"control characters",
+                   std::string("a\x01"
+                               "b\x7F"
+                               "c",
+                               5),
                    "a" + kReplacement + "b" + kReplacement + "c"},
         EscapeCase{"a NUL byte", std::string("a\0b", 3), "a" + kReplacement + "b"},
         EscapeCase{"GBK bytes (大)", "\xB4\xF3x", kReplacement + kReplacement + "x"},
@@ -143,8 +149,8 @@ Bytes WithCodes() {
 
 size_t SecretCount(const Bytes& image) {
     const auto entries = documents::DescribeImage(ImageView(image));
-    return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
-                                             [](const documents::ParamEntry& e) { return e.secret; }));
+    return static_cast<size_t>(std::count_if(
+        entries.begin(), entries.end(), [](const documents::ParamEntry& e) { return e.secret; }));
 }
 
 TEST(HandoverHtml, PasswordsAreMaskedUnlessAskedFor) {
@@ -156,8 +162,7 @@ TEST(HandoverHtml, PasswordsAreMaskedUnlessAskedFor) {
     EXPECT_EQ(Count(shown, maskCell), 0u);
     for (const Code& c : kCodes) {
         EXPECT_EQ(masked.find(c.value), std::string::npos) << c.item;
-        EXPECT_NE(shown.find(std::string("<td>") + c.value + "</td>"), std::string::npos)
-            << c.item;
+        EXPECT_NE(shown.find(std::string("<td>") + c.value + "</td>"), std::string::npos) << c.item;
     }
 }
 
@@ -165,9 +170,11 @@ TEST(HandoverHtml, PasswordsAreMaskedUnlessAskedFor) {
 
 TEST(HandoverHtml, EverySectionOfTheImageIsInOnePart) {
     std::multiset<Section> placed;
-    for (const auto& part : HandoverParts()) placed.insert(part.sections.begin(), part.sections.end());
+    for (const auto& part : HandoverParts())
+        placed.insert(part.sections.begin(), part.sections.end());
     std::set<Section> described;
-    for (const auto& e : documents::DescribeImage(ImageView(FactoryImage()))) described.insert(e.section);
+    for (const auto& e : documents::DescribeImage(ImageView(FactoryImage())))
+        described.insert(e.section);
     for (Section s : described) {
         EXPECT_EQ(placed.count(s), 1u) << documents::SectionName(s);
     }
@@ -195,15 +202,17 @@ TEST(HandoverHtml, EachPartHasItsTitleAndEverySectionOfSeveralItsHeading) {
 TEST(HandoverHtml, DeviceTableHasEveryDeviceAndExactlyItsPresentZones) {
     Bytes image = FactoryImage();
     const ImageView factory(FactoryImage());
-    Put(image, "ZDSB-ATTR", 0, 5, {0});              // 0：禁止: no zones at all
+    Put(image, "ZDSB-ATTR", 0, 5, {0});                // 0：禁止: no zones at all
     Put(image, "ZONE-SORT", 0, ZoneCol(6, 3), {254});  // zones 1 to 3 of device 6 only
     const ImageView view(image);
     int present = 0;
     for (int d = 0; d < documents::kDeviceCount; ++d) present += documents::PresentZones(view, d);
     ASSERT_EQ(present, [&] {
         int factoryZones = 0;
-        for (int d = 0; d < documents::kDeviceCount; ++d) factoryZones += documents::PresentZones(factory, d);
-        return factoryZones - documents::PresentZones(factory, 5) - (documents::PresentZones(factory, 6) - 3);
+        for (int d = 0; d < documents::kDeviceCount; ++d)
+            factoryZones += documents::PresentZones(factory, d);
+        return factoryZones - documents::PresentZones(factory, 5) -
+               (documents::PresentZones(factory, 6) - 3);
     }()) << "the edits take the zones the test means";
 
     ParamItem attr;
@@ -234,9 +243,9 @@ TEST(HandoverHtml, SettingsTablesHaveARowAParameterAndKeypadsACellEach) {
                                     : 0;
             ASSERT_NE(from, std::string::npos);
             const std::string table = html.substr(from, html.find("</table>", from) - from);
-            EXPECT_EQ(Count(table, "<tr class=\"param\">"), labels.size()) << documents::SectionName(s);
-            EXPECT_EQ(Count(table, "<td>"), cells)
+            EXPECT_EQ(Count(table, "<tr class=\"param\">"), labels.size())
                 << documents::SectionName(s);
+            EXPECT_EQ(Count(table, "<td>"), cells) << documents::SectionName(s);
         }
     }
 }
@@ -246,8 +255,8 @@ TEST(HandoverHtml, ZoneNamesTypesAndLinkagesShowInTheirRows) {
         int device, zone;
         const char* name;
     };
-    const Sample samples[] = {{0, 0, "大门"}, {17, 4, "仓库后窗"}, {59, 7, "机房烟感"},
-                              {127, 1, "Gate-B 2F"}};
+    const Sample samples[] = {
+        {0, 0, "大门"}, {17, 4, "仓库后窗"}, {59, 7, "机房烟感"}, {127, 1, "Gate-B 2F"}};
     Bytes image = FactoryImage();
     for (const Sample& s : samples) {
         image = WithName(image, "ZONE-NAME", ZoneCol(s.device, s.zone), s.name);
@@ -267,11 +276,13 @@ TEST(HandoverHtml, ZoneNamesTypesAndLinkagesShowInTheirRows) {
 
 TEST(HandoverHtml, ALinkageThatDrivesNothingLeavesItsCellEmpty) {
     Bytes image = FactoryImage();
-    for (uint32_t k = 0; k < documents::kLinksPerZone; ++k) Put(image, "LD-ATTR", k, ZoneCol(9, 2), {0});
+    for (uint32_t k = 0; k < documents::kLinksPerZone; ++k)
+        Put(image, "LD-ATTR", k, ZoneCol(9, 2), {0});
     const std::string html = Page(WithName(image, "ZONE-NAME", ZoneCol(9, 2), "无联动"));
-    EXPECT_NE(html.find("<td>无联动</td><td>" + documents::DescribeZone(ImageView(image), 9, 2).type +
-                        "</td><td></td><td></td><td></td></tr>"),
-              std::string::npos);
+    EXPECT_NE(
+        html.find("<td>无联动</td><td>" + documents::DescribeZone(ImageView(image), 9, 2).type +
+                  "</td><td></td><td></td><td></td></tr>"),
+        std::string::npos);
 }
 
 // --- the header ---------------------------------------------------------------------------
@@ -313,14 +324,16 @@ TEST(HandoverHtml, TheFileJobsNameTheirFile) {
         int group;
         const char* text;
     };
-    for (const Job& job : {Job{download::kBootGroup, "引导文件"}, Job{download::kVoiceGroup, "语音文件"}}) {
+    for (const Job& job :
+         {Job{download::kBootGroup, "引导文件"}, Job{download::kVoiceGroup, "语音文件"}}) {
         HandoverFacts facts = SomeFacts();
         download::WriteEntry w;
         w.groups.set(static_cast<size_t>(job.group));
         w.outcome = download::WriteOutcome::Done;
         facts.lastWrite = w;
         const std::string html = Page(FactoryImage(), false, facts);
-        EXPECT_NE(html.find(std::string("　") + job.text + "　完成"), std::string::npos) << job.text;
+        EXPECT_NE(html.find(std::string("　") + job.text + "　完成"), std::string::npos)
+            << job.text;
     }
 }
 
@@ -333,12 +346,13 @@ TEST(HandoverHtml, IsOneSelfContainedUtf8PageLaidOutForA4) {
     EXPECT_NE(html.find("<td>前门</td>"), std::string::npos) << "UTF-8, not GBK";
     // Escaping a valid page's text changes no character into U+FFFD.
     EXPECT_EQ(Count(documents::EscapeHtml(html), kReplacement), Count(html, kReplacement));
-    for (const char* outside : {"http:", "https:", "<script", "<link", " src=", "url(", "@import",
-                                "<img", "<iframe"}) {
+    for (const char* outside :
+         {"http:", "https:", "<script", "<link", " src=", "url(", "@import", "<img", "<iframe"}) {
         EXPECT_EQ(html.find(outside), std::string::npos) << outside;
     }
-    for (const char* rule : {"size: A4 portrait", "thead { display: table-header-group; }",
-                             "break-before: page", "table-layout: fixed", "overflow-wrap: anywhere"}) {
+    for (const char* rule :
+         {"size: A4 portrait", "thead { display: table-header-group; }", "break-before: page",
+          "table-layout: fixed", "overflow-wrap: anywhere"}) {
         EXPECT_NE(html.find(rule), std::string::npos) << rule;
     }
 }
