@@ -4,9 +4,10 @@
 # layout check's findings in build-win/screenshots/<dpi>/layout-problems.txt (the command
 # fails when there are any), and the main window's and the zone editor's pictures copied
 # to docs/windows_main_window_<dpi>.png and docs/windows_zone_editor_<dpi>.png.
-# The display is the room a 1366 x 768 screen leaves beside a taskbar of 40 px at 100 %
-# (Wine without a window manager takes the whole display for the work area), so the
-# pictures show what an installer's laptop shows.
+# The display is the work area of the screen each scale is offered on, less a taskbar of
+# 40 px grown with the scale: 1366 x 768 at 100 % and 125 %, 1920 x 1080 at 150 % (Wine
+# without a window manager takes the whole display for the work area), so the pictures
+# show what an installer's laptop shows.
 # Needs panelcfg.exe built: cmake --build build-win --target panelcfg
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,7 +54,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 # dpi and the work area at that scale: the taskbar grows with the scale.
-for setting in 96:1366x728 120:1366x718 144:1366x708; do
+for setting in 96:1366x728 120:1366x718 144:1920x1020; do
   dpi=${setting%%:*}
   screen=${setting#*:}
   mkdir -p "$out/$dpi"

@@ -81,6 +81,8 @@ class Win32DialogView : public DialogView {
     // Where the window's content is scrolled to, in pixels (0, 0 unless the window is
     // smaller than its template).
     POINT ScrollOffset() const { return scroll_; }
+    // The template's client size in pixels: the page the controls lie on is never smaller.
+    SIZE PageSize() const { return page_; }
     // Scrolls the content so that all of control window w shows (its top left where it
     // is larger than the window).
     void EnsureVisible(HWND w);

@@ -204,18 +204,20 @@ class Checker {
         Need(c, widest, Width(widest), b.width - Scaled(kComboParts));
     }
 
+    // Against the page the controls lie on: the window, or more where the window scrolls.
     void InsideDialog(const Control& c) {
         RECT client{};
         ::GetClientRect(view_.Window(), &client);
-        const RECT r = Geometry(c);
+        const SIZE page{std::max(client.right, view_.PageSize().cx),
+                        std::max(client.bottom, view_.PageSize().cy)};
+        RECT r = Geometry(c);
+        ::OffsetRect(&r, view_.ScrollOffset().x, view_.ScrollOffset().y);
         if (r.right <= r.left || r.bottom <= r.top) return;
-        if (r.left >= client.left && r.top >= client.top && r.right <= client.right &&
-            r.bottom <= client.bottom)
-            return;
+        if (r.left >= 0 && r.top >= 0 && r.right <= page.cx && r.bottom <= page.cy) return;
         Report(Describe(c) + " lies outside the dialog: it spans x " + std::to_string(r.left) +
                ".." + std::to_string(r.right - 1) + ", y " + std::to_string(r.top) + ".." +
-               std::to_string(r.bottom - 1) + " of a " + std::to_string(client.right) + " x " +
-               std::to_string(client.bottom) + " px dialog");
+               std::to_string(r.bottom - 1) + " of a " + std::to_string(page.cx) + " x " +
+               std::to_string(page.cy) + " px dialog");
     }
 
     void Overlaps() {
