@@ -93,7 +93,8 @@ constexpr unsigned kCombo = platform::kDropDown;
 
 // Top row: device, attribute, zone count, device name, then the save button, the import and
 // "已保存" right after the name: a window narrower than the template (a small screen at a
-// large scale) scrolls sideways, and the save button stays in the part it opens on.
+// large scale) scrolls sideways, and the save button stays in the part it opens on; a
+// wider window keeps them by its right edge.
 void AddTopRow(DialogTemplate& t) {
     const int topY = kMargin;
     const int topH = kGroupTop + kFieldH + 7;
@@ -123,14 +124,17 @@ void AddTopRow(DialogTemplate& t) {
     t.Label("输入名称：", Rect{in, rowY + kLabelDy, 42, kLabelH}, platform::kAlignRight);
     t.Add(ControlKind::Edit, ids::kDeviceName, "", Rect{in + 44, rowY, 112, kFieldH});
 
-    // In the order Tab takes, left to right.
+    // In the order Tab takes, left to right; a larger window takes them along its right edge.
     const int saveX = x - 2;
     t.Add(ControlKind::PushButton, ids::kSaveButton, "保存当前配置",
-          Rect{saveX, rowY - 1, 84, kFieldH + 2});
+          Rect{saveX, rowY - 1, 84, kFieldH + 2})
+        .anchor = platform::kKeepRight;
     t.Add(ControlKind::PushButton, ids::kImportButton, "导入",
-          Rect{saveX + 84 + 4, rowY - 1, 60, kFieldH + 2});
+          Rect{saveX + 84 + 4, rowY - 1, 60, kFieldH + 2})
+        .anchor = platform::kKeepRight;
     t.Add(ControlKind::Static, ids::kSavedNote, "",
-          Rect{saveX + 84 + 4 + 60 + 4, rowY + kLabelDy, 40, kLabelH});
+          Rect{saveX + 84 + 4 + 60 + 4, rowY + kLabelDy, 40, kLabelH})
+        .anchor = platform::kKeepRight;
 }
 
 // The frames of the table: names and types on the left, one frame per linkage number on

@@ -11,7 +11,7 @@
 #include "app/main_window_ids.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "platform/win32/win32_backend.h"  // first: it tames <windows.h> for the rest
 #include "support/temp_dir.h"
 
