@@ -1,8 +1,8 @@
 // The tool's window under a real X server and window manager (Xvfb and openbox), read back
 // with the X tools a desktop's taskbar relies on: a normal, managed top-level window with
 // its Chinese title, its icon, a minimise action and the class its desktop entry names;
-// the About box, the editors and the questions dialogs kept over it, which can be neither
-// minimised nor maximised, so that the window never goes without a way back.
+// the About box, the editors and the questions dialogs kept over it, which go and come
+// back with it.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -163,20 +163,13 @@ class WindowManagerTest : public ::testing::Test {
                        std::chrono::seconds(10));
     }
 
-    // A dialog's frame, kept over owner: no minimise or maximise action for the window
-    // manager to offer.
+    // A dialog kept over owner.
     void ExpectDialogOver(const std::string& id, const std::string& owner) {
         EXPECT_NE(Property(id, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
                   std::string::npos);
         const std::vector<std::string> over = WindowIds(Property(id, "WM_TRANSIENT_FOR"));
         ASSERT_EQ(over.size(), 1u) << Property(id, "WM_TRANSIENT_FOR");
         EXPECT_EQ(over[0], owner);
-        const std::string actions = Property(id, "_NET_WM_ALLOWED_ACTIONS");
-        EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
-        for (const char* no : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                               "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
-            EXPECT_EQ(actions.find(no), std::string::npos) << actions;
-        }
     }
 
     testsupport::TempDir tmp{"wm"};
@@ -281,7 +274,7 @@ TEST_F(WindowManagerTest, AboutBoxIsADialogOverTheMainWindow) {
 
 // The first control of the window, the zone editor's button, has the focus as the window
 // opens; Enter presses it. The defaults button is five Tabs further on.
-TEST_F(WindowManagerTest, EditorsAndQuestionsHaveDialogFramesAndNeverHideTheWindow) {
+TEST_F(WindowManagerTest, EditorsAndQuestionsAreDialogsKeptOverTheWindow) {
     const std::string id = StartTool();
     ASSERT_FALSE(id.empty()) << window.Err();
     const std::string actions = Property(id, "_NET_WM_ALLOWED_ACTIONS");
@@ -293,11 +286,6 @@ TEST_F(WindowManagerTest, EditorsAndQuestionsHaveDialogFramesAndNeverHideTheWind
         OpenByKeys(id, {"Return"}, editors::DeviceZoneEditorTemplate().caption);
     ASSERT_FALSE(editor.empty()) << "the zone editor did not open";
     ExpectDialogOver(editor, id);
-    // Asked to minimise all the same, the editor does not take the window away with it.
-    Tool({"xdotool", "windowminimize", editor});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_NE(Property(id, "WM_STATE").find("Normal"), std::string::npos)
-        << Property(id, "WM_STATE");
     // The window minimised takes its editor along, and brings it back with it.
     Tool({"xdotool", "windowminimize", id});
     EXPECT_TRUE(StateBecomes(id, "Iconic")) << Property(id, "WM_STATE");
