@@ -125,6 +125,10 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
     OnClicked(kOpenSiteButton, [this] { OnOpenSite(); });
     OnClicked(kSaveSiteAsButton, [this] { OnSaveSiteAs(); });
     OnSelChange(kRecentSitesBox, [this] { OnRecentSite(); });
+    OnClicked(kAboutButton, [] {
+        AboutBox about;
+        about.DoModal();
+    });
     using Job = DownloadRun::Job;
     const std::pair<int, Job> jobs[] = {{kWriteNamesButton, Job::Names},
                                         {kWriteSelectedButton, Job::SelectedItems},

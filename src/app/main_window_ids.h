@@ -64,6 +64,9 @@ inline constexpr int kSaveSiteAsButton = 1171;
 // The recent sites, the current one first; choosing one opens it.
 inline constexpr int kRecentSitesBox = 1172;
 
+// Opens the About box, which the system menu also offers.
+inline constexpr int kAboutButton = 1173;
+
 inline constexpr int kIconId = 128;
 // The window's run timer.
 inline constexpr int kRunTimer = 1;

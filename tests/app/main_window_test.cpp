@@ -215,6 +215,16 @@ TEST_F(MainWindowTest, AboutOpensFromTheSystemMenuCommandOnly) {
     EXPECT_EQ((std::vector<int>{AboutBox::kDialogId, AboutBox::kDialogId}), backend.ModalLog());
 }
 
+TEST_F(MainWindowTest, AboutOpensFromItsButtonToo) {
+    MainWindow w;
+    w.Create();
+    EXPECT_EQ("关于", w.GetWindowText(kAboutButton));
+    backend.ExpectModal(AboutBox::kDialogId, [](platform::Dialog& d) { d.UserOk(); });
+    w.UserClick(kAboutButton);
+    EXPECT_EQ(std::vector<int>{AboutBox::kDialogId}, backend.ModalLog());
+    EXPECT_TRUE(w.IsOpen());
+}
+
 TEST_F(MainWindowTest, EditorButtonsOpenTheirEditorsModally) {
     MainWindow w;
     w.Create();
