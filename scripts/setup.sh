@@ -16,7 +16,7 @@ packages=(
 test_packages=(lintian desktop-file-utils)
 packages+=("${test_packages[@]}")
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(mingw-w64 wine wine64 fonts-wine googletest)
+  packages+=(mingw-w64 wine wine64 fonts-wine googletest unzip)
 fi
 
 missing=()
