@@ -5,6 +5,11 @@
 #include "app/cli_options.h"
 #include "app/param_text.h"
 #include "model/config_image.h"
+#include "platform/console.h"
+#include "platform/folders.h"
+#include "platform/path.h"
+
+namespace console = platform::console;
 
 using namespace model;
 
@@ -26,7 +31,7 @@ std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
 std::optional<std::vector<uint8_t>> ReadImageOrSite(const std::string& path) {
     // A regular file never has a file inside it, so trying the folder's image first
     // cannot mistake a file for a folder.
-    if (auto site = ReadWhole(path + "/" + kImageFileName)) return site;
+    if (auto site = ReadWhole(platform::folders::Join(path, kImageFileName))) return site;
     return ReadWhole(path);
 }
 
@@ -102,13 +107,14 @@ int RunDiff(const std::string& before, const std::string& after) {
     const auto b = ReadDiffSide(after);
     for (const auto* side : {&before, &after}) {
         if (!(side == &before ? a : b)) {
-            std::fprintf(stderr, "%s: diff: cannot read an image at '%s'\n", kProgram,
-                         side->c_str());
+            console::Print(console::Stream::Err, "%s: diff: cannot read an image at '%s'\n",
+                           kProgram, platform::SystemPath(*side).Shown().c_str());
             return kExitUsage;
         }
     }
     const std::vector<std::string> lines = DiffSides(*a, *b);
-    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    for (const std::string& line : lines)
+        console::Print(console::Stream::Out, "%s\n", line.c_str());
     return lines.empty() ? kExitOk : kExitFailed;
 }
 

@@ -5,6 +5,9 @@
 #include "app/cli_diff.h"
 #include "app/cli_options.h"
 #include "model/config_image.h"
+#include "platform/console.h"
+
+namespace console = platform::console;
 
 using namespace model;
 
@@ -152,7 +155,7 @@ int RunExport(Format format, bool showPasswords) {
     const std::string out = format == Format::Csv    ? ExportCsv(image)
                             : format == Format::Json ? ExportJson(image, showPasswords)
                                                      : ExportText(image, showPasswords);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    console::Write(console::Stream::Out, out);
     return kExitOk;
 }
 

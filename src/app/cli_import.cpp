@@ -1,8 +1,6 @@
 #include "app/cli_import.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "app/cli_diff.h"
 #include "app/cli_export.h"
@@ -11,7 +9,12 @@
 #include "model/config_image.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
+#include "platform/console.h"
+#include "platform/folders.h"
 #include "platform/gbk.h"
+#include "platform/path.h"
+
+namespace console = platform::console;
 
 using namespace model;
 
@@ -19,6 +22,8 @@ namespace app::cli {
 
 namespace {
 
+// Far beyond 1024 zones in any spelling; a larger file is no zone table.
+constexpr size_t kMaxZoneTableBytes = 16u << 20;
 constexpr size_t kNameBytes = 15;
 constexpr size_t kColumns = 4 + 3 * kLinksPerZone;
 
@@ -239,13 +244,13 @@ bool ApplyZoneTable(ConfigImage& image, const ImageView& current,
 
 ImportResult ImportZoneFile(const std::string& path, const std::string& imagePath) {
     ImportResult result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.message = "cannot read the zone table " + path;
+    const std::optional<std::string> bytes =
+        platform::folders::ReadSmallFile(path, kMaxZoneTableBytes);
+    if (!bytes) {
+        result.message = "cannot read the zone table " + platform::SystemPath(path).Shown();
         return result;
     }
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    const ZoneTable table = ParseZoneTable(bytes);
+    const ZoneTable table = ParseZoneTable(*bytes);
     if (!table.errors.empty()) {
         result.errors = table.errors;
         result.message = "nothing imported: " + std::to_string(table.errors.size()) + " errors";
@@ -271,9 +276,10 @@ ImportResult ImportZoneFile(const std::string& path, const std::string& imagePat
 int RunImportZones(const std::string& path) {
     const ImportResult result = ImportZoneFile(path, kImageFileName);
     for (const std::string& e : result.errors)
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.c_str());
+        console::Print(console::Stream::Err, "%s: %s\n", platform::SystemPath(path).Shown().c_str(),
+                       e.c_str());
     if (!result.imported) return Fail(result.message);
-    std::printf("%s\n", result.message.c_str());
+    console::Print(console::Stream::Out, "%s\n", result.message.c_str());
     return kExitOk;
 }
 

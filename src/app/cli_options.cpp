@@ -8,6 +8,9 @@
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "link/udp_channel.h"
+#include "platform/console.h"
+
+namespace console = platform::console;
 
 using namespace model;
 using namespace panel_link;
@@ -549,7 +552,7 @@ std::string HelpText() {
 }
 
 int Fail(const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    console::Print(console::Stream::Err, "%s: %s\n", kProgram, text.c_str());
     return kExitFailed;
 }
 
