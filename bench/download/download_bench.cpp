@@ -28,8 +28,8 @@
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "panelsim/server.h"
-#include "platform/datagram_socket.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/system/datagram_socket.h"
 
 using namespace model;
 using namespace panel_link;

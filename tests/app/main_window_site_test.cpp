@@ -19,8 +19,8 @@
 #include "link/scoped_env.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
-#include "platform/file.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/system/file.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/utf8_path.h"
@@ -500,8 +500,9 @@ TEST_F(SiteTest, SitesInChineseFoldersOpenSaveAsAndReopen) {
     ASSERT_TRUE(w.UserClick(kSaveSiteAsButton));
     ASSERT_TRUE(backend.Messages().empty()) << backend.Messages().front();
     EXPECT_EQ(Canonical(testsupport::PathOfUtf8(copy)), CurrentSite());
-    EXPECT_EQ(testsupport::ReadBytes(testsupport::Utf8(testsupport::PathOfUtf8(first) / kImageFileName)),
-              testsupport::ReadBytes(testsupport::Utf8(testsupport::PathOfUtf8(copy) / kImageFileName)));
+    EXPECT_EQ(
+        testsupport::ReadBytes(testsupport::Utf8(testsupport::PathOfUtf8(first) / kImageFileName)),
+        testsupport::ReadBytes(testsupport::Utf8(testsupport::PathOfUtf8(copy) / kImageFileName)));
     EXPECT_EQ("配置工具v300 - 三号楼 副本", w.Caption());
 
     const std::vector<std::string> recent = RecentBox(w);

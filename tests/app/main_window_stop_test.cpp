@@ -13,7 +13,7 @@
 
 #include "app/write_progress.h"
 #include "download/e2e_fixture.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 using namespace model;
 using namespace panel_link;
@@ -96,9 +96,8 @@ TEST_F(StopTest, StopOverUdpWhereverTheRunIs) {
         ASSERT_TRUE(dlg->UserClick(kWriteAllButton));
         EXPECT_TRUE(dlg->IsWindowEnabled(kStopWriteButton));
         if (c.storedBeforeStop > 0) {
-            ASSERT_TRUE(Drive([&] {
-                return sim->GetCounters().stored - storedBefore >= c.storedBeforeStop;
-            }));
+            ASSERT_TRUE(Drive(
+                [&] { return sim->GetCounters().stored - storedBefore >= c.storedBeforeStop; }));
         }
         ASSERT_EQ(c.started, dlg->RunState().running);
         const size_t boxes = Boxes().size();
@@ -122,7 +121,8 @@ TEST_F(StopTest, StopOverTheSerialPortClosesTheVoiceFileAndThePort) {
     e2e::WriteFileBytes(kVoiceFileName, e2e::Bytes(40000, 0x33));
     OpenWindow(Clock::Real);
     ASSERT_TRUE(dlg->UserClick(kWriteVoiceButton));
-    ASSERT_TRUE(backend->Headless().RunUntil([&] { return sim->GetCounters().stored >= 5; }, 30000));
+    ASSERT_TRUE(
+        backend->Headless().RunUntil([&] { return sim->GetCounters().stored >= 5; }, 30000));
     ASSERT_TRUE(dlg->RunState().running);
     ASSERT_TRUE(dlg->UserClick(kStopWriteButton));
     ExpectStoppedAndUnlocked(kStoppedBox);

@@ -13,8 +13,8 @@
 #include "fields_testing.h"
 #include "model/config_image.h"
 #include "model/param_map.h"
-#include "platform/file.h"
-#include "platform/gbk.h"
+#include "platform/system/file.h"
+#include "platform/system/gbk.h"
 
 using namespace model;
 
@@ -954,7 +954,7 @@ TEST_F(DeviceZoneEditorTest, ASaveThatRefusesAFieldStaysOnTheDeviceWithTheFieldF
     StoreDevice(6, 1, kEight);
     DeviceZoneEditor& dlg = Open(6);
     dlg.UserType(ids::kDeviceName, "新名");
-    ASSERT_TRUE(dlg.UserType(LinkControl(4, 1) + 2, "九"));  // names no linkage attribute
+    ASSERT_TRUE(dlg.UserType(LinkControl(4, 1) + 2, "九"));    // names no linkage attribute
     ASSERT_TRUE(dlg.UserType(ids::kZoneTypeFirst + 5, "无"));  // nor a type
     backend.ExpectSaveAnswer(SaveAnswer::Save);
     dlg.UserSelect(ids::kDeviceList, 7);

@@ -11,7 +11,7 @@
 
 #include <fcntl.h>
 
-#include "platform/console.h"
+#include "platform/system/console.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "platform/headless/headless_backend.h"
 
 using namespace platform;
@@ -170,7 +170,6 @@ TEST_F(DialogInputTest, SaveQuestionsFollowTheirScriptElseCancel) {
     EXPECT_EQ(std::vector<std::string>(3, "存？"), backend.SaveQuestions());
     EXPECT_TRUE(backend.Questions().empty());
 }
-
 
 // A backend with only a yes/no question still answers: yes saves, no discards.
 TEST(SaveQuestionFallback, ABackendWithoutItsOwnBoxAsksYesOrNo) {

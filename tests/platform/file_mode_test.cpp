@@ -12,9 +12,9 @@
 
 #include <sys/stat.h>
 
-#include "platform/direct_file.h"
-#include "platform/file.h"
-#include "platform/folders.h"
+#include "platform/system/direct_file.h"
+#include "platform/system/file.h"
+#include "platform/system/folders.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
@@ -55,8 +55,10 @@ const std::vector<Maker>& Makers() {
         {"binary file, published from a temporary one",
          [](const std::string& p) {
              BinaryFile f;
-             if (!f.OpenTemporaryBeside(p) || !f.Write("x", 1) || !f.Close()) return false;
-             return platform::PublishNewFile(f.Path(), p) == platform::PublishResult::Published;
+             if (!f.OpenTemporaryBeside(p)) return false;
+             const std::string temp = f.Path();
+             if (!f.Write("x", 1) || !f.Close()) return false;
+             return platform::PublishNewFile(temp, p) == platform::PublishResult::Published;
          }},
         {"direct file, created",
          [](const std::string& p) {
@@ -94,9 +96,10 @@ TEST_F(FileModeTest, ANewFileIsTheOwnersAlone) {
 TEST_F(FileModeTest, TheTemporaryFileIsTheOwnersAloneWhileItIsWritten) {
     BinaryFile f;
     ASSERT_TRUE(f.OpenTemporaryBeside(dir_ / "image.pel"));
-    EXPECT_EQ(ModeOf(f.Path()), 0600);
+    const std::string temp = f.Path();
+    EXPECT_EQ(ModeOf(temp), 0600);
     f.Close();
-    platform::RemoveFile(f.Path());
+    platform::RemoveFile(temp);
 }
 
 TEST_F(FileModeTest, AFileThatWasThereKeepsItsMode) {

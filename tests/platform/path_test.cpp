@@ -3,16 +3,16 @@
 // (GBK bytes of a command line taken at face value) names nothing and throws nothing; the
 // names shown use the system's separator only.
 
-#include "platform/path.h"
+#include "platform/system/path.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "platform/direct_file.h"
-#include "platform/file.h"
-#include "platform/folders.h"
+#include "platform/system/direct_file.h"
+#include "platform/system/file.h"
+#include "platform/system/folders.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <limits>
 
-#include "platform/dialog.h"
-#include "platform/wait_readable.h"
+#include "platform/dialog/dialog.h"
+#include "platform/system/wait_readable.h"
 
 namespace platform {
 
@@ -192,7 +192,7 @@ bool HeadlessBackend::AskYesNo(Dialog* owner, const std::string& text) {
 }
 
 std::string HeadlessBackend::ChooseFolder(Dialog* owner, const std::string& title,
-                                         const std::string& startDir) {
+                                          const std::string& startDir) {
     choosers_.push_back({true, title, startDir});
     if (folders_.empty()) return {};
     std::string path = std::move(folders_.front());
@@ -201,7 +201,7 @@ std::string HeadlessBackend::ChooseFolder(Dialog* owner, const std::string& titl
 }
 
 std::string HeadlessBackend::ChooseFile(Dialog* owner, const std::string& title,
-                                       const std::string& startDir, const std::string& pattern) {
+                                        const std::string& startDir, const std::string& pattern) {
     choosers_.push_back({false, title, startDir});
     if (files_.empty()) return {};
     std::string path = std::move(files_.front());
