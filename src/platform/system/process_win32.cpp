@@ -4,10 +4,11 @@
 
 #include <atomic>
 #include <filesystem>
-#include <shellapi.h>
 #include <string>
 #include <vector>
 #include <windows.h>
+// shellapi.h needs what windows.h declares.
+#include <shellapi.h>
 
 #include "platform/system/path.h"
 #include "platform/system/process.h"
