@@ -61,11 +61,12 @@ utf8_only() {
 }
 
 echo "== the code page is Chinese"
-code_page="$(cd "$scratch" && env "${cli_env[@]}" bash "$wine_run" cmd.exe /c chcp 2>/dev/null)"
-case "$code_page" in
-  *936*) ;;
-  *) fail "Wine did not take code page 936 from the zh_CN locale: $code_page" ;;
-esac
+# cmd's echo writes to a pipe in the code page a Chinese Windows has: 三号楼 in GBK, where
+# any other code page gives ???.
+echoed="$(cd "$scratch" && env "${cli_env[@]}" bash "$wine_run" cmd.exe /c echo 三号楼 2>/dev/null |
+  od -An -tx1 | tr -d ' \n')"
+[ "$echoed" = "c8fdbac5c2a50d0a" ] ||
+  fail "Wine did not take code page 936 from the zh_CN locale: cmd echoed $echoed"
 
 echo "== --dir 三号楼 defaults"
 mkdir -p "$scratch/三号楼" "$scratch/四号楼"
