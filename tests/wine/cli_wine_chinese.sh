@@ -89,7 +89,7 @@ if start_panel udp --udp 127.0.0.1:0; then
   grep -q " send FF FF" "$scratch/三号楼/通讯记录.txt" 2>/dev/null ||
     fail "no trace in 三号楼\\通讯记录.txt"
   [ -s "$scratch/三号楼/PanelCfgV20.panel" ] || fail "no panel record in 三号楼"
-  cli verify "$scratch" verify-dump '三号楼\主机内存.dump'
+  cli verify "$scratch" --dir 三号楼 verify-dump '三号楼\主机内存.dump'
   expect_status verify 0
   utf8_only verify
 fi
