@@ -15,6 +15,9 @@ packages=(
 # Only the tests use these: the checks Debian and the desktops apply to the package.
 test_packages=(lintian desktop-file-utils)
 packages+=("${test_packages[@]}")
+# For the tests only: the handover document is printed by a real browser and the PDF read
+# back (CTest label browser). The tool itself never starts a browser.
+packages+=(chromium poppler-utils)
 if [ "${1:-}" = "--windows" ]; then
   packages+=(mingw-w64 wine wine64 fonts-wine googletest unzip)
 fi

@@ -31,8 +31,7 @@ constexpr const char* kChooseVoiceTitle = "选择语音文件";
 constexpr const char* kVoicePattern = "语音文件 (*.wav);;所有文件 (*)";
 
 std::string NewSiteQuestion(const std::string& folder) {
-    return "文件夹中没有配置文件PanelCfgV20.pel：\n" + folder +
-           "\n要在其中新建站点（出厂设置）吗？";
+    return "文件夹中没有配置文件PanelCfgV20.pel：\n" + folder + "\n要在其中新建站点（出厂设置）吗？";
 }
 std::string SiteMissingMessage(const std::string& folder) {
     return "站点文件夹不存在：\n" + folder;
@@ -132,10 +131,9 @@ void MainWindow::ShowSite() {
     const std::string here = CurrentSite();
     SetCaption(SiteCaption(Template().caption, here));
     auto& recent = settings_.recentSites;
-    recent.erase(
-        std::remove_if(recent.begin(), recent.end(),
-                       [](const std::string& site) { return !folders::IsDirectory(site); }),
-        recent.end());
+    recent.erase(std::remove_if(recent.begin(), recent.end(),
+                                [](const std::string& site) { return !folders::IsDirectory(site); }),
+                 recent.end());
     ResetContent(kRecentSitesBox);
     for (const std::string& site : recent) AddString(kRecentSitesBox, site);
     const auto at = std::find(recent.begin(), recent.end(), here);

@@ -1,11 +1,15 @@
 #include "cli/document_commands.h"
 
+#include "app/version.h"
 #include "documents/diff.h"
+#include "documents/handover_html.h"
 #include "documents/report.h"
 #include "documents/zone_table.h"
+#include "link/trace_transport.h"
 #include "model/config_image.h"
 #include "platform/system/console.h"
 #include "platform/system/path.h"
+#include "platform/system/process.h"
 
 namespace console = platform::console;
 
@@ -31,14 +35,25 @@ int RunDiff(const std::string& before, const std::string& after) {
     return lines.empty() ? kExitOk : kExitFailed;
 }
 
-int RunExport(Format format, bool showPasswords) {
+int RunExport(Format format, bool showPasswords, const std::optional<std::string>& output) {
     const auto bytes = ReadImageOrSite(".");
     if (!bytes) return Fail(std::string("cannot read ") + kImageFileName);
     const ImageView image(*bytes);
-    const std::string out = format == Format::Csv    ? ExportCsv(image)
-                            : format == Format::Json ? ExportJson(image, showPasswords)
-                                                     : ExportText(image, showPasswords);
-    console::Write(console::Stream::Out, out);
+    const std::string site = platform::process::CurrentDirectory();
+    const std::string out =
+        format == Format::Csv    ? ExportCsv(image)
+        : format == Format::Json ? ExportJson(image, showPasswords)
+        : format == Format::Html
+            ? HandoverHtml(image, SiteFacts(site, panel_link::WallClockMs(), app::kVersion),
+                           showPasswords)
+            : ExportText(image, showPasswords);
+    if (!output && format != Format::Html) {
+        console::Write(console::Stream::Out, out);
+        return kExitOk;
+    }
+    const std::string path = platform::process::AbsolutePath(output.value_or(kHandoverFileName));
+    if (!SaveOwnerOnly(path, out)) return Fail("cannot write " + path);
+    console::Print(console::Stream::Out, "written to %s\n", platform::SystemPath(path).Shown().c_str());
     return kExitOk;
 }
 

@@ -84,8 +84,8 @@ TEST_F(CliInterruptTest, CtrlCStopsTheWriteCleanlyAndSaysSo) {
     const uint16_t port = sim->StartUdp("127.0.0.1", 0, &error);
     ASSERT_NE(0, port) << error;
 
-    Spawn(
-        {"write", "--all", "--udp", "127.0.0.1", "--dport", std::to_string(port), "--sport", "0"});
+    Spawn({"write", "--all", "--udp", "127.0.0.1", "--dport", std::to_string(port), "--sport",
+           "0"});
     const auto giveUp = Clock::now() + std::chrono::seconds(30);
     while (sim->GetCounters().stored < 20 && Clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -954,7 +954,7 @@ TEST_F(DeviceZoneEditorTest, ASaveThatRefusesAFieldStaysOnTheDeviceWithTheFieldF
     StoreDevice(6, 1, kEight);
     DeviceZoneEditor& dlg = Open(6);
     dlg.UserType(ids::kDeviceName, "新名");
-    ASSERT_TRUE(dlg.UserType(LinkControl(4, 1) + 2, "九"));    // names no linkage attribute
+    ASSERT_TRUE(dlg.UserType(LinkControl(4, 1) + 2, "九"));  // names no linkage attribute
     ASSERT_TRUE(dlg.UserType(ids::kZoneTypeFirst + 5, "无"));  // nor a type
     backend.ExpectSaveAnswer(SaveAnswer::Save);
     dlg.UserSelect(ids::kDeviceList, 7);

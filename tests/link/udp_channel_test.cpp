@@ -12,8 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/headless/headless_backend.h"
 #include "platform/system/datagram_socket.h"
+#include "platform/headless/headless_backend.h"
 
 using namespace model;
 using namespace panel_link;

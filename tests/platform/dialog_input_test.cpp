@@ -171,6 +171,7 @@ TEST_F(DialogInputTest, SaveQuestionsFollowTheirScriptElseCancel) {
     EXPECT_TRUE(backend.Questions().empty());
 }
 
+
 // A backend with only a yes/no question still answers: yes saves, no discards.
 TEST(SaveQuestionFallback, ABackendWithoutItsOwnBoxAsksYesOrNo) {
     struct Minimal : Backend {

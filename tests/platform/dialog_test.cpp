@@ -407,8 +407,8 @@ TEST(DialogProgressBar, KeepsItsPositionWithinItsRangeAndTakesNoFocus) {
         int shown;
         bool told;  // the view hears of it
     };
-    const Step steps[] = {{0, 40, 40, true}, {0, 40, 40, false},     {0, 150, 100, true},
-                          {0, -3, 0, true},  {1000, 999, 999, true}, {10, 5, 5, true},
+    const Step steps[] = {{0, 40, 40, true},   {0, 40, 40, false}, {0, 150, 100, true},
+                          {0, -3, 0, true},    {1000, 999, 999, true}, {10, 5, 5, true},
                           {-5, 0, 0, true}};
     for (const Step& s : steps) {
         view.changed.clear();

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
 #include "platform/system/datagram_socket.h"
+#include "platform/headless/headless_backend.h"
 
 using namespace platform;
 

@@ -14,9 +14,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/system/datagram_socket.h"
 #include "platform/dialog/dialog.h"
 #include "platform/qt/qt_backend.h"
-#include "platform/system/datagram_socket.h"
 #include "support/qt_backend_test.h"
 
 namespace platform {

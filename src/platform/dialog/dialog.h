@@ -48,8 +48,8 @@ struct ControlState {
     int curSel = -1;                 // combos: -1 = no selection
     int position = 0;                // progress bars: 0 .. range
     int range = 100;
-    bool masked = false;  // edits: the text shows as placeholders
-    size_t maxBytes = 0;  // edits: the most bytes of GBK typing may leave; 0: any
+    bool masked = false;             // edits: the text shows as placeholders
+    size_t maxBytes = 0;             // edits: the most bytes of GBK typing may leave; 0: any
     // Edits: what typing may leave in the edit; text it refuses is not taken.
     std::function<bool(std::string_view)> accepts;
 };

@@ -192,7 +192,7 @@ bool HeadlessBackend::AskYesNo(Dialog* owner, const std::string& text) {
 }
 
 std::string HeadlessBackend::ChooseFolder(Dialog* owner, const std::string& title,
-                                          const std::string& startDir) {
+                                         const std::string& startDir) {
     choosers_.push_back({true, title, startDir});
     if (folders_.empty()) return {};
     std::string path = std::move(folders_.front());
@@ -201,7 +201,7 @@ std::string HeadlessBackend::ChooseFolder(Dialog* owner, const std::string& titl
 }
 
 std::string HeadlessBackend::ChooseFile(Dialog* owner, const std::string& title,
-                                        const std::string& startDir, const std::string& pattern) {
+                                       const std::string& startDir, const std::string& pattern) {
     choosers_.push_back({false, title, startDir});
     if (files_.empty()) return {};
     std::string path = std::move(files_.front());

@@ -1,3 +1,5 @@
+#include "platform/system/datagram_socket.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -5,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/system/datagram_socket.h"
 #include "platform/system/event_loop.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 // Cutting GBK text is the same on every system: it needs only the lead-byte range.
-#include <cstdint>
-
 #include "platform/system/gbk.h"
+
+#include <cstdint>
 
 namespace platform {
 namespace {

@@ -1,10 +1,10 @@
+#include "platform/system/gbk.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
 #include <iconv.h>
-
-#include "platform/system/gbk.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,9 @@
+#include "platform/system/serial_ports.h"
+
 #include <string>
 #include <vector>
-#include <windows.h>
 
-#include "platform/system/serial_ports.h"
+#include <windows.h>
 
 namespace platform {
 

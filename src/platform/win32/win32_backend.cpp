@@ -63,8 +63,7 @@ std::wstring FileFilter(const std::string& pattern) {
 
 // The shell's folder picker, opening at startDir; empty when the person cancels.
 std::string PickFolder(HWND owner, const std::string& title, const std::string& startDir) {
-    const HRESULT com =
-        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     std::string chosen;
     IFileOpenDialog* dialog = nullptr;
     if (SUCCEEDED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
@@ -76,7 +75,8 @@ std::string PickFolder(HWND owner, const std::string& title, const std::string& 
         dialog->SetTitle(Wide(title).c_str());
         IShellItem* start = nullptr;
         if (!startDir.empty() &&
-            SUCCEEDED(::SHCreateItemFromParsingName(Wide(startDir).c_str(), nullptr, IID_IShellItem,
+            SUCCEEDED(::SHCreateItemFromParsingName(Wide(startDir).c_str(), nullptr,
+                                                    IID_IShellItem,
                                                     reinterpret_cast<void**>(&start)))) {
             dialog->SetFolder(start);
             start->Release();
@@ -123,9 +123,8 @@ HICON AppIcon(int size, int resourceNumber) {
         }
     }
     if (!icon) {
-        icon =
-            static_cast<HICON>(::LoadImageW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */,
-                                            IMAGE_ICON, size, size, LR_SHARED));
+        icon = static_cast<HICON>(::LoadImageW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */,
+                                               IMAGE_ICON, size, size, LR_SHARED));
         // Shared icons are the system's: the copy is ours to destroy.
         if (icon) icon = ::CopyIcon(icon);
     }
@@ -317,8 +316,8 @@ bool Win32Backend::PressBoxButton(HWND box, int button) {
 
 int Win32Backend::Box(Dialog* owner, const std::string& text, UINT type) {
     Win32DialogView* ownerView = owner ? Existing(*owner) : nullptr;
-    HWND ownerWnd =
-        ownerView && ::IsWindowVisible(ownerView->Window()) ? ownerView->Window() : TopWindow();
+    HWND ownerWnd = ownerView && ::IsWindowVisible(ownerView->Window()) ? ownerView->Window()
+                                                                        : TopWindow();
     // A box inside a box (a timer's message while a question is open) keeps the outer
     // box's record for when it returns.
     Win32Backend* outerBoxing = boxing;
@@ -375,7 +374,8 @@ SaveAnswer Win32Backend::AskSaveChanges(Dialog* owner, const std::string& text) 
 
 HWND Win32Backend::ChooserOwner(Dialog* owner) const {
     Win32DialogView* ownerView = owner ? Existing(*owner) : nullptr;
-    return ownerView && ::IsWindowVisible(ownerView->Window()) ? ownerView->Window() : TopWindow();
+    return ownerView && ::IsWindowVisible(ownerView->Window()) ? ownerView->Window()
+                                                               : TopWindow();
 }
 
 std::string Win32Backend::ChooseFolder(Dialog* owner, const std::string& title,
@@ -406,8 +406,8 @@ std::string Win32Backend::ChooseFile(Dialog* owner, const std::string& title,
     ofn.nMaxFile = static_cast<DWORD>(path.size());
     ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
     ofn.lpstrTitle = wideTitle.c_str();
-    ofn.Flags =
-        OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                OFN_NOCHANGEDIR;
     if (!::GetOpenFileNameW(&ofn)) return {};
     path.resize(std::wcslen(path.c_str()));
     return Utf8(path);

@@ -5,13 +5,14 @@
 
 #include "platform/win32/win32_backend.h"  // first: it tames <windows.h> for the rest
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -19,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog/dialog.h"
 #include "platform/system/datagram_socket.h"
+#include "platform/dialog/dialog.h"
 #include "platform/win32/win32_text.h"
 
 namespace {
@@ -116,8 +117,8 @@ RECT ClientRectOf(HWND control) {
 class Win32BackendTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HWND probe = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                       nullptr, nullptr);
+        HWND probe = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                       nullptr, nullptr, nullptr);
         if (!probe) {
             GTEST_SKIP() << "no window can be made here (Wine needs an X display: run the "
                             "tests under xvfb-run)";
@@ -289,7 +290,8 @@ TEST_F(Win32BackendTest, WhatAPersonDoesReachesTheMessageMap) {
         std::function<void(Win32BackendTest&, TestDialog&)> check;
     };
     auto send = [](HWND control, int code) {
-        ::SendMessageW(::GetParent(control), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(control), code),
+        ::SendMessageW(::GetParent(control), WM_COMMAND,
+                       MAKEWPARAM(::GetDlgCtrlID(control), code),
                        reinterpret_cast<LPARAM>(control));
     };
     const Case cases[] = {
@@ -478,14 +480,15 @@ TEST_F(Win32BackendTest, ModalRunsNestAndDisableTheirOwner) {
                                                                           : "outer disabled");
             // A timer of the outer dialog keeps running inside the inner loop.
             outer.SetTimer(9, 10);
-            backend_->WinLoop().RunUntil([&] { return !outer.log.empty(); }, 2000);
+            backend_->WinLoop().RunUntil(
+                [&] { return !outer.log.empty(); }, 2000);
             events.push_back(outer.log.empty() ? "no outer tick" : outer.log.front());
             inner.EndDialog(7);
         }
     };
     EXPECT_EQ(outer.DoModal(), platform::IDOK);
-    const std::vector<std::string> want = {"outer shown",      "outer disabled", "timer 9",
-                                           "inner returned 7", "outer enabled",  "inner hidden"};
+    const std::vector<std::string> want = {"outer shown",     "outer disabled",   "timer 9",
+                                           "inner returned 7", "outer enabled", "inner hidden"};
     EXPECT_EQ(events, want);
 }
 
@@ -609,8 +612,7 @@ TEST_F(Win32BackendTest, ScreenshotIsAPngOfTheWholeWindowWithItsControlsDrawn) {
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* row = raw.data() + y * (size_t(width) * 3 + 1) + 1;
         for (size_t x = 0; x < width; ++x)
-            colours.insert(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 |
-                           row[3 * x + 2]);
+            colours.insert(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2]);
     }
     EXPECT_GE(colours.size(), 4u);
 }
@@ -702,7 +704,9 @@ TEST_F(Win32BackendTest, ProgressBarMirrorsItsRangeAndPosition) {
         LRESULT shownRange, shownPosition;
     };
     const Case cases[] = {
-        {100, 0, 100, 0}, {100, 37, 100, 37}, {1024, 1000, 1024, 1000},
+        {100, 0, 100, 0},
+        {100, 37, 100, 37},
+        {1024, 1000, 1024, 1000},
         {50, 80, 50, 50},  // the dialog keeps the position within the range
         {50, 50, 50, 50},
     };
@@ -754,30 +758,15 @@ TEST_F(Win32BackendTest, TypingThatBreaksTheLimitOrTheRuleIsRefused) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"ideographs up to the limit",
-         kLimitedEdit,
-         "",
-         L"中文字",
-         false,
-         "中文",
-         {"edit 1102 中", "edit 1102 中文"}},
-        {"letters after an ideograph",
-         kLimitedEdit,
-         "中",
-         L"abc",
-         false,
-         "中ab",
-         {"edit 1102 中a", "edit 1102 中ab"}},
+        {"ideographs up to the limit", kLimitedEdit, "", L"中文字", false, "中文", {
+             "edit 1102 中", "edit 1102 中文"}},
+        {"letters after an ideograph", kLimitedEdit, "中", L"abc", false, "中ab", {
+             "edit 1102 中a", "edit 1102 中ab"}},
         {"a full edit takes nothing", kLimitedEdit, "abcd", L"e", false, "abcd", {}},
         {"an ideograph into half a place", kLimitedEdit, "abc", L"中", false, "abc", {}},
         {"a paste is cut to the limit", kLimitedEdit, "", L"a中文", true, "a中", {"edit 1102 a中"}},
-        {"a number within the rule",
-         kRuleEdit,
-         "",
-         L"255",
-         false,
-         "255",
-         {"edit 1103 2", "edit 1103 25", "edit 1103 255"}},
+        {"a number within the rule", kRuleEdit, "", L"255", false, "255", {
+             "edit 1103 2", "edit 1103 25", "edit 1103 255"}},
         {"a digit past the rule's most", kRuleEdit, "25", L"6", false, "25", {}},
         {"a letter the rule refuses", kRuleEdit, "1", L"x", false, "1", {}},
         {"a paste the rule refuses", kRuleEdit, "", L"300", true, "", {}},
@@ -887,8 +876,8 @@ TEST_F(Win32BackendTest, ChoosersAnswerThroughTheHook) {
     EXPECT_EQ(dlg.ChooseFile("选择语音文件", "C:\\现场", "语音文件 (*.wav);;所有文件 (*)"),
               "C:\\现场\\语音\\报警.wav");
     EXPECT_EQ(dlg.ChooseFolder("取消", ""), "");
-    EXPECT_EQ(asked,
-              (std::vector<std::string>{"folder 打开现场", "file 选择语音文件", "folder 取消"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"folder 打开现场", "file 选择语音文件",
+                                               "folder 取消"}));
 }
 
 TEST_F(Win32BackendTest, ResizedWindowMovesControlsByTheirAnchors) {
@@ -905,17 +894,17 @@ TEST_F(Win32BackendTest, ResizedWindowMovesControlsByTheirAnchors) {
     for (int id : ids) before[id] = ClientRectOf(Ctl(dlg, id));
     const RECT frame = WindowRectOf(wnd);
     const int dx = 80, dy = 40;
-    ::SetWindowPos(wnd, nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
-                   SWP_NOMOVE | SWP_NOZORDER);
+    ::SetWindowPos(wnd, nullptr, 0, 0, frame.right - frame.left + dx,
+                   frame.bottom - frame.top + dy, SWP_NOMOVE | SWP_NOZORDER);
     struct Case {
         int id;
         int left, top, width, height;  // what each edge gained, in pixels
     };
     const Case cases[] = {
-        {kWideEdit, 0, 0, dx, 0},       // stretches with the window
-        {kRightButton, dx, 0, 0, 0},    // keeps by the right edge
-        {kCornerButton, dx, dy, 0, 0},  // keeps by the bottom right corner
-        {kFixedEdit, 0, 0, 0, 0},       // stays where the template puts it
+        {kWideEdit, 0, 0, dx, 0},      // stretches with the window
+        {kRightButton, dx, 0, 0, 0},   // keeps by the right edge
+        {kCornerButton, dx, dy, 0, 0}, // keeps by the bottom right corner
+        {kFixedEdit, 0, 0, 0, 0},      // stays where the template puts it
         {kProgress, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
