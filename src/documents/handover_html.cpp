@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-
 #include "documents/report.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
