@@ -22,6 +22,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/system/file.h"
 #include "support/file_bytes.h"
+#include "support/map_extent.h"
 #include "support/temp_dir.h"
 #include "support/utf8_path.h"
 
@@ -172,7 +173,8 @@ TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
     EXPECT_TRUE(backend.Questions().empty()) << "an empty folder needs no question";
     EXPECT_TRUE(backend.Messages().empty());
     EXPECT_EQ(fresh, CurrentSite());
-    EXPECT_EQ(47072u, fs::file_size(testsupport::PathOfUtf8(fresh) / kImageFileName));
+    EXPECT_EQ(testsupport::FreshImageLength(),
+              fs::file_size(testsupport::PathOfUtf8(fresh) / kImageFileName));
     EXPECT_EQ("配置工具v300 - 新站点", w.Caption());
     EXPECT_EQ((std::vector<std::string>{fresh, north}), RecentBox(w));
     EXPECT_EQ(0, w.GetCurSel(kRecentSitesBox));

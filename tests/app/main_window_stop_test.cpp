@@ -14,6 +14,7 @@
 #include "app/write_progress.h"
 #include "download/e2e_fixture.h"
 #include "platform/system/file.h"
+#include "support/job_counts.h"
 
 using namespace model;
 using namespace panel_link;
@@ -109,7 +110,8 @@ TEST_F(StopTest, StopOverUdpWhereverTheRunIs) {
         EXPECT_TRUE(Released(kImageFileName));
 
         ExpectNothingMoreSent(seenBefore, c.started ? dlg->Run().Exchange().Sends() : 0);
-        EXPECT_LT(sim->GetCounters().stored - storedBefore, 270u) << "only part was written";
+        EXPECT_LT(sim->GetCounters().stored - storedBefore, testsupport::AllParameterFrames())
+            << "only part was written";
     }
     // The window goes on working: a whole run after the stops.
     ASSERT_TRUE(dlg->UserClick(kStartUdpButton));

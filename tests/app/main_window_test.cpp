@@ -24,6 +24,7 @@
 #include "platform/system/file.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system/serial_device.h"
+#include "support/map_extent.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -94,7 +95,7 @@ TEST_F(MainWindowTest, FirstStartCreatesTheImageAndShowsSerialSendingOnCom1) {
     MainWindow w;
     w.SetPortLister([] { return std::vector<platform::SerialPortInfo>{}; });
     w.Create();
-    EXPECT_EQ(47072u, fs::file_size(kImageFileName));
+    EXPECT_EQ(testsupport::FreshImageLength(), fs::file_size(kImageFileName));
     EXPECT_TRUE(backend.Messages().empty()) << "a new image is created without a message";
 
     EXPECT_EQ(0, w.GetCurSel(kComPortBox));
