@@ -8,6 +8,9 @@
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "link/udp_channel.h"
+#include "platform/system/console.h"
+
+namespace console = platform::console;
 
 using namespace app;
 using namespace model;
@@ -485,16 +488,16 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
 }
 
 // The help's fixed texts, around the option lines the option table writes.
-constexpr const char* kHelpHead = R"(Usage:
-  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write [--changed] JOB TRANSPORT
-  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write --resume TRANSPORT
-  panelcfg-cli [--dir DIR] defaults --yes
-  panelcfg-cli [--dir DIR] verify-dump FILE
-  panelcfg-cli diff A B
-  panelcfg-cli [--dir DIR] export [--format text|csv|json|html] [--show-passwords] [-o FILE]
-  panelcfg-cli [--dir DIR] import-zones FILE.csv
-  panelcfg-cli --help
-  panelcfg-cli --version
+// "Usage:" and "or:" as GNU programs write them, from which the manual page's synopsis is made.
+constexpr const char* kHelpHead = R"(Usage: panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write [--changed] JOB TRANSPORT
+  or:  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write --resume TRANSPORT
+  or:  panelcfg-cli [--dir DIR] defaults --yes
+  or:  panelcfg-cli [--dir DIR] verify-dump FILE
+  or:  panelcfg-cli diff A B
+  or:  panelcfg-cli [--dir DIR] export [--format text|csv|json|html] [--show-passwords] [-o FILE]
+  or:  panelcfg-cli [--dir DIR] import-zones FILE.csv
+  or:  panelcfg-cli --help
+  or:  panelcfg-cli --version
 
 Writes the configuration image PanelCfgV20.pel (and the voice file
 PanelAlarmAudio.wav) of the current directory into the alarm panel, exactly as the
@@ -566,7 +569,7 @@ std::string HelpText() {
 }
 
 int Fail(const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    console::Print(console::Stream::Err, "%s: %s\n", kProgram, text.c_str());
     return kExitFailed;
 }
 

@@ -1,9 +1,6 @@
 #include "documents/handover_html.h"
 
-#include <filesystem>
 #include <iterator>
-
-#include <system_error>
 
 #include "documents/report.h"
 #include "link/trace_transport.h"
@@ -273,10 +270,6 @@ std::string TitleOf(const std::vector<Section>& sections) {
     return title;
 }
 
-std::filesystem::path PathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 }  // namespace
 
 const std::vector<HandoverPart>& HandoverParts() {
@@ -358,24 +351,10 @@ HandoverFacts SiteFacts(const std::string& folder, int64_t nowMs, const std::str
     return facts;
 }
 
+// The system part makes every new file its owner's alone and keeps the mode of one it
+// replaces; the bytes appear under path only when they are all on the disk.
 bool SaveOwnerOnly(const std::string& path, const std::string& bytes) {
-    platform::BinaryFile out;
-    if (!out.OpenTemporaryBeside(path)) return false;
-    const std::string temp = out.Path();
-    std::error_code ec;
-    // Owner-only before the first byte is in it.
-    std::filesystem::permissions(
-        PathOf(temp), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-        std::filesystem::perm_options::replace, ec);
-    bool ok = !ec && out.Write(bytes.data(), bytes.size());
-    ok = out.Sync() && ok;
-    ok = out.Close() && ok;
-    if (ok) std::filesystem::rename(PathOf(temp), PathOf(path), ec);
-    if (!ok || ec) {
-        platform::RemoveFile(temp);
-        return false;
-    }
-    return true;
+    return platform::folders::WriteFileAtomically(path, bytes);
 }
 
 std::string SaveHandover(const std::string& path, const std::string& html) {
