@@ -175,6 +175,7 @@ class Checker {
             }
             case ControlKind::Icon:
             case ControlKind::ProgressBar:
+            case ControlKind::ListView:  // it scrolls what it cannot show
                 break;
         }
     }
