@@ -88,8 +88,9 @@ void AddSite(DialogTemplate& d) {
     d.Group("站点", {7, 318, 573, 38});
     d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点", {17, 333, 70, 18});
     d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {95, 333, 70, 18});
-    d.Label("最近站点：", {175, 337, 50, 10}, platform::kAlignRight);
-    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {230, 334, 340, 120});
+    d.Add(ControlKind::PushButton, kOverviewButton, "站点总览", {173, 333, 70, 18});
+    d.Label("最近站点：", {251, 337, 50, 10}, platform::kAlignRight);
+    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {306, 334, 264, 120});
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ std::optional<PanelLine> LineOfPanel(const std::string& panel) {
 
 std::vector<std::string> WriteArguments(const std::string& folder, const PanelLine& line,
                                         const std::string& traceName) {
-    std::vector<std::string> args = {"--dir", folder, "--trace",
-                                     platform::folders::Join(folder, traceName), "write",
-                                     "--changed"};
+    std::vector<std::string> args = {"--dir",   folder,
+                                     "--trace", platform::folders::Join(folder, traceName),
+                                     "write",   "--changed"};
     if (line.udp) {
         args.insert(args.end(), {"--udp", line.address, "--dport", line.port, "--sport", "0"});
     } else {

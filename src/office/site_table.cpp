@@ -89,8 +89,8 @@ SiteStatus ReadSite(const std::string& folder) {
     site.neverWritten = site.problem.empty() && !site.lastWrite;
     const auto image = ReadImage(imagePath, site.imageInUse);
     if (!image) {
-        site.problem = Joined(site.problem, site.imageInUse ? "配置文件正被其他程序使用"
-                                                            : "配置文件无法读取");
+        site.problem =
+            Joined(site.problem, site.imageInUse ? "配置文件正被其他程序使用" : "配置文件无法读取");
     } else if (site.problem.empty() && !site.neverWritten) {
         site.pendingFrames = FramesToSend(PlanFrames(AllParameterGroups()), *image, {}, record);
     }
@@ -105,28 +105,44 @@ bool NeedsAttention(const SiteStatus& site) {
 
 const char* ColumnTitle(Column column) {
     switch (column) {
-        case Column::Folder: return "站点";
-        case Column::Panel: return "主机";
-        case Column::LastWrite: return "上次写入";
-        case Column::Job: return "写入内容";
-        case Column::Outcome: return "结果";
-        case Column::Pending: return "待写入帧数";
-        case Column::InUse: return "占用";
-        case Column::Problem: return "说明";
+        case Column::Folder:
+            return "站点";
+        case Column::Panel:
+            return "主机";
+        case Column::LastWrite:
+            return "上次写入";
+        case Column::Job:
+            return "写入内容";
+        case Column::Outcome:
+            return "结果";
+        case Column::Pending:
+            return "待写入帧数";
+        case Column::InUse:
+            return "占用";
+        case Column::Problem:
+            return "说明";
     }
     return "";
 }
 
 const char* ColumnKey(Column column) {
     switch (column) {
-        case Column::Folder: return "site";
-        case Column::Panel: return "panel";
-        case Column::LastWrite: return "last_write";
-        case Column::Job: return "job";
-        case Column::Outcome: return "outcome";
-        case Column::Pending: return "pending_frames";
-        case Column::InUse: return "in_use";
-        case Column::Problem: return "problem";
+        case Column::Folder:
+            return "site";
+        case Column::Panel:
+            return "panel";
+        case Column::LastWrite:
+            return "last_write";
+        case Column::Job:
+            return "job";
+        case Column::Outcome:
+            return "outcome";
+        case Column::Pending:
+            return "pending_frames";
+        case Column::InUse:
+            return "in_use";
+        case Column::Problem:
+            return "problem";
     }
     return "";
 }

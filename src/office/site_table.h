@@ -49,9 +49,9 @@ SiteStatus ReadSite(const std::string& folder);
 bool NeedsAttention(const SiteStatus& site);
 
 enum class Column { Folder, Panel, LastWrite, Job, Outcome, Pending, InUse, Problem };
-inline constexpr Column kColumns[] = {Column::Folder,  Column::Panel,   Column::LastWrite,
-                                      Column::Job,     Column::Outcome, Column::Pending,
-                                      Column::InUse,   Column::Problem};
+inline constexpr Column kColumns[] = {Column::Folder, Column::Panel,   Column::LastWrite,
+                                      Column::Job,    Column::Outcome, Column::Pending,
+                                      Column::InUse,  Column::Problem};
 inline constexpr size_t kColumnCount = std::size(kColumns);
 
 // The column's heading, as the window and the command line show it.

@@ -46,5 +46,8 @@ class ChildProcess {
 // The path of the running program, to start a program installed beside it; empty when
 // the system does not say.
 std::string OwnProgramPath();
+// The program called name (without the system's suffix for programs) in the folder of
+// the running program; empty when the running program's path is unknown.
+std::string ProgramBeside(const std::string& name);
 
 }  // namespace platform::process

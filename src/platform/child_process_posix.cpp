@@ -1,7 +1,8 @@
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <spawn.h>
+
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,13 @@ std::string OwnProgramPath() {
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return {};
     return std::string(path, static_cast<size_t>(n));
+}
+
+std::string ProgramBeside(const std::string& name) {
+    const std::string own = OwnProgramPath();
+    const size_t slash = own.find_last_of("/\\");
+    if (slash == std::string::npos) return {};
+    return own.substr(0, slash + 1) + name;
 }
 
 }  // namespace platform::process

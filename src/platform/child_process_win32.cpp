@@ -21,8 +21,8 @@ namespace {
 
 std::wstring Wide(const std::string& utf8) {
     if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                        nullptr, 0);
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(n), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
     return wide;
@@ -74,12 +74,11 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     if (!::CreatePipe(&sys->output, &writeEnd, &inherit, 0)) return false;
     ::SetHandleInformation(sys->output, HANDLE_FLAG_INHERIT, 0);
     sys->stop = ::CreateEventW(&inherit, TRUE, FALSE, nullptr);
-    HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &inherit, OPEN_EXISTING, 0, nullptr);
+    HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
     std::wstring line = Quoted(Wide(program));
     for (const std::string& arg : args) line += L" " + Quoted(Wide(arg));
-    const std::wstring stopText =
-        std::to_wstring(reinterpret_cast<uintptr_t>(sys->stop));
+    const std::wstring stopText = std::to_wstring(reinterpret_cast<uintptr_t>(sys->stop));
     ::SetEnvironmentVariableW(Wide(kStopEventVariable).c_str(), stopText.c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -145,12 +144,19 @@ std::string OwnProgramPath() {
     wchar_t path[MAX_PATH * 4];
     const DWORD n = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
     if (n == 0 || n >= std::size(path)) return {};
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), nullptr, 0,
-                                            nullptr, nullptr);
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<size_t>(bytes), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), utf8.data(), bytes, nullptr,
                           nullptr);
     return utf8;
+}
+
+std::string ProgramBeside(const std::string& name) {
+    const std::string own = OwnProgramPath();
+    const size_t slash = own.find_last_of("/\\");
+    if (slash == std::string::npos) return {};
+    return own.substr(0, slash + 1) + name + ".exe";
 }
 
 }  // namespace platform::process

@@ -46,19 +46,19 @@ INSTANTIATE_TEST_SUITE_P(
     Panels, LineOfPanelTest,
     ::testing::Values(LineCase{"udp 10.0.0.190:4017", true, true, "10.0.0.190", "4017", ""},
                       LineCase{"serial /dev/ttyUSB0", true, false, "", "", "/dev/ttyUSB0"},
-                      LineCase{"serial COM3", true, false, "", "", "COM3"},
-                      LineCase{"", false}, LineCase{"udp 10.0.0.190", false},
-                      LineCase{"udp 10.0.0.1999:4017", false}, LineCase{"udp 10.0.0.1:0", false},
-                      LineCase{"udp 10.0.0.1:65535", false}, LineCase{"udp 10.0.0.1:+80", false},
-                      LineCase{"udp --all:4017", false}, LineCase{"serial --udp", false},
-                      LineCase{"serial ", false}, LineCase{"tcp 10.0.0.1:80", false}));
+                      LineCase{"serial COM3", true, false, "", "", "COM3"}, LineCase{"", false},
+                      LineCase{"udp 10.0.0.190", false}, LineCase{"udp 10.0.0.1999:4017", false},
+                      LineCase{"udp 10.0.0.1:0", false}, LineCase{"udp 10.0.0.1:65535", false},
+                      LineCase{"udp 10.0.0.1:+80", false}, LineCase{"udp --all:4017", false},
+                      LineCase{"serial --udp", false}, LineCase{"serial ", false},
+                      LineCase{"tcp 10.0.0.1:80", false}));
 
 TEST(BatchPlanTest, WriteArgumentsKeepEachSiteInItsOwnFolder) {
     const auto udp = WriteArguments("/s/a b", *LineOfPanel("udp 10.0.0.9:4017"), "trace.txt");
-    EXPECT_EQ(udp, (std::vector<std::string>{"--dir", "/s/a b", "--trace",
-                                             (fs::path("/s/a b") / "trace.txt").string(),
-                                             "write", "--changed", "--udp", "10.0.0.9", "--dport",
-                                             "4017", "--sport", "0"}));
+    EXPECT_EQ(
+        udp, (std::vector<std::string>{
+                 "--dir", "/s/a b", "--trace", (fs::path("/s/a b") / "trace.txt").string(), "write",
+                 "--changed", "--udp", "10.0.0.9", "--dport", "4017", "--sport", "0"}));
     const auto serial = WriteArguments("/s/c", *LineOfPanel("serial /dev/ttyUSB1"), "t");
     EXPECT_EQ(std::vector<std::string>(serial.end() - 2, serial.end()),
               (std::vector<std::string>{"--port", "/dev/ttyUSB1"}));
@@ -157,10 +157,11 @@ TEST_F(BatchWriteTest, NoMoreThanTheParallelLimitRunAtOnce) {
 }
 
 TEST_F(BatchWriteTest, SerialSitesOnOneDeviceGoOneAfterAnother) {
-    BatchWrite batch(program_,
-                     {Site("a", "ok", "serial /dev/ttyUSB0"), Site("b", "ok", "serial /dev/ttyUSB0"),
-                      Site("c", "ok", "serial /dev/ttyUSB1")},
-                     4, "t");
+    BatchWrite batch(
+        program_,
+        {Site("a", "ok", "serial /dev/ttyUSB0"), Site("b", "ok", "serial /dev/ttyUSB0"),
+         Site("c", "ok", "serial /dev/ttyUSB1")},
+        4, "t");
     EXPECT_EQ(RunToEnd(batch), 2u);  // one a device
     const auto& runs = batch.Runs();
     EXPECT_GE(runs[1].startMs, runs[0].endMs);

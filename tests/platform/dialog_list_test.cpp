@@ -36,9 +36,8 @@ class ListDialog : public Dialog {
         OnColumnClick(kList, [this] {
             events.push_back("column" + std::to_string(ListClickedColumn(kList)));
         });
-        OnActivate(kList, [this] {
-            events.push_back("open" + std::to_string(ListActivatedRow(kList)));
-        });
+        OnActivate(kList,
+                   [this] { events.push_back("open" + std::to_string(ListActivatedRow(kList))); });
         OnClicked(kButton, [this] { events.push_back("button"); });
     }
     std::vector<std::string> events;
