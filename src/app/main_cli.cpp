@@ -14,6 +14,7 @@
 #include "app/cli_import.h"
 #include "app/cli_options.h"
 #include "app/cli_session.h"
+#include "app/cli_sites.h"
 #include "app/version.h"
 #include "platform/process.h"
 
@@ -42,6 +43,11 @@ int main(int argc, char** argv) {
     if (o.command == Command::ImportZones) o.importPath = process::AbsolutePath(o.importPath);
     if (o.tracePath) o.tracePath = process::AbsolutePath(*o.tracePath);
     if (o.command == Command::Diff) return RunDiff(o.diffPaths[0], o.diffPaths[1]);
+    if (o.command == Command::Sites) return RunSites(o.sitesRoot, *o.format);
+    if (o.batch) {
+        process::CatchInterrupts();
+        return RunBatchWrite(o.siteFolders, *o.parallel);
+    }
     if (!o.dir.empty() && !process::ChangeDirectory(o.dir)) {
         std::fprintf(stderr, "%s: --dir: cannot enter '%s'\nTry '%s --help'.\n", kProgram,
                      o.dir.c_str(), kProgram);
