@@ -5,8 +5,8 @@
 #include "app/main_window.h"
 #include "app/site.h"
 #include "app/site_overview.h"
-#include "platform/child_process.h"
-#include "platform/folders.h"
+#include "platform/system/child_process.h"
+#include "platform/system/folders.h"
 
 namespace app {
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <variant>
 
-#include "app/cli_import.h"
 #include "app/compare_dialog.h"
 #include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
 #include "app/record_controls.h"
-#include "platform/process.h"
+#include "documents/zone_table.h"
+#include "platform/system/process.h"
 
 namespace app {
 
@@ -104,7 +104,8 @@ void MainWindow::OnTraceCheck() {
 
 void MainWindow::ImportZoneTable() {
     const std::string path = platform::process::AbsolutePath(kZoneTableFileName);
-    const cli::ImportResult result = cli::ImportZoneFile(path, Records().Keeper().imagePath);
+    const documents::ImportResult result =
+        documents::ImportZoneFile(path, Records().Keeper().imagePath);
     if (result.imported) {
         MessageBox("防区表已导入: " + path);
         return;

@@ -5,7 +5,7 @@
 
 #include "app/record_actions.h"
 #include "app/site_overview_ids.h"
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 using namespace office;
 

@@ -10,8 +10,8 @@
 
 #include "office/batch_write.h"
 #include "office/site_table.h"
-#include "platform/dialog.h"
-#include "platform/dialog_template.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_template.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/text_rules.h"
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 namespace office {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "office/site_table.h"
-#include "platform/child_process.h"
+#include "platform/system/child_process.h"
 
 namespace office {
 

@@ -7,8 +7,8 @@
 #include "download/record_keeper.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
-#include "platform/direct_file.h"
-#include "platform/folders.h"
+#include "platform/system/direct_file.h"
+#include "platform/system/folders.h"
 
 using namespace download;
 namespace folders = platform::folders;

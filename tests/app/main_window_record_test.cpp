@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_export.h"
 #include "app/compare_dialog.h"
 #include "app/item_boxes.h"
 #include "app/record_actions.h"
 #include "app/record_controls.h"
+#include "documents/zone_table.h"
 #include "download/e2e_fixture.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
@@ -169,7 +169,7 @@ TEST_F(RecordWindowTest, ReportAndTraceAreFilesBesideTheImage) {
 TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableBesideTheImage) {
     OpenWindow();  // makes the factory image
     const Bytes factory = e2e::ReadFileBytes(kImageFileName);
-    std::string table = app::cli::ExportCsv(app::ImageView(factory));
+    std::string table = documents::ExportCsv(documents::ImageView(factory));
     const std::string before = "000设备防区1";
     const size_t at = table.find(before);
     ASSERT_NE(at, std::string::npos);

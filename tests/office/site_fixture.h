@@ -12,7 +12,7 @@
 #include "download/panel_record.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 namespace officetest {
 
