@@ -202,7 +202,7 @@ int RunBatchWrite(const std::vector<std::string>& given, size_t parallel) {
     std::printf("Writing %zu sites, only what each panel lacks, at most %zu at once\n",
                 plan.runs.size(), parallel);
     std::fflush(stdout);
-    BatchWrite batch(program, std::move(plan.runs), parallel, kTraceFileName);
+    BatchWrite batch(program, std::move(plan.runs), parallel, app::kTraceFileName);
     batch.onEnded = [&batch](size_t i) { PrintEnded(batch.Runs()[i]); };
     bool interrupted = false;
     while (!batch.Finished()) {
