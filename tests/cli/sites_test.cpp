@@ -69,21 +69,23 @@ size_t Count(const std::string& text, const std::string& part) {
 
 class CliSitesTest : public ::testing::Test {
   protected:
-    // A site whose image differs from every other site's in its first frame, and whose
-    // record names panel without the panel holding anything yet.
-    std::string Site(const std::string& name, const std::string& panel) {
+    // A site whose image differs from every other site's in its last frame, and whose
+    // record names panel, the panel lacking the last pending frames of all parameters.
+    std::string Site(const std::string& name, const std::string& panel,
+                     size_t pending = AllFrames().size()) {
         const std::string site = root / name;
         MakeSite(site);
         WriteMark(site, static_cast<uint8_t>(0x41 + sites_.size()));
-        if (!panel.empty()) RecordWrite(site, panel, 0, WriteOutcome::Done);
+        if (!panel.empty()) {
+            RecordWrite(site, panel, AllFrames().size() - pending, WriteOutcome::Done);
+        }
         sites_.push_back(site);
         return site;
     }
-    // A byte of the site's first frame that tells the sites apart.
     static void WriteMark(const std::string& site, uint8_t mark) {
         model::ConfigImage image;
         ASSERT_TRUE(image.OpenWrite(ImageOf(site)));
-        ASSERT_TRUE(image.WriteAt(AllFrames().front().address, &mark, 1));
+        ASSERT_TRUE(image.WriteAt(AllFrames().back().address, &mark, 1));
         ASSERT_TRUE(image.Close());
     }
     uint16_t Panel(panelsim::SimOptions options = {}) {
@@ -93,14 +95,17 @@ class CliSitesTest : public ::testing::Test {
         EXPECT_NE(port, 0) << error;
         return port;
     }
-    // The panel holds exactly the site's image in every frame of all parameters.
-    static void ExpectPanelHoldsSite(const panelsim::PanelSimServer& panel, const std::string& site) {
+    // The panel holds exactly the site's image in the last frames of all parameters.
+    static void ExpectPanelHoldsSite(const panelsim::PanelSimServer& panel, const std::string& site,
+                                     size_t frames) {
         const auto memory = panel.Memory();
         const auto image = ReadImage(site);
-        for (const auto& frame : AllFrames()) {
-            const auto data = download::FrameData(frame, image, {});
-            ASSERT_TRUE(std::equal(data.begin(), data.end(), memory.begin() + frame.address))
-                << site << " at " << frame.address;
+        const auto plan = AllFrames();
+        for (auto frame = plan.end() - static_cast<std::ptrdiff_t>(frames); frame != plan.end();
+             ++frame) {
+            const auto data = download::FrameData(*frame, image, {});
+            ASSERT_TRUE(std::equal(data.begin(), data.end(), memory.begin() + frame->address))
+                << site << " at " << frame->address;
         }
     }
     static std::vector<download::WriteEntry> Writes(const std::string& site) {
@@ -185,14 +190,16 @@ TEST_F(CliSitesTest, SitesWithoutAKnownPanelRefuseTheBatchBeforeAnythingStarts) 
 
 // One healthy panel, one silent from the start, one busy, one answering from another
 // port, all written together: each ends on its own, each panel holds only its own site.
+// A few frames a site keep the busy panel's reply frames (150 ms apart) short.
 TEST_F(CliSitesTest, FaultyPanelsEndOnlyTheirOwnSitesAndNothingCrosses) {
+    constexpr size_t kPending = 4;
     panelsim::SimOptions silent, busy, otherPort;
     silent.silentAfter = 0;
     busy.busyAnswers = 2;
     otherPort.answerFromOtherPort = true;
     const std::vector<uint16_t> ports = {Panel(), Panel(silent), Panel(busy), Panel(otherPort)};
     const std::vector<std::string> names = {"healthy", "silent", "busy", "other-port"};
-    for (size_t i = 0; i < ports.size(); ++i) Site(names[i], PanelName(ports[i]));
+    for (size_t i = 0; i < ports.size(); ++i) Site(names[i], PanelName(ports[i]), kPending);
     const CliRun run = RunCli({"write", "--changed", "--sites", root.Path().string(), "--parallel",
                             std::to_string(ports.size())});
     EXPECT_EQ(run.exitCode, cli::kExitFailed) << run.output;
@@ -203,7 +210,8 @@ TEST_F(CliSitesTest, FaultyPanelsEndOnlyTheirOwnSitesAndNothingCrosses) {
         EXPECT_EQ(writes.back().outcome, fails ? WriteOutcome::Failed : WriteOutcome::Done)
             << names[i] << "\n" << run.output;
         EXPECT_EQ(writes.back().link, PanelName(ports[i]));
-        if (!fails) ExpectPanelHoldsSite(*panels_[i], sites_[i]);
+        if (!fails) ExpectPanelHoldsSite(*panels_[i], sites_[i], kPending);
+        if (!fails) EXPECT_EQ(panels_[i]->GetCounters().stored, kPending) << names[i];
         // Each site traced its own run, into its own folder, over its own panel's port.
         std::ifstream trace(fs::path(sites_[i]) / "PanelCfgV20-trace.txt");
         const std::string traced(std::istreambuf_iterator<char>(trace), {});
