@@ -37,7 +37,8 @@ size_t DisplayWidth(const std::string& utf8) {
 std::string TextTable(const std::vector<std::vector<std::string>>& rows) {
     std::vector<size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows) {
-        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+        for (size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
     }
     std::string text;
     for (const auto& row : rows) {
@@ -92,8 +93,8 @@ std::string JsonSite(const SiteStatus& site, const std::vector<std::string>& cel
         }
     }
     out += std::string(", \"never_written\": ") + (site.neverWritten ? "true" : "false");
-    return out + std::string(", \"needs_attention\": ") + (NeedsAttention(site) ? "true" : "false") +
-           "}";
+    return out + std::string(", \"needs_attention\": ") +
+           (NeedsAttention(site) ? "true" : "false") + "}";
 }
 
 std::vector<std::string> Headings() {
@@ -191,7 +192,8 @@ std::vector<std::string> SitesOf(const std::vector<std::string>& given) {
 
 int RunBatchWrite(const std::vector<std::string>& given, size_t parallel) {
     const std::vector<std::string> found = SitesOf(given);
-    if (found.empty()) return Fail("write --sites: no site (a folder holding PanelCfgV20.pel) there");
+    if (found.empty())
+        return Fail("write --sites: no site (a folder holding PanelCfgV20.pel) there");
     std::vector<SiteStatus> sites;
     for (const std::string& folder : found) sites.push_back(ReadSite(folder));
     BatchPlan plan = PlanBatch(sites);

@@ -35,7 +35,7 @@ struct CliRun {
 // The command line started with args; interrupt, when set, is asked once the output holds
 // it whether to send Ctrl-C now.
 CliRun RunCli(const std::vector<std::string>& args,
-           const std::function<bool(const std::string&)>& interrupt = {}) {
+              const std::function<bool(const std::string&)>& interrupt = {}) {
     platform::process::ChildProcess cli;
     CliRun run;
     if (!cli.Start(PANELCFG_CLI, args)) {
@@ -134,9 +134,9 @@ TEST_F(CliSitesTest, SitesPrintsEveryFormatAndExitsOneWhenASiteNeedsLooking) {
         const char* format;
         const char* mustHold;
     };
-    for (const FormatCase& c : {FormatCase{"text", office::kNeverWrittenText},
-                                FormatCase{"csv", "site,panel,last_write"},
-                                FormatCase{"json", "\"pending_frames\": null"}}) {
+    for (const FormatCase& c :
+         {FormatCase{"text", office::kNeverWrittenText}, FormatCase{"csv", "site,panel,last_write"},
+          FormatCase{"json", "\"pending_frames\": null"}}) {
         const CliRun run = RunCli({"sites", root.Path().string(), "--format", c.format});
         EXPECT_EQ(run.exitCode, cli::kExitFailed) << c.format << run.output;
         EXPECT_NE(run.output.find(c.mustHold), std::string::npos) << c.format << run.output;
@@ -160,7 +160,8 @@ TEST_F(CliSitesTest, BadOfficeArgumentsTouchNothing) {
         {"--dir", site, "sites", "x"},
         {"write", "--sites", site},
         {"write", "--changed", "--sites"},
-        {"write", "--changed", "--sites", site, "--udp", "127.0.0.1", "--dport", "9", "--sport", "0"},
+        {"write", "--changed", "--sites", site, "--udp", "127.0.0.1", "--dport", "9", "--sport",
+         "0"},
         {"write", "--changed", "--sites", site, "--all"},
         {"write", "--changed", "--sites", site, "--trace", "t.txt"},
         {"write", "--changed", "--sites", site, "--parallel", "0"},
@@ -201,14 +202,15 @@ TEST_F(CliSitesTest, FaultyPanelsEndOnlyTheirOwnSitesAndNothingCrosses) {
     const std::vector<std::string> names = {"healthy", "silent", "busy", "other-port"};
     for (size_t i = 0; i < ports.size(); ++i) Site(names[i], PanelName(ports[i]), kPending);
     const CliRun run = RunCli({"write", "--changed", "--sites", root.Path().string(), "--parallel",
-                            std::to_string(ports.size())});
+                               std::to_string(ports.size())});
     EXPECT_EQ(run.exitCode, cli::kExitFailed) << run.output;
     for (size_t i = 0; i < ports.size(); ++i) {
         const bool fails = names[i] == "silent";
         const auto writes = Writes(sites_[i]);
         ASSERT_EQ(writes.size(), 2u) << names[i];
         EXPECT_EQ(writes.back().outcome, fails ? WriteOutcome::Failed : WriteOutcome::Done)
-            << names[i] << "\n" << run.output;
+            << names[i] << "\n"
+            << run.output;
         EXPECT_EQ(writes.back().link, PanelName(ports[i]));
         if (!fails) ExpectPanelHoldsSite(*panels_[i], sites_[i], kPending);
         if (!fails) EXPECT_EQ(panels_[i]->GetCounters().stored, kPending) << names[i];
