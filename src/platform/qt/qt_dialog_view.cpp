@@ -60,6 +60,8 @@ void SyncList(QTreeWidget* list, const ControlState& s) {
             std::binary_search(s.selectedRows.begin(), s.selectedRows.end(), row);
         if (item->isSelected() != selected) item->setSelected(selected);
     }
+    // Columns as wide as their widest text, so that times and addresses show whole.
+    for (int col = 0; col < columns; ++col) list->resizeColumnToContents(col);
 }
 
 void SyncCombo(QComboBox* c, const ControlState& s) {
