@@ -2,10 +2,14 @@
 
 #include <cstdio>
 
+#include "app/version.h"
 #include "documents/diff.h"
+#include "documents/handover_html.h"
 #include "documents/report.h"
 #include "documents/zone_table.h"
+#include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "platform/system/process.h"
 
 using namespace documents;
 using namespace model;
@@ -27,14 +31,25 @@ int RunDiff(const std::string& before, const std::string& after) {
     return lines.empty() ? kExitOk : kExitFailed;
 }
 
-int RunExport(Format format, bool showPasswords) {
+int RunExport(Format format, bool showPasswords, const std::optional<std::string>& output) {
     const auto bytes = ReadImageOrSite(".");
     if (!bytes) return Fail(std::string("cannot read ") + kImageFileName);
     const ImageView image(*bytes);
-    const std::string out = format == Format::Csv    ? ExportCsv(image)
-                            : format == Format::Json ? ExportJson(image, showPasswords)
-                                                     : ExportText(image, showPasswords);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    const std::string site = platform::process::CurrentDirectory();
+    const std::string out =
+        format == Format::Csv    ? ExportCsv(image)
+        : format == Format::Json ? ExportJson(image, showPasswords)
+        : format == Format::Html
+            ? HandoverHtml(image, SiteFacts(site, panel_link::WallClockMs(), app::kVersion),
+                           showPasswords)
+            : ExportText(image, showPasswords);
+    if (!output && format != Format::Html) {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return kExitOk;
+    }
+    const std::string path = platform::process::AbsolutePath(output.value_or(kHandoverFileName));
+    if (!SaveOwnerOnly(path, out)) return Fail("cannot write " + path);
+    std::printf("written to %s\n", path.c_str());
     return kExitOk;
 }
 

@@ -157,6 +157,7 @@ TEST_F(CliSitesTest, BadOfficeArgumentsTouchNothing) {
         {"sites"},
         {"sites", "x", "y"},
         {"sites", "x", "--show-passwords"},
+        {"sites", "x", "--format", "html"},
         {"--dir", site, "sites", "x"},
         {"write", "--sites", site},
         {"write", "--changed", "--sites"},
