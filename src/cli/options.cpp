@@ -406,7 +406,6 @@ ParseResult CheckSitesCommand(ParseState& s) {
     if (s.positional.size() > 2) return Usage("unexpected argument '" + s.positional[2] + "'");
     if (s.o.showPasswords) return Usage("--show-passwords belongs to 'export'");
     if (!s.o.dir.empty()) return Usage("sites names its folder itself: leave out --dir");
-    if (s.o.outputPath) return Usage("--output belongs to 'export'");
     if (s.o.format == Format::Html) return Usage("sites prints text, csv or json");
     s.o.sitesRoot = s.positional[1];
     if (!s.o.format) s.o.format = Format::Text;
