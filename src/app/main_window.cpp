@@ -44,7 +44,8 @@ constexpr int kTransportControls[] = {kStartUdpButton, kSerialRadio,         kIp
 constexpr int kUdpControls[] = {kDeviceIpEdit, kDestinationPortEdit, kSourcePortEdit,
                                 kStartUdpButton};
 // A run holds the site's files: no switching site under it.
-constexpr int kSiteControls[] = {kOpenSiteButton, kSaveSiteAsButton, kRecentSitesBox};
+constexpr int kSiteControls[] = {kOpenSiteButton, kSaveSiteAsButton, kRecentSitesBox,
+                                 kOverviewButton};
 
 constexpr const char* kDefaultDeviceIp = "10.0.0.190";
 constexpr const char* kDefaultUdpPort = "4017";
@@ -129,6 +130,7 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
         AboutBox about;
         about.DoModal();
     });
+    OnClicked(kOverviewButton, [this] { OnOverview(); });
     using Job = DownloadRun::Job;
     const std::pair<int, Job> jobs[] = {{kWriteNamesButton, Job::Names},
                                         {kWriteSelectedButton, Job::SelectedItems},

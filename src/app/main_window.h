@@ -66,6 +66,10 @@ class MainWindow : public platform::Dialog {
     // The recent sites, the current one first, as the recent-sites box lists them.
     const std::vector<std::string>& RecentSites() const { return settings_.recentSites; }
 
+    // The command line 站点总览 writes each site with: the one installed beside this
+    // program unless set (tests give the one they built).
+    void UseCommandLine(std::string program) { cliProgram_ = std::move(program); }
+
     // The panel record and the trace of this window's runs.
     RecordActions& Records();
     // Starts a write job as its button does, with the groups a selected-items job writes.
@@ -107,6 +111,8 @@ class MainWindow : public platform::Dialog {
     void OnOpenSite();
     void OnSaveSiteAs();
     void OnRecentSite();
+    // 站点总览 (main_window_overview.cpp); a site chosen there is opened here.
+    void OnOverview();
     // Makes folder the current site; a folder without an image gets the factory image,
     // after a question unless it is empty. False when the site stays as it was.
     bool SwitchToSite(const std::string& folder);
@@ -115,6 +121,7 @@ class MainWindow : public platform::Dialog {
 
     std::string settingsPath_;
     WindowSettings settings_;
+    std::string cliProgram_;
 
     // The panel record's controls (main_window_record.cpp).
     void BindRecordControls();

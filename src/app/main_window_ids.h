@@ -63,6 +63,8 @@ inline constexpr int kOpenSiteButton = 1170;
 inline constexpr int kSaveSiteAsButton = 1171;
 // The recent sites, the current one first; choosing one opens it.
 inline constexpr int kRecentSitesBox = 1172;
+// "站点总览": every site below a folder, and several written at once.
+inline constexpr int kOverviewButton = 1173;
 
 // Opens the About box, which the system menu also offers.
 inline constexpr int kAboutButton = 1173;

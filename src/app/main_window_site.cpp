@@ -115,6 +115,8 @@ WindowSettings MainWindow::CurrentSettings() const {
         if (GetCheck(box.controlId)) s.items.push_back(box.cliKey);
     }
     s.recentSites = settings_.recentSites;
+    s.overviewFolder = settings_.overviewFolder;
+    s.parallelWrites = settings_.parallelWrites;
     return s;
 }
 

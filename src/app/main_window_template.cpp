@@ -118,8 +118,10 @@ void AddSite(DialogTemplate& d) {
         kDown;
     d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {95, y + 10, 70, 16}).anchor =
         kDown;
-    d.Label("最近站点：", {175, y + 13, 50, 10}, platform::kAlignRight).anchor = kDown;
-    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {230, y + 11, 272, 120}).anchor = kDownWide;
+    d.Add(ControlKind::PushButton, kOverviewButton, "站点总览", {173, y + 10, 70, 16}).anchor =
+        kDown;
+    d.Label("最近站点：", {251, y + 13, 50, 10}, platform::kAlignRight).anchor = kDown;
+    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {306, y + 11, 196, 120}).anchor = kDownWide;
     d.Add(ControlKind::PushButton, kAboutButton, "关于", {520, y + 10, 60, 16}).anchor = kDownRight;
 }
 

@@ -55,6 +55,11 @@ void Apply(WindowSettings& s, std::string_view key, std::string_view value) {
             if (comma > start) s.items.emplace_back(value.substr(start, comma - start));
             start = comma + 1;
         }
+    } else if (key == "overview_folder") {
+        if (IsAbsoluteFolder(value)) s.overviewFolder = std::string(value);
+    } else if (key == "parallel_writes") {
+        // At most five digits, as a port: the overview keeps it within its own limit.
+        if (IsPortNumber(value)) s.parallelWrites = std::stoul(std::string(value));
     } else if (key == "recent_site") {
         if (IsAbsoluteFolder(value) && s.recentSites.size() < kMaxRecentSites &&
             std::find(s.recentSites.begin(), s.recentSites.end(), value) == s.recentSites.end()) {
@@ -112,6 +117,8 @@ std::string FormatSettings(const WindowSettings& s) {
     }
     line("items", items);
     for (const std::string& site : s.recentSites) line("recent_site", site);
+    line("overview_folder", s.overviewFolder);
+    if (s.parallelWrites != 0) line("parallel_writes", std::to_string(s.parallelWrites));
     return out;
 }
 

@@ -4,6 +4,7 @@
 // configuration folder, never in the image: a site folder handed to a colleague carries
 // the panel's parameters, not this PC's port names.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ struct WindowSettings {
     std::string sourcePort;
     std::vector<std::string> items;        // item boxes by their command-line names
     std::vector<std::string> recentSites;  // absolute folders, the most recent first
+    // 站点总览: the folder it lists (absolute; empty: the parent of the current site) and
+    // how many sites it writes at once (0: the default).
+    std::string overviewFolder;
+    size_t parallelWrites = 0;
 
     bool operator==(const WindowSettings&) const = default;
 };

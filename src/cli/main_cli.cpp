@@ -15,6 +15,7 @@
 #include "cli/session.h"
 #include "platform/system/console.h"
 #include "platform/system/path.h"
+#include "cli/sites.h"
 #include "platform/system/process.h"
 
 namespace console = platform::console;
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
     if (o.tracePath) o.tracePath = process::AbsolutePath(*o.tracePath);
     if (o.outputPath) o.outputPath = process::AbsolutePath(*o.outputPath);
     if (o.command == Command::Diff) return RunDiff(o.diffPaths[0], o.diffPaths[1]);
+    if (o.command == Command::Sites) return RunSites(o.sitesRoot, *o.format);
+    if (o.batch) {
+        process::CatchInterrupts();
+        return RunBatchWrite(o.siteFolders, *o.parallel);
+    }
     if (!o.dir.empty() && !process::ChangeDirectory(o.dir)) {
         console::Print(console::Stream::Err, "%s: --dir: cannot enter '%s'\nTry '%s --help'.\n",
                        kProgram, platform::SystemPath(o.dir).Shown().c_str(), kProgram);

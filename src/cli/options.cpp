@@ -8,6 +8,7 @@
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "link/udp_channel.h"
+#include "office/batch_write.h"
 #include "platform/system/console.h"
 
 namespace console = platform::console;
@@ -192,6 +193,22 @@ std::string ApplyTrace(ParseState& s, std::string_view, const std::string& value
     return "";
 }
 
+std::string ApplySites(ParseState& s, std::string_view, const std::string&) {
+    s.o.batch = true;
+    return "";
+}
+
+std::string ApplyParallel(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.parallel) return "--parallel given twice";
+    const auto n = ParseWholeNumber(value, static_cast<int64_t>(office::kMaxParallel));
+    if (!n || *n == 0) {
+        return "--parallel needs a number of sites from 1 to " +
+               std::to_string(office::kMaxParallel);
+    }
+    s.o.parallel = static_cast<size_t>(*n);
+    return "";
+}
+
 std::string ApplyYes(ParseState& s, std::string_view, const std::string&) {
     s.o.confirmed = true;
     return "";
@@ -247,6 +264,16 @@ constexpr CliOption kOptions[] = {
      "instead of a job: the last write that failed or was stopped,\n"
      "only the frames the panel did not accept",
      false},
+    {"--sites", nullptr, ArgKind::Flag, ApplySites, Section::Job, "--sites",
+     "with --changed, instead of a transport: write every site the\n"
+     "folders after 'write' name (a site, or the sites below a\n"
+     "folder) into the panel its record names, each as a run of its\n"
+     "own in its folder (its record, trace and lock), several at once",
+     false},
+    {"--parallel", nullptr, ArgKind::Value, ApplyParallel, Section::Job, "--parallel N",
+     "with --sites: at most N sites at once (default 4); serial sites\n"
+     "on one device always one after another",
+     false},
     {"--com", nullptr, ArgKind::Value, ApplyCom, Section::Transport, "--com N",
      "serial port COM N, N from 1 to 8, at 9600 baud. Its device is\n"
      "the path in the environment variable PANEL_COMN when set\n"
@@ -295,8 +322,26 @@ const CliOption* FindOption(std::string_view name) {
 
 ParseResult Usage(std::string error) { return {std::nullopt, std::move(error)}; }
 
+// write --changed --sites FOLDER...: no transport or job of its own, each site's own.
+ParseResult CheckBatchWrite(const ParseState& s) {
+    Options o = s.o;
+    if (!o.changedOnly) return Usage("--sites writes only what each panel lacks: add --changed");
+    if (o.job || o.resume || HasTransport(o) || o.destinationPort || o.sourcePort || o.tracePath) {
+        return Usage(
+            "--sites takes no job, transport or --trace: each site goes to the panel its record "
+            "names, traced into its own folder");
+    }
+    if (!o.dir.empty()) return Usage("--sites names its folders itself: leave out --dir");
+    if (s.positional.size() < 2) return Usage("--sites needs at least one FOLDER after 'write'");
+    o.siteFolders.assign(s.positional.begin() + 1, s.positional.end());
+    if (!o.parallel) o.parallel = office::kDefaultParallel;
+    return {o, ""};
+}
+
 ParseResult CheckWrite(const ParseState& s) {
     const Options& o = s.o;
+    if (o.batch) return CheckBatchWrite(s);
+    if (o.parallel) return Usage("--parallel belongs to --sites");
     if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
     if (o.resume && (o.job || o.changedOnly)) {
         return Usage("--resume repeats the last unfinished write: give no job and no --changed");
@@ -322,7 +367,8 @@ ParseResult CheckWrite(const ParseState& s) {
     return {checked, ""};
 }
 
-constexpr const char* kCommandList = "write, defaults, verify-dump, diff, export or import-zones";
+constexpr const char* kCommandList =
+    "write, defaults, verify-dump, diff, export, import-zones or sites";
 
 struct CommandName {
     const char* word;
@@ -336,6 +382,7 @@ constexpr CommandName kCommands[] = {
     {"diff", Command::Diff},
     {"export", Command::Export},
     {"import-zones", Command::ImportZones},
+    {"sites", Command::Sites},
 };
 
 // The commands that only read or edit the image: their file arguments and options.
@@ -355,6 +402,17 @@ ParseResult CheckImageCommand(ParseState& s) {
     if (o.command == Command::ImportZones) o.importPath = p[1];
     if (o.command == Command::Export && !o.format) o.format = Format::Text;
     return {o, ""};
+}
+
+ParseResult CheckSitesCommand(ParseState& s) {
+    if (s.positional.size() < 2) return Usage("sites needs the ROOT folder to look in");
+    if (s.positional.size() > 2) return Usage("unexpected argument '" + s.positional[2] + "'");
+    if (s.o.showPasswords) return Usage("--show-passwords belongs to 'export'");
+    if (!s.o.dir.empty()) return Usage("sites names its folder itself: leave out --dir");
+    if (s.o.format == Format::Html) return Usage("sites prints text, csv or json");
+    s.o.sitesRoot = s.positional[1];
+    if (!s.o.format) s.o.format = Format::Text;
+    return {s.o, ""};
 }
 
 ParseResult CheckDumpCommand(ParseState& s) {
@@ -377,12 +435,14 @@ ParseResult Finish(ParseState& s) {
     o.command = found->command;
     if (o.command == Command::Help) return {o, ""};
     const bool writeOptions = o.job || HasTransport(o) || o.destinationPort || o.sourcePort ||
-                              o.timeoutMs || o.changedOnly || o.resume || o.tracePath;
+                              o.timeoutMs || o.changedOnly || o.resume || o.tracePath ||
+                              o.batch || o.parallel;
     if (o.command != Command::Write && writeOptions) {
         return Usage("job, transport and --timeout options belong to 'write'");
     }
     if (o.command != Command::Defaults && o.confirmed) return Usage("--yes belongs to 'defaults'");
-    if (o.command != Command::Export && (o.format || o.showPasswords)) {
+    const bool formats = o.command == Command::Export || o.command == Command::Sites;
+    if (!formats && (o.format || o.showPasswords)) {
         return Usage("--format and --show-passwords belong to 'export'");
     }
     if (o.command != Command::Export && o.outputPath) {
@@ -403,6 +463,8 @@ ParseResult Finish(ParseState& s) {
             return {o, ""};
         case Command::VerifyDump:
             return CheckDumpCommand(s);
+        case Command::Sites:
+            return CheckSitesCommand(s);
         default:
             return CheckImageCommand(s);
     }
@@ -496,6 +558,8 @@ constexpr const char* kHelpHead = R"(Usage: panelcfg-cli [--dir DIR] [--timeout 
   or:  panelcfg-cli diff A B
   or:  panelcfg-cli [--dir DIR] export [--format text|csv|json|html] [--show-passwords] [-o FILE]
   or:  panelcfg-cli [--dir DIR] import-zones FILE.csv
+  or:  panelcfg-cli sites ROOT [--format text|csv|json]
+  or:  panelcfg-cli write --changed --sites ROOT|DIR... [--parallel N]
   or:  panelcfg-cli --help
   or:  panelcfg-cli --version
 
@@ -544,6 +608,21 @@ import-zones FILE.csv
   valid UTF-8) into the image. The file is checked whole first: any bad row refuses
   the import, every error is listed with its line and nothing is written. An empty
   type or linkage cell keeps what the image holds.
+
+sites ROOT [--format text|csv|json]
+  Lists every site below ROOT (a folder holding PanelCfgV20.pel, at most 4 levels
+  down; links to folders are not followed): its panel, its last write (when, what,
+  how it ended), how many frames a changed-only write of all parameters would send
+  (未写入过 when never written) and whether another program holds its image. Reads
+  only; a site that cannot be read is listed with the reason. Exit status 1 when a
+  site has changes its panel lacks, a last write that did not complete, or a part
+  that could not be read; otherwise 0.
+
+write --changed --sites ROOT|DIR... [--parallel N]
+  Writes every site named (or found below a folder) into the panel its record
+  names, only what that panel lacks. Sites without a known panel refuse the whole
+  batch before anything starts. One line per site as it ends, a table at the end;
+  exit status 0 only when every site completed. Ctrl-C stops every site cleanly.
 
 Options:
 )";

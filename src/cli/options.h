@@ -17,7 +17,17 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInterrupted = 130;
 
-enum class Command { Help, Version, Write, Defaults, VerifyDump, Diff, Export, ImportZones };
+enum class Command {
+    Help,
+    Version,
+    Write,
+    Defaults,
+    VerifyDump,
+    Diff,
+    Export,
+    ImportZones,
+    Sites
+};
 enum class Format { Text, Csv, Json, Html };
 enum class Job { Names, Items, All, Boot, Voice };
 
@@ -47,6 +57,11 @@ struct Options {
     // The last unfinished write again, only what the panel did not accept.
     bool resume = false;
     std::optional<std::string> tracePath;  // every frame and answer into this file
+    // write --sites: the sites (or folders of sites) written together, each into its own
+    // panel, at most parallel at once
+    bool batch = false;
+    std::vector<std::string> siteFolders;
+    std::optional<size_t> parallel;
     // defaults
     bool confirmed = false;
     // verify-dump
@@ -60,6 +75,8 @@ struct Options {
     std::optional<std::string> outputPath;
     // import-zones
     std::string importPath;
+    // sites: the folder whose sites are listed
+    std::string sitesRoot;
 };
 
 // Either the options or the reason they are refused.

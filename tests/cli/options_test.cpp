@@ -157,7 +157,7 @@ TEST_P(CliOptionsRefuseTest, GivesTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliOptionsRefuseTest,
     ::testing::Values(
-        Refused{{}, "no command given: write, defaults, verify-dump, diff, export or import-zones"},
+        Refused{{}, "no command given: write, defaults, verify-dump, diff, export, import-zones or sites"},
         Refused{{"-h=1"}, "unknown option '-h=1'"}, Refused{{"--help=1"}, "--help takes no value"},
         Refused{{"--frob=1", "write"}, "--frob takes no value"},
         Refused{{"write", "--dir"}, "--dir needs a value"},
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"verify-dump", "--yes", "a"}, "--yes belongs to 'defaults'"},
         Refused{{"erase"},
                 "unknown command 'erase': use write, defaults, verify-dump, diff, "
-                "export or import-zones"}));
+                "export, import-zones or sites"}));
 
 TEST(CliOptionsJobs, EachJobPressesItsOwnButton) {
     struct Case {

@@ -578,6 +578,7 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithAReason) {
         {{"--udp", "127.0.0.1:0", "--baud", "9600"}, "needs --pty"},
         {{"--baud=9600", "--udp", "127.0.0.1:0"}, "needs --pty"},
         {{"--baud", "9600"}, "--udp ADDR:PORT or --pty"},
+        {{"--pty", "--answer-from-other-port"}, "needs --udp"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -592,7 +593,7 @@ TEST(CommandLineTest, EveryOptionReachesTheSimulator) {
     auto parsed = ParseCommandLine(
         {"--udp", "127.0.0.2:0x1F90", "--code=ABC123", "--busy", "3", "--accept-fc", "--drop-every",
          "4", "--silent-after", "0", "--bad-checksum-code", "0x33", "--delay=250",
-         "--ignore-replies", "--dump", "mem.bin", "--log", "f.log"},
+         "--ignore-replies", "--answer-from-other-port", "--dump", "mem.bin", "--log", "f.log"},
         "ZZZZZZ");
     ASSERT_TRUE(parsed.commandLine) << parsed.error;
     const CommandLine& line = *parsed.commandLine;
@@ -607,6 +608,7 @@ TEST(CommandLineTest, EveryOptionReachesTheSimulator) {
     EXPECT_EQ(line.sim.badChecksumCode, 0x33);
     EXPECT_EQ(line.sim.answerDelay, std::chrono::milliseconds(250));
     EXPECT_FALSE(line.sim.answerReplies);
+    EXPECT_TRUE(line.sim.answerFromOtherPort);
     EXPECT_EQ(line.dumpPath, "mem.bin");
     EXPECT_EQ(line.logPath, "f.log");
 }

@@ -72,7 +72,8 @@ class UdpClient {
                   static_cast<ssize_t>(datagram.size()));
     }
 
-    // The next datagram, which must come from the panel's port; nullopt after timeoutMs.
+    // The next datagram, which must come from the panel's port (any port for 0); nullopt
+    // after timeoutMs. LastSenderPort() tells where it came from.
     std::optional<Bytes> Receive(uint16_t port, int timeoutMs = kAnswerTimeoutMs) {
         if (!Readable(fd_, timeoutMs)) return std::nullopt;
         Bytes buffer(512);
@@ -81,11 +82,14 @@ class UdpClient {
         const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
                                      reinterpret_cast<sockaddr*>(&from), &length);
         if (n < 0) return std::nullopt;
-        EXPECT_EQ(ntohs(from.sin_port), port);
+        lastSenderPort_ = ntohs(from.sin_port);
+        if (port != 0) EXPECT_EQ(lastSenderPort_, port);
         EXPECT_EQ(ntohl(from.sin_addr.s_addr), INADDR_LOOPBACK);
         buffer.resize(static_cast<size_t>(n));
         return buffer;
     }
+
+    uint16_t LastSenderPort() const { return lastSenderPort_; }
 
     // Sends a frame in its envelope and returns the answer code (-1 for none).
     int Exchange(uint16_t port, const Bytes& frame) {
@@ -98,6 +102,7 @@ class UdpClient {
     }
 
   private:
+    uint16_t lastSenderPort_ = 0;
     int fd_ = -1;
 };
 
@@ -260,6 +265,19 @@ TEST_F(UdpServerTest, BusyAnswersUntilReplyFramesHaveAskedEnough) {
     Place(expected, 300, {1, 2, 3});
     EXPECT_EQ(server_->Memory(), expected);
     EXPECT_EQ(server_->GetCounters().busy, 2u);
+}
+
+TEST_F(UdpServerTest, AnswersFromAnotherPortStillTakeEffect) {
+    SimOptions options;
+    options.answerFromOtherPort = true;
+    Serve(options);
+    tool_.Send(port_, Wrap(DataFrame(300, {7})));
+    const auto answer = tool_.Receive(0);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)[11], 0xEA);
+    EXPECT_NE(tool_.LastSenderPort(), port_);
+    EXPECT_NE(tool_.LastSenderPort(), 0);
+    EXPECT_EQ(server_->Memory()[300], 7);
 }
 
 TEST_F(UdpServerTest, DelayedAnswerComesNoSoonerThanTheDelay) {

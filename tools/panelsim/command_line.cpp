@@ -201,6 +201,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
             line.sim.acceptWithFc = true;
         } else if (option == "--ignore-replies") {
             line.sim.answerReplies = false;
+        } else if (option == "--answer-from-other-port") {
+            line.sim.answerFromOtherPort = true;
         } else {
             return Fail("unknown argument '" + option + "'");
         }
@@ -211,6 +213,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
     // Silently ignoring it would leave a test believing it ran over a slow line.
     if (line.sim.baudRate != 0 && line.transport != CommandLine::Transport::kPty) {
         return Fail("--baud imitates a serial line and needs --pty; UDP has no baud rate");
+    }
+    if (line.sim.answerFromOtherPort && line.transport != CommandLine::Transport::kUdp) {
+        return Fail("--answer-from-other-port needs --udp; a serial line has no ports");
     }
     if (!codeGiven && environmentCode != nullptr) {
         auto code = ParseAccessCode(environmentCode);
@@ -276,6 +281,9 @@ Failure modes:
                        sees it, so it is not stored, not answered and leaves busy
                        counts and --silent-after alone. 0 loses none
   --ignore-replies     never answer reply frames
+  --answer-from-other-port  with --udp only: send every answer from a second socket
+                       on another port of the same address, not from the port the
+                       frames came to
   --baud RATE          with --pty only: hold each answer back as long as the frame
                        and the answer take on a real line at RATE bits per second
                        (50 to 4000000), 10 bits a byte, from the frame's last byte

@@ -49,6 +49,10 @@ struct SimOptions {
     // A reply frame asks again about a frame still waiting (busy); when false the panel
     // ignores reply frames and the tool has to send the frame itself again.
     bool answerReplies = true;
+    // UDP: answers leave from a second socket, on another port than the one the frames
+    // came to, as a panel whose answers come from the wrong port. The pseudo-terminal
+    // ignores it.
+    bool answerFromOtherPort = false;
 };
 
 struct Counters {

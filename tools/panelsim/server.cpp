@@ -116,6 +116,18 @@ uint16_t PanelSimServer::StartUdp(const std::string& address, uint16_t port, std
         ::close(fd);
         return 0;
     }
+    if (sim_.Options().answerFromOtherPort) {
+        sockaddr_in other = bound;
+        other.sin_port = 0;
+        answerFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (answerFd_ < 0 ||
+            ::bind(answerFd_, reinterpret_cast<sockaddr*>(&other), sizeof other) != 0) {
+            SetError(error, Errno("bind of the answer socket"));
+            CloseFd(answerFd_);
+            ::close(fd);
+            return 0;
+        }
+    }
     udpFd_ = fd;
     udpAddress_ = *octets;
     threads_.emplace_back([this] { RunUdp(); });
@@ -169,6 +181,7 @@ void PanelSimServer::Stop() {
     for (auto& thread : threads_) thread.join();
     threads_.clear();
     CloseFd(udpFd_);
+    CloseFd(answerFd_);
     CloseFd(ptyMaster_);
     CloseFd(ptySlave_);
     CloseFd(stopRead_);
@@ -241,8 +254,8 @@ void PanelSimServer::SendDatagram(const AnswerQueue::Outgoing& answer) {
     to.sin_family = AF_INET;
     to.sin_port = htons(answer.to.port);
     std::memcpy(&to.sin_addr, answer.to.address.data(), 4);
-    ::sendto(udpFd_, answer.bytes.data(), answer.bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
-             sizeof to);
+    ::sendto(answerFd_ >= 0 ? answerFd_ : udpFd_, answer.bytes.data(), answer.bytes.size(), 0,
+             reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
 void PanelSimServer::RunPty() {

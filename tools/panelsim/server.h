@@ -74,6 +74,7 @@ class PanelSimServer {
     int stopRead_ = -1;
     int stopWrite_ = -1;
     int udpFd_ = -1;
+    int answerFd_ = -1;  // where answers leave from with answerFromOtherPort
     std::array<uint8_t, 4> udpAddress_{};
     int ptyMaster_ = -1;
     // Held open so the master never sees a hang-up between the tool's opens, and so that

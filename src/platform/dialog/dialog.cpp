@@ -495,6 +495,10 @@ void Dialog::UserOk() {
         UserClick(focus_);
         return;
     }
+    if (const ControlState* c = FindList(focus_); c && c->enabled && !c->selectedRows.empty()) {
+        UserActivateRow(focus_, c->selectedRows.front());
+        return;
+    }
     if (!EnterEndsDialog()) {
         MoveFocusOn();
         return;
@@ -506,6 +510,108 @@ void Dialog::UserOk() {
         }
     }
     OnOK();
+}
+
+ControlState* Dialog::FindList(int id) {
+    ControlState* c = Find(id);
+    return c && c->tmpl->kind == ControlKind::ListView ? c : nullptr;
+}
+
+const ControlState* Dialog::FindList(int id) const {
+    const ControlState* c = Find(id);
+    return c && c->tmpl->kind == ControlKind::ListView ? c : nullptr;
+}
+
+int Dialog::ListRowCount(int id) const {
+    const ControlState* c = FindList(id);
+    return c ? static_cast<int>(c->rows.size()) : 0;
+}
+
+std::string Dialog::ListCell(int id, int row, int column) const {
+    const ControlState* c = FindList(id);
+    if (!c || row < 0 || row >= static_cast<int>(c->rows.size()) || column < 0) return {};
+    const auto& cells = c->rows[static_cast<size_t>(row)];
+    return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : "";
+}
+
+bool Dialog::ListSetRow(int id, int row, std::vector<std::string> cells) {
+    ControlState* c = FindList(id);
+    if (!c || row < 0 || row > static_cast<int>(c->rows.size())) return false;
+    cells.resize(c->tmpl->items.size());
+    if (row == static_cast<int>(c->rows.size())) {
+        c->rows.push_back(std::move(cells));
+    } else if (c->rows[static_cast<size_t>(row)] != cells) {
+        c->rows[static_cast<size_t>(row)] = std::move(cells);
+    } else {
+        return true;  // unchanged: the view has nothing to redraw
+    }
+    Changed(id);
+    return true;
+}
+
+void Dialog::ListClear(int id) {
+    if (ControlState* c = FindList(id)) {
+        c->rows.clear();
+        c->selectedRows.clear();
+        Changed(id);
+    }
+}
+
+std::vector<int> Dialog::ListSelection(int id) const {
+    const ControlState* c = FindList(id);
+    return c ? c->selectedRows : std::vector<int>();
+}
+
+void Dialog::ListSetSelection(int id, std::vector<int> rows) {
+    ControlState* c = FindList(id);
+    if (!c) return;
+    const int count = static_cast<int>(c->rows.size());
+    std::erase_if(rows, [count](int r) { return r < 0 || r >= count; });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows == c->selectedRows) return;
+    c->selectedRows = std::move(rows);
+    Changed(id);
+}
+
+int Dialog::ListClickedColumn(int id) const {
+    const ControlState* c = FindList(id);
+    return c ? c->clickedColumn : -1;
+}
+
+int Dialog::ListActivatedRow(int id) const {
+    const ControlState* c = FindList(id);
+    return c ? c->activatedRow : -1;
+}
+
+ControlState* Dialog::UserList(int id) {
+    ControlState* c = FindList(id);
+    return c && c->enabled && open_ ? c : nullptr;
+}
+
+bool Dialog::UserSelectRows(int id, std::vector<int> rows) {
+    ControlState* c = UserList(id);
+    if (!c) return false;
+    const std::vector<int> before = c->selectedRows;
+    ListSetSelection(id, std::move(rows));
+    if (c->selectedRows != before) Dispatch(Notify::SelChange, id);
+    return true;
+}
+
+bool Dialog::UserClickColumn(int id, int column) {
+    ControlState* c = UserList(id);
+    if (!c || column < 0 || column >= static_cast<int>(c->tmpl->items.size())) return false;
+    c->clickedColumn = column;
+    Dispatch(Notify::ColumnClick, id);
+    return true;
+}
+
+bool Dialog::UserActivateRow(int id, int row) {
+    ControlState* c = UserList(id);
+    if (!c || row < 0 || row >= static_cast<int>(c->rows.size())) return false;
+    c->activatedRow = row;
+    Dispatch(Notify::Activate, id);
+    return true;
 }
 
 const char* ControlKindName(ControlKind kind) {
@@ -530,6 +636,8 @@ const char* ControlKindName(ControlKind kind) {
             return "icon";
         case ControlKind::ProgressBar:
             return "progress bar";
+        case ControlKind::ListView:
+            return "list view";
     }
     return "control";
 }
@@ -542,6 +650,7 @@ bool IsInteractiveKind(ControlKind kind) {
         case ControlKind::RadioButton:
         case ControlKind::Edit:
         case ControlKind::ComboBox:
+        case ControlKind::ListView:
             return true;
         default:
             return false;

@@ -37,7 +37,10 @@ class DialogView {
     virtual void FocusChanged(int id) {}
 };
 
-enum class Notify { Clicked, SelChange, EditChange };
+// ColumnClick: a list view's heading was clicked (ListClickedColumn); Activate: a list
+// view's row was opened (ListActivatedRow). SelChange also tells a list view's new
+// selection.
+enum class Notify { Clicked, SelChange, EditChange, ColumnClick, Activate };
 
 struct ControlState {
     const ControlTemplate* tmpl = nullptr;
@@ -52,6 +55,12 @@ struct ControlState {
     size_t maxBytes = 0;             // edits: the most bytes of GBK typing may leave; 0: any
     // Edits: what typing may leave in the edit; text it refuses is not taken.
     std::function<bool(std::string_view)> accepts;
+    // List views: the rows' cells, one a column heading; the selected rows, ascending;
+    // the heading clicked and the row opened last.
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> selectedRows;
+    int clickedColumn = -1;
+    int activatedRow = -1;
 };
 
 struct SystemMenuItem {
@@ -104,6 +113,19 @@ class Dialog {
     int GetProgressPos(int id) const;
     int GetProgressRange(int id) const;
 
+    // List views. A row holds a cell for each column heading (missing ones are empty).
+    int ListRowCount(int id) const;
+    std::string ListCell(int id, int row, int column) const;
+    // Replaces row, or appends it when row is the row count; false for any other row.
+    bool ListSetRow(int id, int row, std::vector<std::string> cells);
+    // Removes every row (and the selection).
+    void ListClear(int id);
+    std::vector<int> ListSelection(int id) const;
+    // Rows outside the list are left out.
+    void ListSetSelection(int id, std::vector<int> rows);
+    int ListClickedColumn(int id) const;
+    int ListActivatedRow(int id) const;
+
     // What typing may leave in an edit. The edit takes as much of what is typed or pasted
     // as fits maxGbkBytes of GBK (0: no limit) and refuses a change that leaves text the
     // rule refuses; text set by the program is never checked.
@@ -143,6 +165,10 @@ class Dialog {
     bool UserClick(int id);                        // buttons, check boxes, radio buttons
     bool UserSelect(int id, int index);            // picks a combo item
     bool UserType(int id, std::string_view utf8);  // replaces an edit's or combo field's text
+    // List views: selects exactly rows, clicks column's heading, opens row.
+    bool UserSelectRows(int id, std::vector<int> rows);
+    bool UserClickColumn(int id, int column);
+    bool UserActivateRow(int id, int row);
     // Puts the keyboard focus on a control (a click into it, Tab); 0 takes it off every
     // control. False, and the focus left where it was, for a missing or disabled control
     // or one that takes no focus. A backend with a focus of its own reports it here before
@@ -152,7 +178,8 @@ class Dialog {
     void UserSysCommand(int command);
     void UserCancel();  // the close box
     void UserEscape();  // Esc: the close box, unless EscapeEndsDialog() says no
-    // Enter: on a focused push button, that button's click. Otherwise a dialog for which
+    // Enter: on a focused push button, that button's click; on a focused list view with a
+    // selected row, opening its first selected row. Otherwise a dialog for which
     // EnterEndsDialog() holds presses its default button (or ends with IDOK); any other
     // moves the focus on to the next control, in template order.
     void UserOk();
@@ -185,10 +212,16 @@ class Dialog {
     void OnClicked(int id, std::function<void()> h) { On(Notify::Clicked, id, std::move(h)); }
     void OnSelChange(int id, std::function<void()> h) { On(Notify::SelChange, id, std::move(h)); }
     void OnEditChange(int id, std::function<void()> h) { On(Notify::EditChange, id, std::move(h)); }
+    void OnColumnClick(int id, std::function<void()> h) { On(Notify::ColumnClick, id, std::move(h)); }
+    void OnActivate(int id, std::function<void()> h) { On(Notify::Activate, id, std::move(h)); }
 
   private:
     friend class TimerAccess;
     ControlState* Find(int id);
+    ControlState* FindList(int id);
+    const ControlState* FindList(int id) const;
+    // A person's act on a list view: open, enabled, a list view.
+    ControlState* UserList(int id);
     const ControlState* Find(int id) const;
     void Changed(int id);
     void Dispatch(Notify notify, int id);

@@ -20,6 +20,10 @@ enum class ControlKind {
     // A bar filled in proportion to its position within its range (see
     // Dialog::SetProgressRange); it takes no focus and no clicks.
     ProgressBar,
+    // A table of rows under column headings (the template's items), the rows set by the
+    // program; a person selects rows, clicks a heading or opens a row (double-click,
+    // Enter). It only shows rows in the order given: sorting is the dialog's.
+    ListView,
 };
 
 // How a layout report names a control kind.

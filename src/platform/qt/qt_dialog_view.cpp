@@ -19,6 +19,8 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QHeaderView>
+#include <QTreeWidget>
 
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_controls.h"
@@ -51,6 +53,31 @@ Qt::WindowFlags FrameFlags(const DialogTemplate& t) {
 
 QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.w, r.h); }
 Rect FromQRect(const QRect& r) { return Rect{r.x(), r.y(), r.width(), r.height()}; }
+
+// Only the cells that changed are set: a table filling as sites are read changes a row
+// or two at a time.
+void SyncList(QTreeWidget* list, const ControlState& s) {
+    QSignalBlocker block(list);
+    const int count = static_cast<int>(s.rows.size());
+    while (list->topLevelItemCount() > count) delete list->takeTopLevelItem(count);
+    const int columns = list->columnCount();
+    for (int row = 0; row < count; ++row) {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        if (!item) {
+            item = new QTreeWidgetItem(list);
+        }
+        const auto& cells = s.rows[static_cast<size_t>(row)];
+        for (int col = 0; col < columns && col < static_cast<int>(cells.size()); ++col) {
+            const QString text = Q(cells[static_cast<size_t>(col)]);
+            if (item->text(col) != text) item->setText(col, text);
+        }
+        const bool selected =
+            std::binary_search(s.selectedRows.begin(), s.selectedRows.end(), row);
+        if (item->isSelected() != selected) item->setSelected(selected);
+    }
+    // Columns as wide as their widest text, so that times and addresses show whole.
+    for (int col = 0; col < columns; ++col) list->resizeColumnToContents(col);
+}
 
 void SyncCombo(QComboBox* c, const ControlState& s) {
     QSignalBlocker block(c);
@@ -216,6 +243,8 @@ QWidget* QtDialogView::MakeControl(const ControlTemplate& t) {
             return MakeEdit(t);
         case ControlKind::ComboBox:
             return MakeCombo(t);
+        case ControlKind::ListView:
+            return MakeListView(t);
         case ControlKind::ProgressBar: {
             auto* bar = new QProgressBar(this);
             // The figures stand beside the bar, in the dialog's own labels.
@@ -263,6 +292,43 @@ QWidget* QtDialogView::MakeEdit(const ControlTemplate& t) {
     connect(edit, &QLineEdit::textEdited, this,
             [this, id](const QString& text) { UserType(id, text); });
     return edit;
+}
+
+// A list view in report form: the rows in the dialog's order (the view never sorts), any
+// number selected; the dialog hears of heading clicks, selections and rows opened.
+QWidget* QtDialogView::MakeListView(const ControlTemplate& t) {
+    const int id = t.id;
+    auto* list = new QTreeWidget(page_);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    QStringList headings;
+    for (const std::string& heading : t.items) headings << Q(heading);
+    list->setHeaderLabels(headings);
+    list->header()->setSectionsClickable(true);
+    list->header()->setSortIndicatorShown(false);
+    connect(list->header(), &QHeaderView::sectionClicked, this, [this, id](int column) {
+        if (!dlg_) return;
+        BusyScope busy(*this);
+        dlg_->UserClickColumn(id, column);
+    });
+    connect(list, &QTreeWidget::itemSelectionChanged, this, [this, id, list] {
+        if (!dlg_) return;
+        std::vector<int> rows;
+        for (QTreeWidgetItem* item : list->selectedItems()) {
+            rows.push_back(list->indexOfTopLevelItem(item));
+        }
+        BusyScope busy(*this);
+        dlg_->UserSelectRows(id, rows);
+    });
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this, id, list](QTreeWidgetItem* item) {
+        if (!dlg_) return;
+        BusyScope busy(*this);
+        dlg_->UserActivateRow(id, list->indexOfTopLevelItem(item));
+    });
+    return list;
 }
 
 QWidget* QtDialogView::MakeCombo(const ControlTemplate& t) {
@@ -359,6 +425,9 @@ void QtDialogView::Sync(const ControlTemplate& t, QWidget* w) {
         }
         case ControlKind::ComboBox:
             SyncCombo(static_cast<QComboBox*>(w), s);
+            break;
+        case ControlKind::ListView:
+            SyncList(static_cast<QTreeWidget*>(w), s);
             break;
         case ControlKind::ProgressBar: {
             auto* bar = static_cast<QProgressBar*>(w);

@@ -89,6 +89,7 @@ class QtDialogView : public QDialog, public DialogView {
     QWidget* MakeButton(const ControlTemplate& t);
     QWidget* MakeEdit(const ControlTemplate& t);
     QWidget* MakeCombo(const ControlTemplate& t);
+    QWidget* MakeListView(const ControlTemplate& t);
     // Turns combo into one with an edit field that types into control id.
     void GiveComboField(QComboBox* combo, int id);
     void Sync(const ControlTemplate& t, QWidget* w);

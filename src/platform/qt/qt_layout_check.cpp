@@ -156,6 +156,7 @@ class Checker {
                 break;
             case ControlKind::Icon:
             case ControlKind::ProgressBar:
+            case ControlKind::ListView:  // it scrolls what it cannot show
                 break;
         }
     }

@@ -66,6 +66,19 @@ std::vector<std::string> FileNames(const std::string& dir) {
     return names;
 }
 
+std::vector<std::string> SubFolders(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(PathOf(dir), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
+            names.push_back(Utf8Of(it->path().filename()));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string BaseName(const std::string& path) {
     fs::path p = PathOf(path);
     if (!p.has_filename()) p = p.parent_path();

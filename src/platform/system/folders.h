@@ -16,6 +16,9 @@ bool Exists(const std::string& path);
 bool IsEmptyDirectory(const std::string& path);
 // The names of the regular files directly in dir, sorted; empty when it cannot be read.
 std::vector<std::string> FileNames(const std::string& dir);
+// The names of the folders directly in dir, sorted; a link to a folder is not one (a walk
+// through them never leaves the tree it was given). Empty when dir cannot be read.
+std::vector<std::string> SubFolders(const std::string& dir);
 // The last part of path ("/a/b/site" gives "site"; a trailing separator is ignored).
 std::string BaseName(const std::string& path);
 std::string Join(const std::string& dir, const std::string& name);

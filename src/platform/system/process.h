@@ -21,6 +21,9 @@ bool IgnoreBrokenPipe();
 // second one ends the process as usual.
 void CatchInterrupts();
 bool InterruptRequested();
+// Where a child started by ChildProcess on Windows finds the event that asks it to stop
+// (it has no console its parent could send Ctrl-C to); CatchInterrupts takes it in.
+inline constexpr const char* kStopEventVariable = "PANELCFG_STOP_EVENT";
 
 // Standard output is a terminal (not a file or a pipe).
 bool StdoutIsTerminal();

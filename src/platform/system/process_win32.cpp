@@ -18,6 +18,23 @@ namespace platform::process {
 namespace {
 
 std::atomic<bool> interrupted{false};
+// The event a parent program sets to stop this one (see ChildProcess), when it gave one.
+HANDLE stopEvent = nullptr;
+
+HANDLE InheritedStopEvent() {
+    char text[32];
+    const DWORD n = ::GetEnvironmentVariableA(kStopEventVariable, text, sizeof text);
+    if (n == 0 || n >= sizeof text) return nullptr;
+    unsigned long long value = 0;
+    for (DWORD i = 0; i < n; ++i) {
+        if (text[i] < '0' || text[i] > '9') return nullptr;
+        value = value * 10 + static_cast<unsigned long long>(text[i] - '0');
+    }
+    // Only an event may stop the program: any other handle the number might name is left
+    // alone.
+    HANDLE event = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+    return ::WaitForSingleObject(event, 0) == WAIT_FAILED ? nullptr : event;
+}
 
 BOOL WINAPI NoteInterrupt(DWORD event) {
     switch (event) {
@@ -50,9 +67,17 @@ std::vector<std::string> Arguments(int, char**) {
 
 bool IgnoreBrokenPipe() { return true; }
 
-void CatchInterrupts() { ::SetConsoleCtrlHandler(NoteInterrupt, TRUE); }
+void CatchInterrupts() {
+    ::SetConsoleCtrlHandler(NoteInterrupt, TRUE);
+    stopEvent = InheritedStopEvent();
+}
 
-bool InterruptRequested() { return interrupted; }
+bool InterruptRequested() {
+    if (!interrupted && stopEvent && ::WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0) {
+        interrupted = true;
+    }
+    return interrupted;
+}
 
 // A console, not merely any character device: the C runtime's isatty also says yes for
 // NUL.

@@ -169,6 +169,9 @@ constexpr ControlLook kLooks[] = {
     {ControlKind::ComboBox, L"COMBOBOX", WS_VSCROLL | WS_TABSTOP, 0, false, ComboStyle},
     {ControlKind::Icon, L"STATIC", SS_ICON | SS_REALSIZECONTROL, 0, false, NoStyle},
     {ControlKind::ProgressBar, PROGRESS_CLASSW, 0, 0, false, NoStyle},
+    // The report form; the dialog sorts, so the control never does.
+    {ControlKind::ListView, WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP,
+     WS_EX_CLIENTEDGE, false, NoStyle},
 };
 
 const ControlLook& LookOf(ControlKind kind) {
@@ -302,8 +305,94 @@ HWND Win32DialogView::MakeControl(const ControlTemplate& t) {
     const DWORD style = WS_CHILD | WS_VISIBLE | look.style | look.styleFor(t.style);
     const std::wstring text = look.showsCaption ? Wide(t.text) : std::wstring();
     const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(t.id & 0xFFFF));
-    return ::CreateWindowExW(look.exStyle, look.windowClass, text.c_str(), style, 0, 0, 0, 0, wnd_,
-                             menu, ::GetModuleHandleW(nullptr), nullptr);
+    HWND made = ::CreateWindowExW(look.exStyle, look.windowClass, text.c_str(), style, 0, 0, 0, 0,
+                                  wnd_, menu, ::GetModuleHandleW(nullptr), nullptr);
+    if (made && t.kind == ControlKind::ListView) AddListColumns(t, made);
+    return made;
+}
+
+void Win32DialogView::AddListColumns(const ControlTemplate& t, HWND list) {
+    ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
+                   LVS_EX_FULLROWSELECT);
+    // Columns share the template's width until the installer drags them.
+    const int width = static_cast<int>(DluToPx({0, 0, t.rect.w, 0}).right) /
+                      std::max<int>(1, static_cast<int>(t.items.size()));
+    for (size_t i = 0; i < t.items.size(); ++i) {
+        std::wstring heading = Wide(t.items[i]);
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = width;
+        column.pszText = heading.data();
+        ::SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+    }
+}
+
+// Only the cells that changed are set: a table filling as it is read changes a row or two
+// at a time.
+void Win32DialogView::SyncList(const ControlState& s, HWND w) {
+    const int count = static_cast<int>(s.rows.size());
+    while (static_cast<int>(::SendMessageW(w, LVM_GETITEMCOUNT, 0, 0)) > count) {
+        ::SendMessageW(w, LVM_DELETEITEM, static_cast<WPARAM>(count), 0);
+    }
+    for (int row = 0; row < count; ++row) {
+        if (row >= static_cast<int>(::SendMessageW(w, LVM_GETITEMCOUNT, 0, 0))) {
+            LVITEMW item{};
+            item.iItem = row;
+            ::SendMessageW(w, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        }
+        const auto& cells = s.rows[static_cast<size_t>(row)];
+        for (size_t col = 0; col < cells.size(); ++col) {
+            wchar_t shown[512] = {};
+            LVITEMW get{};
+            get.iSubItem = static_cast<int>(col);
+            get.pszText = shown;
+            get.cchTextMax = static_cast<int>(std::size(shown));
+            ::SendMessageW(w, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                           reinterpret_cast<LPARAM>(&get));
+            std::wstring text = Wide(cells[col]);
+            if (text == shown) continue;
+            LVITEMW set{};
+            set.iSubItem = static_cast<int>(col);
+            set.pszText = text.data();
+            ::SendMessageW(w, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                           reinterpret_cast<LPARAM>(&set));
+        }
+        const bool selected =
+            std::binary_search(s.selectedRows.begin(), s.selectedRows.end(), row);
+        const auto state = ::SendMessageW(w, LVM_GETITEMSTATE, static_cast<WPARAM>(row),
+                                          LVIS_SELECTED);
+        if (((state & LVIS_SELECTED) != 0) == selected) continue;
+        LVITEMW change{};
+        change.stateMask = LVIS_SELECTED;
+        change.state = selected ? LVIS_SELECTED : 0;
+        ::SendMessageW(w, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&change));
+    }
+}
+
+// What a person did to a list view: a heading clicked, a row opened, the selection moved.
+void Win32DialogView::ListNotify(const NMHDR& header) {
+    const Control* c = Find(header.hwndFrom);
+    if (!c || !dlg_ || syncing_ || c->tmpl->kind != ControlKind::ListView) return;
+    const int id = c->tmpl->id;
+    if (ControlWindow(id) != header.hwndFrom) return;
+    BusyScope busy(*this);
+    if (header.code == LVN_COLUMNCLICK) {
+        dlg_->UserClickColumn(id, reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
+    } else if (header.code == NM_DBLCLK) {
+        const int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
+        if (row >= 0) dlg_->UserActivateRow(id, row);
+    } else if (header.code == LVN_ITEMCHANGED) {
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+        if (!((change.uOldState ^ change.uNewState) & LVIS_SELECTED)) return;
+        std::vector<int> rows;
+        for (int row = -1; (row = static_cast<int>(::SendMessageW(
+                                header.hwndFrom, LVM_GETNEXTITEM, static_cast<WPARAM>(row),
+                                LVNI_SELECTED))) >= 0;) {
+            rows.push_back(row);
+        }
+        dlg_->UserSelectRows(id, rows);
+    }
 }
 
 RECT Win32DialogView::DluToPx(const Rect& r) const {
@@ -578,6 +667,9 @@ void Win32DialogView::Sync(const ControlTemplate& t, HWND w) {
         case ControlKind::ComboBox:
             SyncCombo(t, s, w, text);
             break;
+        case ControlKind::ListView:
+            SyncList(s, w);
+            break;
         case ControlKind::Icon:
             break;
     }
@@ -731,6 +823,9 @@ std::optional<LRESULT> Win32DialogView::Dispatch(UINT msg, WPARAM wParam, LPARAM
     switch (msg) {
         case WM_COMMAND:
             return OnCommand(wParam, lParam);
+        case WM_NOTIFY:
+            ListNotify(*reinterpret_cast<const NMHDR*>(lParam));
+            return std::nullopt;
         case WM_CLOSE:
             return OnClose();
         case WM_SYSCOMMAND:

@@ -123,6 +123,9 @@ class Win32DialogView : public DialogView {
     void Limits(MINMAXINFO& info) const;
     void Sync(const ControlTemplate& t, HWND w);
     void SyncEdit(const ControlState& s, HWND w, const std::wstring& text);
+    void SyncList(const ControlState& s, HWND w);
+    void AddListColumns(const ControlTemplate& t, HWND list);
+    void ListNotify(const NMHDR& header);
     void SyncCombo(const ControlTemplate& t, const ControlState& s, HWND w,
                    const std::wstring& text);
     const Control* Find(HWND w) const;

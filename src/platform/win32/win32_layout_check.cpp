@@ -129,6 +129,7 @@ class Checker {
             {ControlKind::RadioButton, &Checker::FitCheckOrRadio},
             {ControlKind::Edit, &Checker::FitEdit},
             {ControlKind::ComboBox, &Checker::FitCombo},
+            // Icons, progress bars and list views have no text to fit; a list scrolls.
         };
         const RECT r = Geometry(c);
         const Box box{r.right - r.left, r.bottom - r.top, WithoutMnemonics(WindowText(c.wnd)),

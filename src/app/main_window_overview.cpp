@@ -1,0 +1,48 @@
+// 站点总览 from the main window: opened on the sites around the current one, its folder
+// and the number of sites written at once remembered, and a site chosen in it opened
+// here through the one site switch every other way of changing site goes through.
+
+#include "app/main_window.h"
+#include "app/site.h"
+#include "app/site_overview.h"
+#include "platform/system/child_process.h"
+#include "platform/system/folders.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kCommandLineName = "panelcfg-cli";
+
+// The folder holding the site: an installer's sites sit side by side.
+std::string ParentOf(const std::string& folder) {
+    const std::string normal = platform::folders::Normalized(folder);
+    const size_t slash = normal.find_last_of("/\\");
+    if (slash == std::string::npos || slash == 0) return normal.substr(0, slash + 1);
+    return normal.substr(0, slash);
+}
+
+}  // namespace
+
+void MainWindow::OnOverview() {
+    if (WriteInProgress()) return;
+    std::string folder = settings_.overviewFolder;
+    if (folder.empty() || !platform::folders::IsDirectory(folder)) folder = ParentOf(CurrentSite());
+    const size_t parallel =
+        settings_.parallelWrites != 0 ? settings_.parallelWrites : office::kDefaultParallel;
+    const std::string program =
+        cliProgram_.empty() ? platform::process::ProgramBeside(kCommandLineName) : cliProgram_;
+    SiteOverview overview(folder, parallel, program);
+    overview.DoModal();
+    settings_.overviewFolder = overview.Folder();
+    settings_.parallelWrites = overview.Parallel();
+    SaveSettingsNow();
+    if (!overview.SiteToOpen().empty() && overview.SiteToOpen() != CurrentSite()) {
+        SwitchToSite(overview.SiteToOpen());
+        return;
+    }
+    // The current site may have been among those written: its markers follow its record.
+    ShowRecordState();
+}
+
+}  // namespace app

@@ -1,0 +1,228 @@
+#include "cli/sites.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/record_actions.h"
+#include "model/config_image.h"
+#include "office/batch_write.h"
+#include "platform/system/child_process.h"
+#include "platform/system/folders.h"
+#include "platform/system/process.h"
+
+using namespace office;
+namespace folders = platform::folders;
+namespace process = platform::process;
+
+namespace cli {
+
+namespace {
+
+constexpr auto kPollPeriod = std::chrono::milliseconds(50);
+
+// Columns on a terminal: a CJK character takes two.
+size_t DisplayWidth(const std::string& utf8) {
+    size_t width = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        width += length >= 3 ? 2 : 1;
+        i += length;
+    }
+    return width;
+}
+
+std::string TextTable(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<size_t> widths(rows.front().size(), 0);
+    for (const auto& row : rows) {
+        for (size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+    }
+    std::string text;
+    for (const auto& row : rows) {
+        std::string line;
+        for (size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) line += std::string(widths[c] - DisplayWidth(row[c]) + 2, ' ');
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string CsvCell(const std::string& cell) {
+    if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+    std::string quoted = "\"";
+    for (char ch : cell) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return quoted + "\"";
+}
+
+std::string JsonText(const std::string& text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+// A site's object: every column as text, the frame count as a number (null when unknown)
+// and the holder as a flag, so that a script need not parse the words.
+std::string JsonSite(const SiteStatus& site, const std::vector<std::string>& cells) {
+    std::string out = "  {";
+    for (size_t c = 0; c < kColumnCount; ++c) {
+        out += (c ? ", " : "") + JsonText(ColumnKey(kColumns[c])) + ": ";
+        if (kColumns[c] == Column::Pending) {
+            out += site.pendingFrames ? std::to_string(*site.pendingFrames) : "null";
+        } else if (kColumns[c] == Column::InUse) {
+            out += site.imageInUse ? "true" : "false";
+        } else {
+            out += JsonText(cells[c]);
+        }
+    }
+    out += std::string(", \"never_written\": ") + (site.neverWritten ? "true" : "false");
+    return out + std::string(", \"needs_attention\": ") +
+           (NeedsAttention(site) ? "true" : "false") + "}";
+}
+
+std::vector<std::string> Headings() {
+    std::vector<std::string> headings;
+    for (Column c : kColumns) headings.push_back(ColumnTitle(c));
+    return headings;
+}
+
+int64_t WallMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string Seconds(const SiteRun& run) {
+    if (run.startMs == 0) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(run.endMs - run.startMs) / 1000);
+    return text;
+}
+
+void PrintEnded(const SiteRun& run) {
+    std::printf("%s  %s  %s  %s\n", StateText(run.state), run.folder.c_str(), run.panel.c_str(),
+                run.status.c_str());
+    std::fflush(stdout);
+}
+
+void PrintSummary(const BatchWrite& batch) {
+    std::vector<std::vector<std::string>> rows = {{"站点", "主机", "结果", "用时", "最后输出"}};
+    for (const SiteRun& run : batch.Runs()) {
+        rows.push_back({run.folder, run.panel, StateText(run.state), Seconds(run), run.status});
+    }
+    std::printf("\n%s", TextTable(rows).c_str());
+}
+
+int RefuseSites(const std::vector<std::string>& refused) {
+    std::fprintf(stderr,
+                 "%s: nothing written: these sites name no panel they were written to (write "
+                 "each once with a transport first):\n",
+                 kProgram);
+    for (const std::string& folder : refused) std::fprintf(stderr, "  %s\n", folder.c_str());
+    return kExitFailed;
+}
+
+}  // namespace
+
+std::string SitesTable(const std::vector<SiteStatus>& sites, const std::string& root,
+                       Format format) {
+    if (format == Format::Json) {
+        std::string out = "[\n";
+        for (size_t i = 0; i < sites.size(); ++i) {
+            out += JsonSite(sites[i], SiteCells(sites[i], root));
+            out += i + 1 < sites.size() ? ",\n" : "\n";
+        }
+        return out + "]\n";
+    }
+    std::vector<std::vector<std::string>> rows = {Headings()};
+    if (format == Format::Csv) {
+        rows.front().clear();
+        for (Column c : kColumns) rows.front().push_back(ColumnKey(c));
+    }
+    for (const SiteStatus& site : sites) rows.push_back(SiteCells(site, root));
+    if (format == Format::Text) return TextTable(rows);
+    std::string out;
+    for (const auto& row : rows) {
+        for (size_t c = 0; c < row.size(); ++c) out += (c ? "," : "") + CsvCell(row[c]);
+        out += "\n";
+    }
+    return out;
+}
+
+int RunSites(const std::string& root, Format format) {
+    if (!folders::IsDirectory(root)) return Fail("sites: no folder '" + root + "'");
+    std::vector<SiteStatus> sites;
+    for (const std::string& folder : FindSites(root)) sites.push_back(ReadSite(folder));
+    std::fputs(SitesTable(sites, root, format).c_str(), stdout);
+    if (format == Format::Text) {
+        std::printf("%zu sites below %s\n", sites.size(), folders::Normalized(root).c_str());
+    }
+    return std::any_of(sites.begin(), sites.end(), NeedsAttention) ? kExitFailed : kExitOk;
+}
+
+std::vector<std::string> SitesOf(const std::vector<std::string>& given) {
+    std::vector<std::string> sites;
+    for (const std::string& folder : given) {
+        const std::string normal = folders::Normalized(folder);
+        const bool isSite = folders::Exists(folders::Join(normal, model::kImageFileName));
+        const std::vector<std::string> found =
+            isSite ? std::vector<std::string>{normal} : FindSites(normal);
+        for (const std::string& site : found) {
+            if (std::find(sites.begin(), sites.end(), site) == sites.end()) sites.push_back(site);
+        }
+    }
+    return sites;
+}
+
+int RunBatchWrite(const std::vector<std::string>& given, size_t parallel) {
+    const std::vector<std::string> found = SitesOf(given);
+    if (found.empty())
+        return Fail("write --sites: no site (a folder holding PanelCfgV20.pel) there");
+    std::vector<SiteStatus> sites;
+    for (const std::string& folder : found) sites.push_back(ReadSite(folder));
+    BatchPlan plan = PlanBatch(sites);
+    if (!plan.refused.empty()) return RefuseSites(plan.refused);
+    // Each site is written by this program run in the site's folder, as a process of its own.
+    const std::string program = process::OwnProgramPath();
+    if (program.empty()) return Fail("write --sites: cannot tell where this program lies");
+    std::printf("Writing %zu sites, only what each panel lacks, at most %zu at once\n",
+                plan.runs.size(), parallel);
+    std::fflush(stdout);
+    BatchWrite batch(program, std::move(plan.runs), parallel, app::kTraceFileName);
+    batch.onEnded = [&batch](size_t i) { PrintEnded(batch.Runs()[i]); };
+    bool interrupted = false;
+    while (!batch.Finished()) {
+        // Ctrl-C is 停止 of the overview: every site's run stops cleanly.
+        if (!interrupted && process::InterruptRequested()) {
+            interrupted = true;
+            batch.Stop(WallMs());
+        }
+        batch.Poll(WallMs());
+        if (!batch.Finished()) std::this_thread::sleep_for(kPollPeriod);
+    }
+    PrintSummary(batch);
+    if (interrupted) return kExitInterrupted;
+    const auto& runs = batch.Runs();
+    return std::all_of(runs.begin(), runs.end(),
+                       [](const SiteRun& r) { return r.state == SiteRunState::Done; })
+               ? kExitOk
+               : kExitFailed;
+}
+
+}  // namespace cli

@@ -1,0 +1,196 @@
+#include "office/batch_write.h"
+
+#include <algorithm>
+
+#include "model/text_rules.h"
+#include "platform/system/folders.h"
+
+namespace office {
+
+namespace {
+
+// The command line's exit statuses (see its help): a write ended with 写完成! (or had
+// nothing to send), and a write stopped by Ctrl-C.
+constexpr int kExitDone = 0;
+constexpr int kExitInterrupted = 130;
+
+// The last whole line of text, or its unfinished end when that is all there is.
+std::string LastLine(const std::string& text) {
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    const size_t start = text.find_last_of("\r\n", end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1));
+}
+
+bool IsDecimalPort(const std::string& text) {
+    if (text.empty() || text.size() > 5) return false;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const long value = std::stol(text);
+    return value > 0 && value < 65535;
+}
+
+}  // namespace
+
+std::optional<PanelLine> LineOfPanel(const std::string& panel) {
+    PanelLine line;
+    if (panel.starts_with("udp ")) {
+        const std::string rest = panel.substr(4);
+        const size_t colon = rest.rfind(':');
+        if (colon == std::string::npos) return std::nullopt;
+        line.udp = true;
+        line.address = rest.substr(0, colon);
+        line.port = rest.substr(colon + 1);
+        // A record is outside input: only a well-formed address and port become arguments.
+        if (!model::ParseIpv4Text(line.address) || !IsDecimalPort(line.port)) return std::nullopt;
+        return line;
+    }
+    if (panel.starts_with("serial ") && panel.size() > 7) {
+        line.device = panel.substr(7);
+        // An argument, never an option: a device name starting with '-' is no device.
+        if (line.device.starts_with("-")) return std::nullopt;
+        return line;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> WriteArguments(const std::string& folder, const PanelLine& line,
+                                        const std::string& traceName) {
+    std::vector<std::string> args = {"--dir",   folder,
+                                     "--trace", platform::folders::Join(folder, traceName),
+                                     "write",   "--changed"};
+    if (line.udp) {
+        args.insert(args.end(), {"--udp", line.address, "--dport", line.port, "--sport", "0"});
+    } else {
+        args.insert(args.end(), {"--port", line.device});
+    }
+    return args;
+}
+
+const char* StateText(SiteRunState state) {
+    switch (state) {
+        case SiteRunState::Waiting:
+            return "等待";
+        case SiteRunState::Running:
+            return "写入中";
+        case SiteRunState::Done:
+            return "完成";
+        case SiteRunState::Failed:
+            return "失败";
+        case SiteRunState::Stopped:
+            return "已停止";
+    }
+    return "";
+}
+
+SiteRunState StateOfExit(int exitCode) {
+    if (exitCode == kExitDone) return SiteRunState::Done;
+    if (exitCode == kExitInterrupted) return SiteRunState::Stopped;
+    return SiteRunState::Failed;
+}
+
+BatchPlan PlanBatch(const std::vector<SiteStatus>& sites) {
+    BatchPlan plan;
+    for (const SiteStatus& site : sites) {
+        const auto line = LineOfPanel(site.panel);
+        if (!line) {
+            plan.refused.push_back(site.folder);
+            continue;
+        }
+        SiteRun run;
+        run.folder = site.folder;
+        run.panel = site.panel;
+        run.line = *line;
+        plan.runs.push_back(std::move(run));
+    }
+    return plan;
+}
+
+BatchWrite::BatchWrite(std::string program, std::vector<SiteRun> runs, size_t parallel,
+                       std::string traceName)
+    : program_(std::move(program)),
+      runs_(std::move(runs)),
+      children_(runs_.size()),
+      parallel_(std::clamp<size_t>(parallel, 1, kMaxParallel)),
+      traceName_(std::move(traceName)) {}
+
+size_t BatchWrite::RunningCount() const {
+    return static_cast<size_t>(std::count_if(runs_.begin(), runs_.end(), [](const SiteRun& r) {
+        return r.state == SiteRunState::Running;
+    }));
+}
+
+bool BatchWrite::Finished() const {
+    return std::none_of(runs_.begin(), runs_.end(), [](const SiteRun& r) {
+        return r.state == SiteRunState::Waiting || r.state == SiteRunState::Running;
+    });
+}
+
+// A serial device carries one write at a time; UDP panels each have their own address.
+bool BatchWrite::MayStart(size_t index) const {
+    const SiteRun& run = runs_[index];
+    if (run.line.udp) return true;
+    return std::none_of(runs_.begin(), runs_.end(), [&](const SiteRun& r) {
+        return r.state == SiteRunState::Running && !r.line.udp && r.line.device == run.line.device;
+    });
+}
+
+void BatchWrite::StartSite(size_t index, int64_t nowMs) {
+    SiteRun& run = runs_[index];
+    run.startMs = nowMs;
+    auto child = std::make_unique<platform::process::ChildProcess>();
+    if (!child->Start(program_, WriteArguments(run.folder, run.line, traceName_))) {
+        run.status = "无法启动 " + program_;
+        End(index, SiteRunState::Failed, nowMs);
+        return;
+    }
+    run.state = SiteRunState::Running;
+    children_[index] = std::move(child);
+}
+
+void BatchWrite::Collect(size_t index, int64_t nowMs) {
+    SiteRun& run = runs_[index];
+    platform::process::ChildProcess& child = *children_[index];
+    // The exit is looked at first, so that what is read after it is all the child said.
+    const std::optional<int> code = child.Poll();
+    const std::string text = child.ReadAvailable();
+    if (!text.empty()) {
+        run.output += text;
+        if (std::string line = LastLine(run.output); !line.empty()) run.status = line;
+    }
+    if (!code) return;
+    run.exitCode = code;
+    children_[index].reset();
+    End(index, StateOfExit(*code), nowMs);
+}
+
+void BatchWrite::End(size_t index, SiteRunState state, int64_t nowMs) {
+    runs_[index].state = state;
+    runs_[index].endMs = nowMs;
+    if (onEnded) onEnded(index);
+}
+
+void BatchWrite::Poll(int64_t nowMs) {
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        if (runs_[i].state == SiteRunState::Running) Collect(i, nowMs);
+    }
+    for (size_t i = 0; i < runs_.size() && !stopping_; ++i) {
+        if (RunningCount() >= parallel_) break;
+        if (runs_[i].state == SiteRunState::Waiting && MayStart(i)) StartSite(i, nowMs);
+    }
+}
+
+void BatchWrite::Stop(int64_t nowMs) {
+    if (stopping_) return;
+    stopping_ = true;
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        if (runs_[i].state == SiteRunState::Running) children_[i]->Interrupt();
+        if (runs_[i].state == SiteRunState::Waiting) {
+            runs_[i].status = "未开始";
+            End(i, SiteRunState::Stopped, nowMs);
+        }
+    }
+}
+
+}  // namespace office

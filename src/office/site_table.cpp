@@ -1,0 +1,204 @@
+#include "office/site_table.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "download/frame_plan.h"
+#include "download/record_keeper.h"
+#include "link/trace_transport.h"
+#include "model/config_image.h"
+#include "platform/system/direct_file.h"
+#include "platform/system/folders.h"
+
+using namespace download;
+namespace folders = platform::folders;
+
+namespace office {
+
+namespace {
+
+void Walk(const std::string& folder, int levelsLeft, std::vector<std::string>& found) {
+    if (platform::FileExists(folders::Join(folder, model::kImageFileName))) {
+        found.push_back(folder);
+    }
+    if (levelsLeft == 0) return;
+    for (const std::string& name : folders::SubFolders(folder)) {
+        Walk(folders::Join(folder, name), levelsLeft - 1, found);
+    }
+}
+
+std::string JobText(const WriteEntry& w) {
+    std::string text;
+    if (w.groups.test(kBootGroup)) {
+        text = "引导文件";
+    } else if (w.groups.test(kVoiceGroup)) {
+        text = "语音文件";
+    } else if (w.groups == AllParameterGroups()) {
+        text = "所有配置";
+    } else {
+        for (size_t g = 0; g < w.groups.size(); ++g) {
+            if (w.groups.test(g)) text += (text.empty() ? "组 " : ",") + std::to_string(g);
+        }
+    }
+    return w.changedOnly ? text + "（只写已修改）" : text;
+}
+
+// The whole image, or nothing when it cannot be read; inUse tells a holder apart.
+std::optional<std::vector<uint8_t>> ReadImage(const std::string& path, bool& inUse) {
+    model::ConfigImage image;
+    if (!image.OpenRead(path)) {
+        inUse = image.LastOpenError() == platform::BinaryFile::OpenError::InUse;
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(image.Length()));
+    const bool read = image.ReadAt(0, bytes.data(), bytes.size());
+    if (!image.Close() || !read) return std::nullopt;
+    return bytes;
+}
+
+std::string Joined(const std::string& a, const std::string& b) {
+    return a.empty() ? b : a + "；" + b;
+}
+
+}  // namespace
+
+std::vector<std::string> FindSites(const std::string& root, int maxDepth) {
+    std::vector<std::string> found;
+    const std::string start = folders::Normalized(root);
+    if (start.empty() || !folders::IsDirectory(start)) return found;
+    Walk(start, maxDepth, found);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+SiteStatus ReadSite(const std::string& folder) {
+    SiteStatus site;
+    site.folder = folder;
+    const std::string imagePath = folders::Join(folder, model::kImageFileName);
+    const std::string recordPath = PanelRecord::PathBeside(imagePath);
+    PanelRecord record;
+    const bool hasRecord = record.Load(recordPath);
+    if (!hasRecord && platform::FileExists(recordPath)) {
+        site.problem = "主机记录无法读取（文件损坏或无权读取）";
+    }
+    site.panel = record.Panel();
+    if (hasRecord && !record.Writes().empty()) {
+        const WriteEntry& last = record.Writes().back();
+        site.lastWrite = LastWrite{last.startMs, last.endMs, JobText(last), last.outcome};
+    }
+    site.neverWritten = site.problem.empty() && !site.lastWrite;
+    const auto image = ReadImage(imagePath, site.imageInUse);
+    if (!image) {
+        site.problem =
+            Joined(site.problem, site.imageInUse ? "配置文件正被其他程序使用" : "配置文件无法读取");
+    } else if (site.problem.empty() && !site.neverWritten) {
+        site.pendingFrames = FramesToSend(PlanFrames(AllParameterGroups()), *image, {}, record);
+    }
+    return site;
+}
+
+bool NeedsAttention(const SiteStatus& site) {
+    if (site.pendingFrames && *site.pendingFrames > 0) return true;
+    if (site.neverWritten || !site.problem.empty()) return true;
+    return site.lastWrite && site.lastWrite->outcome != WriteOutcome::Done;
+}
+
+const char* ColumnTitle(Column column) {
+    switch (column) {
+        case Column::Folder:
+            return "站点";
+        case Column::Panel:
+            return "主机";
+        case Column::LastWrite:
+            return "上次写入";
+        case Column::Job:
+            return "写入内容";
+        case Column::Outcome:
+            return "结果";
+        case Column::Pending:
+            return "待写入帧数";
+        case Column::InUse:
+            return "占用";
+        case Column::Problem:
+            return "说明";
+    }
+    return "";
+}
+
+const char* ColumnKey(Column column) {
+    switch (column) {
+        case Column::Folder:
+            return "site";
+        case Column::Panel:
+            return "panel";
+        case Column::LastWrite:
+            return "last_write";
+        case Column::Job:
+            return "job";
+        case Column::Outcome:
+            return "outcome";
+        case Column::Pending:
+            return "pending_frames";
+        case Column::InUse:
+            return "in_use";
+        case Column::Problem:
+            return "problem";
+    }
+    return "";
+}
+
+std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& root) {
+    std::string folder = site.folder;
+    const std::string base = folders::Normalized(root);
+    if (!base.empty() && folder.size() > base.size() && folder.starts_with(base) &&
+        (folder[base.size()] == '/' || folder[base.size()] == '\\')) {
+        folder = folder.substr(base.size() + 1);
+    } else if (folder == base) {
+        folder = ".";
+    }
+    const auto& w = site.lastWrite;
+    std::string pending;
+    if (site.neverWritten) pending = kNeverWrittenText;
+    if (site.pendingFrames) pending = std::to_string(*site.pendingFrames);
+    return {folder,
+            site.panel,
+            w ? panel_link::TraceTimestamp(w->startMs).substr(0, 19) : "",
+            w ? w->job : "",
+            w ? OutcomeText(w->outcome) : "",
+            pending,
+            site.imageInUse ? kInUseText : "",
+            site.problem};
+}
+
+bool SiteLess(const SiteStatus& a, const SiteStatus& b, Column column) {
+    auto key = [column](const SiteStatus& s) {
+        // Time and frame counts compare as numbers; every other column by its text.
+        int64_t number = 0;
+        if (column == Column::LastWrite) number = s.lastWrite ? s.lastWrite->startMs : -1;
+        if (column == Column::Pending) {
+            number = s.pendingFrames ? static_cast<int64_t>(*s.pendingFrames)
+                                     : (s.neverWritten ? INT64_MAX - 1 : INT64_MAX);
+        }
+        const bool numeric = column == Column::LastWrite || column == Column::Pending;
+        std::string text = numeric ? "" : SiteCells(s, "")[static_cast<size_t>(column)];
+        return std::make_tuple(number, std::move(text), s.folder);
+    };
+    return key(a) < key(b);
+}
+
+void SiteTableReader::Start(const std::string& root) {
+    root_ = root;
+    folders_ = FindSites(root);
+    sites_.clear();
+}
+
+size_t SiteTableReader::ReadSome(size_t count) {
+    size_t read = 0;
+    while (read < count && !Done()) {
+        sites_.push_back(ReadSite(folders_[sites_.size()]));
+        ++read;
+    }
+    return read;
+}
+
+}  // namespace office

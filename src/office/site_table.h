@@ -1,0 +1,89 @@
+#pragma once
+// Every site below a folder at a glance: where it is, which panel it was written to, how
+// its last write ended and how much of its image the panel still lacks. Reading a site
+// never changes it: the image is opened as every reader opens it (so one that another
+// program holds shows as held, not as read half-written) and the panel record is read as
+// a snapshot, without holding it.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "download/panel_record.h"
+
+namespace office {
+
+// How deep below the chosen folder sites are looked for: a folder of customers, each
+// with its buildings, each with its panels, leaves room for one more level.
+inline constexpr int kMaxSiteDepth = 4;
+
+// The folders at most maxDepth levels below root (root itself is level 0) that hold an
+// image, sorted by path. Links to folders are not followed, so the walk stays in root.
+std::vector<std::string> FindSites(const std::string& root, int maxDepth = kMaxSiteDepth);
+
+struct LastWrite {
+    int64_t startMs = 0;
+    int64_t endMs = 0;
+    std::string job;  // "所有配置", "引导文件", "组 3,4" …, marked when only changes went
+    download::WriteOutcome outcome = download::WriteOutcome::Running;
+};
+
+struct SiteStatus {
+    std::string folder;
+    std::string panel;  // the panel its record names; empty when no write is recorded
+    std::optional<LastWrite> lastWrite;
+    bool neverWritten = false;
+    // Frames of a changed-only write of all parameters; unknown when the image or the
+    // record could not be read.
+    std::optional<size_t> pendingFrames;
+    bool imageInUse = false;
+    std::string problem;  // why part of the site could not be read ("" when all was)
+};
+
+SiteStatus ReadSite(const std::string& folder);
+
+// The panel lacks something of the image, or the last write did not end well: a site an
+// installer has to look at.
+bool NeedsAttention(const SiteStatus& site);
+
+enum class Column { Folder, Panel, LastWrite, Job, Outcome, Pending, InUse, Problem };
+inline constexpr Column kColumns[] = {Column::Folder, Column::Panel,   Column::LastWrite,
+                                      Column::Job,    Column::Outcome, Column::Pending,
+                                      Column::InUse,  Column::Problem};
+inline constexpr size_t kColumnCount = std::size(kColumns);
+
+// The column's heading, as the window and the command line show it.
+const char* ColumnTitle(Column column);
+// The column's name in csv and json output.
+const char* ColumnKey(Column column);
+
+inline constexpr const char* kNeverWrittenText = "未写入过";
+inline constexpr const char* kInUseText = "正被其他程序使用";
+
+// The site's cells in column order; the folder relative to root when it lies below it.
+std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& root);
+// Orders two sites by one column: by time, by number of frames (never-written sites
+// after all others), otherwise by text, ties by folder.
+bool SiteLess(const SiteStatus& a, const SiteStatus& b, Column column);
+
+// The sites below a root read a few at a time, so a window can show them as they come.
+class SiteTableReader {
+  public:
+    // Finds the sites (reading none yet).
+    void Start(const std::string& root);
+    // Reads up to count more sites; the number read.
+    size_t ReadSome(size_t count);
+    bool Done() const { return sites_.size() == folders_.size(); }
+    size_t Total() const { return folders_.size(); }
+    const std::string& Root() const { return root_; }
+    const std::vector<SiteStatus>& Sites() const { return sites_; }
+
+  private:
+    std::string root_;
+    std::vector<std::string> folders_;
+    std::vector<SiteStatus> sites_;
+};
+
+}  // namespace office

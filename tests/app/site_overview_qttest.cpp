@@ -1,0 +1,61 @@
+// 站点总览 in a real Qt window: its list view shows the sites under their headings, the
+// window is laid out without clipping or overlap, and its screenshot is saved.
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/site_overview.h"
+#include "app/site_overview_ids.h"
+#include "office/site_fixture.h"
+#include "platform/qt/qt_backend.h"
+#include "support/qt_backend_test.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace app;
+using namespace app::overview_ids;
+using namespace officetest;
+
+namespace {
+
+class SiteOverviewQtTest : public testsupport::QtBackendTest {};
+
+TEST_F(SiteOverviewQtTest, TheListShowsTheSitesAndTheWindowIsTidy) {
+    testsupport::TempDir root;
+    const std::vector<std::pair<std::string, size_t>> sites = {
+        {"北区/1号楼", AllFrames().size()}, {"北区/2号楼", 3}, {"南区/食堂", 0}};
+    for (const auto& [name, accepted] : sites) {
+        MakeSite(root / name);
+        if (accepted != 0) {
+            RecordWrite(
+                root / name, "udp 10.0.0." + std::to_string(190 + accepted % 7) + ":4017", accepted,
+                accepted == 3 ? download::WriteOutcome::Failed : download::WriteOutcome::Done);
+        }
+    }
+    SiteOverview overview(root.Path().string(), 4, "");
+    overview.Create();
+    while (overview.Reading()) QTest::qWait(20);
+    overview.UserSelectRows(kSiteList, {1});
+
+    auto* list = backend_->ViewOf(overview)->findChild<QTreeWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(sites.size()));
+    EXPECT_EQ(list->columnCount(), static_cast<int>(office::kColumnCount) + 1);
+    EXPECT_EQ(list->headerItem()->text(0).toStdString(),
+              office::ColumnTitle(office::Column::Folder));
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        EXPECT_EQ(list->topLevelItem(row)->text(0).toStdString(),
+                  overview.ListCell(kSiteList, row, 0));
+        EXPECT_EQ(list->topLevelItem(row)->isSelected(), row == 1);
+    }
+    for (const auto& p : backend_->LayoutProblems(overview)) ADD_FAILURE() << p;
+    const std::string png =
+        (fs::absolute(platform::ScreenshotDir()) / "site_overview.png").string();
+    EXPECT_TRUE(backend_->SaveScreenshot(overview, png));
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// 站点总览 on the headless backend: the table filling a few sites a tick, sorting, opening
+// a site in the main window, the folder remembered, and what a batch write refuses.
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/main_window_ids.h"
+#include "app/site.h"
+#include "app/site_overview.h"
+#include "app/site_overview_ids.h"
+#include "office/site_fixture.h"
+#include "platform/headless/headless_backend.h"
+#include "support/temp_dir.h"
+
+using namespace app;
+using namespace app::overview_ids;
+using namespace officetest;
+using download::WriteOutcome;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPanel = "udp 127.0.0.1:4017";
+
+int ColumnOf(office::Column c) {
+    return static_cast<int>(std::find(std::begin(office::kColumns), std::end(office::kColumns), c) -
+                            std::begin(office::kColumns));
+}
+
+class SiteOverviewTest : public ::testing::Test {
+  protected:
+    void SetUp() override { platform::InstallBackend(&backend); }
+    void TearDown() override { platform::InstallBackend(nullptr); }
+
+    // Three sites: "a" written and changed since, "b" never written, "c" fully written.
+    void MakeThreeSites() {
+        for (const char* name : {"a", "b", "c"}) MakeSite(root / name);
+        RecordWrite(root / "a", kPanel, AllFrames().size(), WriteOutcome::Done);
+        ChangeFirstFrame(root / "a");
+        RecordWrite(root / "c", kPanel, AllFrames().size(), WriteOutcome::Done);
+    }
+    void ReadAll(SiteOverview& overview) {
+        ASSERT_TRUE(backend.Headless().RunUntil([&] { return !overview.Reading(); }, 60000));
+    }
+    std::vector<std::string> FolderColumn(const SiteOverview& overview) {
+        std::vector<std::string> names;
+        for (int row = 0; row < overview.ListRowCount(kSiteList); ++row) {
+            names.push_back(overview.ListCell(kSiteList, row, ColumnOf(office::Column::Folder)));
+        }
+        return names;
+    }
+
+    platform::HeadlessBackend backend;
+    testsupport::TempDir root;
+};
+
+TEST_F(SiteOverviewTest, TheTableFillsAFewSitesATickWithProgress) {
+    const size_t count = office::kMaxSiteDepth + 3 * kSitesPerTick;
+    for (size_t i = 0; i < count; ++i) MakeSite(root / ("site" + std::to_string(100 + i)));
+    SiteOverview overview(root.Path().string(), 4, "");
+    overview.Create();
+    EXPECT_EQ(overview.ListRowCount(kSiteList), static_cast<int>(kSitesPerTick));
+    EXPECT_NE(overview.GetWindowText(kProgressLabel).find("正在读取站点"), std::string::npos);
+    EXPECT_FALSE(overview.IsWindowEnabled(kWriteButton));
+    ReadAll(overview);
+    EXPECT_EQ(overview.ListRowCount(kSiteList), static_cast<int>(count));
+    EXPECT_EQ(overview.GetWindowText(kProgressLabel),
+              "共 " + std::to_string(count) + " 个站点，其中 " + std::to_string(count) +
+                  " 个有待写入的修改或上次写入未完成");
+}
+
+TEST_F(SiteOverviewTest, RowsShowEachSiteAndSortByTheClickedColumn) {
+    MakeThreeSites();
+    SiteOverview overview(root.Path().string(), 4, "");
+    overview.Create();
+    ReadAll(overview);
+    EXPECT_EQ(FolderColumn(overview), (std::vector<std::string>{"a", "b", "c"}));
+    const int pending = ColumnOf(office::Column::Pending);
+    EXPECT_EQ(overview.ListCell(kSiteList, 0, pending), "1");
+    EXPECT_EQ(overview.ListCell(kSiteList, 1, pending), office::kNeverWrittenText);
+    EXPECT_EQ(overview.ListCell(kSiteList, 2, pending), "0");
+    EXPECT_EQ(overview.ListCell(kSiteList, 0, ColumnOf(office::Column::Panel)), kPanel);
+
+    overview.UserSelectRows(kSiteList, {1});  // "b" stays selected through the sorting
+    ASSERT_TRUE(overview.UserClickColumn(kSiteList, pending));
+    EXPECT_EQ(FolderColumn(overview), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(overview.ListSelection(kSiteList), std::vector<int>{2});
+    ASSERT_TRUE(overview.UserClickColumn(kSiteList, pending));  // again: the other way
+    EXPECT_EQ(FolderColumn(overview), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(overview.ListSelection(kSiteList), std::vector<int>{0});
+}
+
+TEST_F(SiteOverviewTest, OpeningARowEndsTheWindowWithThatSite) {
+    MakeThreeSites();
+    for (bool byEnter : {false, true}) {
+        SiteOverview overview(root.Path().string(), 4, "");
+        overview.Create();
+        ReadAll(overview);
+        if (byEnter) {
+            overview.UserFocus(kSiteList);
+            overview.UserSelectRows(kSiteList, {2});
+            overview.UserOk();
+        } else {
+            overview.UserActivateRow(kSiteList, 2);
+        }
+        EXPECT_FALSE(overview.IsOpen());
+        EXPECT_EQ(overview.SiteToOpen(), root / "c");
+    }
+}
+
+TEST_F(SiteOverviewTest, AWriteOfSitesWithoutAKnownPanelIsRefusedNamingThem) {
+    MakeThreeSites();
+    SiteOverview overview(root.Path().string(), 4, "/nonexistent/panelcfg-cli");
+    overview.Create();
+    ReadAll(overview);
+    overview.UserClick(kWriteButton);  // disabled: nothing selected
+    EXPECT_TRUE(backend.Messages().empty());
+    overview.UserSelectRows(kSiteList, {0, 1});
+    overview.UserClick(kWriteButton);
+    ASSERT_EQ(backend.Messages().size(), 1u);
+    EXPECT_EQ(backend.Messages()[0], RefusedSitesMessage({root / "b"}));
+    EXPECT_EQ(overview.Batch(), nullptr);
+}
+
+TEST_F(SiteOverviewTest, TheNumberOfSitesAtOnceMustBeInRange) {
+    MakeThreeSites();
+    SiteOverview overview(root.Path().string(), 4, "/nonexistent/panelcfg-cli");
+    overview.Create();
+    ReadAll(overview);
+    EXPECT_EQ(overview.GetWindowText(kParallelEdit), "4");
+    overview.UserSelectRows(kSiteList, {0});
+    for (const std::string& bad :
+         std::vector<std::string>{"", "0", std::to_string(office::kMaxParallel + 1)}) {
+        backend.ClearMessages();
+        overview.UserType(kParallelEdit, bad);
+        overview.UserClick(kWriteButton);
+        ASSERT_EQ(backend.Messages().size(), 1u) << bad;
+        EXPECT_EQ(backend.Messages()[0], ParallelMessage());
+    }
+    EXPECT_EQ(overview.Batch(), nullptr);
+}
+
+#ifndef _WIN32
+TEST_F(SiteOverviewTest, WrittenSitesShowHowTheyEndedAndAreReadAgain) {
+    MakeThreeSites();
+    // Stands in for the command line: it ends well, having printed its status.
+    const std::string program = root / "fake-cli";
+    std::ofstream(program) << "#!/bin/sh\necho '1.1-->50%'\necho '写完成!'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    platform::HeadlessBackend real(platform::HeadlessEventLoop::Clock::Real);
+    platform::InstallBackend(&real);
+    SiteOverview overview(root.Path().string(), 2, program);
+    overview.Create();
+    ASSERT_TRUE(real.Headless().RunUntil([&] { return !overview.Reading(); }, 60000));
+    overview.UserSelectRows(kSiteList, {0, 2});
+    overview.UserClick(kWriteButton);
+    ASSERT_NE(overview.Batch(), nullptr);
+    EXPECT_TRUE(overview.IsWindowEnabled(kStopButton));
+    EXPECT_FALSE(overview.IsWindowEnabled(kWriteButton));
+    ASSERT_TRUE(real.Headless().RunUntil([&] { return !overview.Writing(); }, 30000));
+    const int write = static_cast<int>(office::kColumnCount);
+    EXPECT_EQ(overview.ListCell(kSiteList, 0, write), "完成  写完成!");
+    EXPECT_EQ(overview.ListCell(kSiteList, 1, write), "");
+    EXPECT_EQ(overview.ListCell(kSiteList, 2, write), "完成  写完成!");
+    EXPECT_FALSE(overview.IsWindowEnabled(kStopButton));
+    platform::InstallBackend(&backend);
+}
+#endif
+
+class OverviewFromMainWindowTest : public SiteOverviewTest {
+  protected:
+    void SetUp() override {
+        SiteOverviewTest::SetUp();
+        root.Enter();
+        MakeThreeSites();
+        ASSERT_TRUE(EnterSite(root / "a"));
+        window.Create();
+    }
+    void TearDown() override {
+        window.EndDialog(platform::IDCANCEL);
+        SiteOverviewTest::TearDown();
+    }
+    MainWindow window;
+};
+
+TEST_F(OverviewFromMainWindowTest, ListsTheParentOfTheSiteAndOpensTheChosenSite) {
+    std::string listed;
+    backend.ExpectModal(SiteOverview::kDialogId, [&](platform::Dialog& d) {
+        auto& overview = static_cast<SiteOverview&>(d);
+        ReadAll(overview);
+        listed = overview.GetWindowText(kFolderEdit);
+        d.UserActivateRow(kSiteList, 2);
+    });
+    ASSERT_TRUE(window.UserClick(mainwin::kOverviewButton));
+    EXPECT_EQ(listed, root.Path().string());
+    EXPECT_EQ(CurrentSite(), root / "c");
+    EXPECT_EQ(window.CurrentSettings().overviewFolder, root.Path().string());
+    EXPECT_EQ(window.CurrentSettings().parallelWrites, office::kDefaultParallel);
+}
+
+TEST_F(OverviewFromMainWindowTest, TheRememberedFolderAndNumberAreUsedNextTime) {
+    backend.ExpectFolder(root / "b");
+    backend.ExpectModal(SiteOverview::kDialogId, [&](platform::Dialog& d) {
+        d.UserType(kParallelEdit, "7");
+        d.UserClick(kChooseButton);
+        d.UserSelectRows(kSiteList, {0});
+        d.UserClick(kWriteButton);  // never written: refused, but the number is taken
+        d.UserCancel();
+    });
+    window.UserClick(mainwin::kOverviewButton);
+    EXPECT_EQ(window.CurrentSettings().overviewFolder, root / "b");
+    EXPECT_EQ(window.CurrentSettings().parallelWrites, 7u);
+    EXPECT_EQ(CurrentSite(), root / "a");
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The list view: rows set by the program, what a person does to them (select, click a
+// heading, open a row, Enter) and what the dialog hears of it.
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "platform/dialog/dialog.h"
+#include "platform/headless/headless_backend.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kList = 20;
+constexpr int kButton = 21;
+
+const DialogTemplate& ListTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d;
+        d.id = 901;
+        d.caption = "列表";
+        d.width = 200;
+        d.height = 120;
+        d.Add(ControlKind::ListView, kList, "", {5, 5, 190, 90}, 0, {"甲", "乙", "丙"});
+        d.Add(ControlKind::PushButton, kButton, "按钮", {5, 100, 40, 14});
+        return d;
+    }();
+    return t;
+}
+
+class ListDialog : public Dialog {
+  public:
+    ListDialog() : Dialog(ListTemplate()) {
+        OnSelChange(kList, [this] { events.push_back("sel"); });
+        OnColumnClick(kList, [this] {
+            events.push_back("column" + std::to_string(ListClickedColumn(kList)));
+        });
+        OnActivate(kList,
+                   [this] { events.push_back("open" + std::to_string(ListActivatedRow(kList))); });
+        OnClicked(kButton, [this] { events.push_back("button"); });
+    }
+    std::vector<std::string> events;
+};
+
+class DialogListTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InstallBackend(&backend);
+        dlg.Create();
+        for (int row = 0; row < 3; ++row) {
+            ASSERT_TRUE(dlg.ListSetRow(kList, row, {"r" + std::to_string(row), "x"}));
+        }
+    }
+    void TearDown() override { InstallBackend(nullptr); }
+    HeadlessBackend backend;
+    ListDialog dlg;
+};
+
+TEST_F(DialogListTest, RowsAreReplacedOrAppendedAndPaddedToTheColumns) {
+    EXPECT_EQ(dlg.ListRowCount(kList), 3);
+    EXPECT_EQ(dlg.ListCell(kList, 1, 0), "r1");
+    EXPECT_EQ(dlg.ListCell(kList, 1, 2), "");  // a missing cell is empty
+    EXPECT_TRUE(dlg.ListSetRow(kList, 1, {"new", "y", "z"}));
+    EXPECT_EQ(dlg.ListCell(kList, 1, 2), "z");
+    EXPECT_FALSE(dlg.ListSetRow(kList, 5, {"gap"}));  // neither a row nor the next one
+    EXPECT_EQ(dlg.ListRowCount(kList), 3);
+    EXPECT_EQ(dlg.ListCell(kList, 9, 0), "");
+    EXPECT_TRUE(dlg.events.empty());  // the program's changes raise nothing
+}
+
+TEST_F(DialogListTest, SelectionKeepsOnlyRowsThatExistInOrder) {
+    dlg.ListSetSelection(kList, {2, 7, 0, 2, -1});
+    EXPECT_EQ(dlg.ListSelection(kList), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(dlg.events.empty());
+    EXPECT_TRUE(dlg.UserSelectRows(kList, {1}));
+    EXPECT_TRUE(dlg.UserSelectRows(kList, {1}));  // the same again is no change
+    EXPECT_EQ(dlg.events, (std::vector<std::string>{"sel"}));
+    dlg.ListClear(kList);
+    EXPECT_EQ(dlg.ListRowCount(kList), 0);
+    EXPECT_TRUE(dlg.ListSelection(kList).empty());
+}
+
+TEST_F(DialogListTest, HeadingsAndRowsReachTheirHandlersOnlyWhenTheyExist) {
+    EXPECT_TRUE(dlg.UserClickColumn(kList, 2));
+    EXPECT_FALSE(dlg.UserClickColumn(kList, 3));
+    EXPECT_TRUE(dlg.UserActivateRow(kList, 1));
+    EXPECT_FALSE(dlg.UserActivateRow(kList, 3));
+    EXPECT_EQ(dlg.events, (std::vector<std::string>{"column2", "open1"}));
+    dlg.EnableWindow(kList, false);
+    EXPECT_FALSE(dlg.UserActivateRow(kList, 0));
+    EXPECT_FALSE(dlg.UserSelectRows(kList, {0}));
+}
+
+TEST_F(DialogListTest, EnterOnTheListOpensItsFirstSelectedRow) {
+    ASSERT_TRUE(dlg.UserFocus(kList));
+    dlg.UserOk();  // nothing selected: the focus moves on
+    EXPECT_EQ(dlg.Focus(), kButton);
+    ASSERT_TRUE(dlg.UserFocus(kList));
+    dlg.UserSelectRows(kList, {2, 1});
+    dlg.UserOk();
+    EXPECT_EQ(dlg.events, (std::vector<std::string>{"sel", "open1"}));
+    EXPECT_TRUE(dlg.IsOpen());
+}
+
+TEST_F(DialogListTest, AListViewIsInteractiveAndNamed) {
+    EXPECT_TRUE(IsInteractiveKind(ControlKind::ListView));
+    EXPECT_STREQ(ControlKindName(ControlKind::ListView), "list view");
+}
+
+}  // namespace
