@@ -58,6 +58,8 @@ std::array<uint8_t, kEntrySize> EncodeEntry(const WriteEntry& e) {
     Put32(&b[24], e.framesAccepted);
     b[28] = static_cast<uint8_t>(e.outcome);
     b[29] = e.changedOnly ? 1 : 0;
+    b[30] = static_cast<uint8_t>(e.sourcePort);
+    b[31] = static_cast<uint8_t>(e.sourcePort >> 8);
     PutText(&b[kLinkOffset], kLinkField, e.link);
     return b;
 }
@@ -73,6 +75,7 @@ WriteEntry DecodeEntry(const uint8_t* b) {
                     ? static_cast<WriteOutcome>(b[28])
                     : WriteOutcome::Running;
     e.changedOnly = b[29] != 0;
+    e.sourcePort = static_cast<uint16_t>(b[30] | (b[31] << 8));
     e.link = GetText(&b[kLinkOffset], kLinkField);
     return e;
 }

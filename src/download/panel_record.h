@@ -41,6 +41,9 @@ struct WriteEntry {
     WriteOutcome outcome = WriteOutcome::Running;
     bool changedOnly = false;  // only the frames that differed from the record went out
     std::string link;          // the line and the panel: "udp 10.0.0.190:4017"
+    // Over UDP, the PC's own port the write went out from (the panel answers to it); 0
+    // over a serial line, and in entries written before it was kept.
+    uint16_t sourcePort = 0;
 };
 
 class PanelRecord {

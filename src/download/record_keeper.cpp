@@ -1,6 +1,7 @@
 #include "download/record_keeper.h"
 
 #include "download/download_run.h"
+#include "download/site_panel.h"
 #include "link/frame_view.h"
 #include "model/config_image.h"
 #include "platform/direct_file.h"
@@ -52,6 +53,7 @@ void RecordKeeper::RunStarted(const RunStart& start) {
     entry.voiceLength = start.voiceLength;
     entry.changedOnly = selecting_;
     entry.link = start.panel;
+    if (ParsePanelName(start.panel).line == PanelLine::Udp) entry.sourcePort = sourcePort;
     record_.BeginWrite(entry);
     ForgetWhatTheJobChanges(start);
 }

@@ -35,6 +35,9 @@ class RecordKeeper : public RunObserver {
     std::string RecordPath() const { return PanelRecord::PathBeside(imagePath); }
     // The voice file a voice job sends (the run's voice path).
     std::string voicePath;
+    // The PC's own UDP port a run over UDP goes out from, kept with its write so that the
+    // site can reach its panel again the same way.
+    uint16_t sourcePort = 0;
 
     // The next run sends only the frames the record does not show on the panel already.
     void SelectChangedForNextRun() { changedOnly_ = true; }
