@@ -198,6 +198,32 @@ bool PanelRecord::Load(const std::string& path) {
     return file.Open(path, platform::DirectFile::Mode::Read) && ReadFrom(file);
 }
 
+std::string PanelRecord::PathOfPanel(const std::string& recordPath, const std::string& panel) {
+    if (panel.empty()) return {};
+    for (const std::string& path : {recordPath, ArchivePath(recordPath, panel)}) {
+        if (PanelOf(path) == std::optional<std::string>(panel)) return path;
+    }
+    return {};
+}
+
+// The map is cleared on the disk in one write and synced; the memory bytes may stay, as a
+// byte the map does not call known says nothing.
+ForgetResult PanelRecord::ForgetPanel(const std::string& recordPath, const std::string& panel) {
+    const std::string path = PathOfPanel(recordPath, panel);
+    if (path.empty()) return ForgetResult::NoRecord;
+    PanelRecord record;
+    if (!record.file_.Open(path, platform::DirectFile::Mode::Update) ||
+        !record.ReadFrom(record.file_) || record.panel_ != panel) {
+        return ForgetResult::Failed;
+    }
+    std::fill(record.known_.begin(), record.known_.end(), uint8_t{0});
+    record.WriteMap(0, kPanelMemorySize);
+    record.SyncMap();
+    const bool healthy = record.healthy_;
+    record.file_.Close();
+    return healthy ? ForgetResult::Forgotten : ForgetResult::Failed;
+}
+
 // The whole record is written under another name and renamed into place once it is on
 // the disk, so that no half-made record is ever found under path.
 bool PanelRecord::Create(const std::string& path, const std::string& panel) {

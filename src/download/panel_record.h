@@ -46,6 +46,8 @@ struct WriteEntry {
     uint16_t sourcePort = 0;
 };
 
+enum class ForgetResult { Forgotten, NoRecord, Failed };
+
 class PanelRecord {
   public:
     static constexpr int64_t kFlushMs = 1000;
@@ -64,6 +66,14 @@ class PanelRecord {
     // Reads the record at path as it is now, to look at; false when there is none there
     // (or the file is no record).
     bool Load(const std::string& path);
+    // The file that holds this site's record of panel: the record at recordPath when it
+    // describes panel, else the one kept aside for panel (ArchivePath); empty when the
+    // site has none.
+    static std::string PathOfPanel(const std::string& recordPath, const std::string& panel);
+    // For a panel that was reset or replaced: the site's record of panel (PathOfPanel)
+    // knows nothing of its memory any more, so the next write of only what changed sends
+    // everything. Its panel and its writes stay; no other panel's record is touched.
+    static ForgetResult ForgetPanel(const std::string& recordPath, const std::string& panel);
     // Opens the record at path to be updated by a write to panel. A record of another
     // panel is moved to its ArchivePath first, and the archived record of panel, if there
     // is one, comes back; otherwise a new, empty record begins. False when the file cannot
