@@ -266,10 +266,8 @@ void MainWindow::OnStartUdp() {
         return;
     }
     // Nothing else shows that the link is open, nor from which of the PC's addresses.
-    const UdpLinkState& s = link_->udp.State();
-    SetWindowText(kStatusEdit, "IP已启动: 本机 " + s.localAddressText + ":" +
-                                   std::to_string(link_->udp.BoundPort()) + " → " +
-                                   link_->udpTransport.PanelName().substr(4));
+    SetWindowText(kStatusEdit, "IP已启动 本机 " + link_->udp.State().localAddressText + ":" +
+                                   std::to_string(link_->udp.BoundPort()));
     // The fields stay enabled: pressing again with another address or ports moves the
     // link to another panel.
 }

@@ -30,8 +30,8 @@ void AppendRecordControls(platform::DialogTemplate& d) {
     d.Add(ControlKind::PushButton, kCompareButton, kCompareText, {219, y, 40, 14});
     d.Add(ControlKind::PushButton, kReportButton, kReportText, {265, y, 50, 14});
     d.Add(ControlKind::CheckBox, kTraceCheck, kTraceText, {323, y + 2, 66, 10});
-    d.Add(ControlKind::PushButton, kForgetPanelButton, kForgetPanelText, {393, y, 62, 14});
-    d.Add(ControlKind::Static, kRecordLabel, "", {461, y + 2, 114, 10});
+    d.Add(ControlKind::PushButton, kForgetPanelButton, kForgetPanelText, {393, y, 58, 14});
+    d.Add(ControlKind::Static, kRecordLabel, "", {455, y + 2, 122, 10});
 }
 
 }  // namespace app

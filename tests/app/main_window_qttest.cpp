@@ -16,10 +16,11 @@
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
-#include "download/panel_record.h"
 #include "download/download_run.h"
+#include "download/panel_record.h"
 #include "editors/printer_editor.h"
 #include "editors/printer_editor_ids.h"
+#include "link/udp_channel.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_window_image.h"
 #include "support/qt_backend_test.h"
@@ -149,10 +150,12 @@ TEST_F(MainWindowQtTest, EnterAndEscNeverCloseTheMainWindowOrAnEditor) {
         EXPECT_EQ(c.aboutResult, about.Result());
         DefaultsQuestion confirm;
         confirm.Create();
-        QWidget* focused = backend_->ViewOf(confirm)->focusWidget();
+        QWidget* view = backend_->ViewOf(confirm);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        QWidget* focused = view->focusWidget();
         EXPECT_EQ(focused, backend_->WidgetOf(confirm, platform::IDCANCEL));
-        QTest::keyClick(focused ? focused : backend_->ViewOf(confirm),
-                        static_cast<Qt::Key>(c.key));
+        QTest::keyClick(focused ? focused : view, static_cast<Qt::Key>(c.key));
         EXPECT_FALSE(confirm.IsOpen());
         EXPECT_EQ(c.defaultsResult, confirm.Result());
     }
@@ -226,6 +229,9 @@ TEST_F(MainWindowQtTest, WritingAnotherPanelAsksWithNoAsTheDefault) {
     EXPECT_EQ(defaultButton, QString::fromUtf8("否"));
     EXPECT_FALSE(w.WriteInProgress()) << "Enter answered 否";
     EXPECT_GT(fs::file_size(png), 1000u);
+    // The record's panel and the open link fit where they show.
+    EXPECT_EQ(w.GetWindowText(kRecordLabel), "主机: " + recorded);
+    Check(w, "main_window_site_panel");
 }
 
 }  // namespace

@@ -407,10 +407,11 @@ TEST_F(SitePanelWindowTest, StartingTheLinkShowsItIsOpen) {
     OpenWindow();
     StartUdpLink(port);
     const std::string status = Status();
-    const std::string head = "IP已启动: 本机 " + dlg->UdpState().localAddressText + ":";
-    const std::string tail = " → 127.0.0.1:" + std::to_string(port);
-    ASSERT_TRUE(status.starts_with(head) && status.ends_with(tail)) << status;
-    const std::string localPort = status.substr(head.size(), status.size() - head.size() - tail.size());
+    const std::string head = "IP已启动 本机 " + dlg->UdpState().localAddressText + ":";
+    ASSERT_TRUE(status.starts_with(head)) << status;
+    const std::string localPort = status.substr(head.size());
+    ASSERT_FALSE(localPort.empty());
+    EXPECT_EQ(localPort.find_first_not_of("0123456789"), std::string::npos) << localPort;
     EXPECT_GT(std::stoi(localPort), 0) << "the port the system chose for source port 0";
 }
 
