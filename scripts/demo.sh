@@ -8,7 +8,7 @@ set -euo pipefail
 build="${1:?usage: demo.sh BUILD_DIR}"
 build="$(cd "$build" && pwd)"
 sim="$build/tools/panelsim/panelsim"
-cli="$build/src/app/panelcfg-cli"
+cli="$build/src/cli/panelcfg-cli"
 for tool in "$sim" "$cli"; do
   if [ ! -x "$tool" ]; then
     echo "demo: $tool is missing; build the project first" >&2

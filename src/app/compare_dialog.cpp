@@ -1,10 +1,5 @@
 #include "app/compare_dialog.h"
 
-#include <algorithm>
-
-#include "app/cli_diff.h"
-#include "app/record_actions.h"
-
 namespace app {
 
 using namespace compare_ids;
@@ -29,31 +24,6 @@ const platform::DialogTemplate& CompareDialogTemplate() {
         return d;
     }();
     return t;
-}
-
-Comparison CompareImage(const std::string& imagePath, const std::string& other,
-                        bool otherIsRecord) {
-    Comparison c;
-    const auto mine = cli::ReadDiffSide(imagePath);
-    const auto theirs = cli::ReadDiffSide(other);
-    if (!mine || !theirs) {
-        c.readable = false;
-        c.summary = !mine ? "配置文件无法读取: " + imagePath
-                          : (otherIsRecord ? std::string(kNoRecordMessage) : "无法读取: " + other);
-        return c;
-    }
-    c.lines = cli::DiffSides(*mine, *theirs);
-    if (c.lines.empty()) {
-        c.summary = otherIsRecord ? kSameAsRecordText : kSameAsOtherText;
-    } else {
-        const auto unknown = static_cast<size_t>(
-            std::count_if(c.lines.begin(), c.lines.end(), [](const std::string& line) {
-                return line.ends_with(std::string("→ ") + cli::kUnknownValue);
-            }));
-        c.summary = "共 " + std::to_string(c.lines.size()) + " 项不同";
-        if (unknown > 0) c.summary += "，其中 " + std::to_string(unknown) + " 项主机记录未知";
-    }
-    return c;
 }
 
 namespace {

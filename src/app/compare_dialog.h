@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/dialog_template.h"
+#include "documents/diff.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_template.h"
 
 namespace app {
 
@@ -19,21 +20,15 @@ inline constexpr int kChooseSiteButton = 1305;  // another site's folder, by a c
 inline constexpr int kChooseFileButton = 1306;  // an image or a panel record, by a chooser
 }  // namespace compare_ids
 
-inline constexpr const char* kSameAsRecordText = "与主机记录相同";
-inline constexpr const char* kSameAsOtherText = "两者相同";
+using documents::kSameAsOtherText;
+using documents::kSameAsRecordText;
 // At most this many lines show; the report has them all.
 inline constexpr size_t kShownCompareLines = 60;
 
 const platform::DialogTemplate& CompareDialogTemplate();
 
-// What the comparison found: a summary line and the lines, or an error as the summary.
-struct Comparison {
-    std::string summary;
-    std::vector<std::string> lines;
-    bool readable = true;
-};
-// The image at imagePath against other (an image, a site folder or a panel record file).
-Comparison CompareImage(const std::string& imagePath, const std::string& other, bool otherIsRecord);
+using documents::CompareImage;
+using documents::Comparison;
 
 class CompareDialog : public platform::Dialog {
   public:

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <variant>
 
-#include "app/cli_import.h"
 #include "app/compare_dialog.h"
 #include "app/item_boxes.h"
 #include "app/main_window.h"
@@ -12,7 +11,8 @@
 #include "app/record_actions.h"
 #include "app/record_controls.h"
 #include "app/site.h"
-#include "platform/process.h"
+#include "documents/zone_table.h"
+#include "platform/system/process.h"
 
 namespace app {
 
@@ -132,7 +132,8 @@ void MainWindow::OnForgetPanel() {
 void MainWindow::ImportZoneTable(platform::Dialog& editor) {
     const std::string path = editor.ChooseFile(kImportTitle, CurrentSite(), kZoneTablePattern);
     if (path.empty()) return;
-    const cli::ImportResult result = cli::ImportZoneFile(path, Records().Keeper().imagePath);
+    const documents::ImportResult result =
+        documents::ImportZoneFile(path, Records().Keeper().imagePath);
     if (result.imported) {
         editor.MessageBox("防区表已导入: " + path);
         return;

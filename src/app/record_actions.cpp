@@ -1,11 +1,8 @@
 #include "app/record_actions.h"
 
-#include "app/cli_diff.h"
-#include "app/cli_export.h"
-#include "app/compare_dialog.h"
 #include "app/item_boxes.h"
+#include "documents/report.h"
 #include "model/config_image.h"
-#include "platform/file.h"
 
 using namespace model;
 using namespace panel_link;
@@ -138,34 +135,7 @@ std::optional<RunEndWords> RecordActions::SelectedRunWords() const {
 }
 
 std::string WriteReport(const RecordActions& records, const std::string& path) {
-    const std::string imagePath = records.Keeper().imagePath;
-    const std::vector<uint8_t> bytes = ReadImage(imagePath);
-    std::string text = cli::ExportText(ImageView(bytes), false);
-    text += "\n【主机记录】\n";
-    download::PanelRecord record;
-    if (!records.LoadRecord(record)) {
-        text += std::string("  ") + kNoRecordMessage + "\n";
-    } else {
-        text += "  主机: " + record.Panel() + "\n";
-        for (const download::WriteEntry& w : record.Writes()) {
-            std::string groups;
-            for (size_t g = 0; g < w.groups.size(); ++g) {
-                if (w.groups.test(g)) groups += (groups.empty() ? "" : ",") + std::to_string(g);
-            }
-            text += "  " + panel_link::TraceTimestamp(w.startMs) + "  " + w.link + "  组 " +
-                    groups + (w.changedOnly ? "（只写已修改部分）" : "") + "  " +
-                    std::to_string(w.framesAccepted) + " 帧  " + download::OutcomeText(w.outcome) +
-                    "\n";
-        }
-        const Comparison c = CompareImage(imagePath, records.RecordPath(), true);
-        text += "\n【与主机记录比较】\n  " + c.summary + "\n";
-        for (const std::string& line : c.lines) text += "  " + line + "\n";
-    }
-    platform::BinaryFile file;
-    const bool written =
-        file.Open(path, platform::BinaryFile::Mode::Create) && file.Write(text.data(), text.size());
-    if (!file.Close() || !written) return "报告无法写入: " + path;
-    return "";
+    return documents::WriteReport(records.Keeper().imagePath, records.RecordPath(), path);
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "documents/diff.h"
 #include "download/download_run.h"
 #include "download/panel_record.h"
 #include "download/record_keeper.h"
@@ -15,7 +16,7 @@
 
 namespace app {
 
-inline constexpr const char* kNoRecordMessage = "没有主机记录：还没有向主机写入过配置!";
+using documents::kNoRecordMessage;
 inline constexpr const char* kReportFileName = "PanelCfgV20-report.txt";
 // The name "导出报告" offers: the report of that day (local date "2026-12-16").
 std::string DatedReportFileName(const std::string& date);

@@ -4,7 +4,7 @@
 #include "download/site_panel.h"
 #include "link/frame_view.h"
 #include "model/config_image.h"
-#include "platform/direct_file.h"
+#include "platform/system/direct_file.h"
 
 namespace download {
 

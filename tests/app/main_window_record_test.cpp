@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_export.h"
 #include "app/compare_dialog.h"
 #include "app/item_boxes.h"
 #include "app/record_actions.h"
 #include "app/record_controls.h"
 #include "app/site.h"
-#include "link/trace_transport.h"
+#include "documents/zone_table.h"
 #include "download/e2e_fixture.h"
+#include "link/trace_transport.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
 
@@ -213,7 +213,7 @@ TEST(ReportName, CarriesTheDate) {
 TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableItsChooserPicks) {
     OpenWindow();  // makes the factory image
     const Bytes factory = e2e::ReadFileBytes(kImageFileName);
-    std::string table = app::cli::ExportCsv(app::ImageView(factory));
+    std::string table = documents::ExportCsv(documents::ImageView(factory));
     const std::string before = "000设备防区1";
     const size_t at = table.find(before);
     ASSERT_NE(at, std::string::npos);

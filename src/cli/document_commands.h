@@ -1,0 +1,21 @@
+#pragma once
+// The commands that print or read the site's documents: diff, export and import-zones.
+// What they show is the documents library's; here is only where it goes and the exit
+// status.
+
+#include <string>
+
+#include "cli/options.h"
+
+namespace cli {
+
+// diff A B: prints the lines; 0 when equal, 1 when different, 2 when a side is unreadable.
+int RunDiff(const std::string& before, const std::string& after);
+
+// Prints the working directory's image; 1 when it cannot be read.
+int RunExport(Format format, bool showPasswords);
+
+// import-zones FILE into the working directory's image: 0 when written, 1 otherwise.
+int RunImportZones(const std::string& path);
+
+}  // namespace cli

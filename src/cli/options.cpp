@@ -1,0 +1,557 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+
+#include "app/item_boxes.h"
+#include "app/main_window_ids.h"
+#include "link/udp_channel.h"
+
+using namespace app;
+using namespace model;
+using namespace panel_link;
+
+namespace cli {
+
+namespace {
+
+constexpr size_t kHelpColumn = 22;
+constexpr const char* kOneJob = "give exactly one job: --all, --names, --items, --boot or --voice";
+constexpr const char* kOneTransport =
+    "give exactly one transport: --com N, --port DEVICE or --udp IP";
+
+constexpr JobInfo kJobs[] = {
+    {Job::Names, "--names", mainwin::kWriteNamesButton, "the device and zone names"},
+    {Job::Items, "--items", mainwin::kWriteSelectedButton, "the selected items"},
+    {Job::All, "--all", mainwin::kWriteAllButton, "all parameters"},
+    {Job::Boot, "--boot", mainwin::kWriteBootButton, "the boot file (the parameter map text)"},
+    {Job::Voice, "--voice", mainwin::kWriteVoiceButton, "the voice file PanelAlarmAudio.wav"},
+};
+
+struct ParseState {
+    Options o;
+    std::vector<std::string> positional;
+    bool help = false;
+    bool version = false;
+};
+
+// What an option does with its value; an empty text, or why the arguments are refused.
+using Apply = std::string (*)(ParseState& s, std::string_view option, const std::string& value);
+
+enum class ArgKind { Flag, Value };
+enum class Section { Hidden, Job, Transport, General };
+
+struct CliOption {
+    const char* name;
+    const char* alias;  // another spelling, or nullptr
+    ArgKind kind;
+    Apply apply;
+    Section section;
+    const char* usage;  // the option as the help shows it
+    const char* help;   // lines of help, each further line starting at kHelpColumn
+    bool listsItems;    // the help goes on with the item names
+};
+
+// Decimal digits only, no sign, at most max.
+std::optional<int64_t> ParseWholeNumber(std::string_view text, int64_t max) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > max) return std::nullopt;
+    return value;
+}
+
+std::string ItemKeyList() {
+    std::string list;
+    for (const ItemBox& box : kItemBoxes) {
+        if (!list.empty()) list += ",";
+        list += box.cliKey;
+    }
+    return list;
+}
+
+std::string ApplyHelp(ParseState& s, std::string_view, const std::string&) {
+    s.help = true;
+    return "";
+}
+
+std::string ApplyVersion(ParseState& s, std::string_view, const std::string&) {
+    s.version = true;
+    return "";
+}
+
+std::string ApplyDir(ParseState& s, std::string_view, const std::string& value) {
+    if (value.empty()) return "--dir needs a directory";
+    s.o.dir = value;
+    return "";
+}
+
+std::string ApplyTimeout(ParseState& s, std::string_view, const std::string& value) {
+    auto seconds = ParseWholeNumber(value, 1000000);
+    if (!seconds || *seconds == 0) {
+        return "--timeout needs a whole number of seconds from 1 to 1000000";
+    }
+    s.o.timeoutMs = *seconds * 1000;
+    return "";
+}
+
+std::string ApplyJob(ParseState& s, std::string_view option, const std::string&) {
+    if (s.o.job) return kOneJob;
+    s.o.job = std::find_if(std::begin(kJobs), std::end(kJobs), [&](const JobInfo& j) {
+                  return option == j.option;
+              })->job;
+    return "";
+}
+
+std::string ApplyItems(ParseState& s, std::string_view option, const std::string& value) {
+    if (std::string error = ApplyJob(s, option, value); !error.empty()) return error;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = value.find(',', start);
+        const std::string key = value.substr(start, comma - start);
+        if (key.empty())
+            return "--items needs a comma-separated list of items from " + ItemKeyList();
+        auto box = std::find_if(std::begin(kItemBoxes), std::end(kItemBoxes),
+                                [&](const ItemBox& b) { return key == b.cliKey; });
+        if (box == std::end(kItemBoxes)) {
+            return "--items: unknown item '" + key + "'; the items are " + ItemKeyList();
+        }
+        std::vector<int>& items = s.o.items;
+        if (std::find(items.begin(), items.end(), box->controlId) == items.end()) {
+            items.push_back(box->controlId);
+        }
+        if (comma == std::string::npos) return "";
+        start = comma + 1;
+    }
+}
+
+bool HasTransport(const Options& o) { return o.com || o.portDevice || o.deviceIp; }
+
+std::string ApplyCom(ParseState& s, std::string_view, const std::string& value) {
+    if (HasTransport(s.o)) return kOneTransport;
+    auto n = ParseWholeNumber(value, mainwin::kComPortCount);
+    if (!n || *n == 0) return "--com needs a port number from 1 to 8 (COM1 to COM8)";
+    s.o.com = static_cast<int>(*n);
+    return "";
+}
+
+std::string ApplyDevice(ParseState& s, std::string_view, const std::string& value) {
+    if (HasTransport(s.o)) return kOneTransport;
+    if (value.empty()) return "--port needs a serial device such as /dev/ttyUSB0";
+    s.o.portDevice = value;
+    return "";
+}
+
+std::string ApplyUdp(ParseState& s, std::string_view, const std::string& value) {
+    if (HasTransport(s.o)) return kOneTransport;
+    // Checked here by the window's own rule, so a bad address is an argument error and
+    // not a message box after the image has been touched.
+    if (!ParseIpv4Text(value)) {
+        return "--udp: '" + value + "' is not an IPv4 address such as 10.0.0.190";
+    }
+    s.o.deviceIp = value;
+    return "";
+}
+
+std::string ApplyPort(ParseState& s, std::string_view option, const std::string& value) {
+    const bool destination = option == "--dport";
+    auto& slot = destination ? s.o.destinationPort : s.o.sourcePort;
+    if (slot) return std::string(option) + " given twice";
+    // Port 0 is no destination; 65535 is the value the window reads as an error.
+    auto port = ParseWholeNumber(value, kPortTextError - 1);
+    if (!port || (destination && *port == 0)) {
+        return std::string(option) + " needs a port number from " + (destination ? "1" : "0") +
+               " to 65534";
+    }
+    slot = std::to_string(*port);
+    return "";
+}
+
+std::string ApplyChanged(ParseState& s, std::string_view, const std::string&) {
+    s.o.changedOnly = true;
+    return "";
+}
+
+std::string ApplyResume(ParseState& s, std::string_view, const std::string&) {
+    s.o.resume = true;
+    return "";
+}
+
+std::string ApplyTrace(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.tracePath) return "--trace given twice";
+    if (value.empty()) return "--trace needs a FILE";
+    s.o.tracePath = value;
+    return "";
+}
+
+std::string ApplyYes(ParseState& s, std::string_view, const std::string&) {
+    s.o.confirmed = true;
+    return "";
+}
+
+std::string ApplyFormat(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.format) return "--format given twice";
+    if (value == "text") {
+        s.o.format = Format::Text;
+    } else if (value == "csv") {
+        s.o.format = Format::Csv;
+    } else if (value == "json") {
+        s.o.format = Format::Json;
+    } else {
+        return "--format needs text, csv or json";
+    }
+    return "";
+}
+
+std::string ApplyShowPasswords(ParseState& s, std::string_view, const std::string&) {
+    s.o.showPasswords = true;
+    return "";
+}
+
+// In the order the help lists them.
+constexpr CliOption kOptions[] = {
+    {"--all", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--all",
+     "all parameters (groups 0 to 15)", false},
+    {"--names", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--names",
+     "the device names and the zone names", false},
+    {"--items", nullptr, ArgKind::Value, ApplyItems, Section::Job, "--items LIST",
+     "the items in LIST (at least one; an empty LIST is a bad\n"
+     "argument), comma-separated, from:",
+     true},
+    {"--boot", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--boot",
+     "the boot file: the parameter map text", false},
+    {"--voice", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--voice",
+     "the voice file PanelAlarmAudio.wav (at most 163840 bytes)", false},
+    {"--changed", nullptr, ArgKind::Flag, ApplyChanged, Section::Job, "--changed",
+     "with a job (default --all): send only the frames whose bytes\n"
+     "differ from what the panel record says the panel holds",
+     false},
+    {"--resume", nullptr, ArgKind::Flag, ApplyResume, Section::Job, "--resume",
+     "instead of a job: the last write that failed or was stopped,\n"
+     "only the frames the panel did not accept",
+     false},
+    {"--com", nullptr, ArgKind::Value, ApplyCom, Section::Transport, "--com N",
+     "serial port COM N, N from 1 to 8, at 9600 baud. Its device is\n"
+     "the path in the environment variable PANEL_COMN when set\n"
+     "(e.g. PANEL_COM1=/dev/ttyUSB0), otherwise /dev/ttyS(N-1)\n"
+     "(on Windows, COMN itself).",
+     false},
+    {"--port", nullptr, ArgKind::Value, ApplyDevice, Section::Transport, "--port DEVICE",
+     "the serial device DEVICE (e.g. /dev/ttyUSB0 or a name under\n"
+     "/dev/serial/by-id), at 9600 baud.",
+     false},
+    {"--udp", nullptr, ArgKind::Value, ApplyUdp, Section::Transport,
+     "--udp IP --dport PORT --sport PORT",
+     "UDP to the panel at IPv4 address IP, destination port PORT\n"
+     "(1 to 65534), sent from local port PORT (0 to 65534; 0 lets\n"
+     "the system pick a free one).",
+     false},
+    {"--dport", nullptr, ArgKind::Value, ApplyPort, Section::Hidden, "", "", false},
+    {"--sport", nullptr, ArgKind::Value, ApplyPort, Section::Hidden, "", "", false},
+    {"--yes", nullptr, ArgKind::Flag, ApplyYes, Section::Hidden, "", "", false},
+    {"--format", nullptr, ArgKind::Value, ApplyFormat, Section::Hidden, "", "", false},
+    {"--show-passwords", nullptr, ArgKind::Flag, ApplyShowPasswords, Section::Hidden, "", "",
+     false},
+    {"--dir", nullptr, ArgKind::Value, ApplyDir, Section::General, "--dir DIR",
+     "work in DIR instead of the current directory", false},
+    {"--trace", nullptr, ArgKind::Value, ApplyTrace, Section::General, "--trace FILE",
+     "write: append every frame sent and every answer to FILE, with\n"
+     "a millisecond timestamp, the bytes and what they say",
+     false},
+    {"--timeout", nullptr, ArgKind::Value, ApplyTimeout, Section::General, "--timeout SECONDS",
+     "give up a write that has not ended after SECONDS (default:\n"
+     "wait as long as the run goes on, as the window does)",
+     false},
+    {"--help", "-h", ArgKind::Flag, ApplyHelp, Section::General, "-h, --help", "show this text",
+     false},
+    {"--version", nullptr, ArgKind::Flag, ApplyVersion, Section::General, "--version",
+     "show the version", false},
+};
+
+const CliOption* FindOption(std::string_view name) {
+    for (const CliOption& entry : kOptions) {
+        if (name == entry.name || (entry.alias && name == entry.alias)) return &entry;
+    }
+    return nullptr;
+}
+
+ParseResult Usage(std::string error) { return {std::nullopt, std::move(error)}; }
+
+ParseResult CheckWrite(const ParseState& s) {
+    const Options& o = s.o;
+    if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
+    if (o.resume && (o.job || o.changedOnly)) {
+        return Usage("--resume repeats the last unfinished write: give no job and no --changed");
+    }
+    if (!o.job && !o.resume && !o.changedOnly) {
+        return Usage(
+            "write needs a job: --all, --names, --items LIST, --boot, --voice or --resume");
+    }
+    if (!HasTransport(o)) {
+        if (o.destinationPort || o.sourcePort) return Usage("--dport and --sport need --udp IP");
+        return Usage(
+            "write needs a transport: --com N, --port DEVICE or --udp IP --dport PORT --sport "
+            "PORT");
+    }
+    if (!o.deviceIp && (o.destinationPort || o.sourcePort)) {
+        return Usage(std::string("--dport and --sport belong to --udp, not ") +
+                     (o.com ? "--com" : "--port"));
+    }
+    if (o.deviceIp && !o.destinationPort) return Usage("--udp needs --dport PORT");
+    if (o.deviceIp && !o.sourcePort) return Usage("--udp needs --sport PORT (0 for any free port)");
+    Options checked = o;
+    if (checked.changedOnly && !checked.job) checked.job = Job::All;
+    return {checked, ""};
+}
+
+constexpr const char* kCommandList = "write, defaults, verify-dump, diff, export or import-zones";
+
+struct CommandName {
+    const char* word;
+    Command command;
+};
+constexpr CommandName kCommands[] = {
+    {"help", Command::Help},
+    {"write", Command::Write},
+    {"defaults", Command::Defaults},
+    {"verify-dump", Command::VerifyDump},
+    {"diff", Command::Diff},
+    {"export", Command::Export},
+    {"import-zones", Command::ImportZones},
+};
+
+// The commands that only read or edit the image: their file arguments and options.
+ParseResult CheckImageCommand(ParseState& s) {
+    Options& o = s.o;
+    const std::vector<std::string>& p = s.positional;
+    const size_t wanted = o.command == Command::Diff          ? 3
+                          : o.command == Command::ImportZones ? 2
+                                                              : 1;
+    if (p.size() < wanted) {
+        return Usage(o.command == Command::Diff
+                         ? "diff needs two images, site folders or panel records: A B"
+                         : "import-zones needs the zone table FILE.csv");
+    }
+    if (p.size() > wanted) return Usage("unexpected argument '" + p[wanted] + "'");
+    if (o.command == Command::Diff) o.diffPaths = {p[1], p[2]};
+    if (o.command == Command::ImportZones) o.importPath = p[1];
+    if (o.command == Command::Export && !o.format) o.format = Format::Text;
+    return {o, ""};
+}
+
+ParseResult CheckDumpCommand(ParseState& s) {
+    if (s.positional.size() < 2) return Usage("verify-dump needs the dump FILE");
+    if (s.positional.size() > 2) return Usage("unexpected argument '" + s.positional[2] + "'");
+    s.o.dumpPath = s.positional[1];
+    return {s.o, ""};
+}
+
+// The command word and what belongs to it, once every option has been read.
+ParseResult Finish(ParseState& s) {
+    if (s.positional.empty()) return Usage(std::string("no command given: ") + kCommandList);
+    const std::string& name = s.positional[0];
+    Options& o = s.o;
+    const auto* found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [&](const CommandName& c) { return name == c.word; });
+    if (found == std::end(kCommands)) {
+        return Usage("unknown command '" + name + "': use " + kCommandList);
+    }
+    o.command = found->command;
+    if (o.command == Command::Help) return {o, ""};
+    const bool writeOptions = o.job || HasTransport(o) || o.destinationPort || o.sourcePort ||
+                              o.timeoutMs || o.changedOnly || o.resume || o.tracePath;
+    if (o.command != Command::Write && writeOptions) {
+        return Usage("job, transport and --timeout options belong to 'write'");
+    }
+    if (o.command != Command::Defaults && o.confirmed) return Usage("--yes belongs to 'defaults'");
+    if (o.command != Command::Export && (o.format || o.showPasswords)) {
+        return Usage("--format and --show-passwords belong to 'export'");
+    }
+    switch (o.command) {
+        case Command::Write:
+            return CheckWrite(s);
+        case Command::Defaults:
+            if (s.positional.size() > 1) {
+                return Usage("unexpected argument '" + s.positional[1] + "'");
+            }
+            if (!o.confirmed) {
+                return Usage(
+                    "defaults resets every parameter of PanelCfgV20.pel to its factory value; "
+                    "add --yes to confirm");
+            }
+            return {o, ""};
+        case Command::VerifyDump:
+            return CheckDumpCommand(s);
+        default:
+            return CheckImageCommand(s);
+    }
+}
+
+// The item names in rows of five, each but the last in a row padded to twelve.
+std::string ItemGrid(const std::string& indent) {
+    std::string grid;
+    constexpr size_t kPerRow = 5;
+    constexpr size_t kWidth = 12;
+    const size_t count = std::size(kItemBoxes);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string key = kItemBoxes[i].cliKey;
+        if (i % kPerRow == 0) grid += indent;
+        const bool rowEnds = i % kPerRow == kPerRow - 1 || i + 1 == count;
+        grid += rowEnds ? key + "\n" : key + std::string(kWidth - key.size(), ' ');
+    }
+    return grid;
+}
+
+// The help lines of one section, the options indented by indent.
+std::string SectionHelp(Section section, size_t indent) {
+    const std::string column(kHelpColumn, ' ');
+    std::string text;
+    for (const CliOption& entry : kOptions) {
+        if (entry.section != section) continue;
+        std::string head = std::string(indent, ' ') + entry.usage;
+        if (head.size() + 1 > kHelpColumn) {
+            text += head + "\n";
+            head = column;
+        }
+        head.resize(kHelpColumn, ' ');
+        std::string_view help = entry.help;
+        for (size_t line = 0; !help.empty(); ++line) {
+            const size_t end = std::min(help.find('\n'), help.size());
+            text += (line == 0 ? head : column) + std::string(help.substr(0, end)) + "\n";
+            help.remove_prefix(std::min(end + 1, help.size()));
+        }
+        if (entry.listsItems) text += ItemGrid(column + "  ");
+    }
+    return text;
+}
+
+}  // namespace
+
+const JobInfo& InfoOf(Job job) {
+    return *std::find_if(std::begin(kJobs), std::end(kJobs),
+                         [&](const JobInfo& j) { return j.job == job; });
+}
+
+ParseResult ParseArguments(const std::vector<std::string>& args) {
+    ParseState s;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> value;
+        if (option.starts_with("--")) {
+            if (size_t equals = option.find('='); equals != std::string::npos) {
+                value = option.substr(equals + 1);
+                option.resize(equals);
+            }
+        }
+        const CliOption* entry = FindOption(option);
+        if (entry && entry->kind == ArgKind::Value) {
+            if (!value && i + 1 >= args.size()) return Usage(option + " needs a value");
+            if (!value) value = args[++i];
+        } else if (value) {
+            return Usage(option + " takes no value");
+        }
+        if (!entry) {
+            if (option.starts_with("-")) return Usage("unknown option '" + option + "'");
+            s.positional.push_back(option);
+            continue;
+        }
+        if (std::string error = entry->apply(s, option, value.value_or("")); !error.empty()) {
+            return Usage(error);
+        }
+        if (s.help || s.version) {
+            s.o.command = s.help ? Command::Help : Command::Version;
+            return {s.o, ""};
+        }
+    }
+    return Finish(s);
+}
+
+// The help's fixed texts, around the option lines the option table writes.
+constexpr const char* kHelpHead = R"(Usage:
+  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write [--changed] JOB TRANSPORT
+  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write --resume TRANSPORT
+  panelcfg-cli [--dir DIR] defaults --yes
+  panelcfg-cli [--dir DIR] verify-dump FILE
+  panelcfg-cli diff A B
+  panelcfg-cli [--dir DIR] export [--format text|csv|json] [--show-passwords]
+  panelcfg-cli [--dir DIR] import-zones FILE.csv
+  panelcfg-cli --help
+  panelcfg-cli --version
+
+Writes the configuration image PanelCfgV20.pel (and the voice file
+PanelAlarmAudio.wav) of the current directory into the alarm panel, exactly as the
+configuration tool's window does, for machines without a display. When the image is
+missing it is created with the factory values first, as the window does at start-up.
+
+write JOB TRANSPORT
+  Writes one job into the panel. The status line shows group.entry-->percent of the
+  entry being written (a progress bar with bytes and time left on a terminal); each
+  message the window would show in a box is printed on stderr. Every frame the panel
+  accepts goes into the panel record PanelCfgV20.panel beside the image.
+
+  JOB, exactly one of:
+)";
+constexpr const char* kHelpCommands = R"(
+defaults --yes
+  Resets every parameter of the image to its factory value, as the window's
+  defaults button does after its confirmation. --yes is that confirmation.
+
+verify-dump FILE
+  Compares a dump of the panel memory (as 'panelsim --dump FILE' writes it) with the
+  image over every parameter that 'write --all' writes, and reports the first
+  difference. Also says whether the rest of the dump is still erased (0xFF).
+
+diff A B
+  Lists every parameter that differs between two images, each an image file, a
+  site folder (its PanelCfgV20.pel) or a panel record (PanelCfgV20.panel: what the
+  panel holds as far as known), one line each in the window's terms:
+  "设备 003 防区 2 名称: 前门 → 后门". Passwords show only that they changed. A
+  parameter the record does not know shows as 未知.
+  Exit status 0 when equal, 1 when different, 2 when a side cannot be read.
+
+export [--format text|csv|json] [--show-passwords]
+  Prints the image: text (default) is a handover report; csv the zone table
+  (device, zone, name, type and the three linkages' device, point and property),
+  in UTF-8; json every parameter grouped. Passwords show as ****** unless
+  --show-passwords is given.
+
+import-zones FILE.csv
+  Reads a zone table in the columns export writes (UTF-8, or GBK when it is not
+  valid UTF-8) into the image. The file is checked whole first: any bad row refuses
+  the import, every error is listed with its line and nothing is written. An empty
+  type or linkage cell keeps what the image holds.
+
+Options:
+)";
+constexpr const char* kHelpTail = R"(
+Environment:
+  PANEL_ACCESS_CODE   the six-character access code the panel expects (default CFG300)
+  PANEL_COMn          the device of serial port COMn
+
+Exit status: 0 when the job ended with "写完成!" (or the command succeeded),
+1 when the run or the command failed, 2 for bad arguments (nothing is touched then),
+130 when interrupted.
+
+Example, against the simulated panel:
+  panelsim --udp 127.0.0.1:4017 --dump panel.bin &
+  panelcfg-cli write --all --udp 127.0.0.1 --dport 4017 --sport 0
+  kill %1; wait; panelcfg-cli verify-dump panel.bin
+)";
+
+std::string HelpText() {
+    return std::string(kHelpHead) + SectionHelp(Section::Job, 4) +
+           "\n  TRANSPORT, exactly one of:\n" + SectionHelp(Section::Transport, 4) + kHelpCommands +
+           SectionHelp(Section::General, 2) + kHelpTail;
+}
+
+int Fail(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    return kExitFailed;
+}
+
+}  // namespace cli

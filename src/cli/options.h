@@ -1,0 +1,77 @@
+#pragma once
+// The command line's arguments: a table of options, each with its argument kind, what it
+// does to the parsed options and its line of help. Parsing touches nothing: a bad
+// argument list is refused before the image or the panel is reached.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+inline constexpr const char* kProgram = "panelcfg-cli";
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;
+
+enum class Command { Help, Version, Write, Defaults, VerifyDump, Diff, Export, ImportZones };
+enum class Format { Text, Csv, Json };
+enum class Job { Names, Items, All, Boot, Voice };
+
+// A job: its option, the main-window button that starts it and how the output names it.
+struct JobInfo {
+    Job job;
+    const char* option;
+    int button;
+    const char* description;
+};
+const JobInfo& InfoOf(Job job);
+
+struct Options {
+    Command command = Command::Help;
+    std::string dir;
+    std::optional<int64_t> timeoutMs;
+    // write
+    std::optional<Job> job;
+    std::vector<int> items;  // item check boxes, in the order given, no repeats
+    std::optional<int> com;
+    std::optional<std::string> portDevice;  // a serial device by its path
+    std::optional<std::string> deviceIp;
+    std::optional<std::string> destinationPort;  // as a plain decimal number
+    std::optional<std::string> sourcePort;
+    // Only the frames whose bytes the panel record does not show the panel holding.
+    bool changedOnly = false;
+    // The last unfinished write again, only what the panel did not accept.
+    bool resume = false;
+    std::optional<std::string> tracePath;  // every frame and answer into this file
+    // defaults
+    bool confirmed = false;
+    // verify-dump
+    std::string dumpPath;
+    // diff: the two images, site folders or panel records
+    std::vector<std::string> diffPaths;
+    // export
+    std::optional<Format> format;
+    bool showPasswords = false;
+    // import-zones
+    std::string importPath;
+};
+
+// Either the options or the reason they are refused.
+struct ParseResult {
+    std::optional<Options> options;
+    std::string error;
+};
+
+// args without the program name.
+ParseResult ParseArguments(const std::vector<std::string>& args);
+
+std::string HelpText();
+
+// Prints "panelcfg-cli: text" on stderr; returns kExitFailed.
+int Fail(const std::string& text);
+
+}  // namespace cli

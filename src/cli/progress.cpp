@@ -1,0 +1,97 @@
+#include "cli/progress.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "app/main_window_ids.h"
+#include "download/download_run.h"
+
+using namespace app;
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
+namespace cli {
+
+std::string ProgressBarLine(const std::string& status, uint64_t sent, uint64_t total,
+                            double elapsedSeconds) {
+    constexpr uint64_t kWidth = 30;
+    const uint64_t filled = total ? std::min(sent * kWidth / total, kWidth) : 0;
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(kWidth - filled), '.');
+
+    std::string left = "--:--";
+    if (sent > 0 && elapsedSeconds >= 0.5) {
+        const uint64_t rest = total > sent ? total - sent : 0;
+        const auto seconds = static_cast<long>(
+            elapsedSeconds * static_cast<double>(rest) / static_cast<double>(sent) + 0.5);
+        char text[32];
+        std::snprintf(text, sizeof text, "%ld:%02ld", seconds / 60, seconds % 60);
+        left = text;
+    }
+    char line[512];
+    std::snprintf(line, sizeof line, "\r%-10s [%s] %llu/%llu bytes, %s left\x1b[K", status.c_str(),
+                  bar.c_str(), static_cast<unsigned long long>(sent),
+                  static_cast<unsigned long long>(total), left.c_str());
+    return line;
+}
+
+void ProgressReporter::ControlChanged(int id) {
+    if (id != mainwin::kStatusEdit) return;
+    const std::string text = window_.GetWindowText(mainwin::kStatusEdit);
+    if (text.find("-->") == std::string::npos) {
+        // The end of a run: its own line, after a bar brought up to date.
+        if (barShown_) DrawBar(true);
+        EndBarLine();
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+        last_.clear();
+        return;
+    }
+    if (!bar_) {
+        if (text == last_) return;
+        last_ = text;
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    last_ = text;
+    if (!firstFrame_) firstFrame_ = Clock::now();
+    DrawBar(false);
+}
+
+void ProgressReporter::Message(const std::string& text) {
+    EndBarLine();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+void ProgressReporter::EndBarLine() {
+    if (!barShown_) return;
+    std::printf("\n");
+    std::fflush(stdout);
+    barShown_ = false;
+}
+
+void ProgressReporter::DrawBar(bool force) {
+    const auto now = Clock::now();
+    // A fast run changes the status hundreds of times a second; the terminal need not.
+    if (!force && barShown_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+    lastDraw_ = now;
+
+    uint64_t total = 0, sent = 0;
+    const DownloadRunState& s = window_.RunState();
+    for (int g = 0; g < kGroupCount; ++g) {
+        for (int e = 0; e < kMaxGroupEntries; ++e) {
+            total += s.total[g][e];
+            sent += s.sent[g][e];
+        }
+    }
+    const double elapsed = std::chrono::duration<double>(now - *firstFrame_).count();
+    std::fputs(ProgressBarLine(last_, sent, total, elapsed).c_str(), stdout);
+    std::fflush(stdout);
+    barShown_ = true;
+}
+
+}  // namespace cli

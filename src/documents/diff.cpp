@@ -1,0 +1,124 @@
+#include "documents/diff.h"
+
+#include <algorithm>
+
+#include "documents/param_text.h"
+#include "model/config_image.h"
+
+using namespace model;
+
+namespace documents {
+
+namespace {
+
+std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
+    ConfigImage image;
+    if (!image.OpenRead(path)) return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(image.Length()));
+    const bool read = image.ReadAt(0, bytes.data(), bytes.size());
+    if (!image.Close() || !read) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ReadImageOrSite(const std::string& path) {
+    // A regular file never has a file inside it, so trying the folder's image first
+    // cannot mistake a file for a folder.
+    if (auto site = ReadWhole(path + "/" + kImageFileName)) return site;
+    return ReadWhole(path);
+}
+
+std::vector<std::string> DiffLines(const std::vector<uint8_t>& before,
+                                   const std::vector<uint8_t>& after) {
+    const std::vector<ParamEntry> a = DescribeImage(ImageView(before));
+    const std::vector<ParamEntry> b = DescribeImage(ImageView(after));
+    std::vector<std::string> lines;
+    // Both descriptions list the same parameters in the same order: the map decides them.
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i].value == b[i].value) continue;
+        lines.push_back(a[i].subject + " " + a[i].label + ": " + ShownValue(a[i], false) + " → " +
+                        ShownValue(b[i], false));
+    }
+    return lines;
+}
+
+DiffSide ImageSide(const std::vector<uint8_t>& bytes) {
+    DiffSide side;
+    side.entries = DescribeImage(ImageView(bytes));
+    side.unknown.assign(side.entries.size(), false);
+    return side;
+}
+
+// The record's known bytes with the unknown ones filled in several ways: a parameter
+// whose value reads differently under two fills depends on a byte the record does not
+// know. The fills differ in every bit, and in how text, flags and numbers read them.
+DiffSide RecordSide(const download::PanelRecord& record) {
+    static constexpr uint8_t kFills[] = {0xFF, 0x00, 0x01, 0x41, 0x7E};
+    const uint32_t used = download::kPanelMemorySize;
+    std::vector<uint8_t> bytes(used);
+    DiffSide side;
+    for (uint8_t fill : kFills) {
+        for (uint32_t a = 0; a < used; ++a) bytes[a] = record.Known(a) ? record.At(a) : fill;
+        std::vector<ParamEntry> entries = DescribeImage(ImageView(bytes));
+        if (side.entries.empty()) {
+            side.entries = std::move(entries);
+            side.unknown.assign(side.entries.size(), false);
+            continue;
+        }
+        for (size_t i = 0; i < side.entries.size() && i < entries.size(); ++i) {
+            if (entries[i].value != side.entries[i].value) side.unknown[i] = true;
+        }
+    }
+    return side;
+}
+
+std::optional<DiffSide> ReadDiffSide(const std::string& path) {
+    download::PanelRecord record;
+    if (record.Load(path)) return RecordSide(record);
+    if (auto image = ReadImageOrSite(path)) return ImageSide(*image);
+    return std::nullopt;
+}
+
+std::vector<std::string> DiffSides(const DiffSide& before, const DiffSide& after) {
+    std::vector<std::string> lines;
+    const auto& a = before.entries;
+    const auto& b = after.entries;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const bool unknownA = before.unknown[i];
+        const bool unknownB = after.unknown[i];
+        if (unknownA && unknownB) continue;
+        if (!unknownA && !unknownB && a[i].value == b[i].value) continue;
+        lines.push_back(a[i].subject + " " + a[i].label + ": " +
+                        (unknownA ? kUnknownValue : ShownValue(a[i], false)) + " → " +
+                        (unknownB ? kUnknownValue : ShownValue(b[i], false)));
+    }
+    return lines;
+}
+
+Comparison CompareImage(const std::string& imagePath, const std::string& other,
+                        bool otherIsRecord) {
+    Comparison c;
+    const auto mine = ReadDiffSide(imagePath);
+    const auto theirs = ReadDiffSide(other);
+    if (!mine || !theirs) {
+        c.readable = false;
+        c.summary = !mine ? "配置文件无法读取: " + imagePath
+                          : (otherIsRecord ? std::string(kNoRecordMessage) : "无法读取: " + other);
+        return c;
+    }
+    c.lines = DiffSides(*mine, *theirs);
+    if (c.lines.empty()) {
+        c.summary = otherIsRecord ? kSameAsRecordText : kSameAsOtherText;
+    } else {
+        const auto unknown = static_cast<size_t>(
+            std::count_if(c.lines.begin(), c.lines.end(), [](const std::string& line) {
+                return line.ends_with(std::string("→ ") + kUnknownValue);
+            }));
+        c.summary = "共 " + std::to_string(c.lines.size()) + " 项不同";
+        if (unknown > 0) c.summary += "，其中 " + std::to_string(unknown) + " 项主机记录未知";
+    }
+    return c;
+}
+
+}  // namespace documents

@@ -1,0 +1,55 @@
+#pragma once
+// Two images, site folders or panel records compared parameter by parameter in the
+// installer's terms: what the command line's diff prints and the window's 比较 shows.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "documents/param_text.h"
+#include "download/panel_record.h"
+
+namespace documents {
+
+// The bytes of the image at path: the image of a site folder (its PanelCfgV20.pel) when
+// path is one, otherwise the file itself. Nothing when neither can be read.
+std::optional<std::vector<uint8_t>> ReadImageOrSite(const std::string& path);
+
+// One line per parameter that differs, in the order of the description:
+// "设备 003 防区 2 名称: 前门 → 后门". Passwords show only that they changed.
+std::vector<std::string> DiffLines(const std::vector<uint8_t>& before,
+                                   const std::vector<uint8_t>& after);
+
+// What a panel record shows where it does not know the bytes.
+inline constexpr const char* kUnknownValue = "未知";
+
+// One side of a comparison in the installer's terms: every parameter's entry, and which
+// of them the side does not know (an image knows all; a panel record those whose bytes
+// it knows).
+struct DiffSide {
+    std::vector<ParamEntry> entries;
+    std::vector<bool> unknown;
+};
+DiffSide ImageSide(const std::vector<uint8_t>& bytes);
+DiffSide RecordSide(const download::PanelRecord& record);
+// The side at path: a panel record file, an image file or a site folder's image.
+std::optional<DiffSide> ReadDiffSide(const std::string& path);
+// One line per parameter that differs or that one side does not know ("→ 未知"); a
+// parameter neither side knows is left out.
+std::vector<std::string> DiffSides(const DiffSide& before, const DiffSide& after);
+
+inline constexpr const char* kNoRecordMessage = "没有主机记录：还没有向主机写入过配置!";
+inline constexpr const char* kSameAsRecordText = "与主机记录相同";
+inline constexpr const char* kSameAsOtherText = "两者相同";
+
+// What a comparison found: a summary line and the lines, or an error as the summary.
+struct Comparison {
+    std::string summary;
+    std::vector<std::string> lines;
+    bool readable = true;
+};
+// The image at imagePath against other (an image, a site folder or a panel record file).
+Comparison CompareImage(const std::string& imagePath, const std::string& other, bool otherIsRecord);
+
+}  // namespace documents

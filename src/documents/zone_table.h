@@ -1,0 +1,64 @@
+#pragma once
+// The zone table: every present zone with its name, type and linkages as CSV, and the
+// same table read back into the image. A file is checked as a whole before anything is
+// written: one bad row refuses the whole import.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "documents/param_text.h"
+
+namespace model {
+class ConfigImage;
+}
+
+namespace documents {
+
+// The zone table's header line, without its line end.
+std::string ZoneTableHeader();
+// One CSV field: quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text);
+// The header and one line per present zone, in UTF-8.
+std::string ExportCsv(const ImageView& image);
+
+// What one row asks for. A link cell left empty keeps its byte, as a combo showing no item
+// keeps its element in the editor.
+struct ZoneEdit {
+    int line = 0;
+    int device = 0;
+    int zone = 0;         // 0 to 7
+    std::string nameGbk;  // at most 15 bytes
+    std::optional<uint8_t> type;
+    std::array<std::optional<uint8_t>, kLinksPerZone> linkDevice, linkPoint, linkProperty;
+};
+
+struct ZoneTable {
+    std::vector<ZoneEdit> edits;
+    std::vector<std::string> errors;  // "line N: ...", every one found
+};
+
+// The file's text as UTF-8: valid UTF-8 as it is (without a byte order mark), else GBK.
+std::string ZoneTableText(std::string_view fileBytes);
+// The edits of a zone table file, or every error in it.
+ZoneTable ParseZoneTable(std::string_view fileBytes);
+// Writes the edits into image (open for writing) through element writes with the zone
+// editor's encodings; current is what the image holds. A name the image already shows
+// keeps its bytes, so bytes behind a name's end survive a round trip. False when a write
+// failed.
+bool ApplyZoneTable(model::ConfigImage& image, const ImageView& current,
+                    const std::vector<ZoneEdit>& edits);
+
+// The zone table at path read into the image at imagePath, checked whole first. The
+// message to show: how many zones were imported, or why nothing was.
+struct ImportResult {
+    bool imported = false;
+    std::string message;
+    std::vector<std::string> errors;  // "line N: ..." when the table was refused
+};
+ImportResult ImportZoneFile(const std::string& path, const std::string& imagePath);
+
+}  // namespace documents

@@ -1,0 +1,142 @@
+// POSIX side of the binary file: descriptors, with an advisory flock as the exclusive
+// hold. The buffering above these calls is in file_common.cpp.
+
+#include "platform/system/file.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+BinaryFile::OpenError OpenErrorOf(int error) {
+    switch (error) {
+        case ENOENT:
+            return BinaryFile::OpenError::NotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return BinaryFile::OpenError::Denied;
+        case EWOULDBLOCK:
+            return BinaryFile::OpenError::InUse;
+        default:
+            return BinaryFile::OpenError::Other;
+    }
+}
+
+int RetryOnSignal(int (*call)(int), int fd) {
+    int r;
+    do {
+        r = call(fd);
+    } while (r != 0 && errno == EINTR);
+    return r;
+}
+
+int LockExclusive(int fd) {
+    return RetryOnSignal([](int f) { return ::flock(f, LOCK_EX | LOCK_NB); }, fd);
+}
+
+}  // namespace
+
+int BinaryFile::OpenDescriptor(const std::string& path, Mode mode) {
+    // Write modes also read: the cache fills the bytes between two writes, so that all the
+    // writes of one job go out as one range. O_NONBLOCK only keeps a FIFO from hanging the
+    // open before the regular-file check rejects it.
+    int flags = O_CLOEXEC | O_NONBLOCK | (mode == Mode::Read ? O_RDONLY : O_RDWR);
+    if (mode == Mode::Create) flags |= O_CREAT;  // never O_TRUNC: only a locked file is emptied
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) openError_ = OpenErrorOf(errno);
+    return fd;
+}
+
+int BinaryFile::CreateNewDescriptor(const std::string& path, bool& nameTaken) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    nameTaken = fd < 0 && errno == EEXIST;
+    if (fd < 0) openError_ = OpenErrorOf(errno);
+    return fd;
+}
+
+bool BinaryFile::HoldAndMeasure(int fd, const std::string&, Mode mode, uint64_t& length) {
+    struct stat st {};
+    if (LockExclusive(fd) != 0 || ::fstat(fd, &st) != 0) {
+        openError_ = OpenErrorOf(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) return false;
+    if (mode == Mode::Create && st.st_size != 0) {
+        if (::ftruncate(fd, 0) != 0) {
+            openError_ = OpenErrorOf(errno);
+            return false;
+        }
+        st.st_size = 0;
+    }
+    length = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+int64_t BinaryFile::ReadAt(uint64_t offset, uint8_t* out, uint64_t count) {
+    for (;;) {
+        const ssize_t n = ::pread(fd_, out, count, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+int64_t BinaryFile::WriteAt(uint64_t offset, const uint8_t* data, uint64_t count) {
+    for (;;) {
+        const ssize_t n = ::pwrite(fd_, data, count, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+bool BinaryFile::SyncDescriptor() { return RetryOnSignal(::fsync, fd_) == 0; }
+
+// Closing also drops the lock.
+bool BinaryFile::CloseDescriptor(int fd) { return ::close(fd) == 0; }
+
+unsigned long BinaryFile::ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+namespace {
+
+// Makes a new name in the directory survive a power cut. Nothing depends on it succeeding:
+// without it the file may be missing after the cut, and a missing image is made again.
+void SyncDirectoryOf(const std::string& path) {
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    RetryOnSignal(::fsync, fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+PublishResult PublishNewFile(const std::string& tempPath, const std::string& finalPath) {
+    PublishResult result = PublishResult::Failed;
+    bool renamed = false;
+    if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) ==
+        0) {
+        result = PublishResult::Published;
+        renamed = true;
+    } else if (errno == EEXIST) {
+        result = PublishResult::AlreadyExists;
+    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        // A file system without the no-replace rename: a second name made by link() is
+        // never put over an existing one either.
+        if (::link(tempPath.c_str(), finalPath.c_str()) == 0) {
+            result = PublishResult::Published;
+        } else if (errno == EEXIST) {
+            result = PublishResult::AlreadyExists;
+        }
+    }
+    if (!renamed) RemoveFile(tempPath);
+    if (result == PublishResult::Published) SyncDirectoryOf(finalPath);
+    return result;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+}  // namespace platform

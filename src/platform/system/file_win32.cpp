@@ -1,0 +1,183 @@
+// Windows side of the binary file: the handle is opened with no sharing at all, which is
+// what keeps a second holder out here (there is no advisory lock to take). The handle
+// lives in a C runtime descriptor so the object keeps one int for both systems. The
+// buffering above these calls is in file_common.cpp.
+
+#include <algorithm>
+#include <io.h>
+#include <string>
+#include <windows.h>
+
+#include <fcntl.h>
+
+#include "platform/system/file.h"
+
+namespace platform {
+namespace {
+
+// One ReadFile or WriteFile moves at most this much (their count is 32 bits).
+constexpr uint64_t kMaxTransfer = 1u << 30;
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    if (n > 0) {
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                              n);
+    }
+    return wide;
+}
+
+bool IsDirectory(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+BinaryFile::OpenError OpenErrorOf(DWORD error, const std::wstring& path) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+            return BinaryFile::OpenError::NotFound;
+        case ERROR_ACCESS_DENIED:
+            // Opening a directory as a file is refused the same way as a missing right;
+            // it is no file at all, as on the other systems.
+            return IsDirectory(path) ? BinaryFile::OpenError::Other : BinaryFile::OpenError::Denied;
+        case ERROR_WRITE_PROTECT:
+            return BinaryFile::OpenError::Denied;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return BinaryFile::OpenError::InUse;
+        default:
+            return BinaryFile::OpenError::Other;
+    }
+}
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+// Share mode 0: while this handle is open every other open of the file, in this process
+// or another, fails with a sharing violation.
+HANDLE OpenHandle(const std::wstring& path, BinaryFile::Mode mode, DWORD disposition) {
+    const DWORD access =
+        GENERIC_READ | (mode == BinaryFile::Mode::Read ? 0 : static_cast<DWORD>(GENERIC_WRITE));
+    return ::CreateFileW(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+}
+
+// The handle in a C runtime descriptor, or -1 (and the handle closed) when none is left.
+int DescriptorOf(HANDLE h) {
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+    if (fd < 0) ::CloseHandle(h);
+    return fd;
+}
+
+// The offset a ReadFile or WriteFile works at, independent of the handle's own position.
+OVERLAPPED At(uint64_t offset) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(offset);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return where;
+}
+
+}  // namespace
+
+int BinaryFile::OpenDescriptor(const std::string& path, Mode mode) {
+    const std::wstring wide = Wide(path);
+    // Never CREATE_ALWAYS: only a file this object holds is emptied.
+    const HANDLE h = OpenHandle(wide, mode, mode == Mode::Create ? OPEN_ALWAYS : OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) {
+        openError_ = OpenErrorOf(::GetLastError(), wide);
+        return -1;
+    }
+    const int fd = DescriptorOf(h);
+    if (fd < 0) openError_ = OpenError::Other;
+    return fd;
+}
+
+int BinaryFile::CreateNewDescriptor(const std::string& path, bool& nameTaken) {
+    const std::wstring wide = Wide(path);
+    const HANDLE h = OpenHandle(wide, Mode::Create, CREATE_NEW);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        openError_ = OpenErrorOf(error, wide);
+        return -1;
+    }
+    nameTaken = false;
+    const int fd = DescriptorOf(h);
+    if (fd < 0) {
+        ::DeleteFileW(wide.c_str());
+        openError_ = OpenError::Other;
+    }
+    return fd;
+}
+
+// The handle is already exclusive, so the size read here is the one its previous holder
+// left.
+bool BinaryFile::HoldAndMeasure(int fd, const std::string& path, Mode mode, uint64_t& length) {
+    const HANDLE h = HandleOf(fd);
+    LARGE_INTEGER size{};
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &size)) return false;
+    if (mode == Mode::Create && size.QuadPart != 0) {
+        LARGE_INTEGER zero{};
+        if (!::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) {
+            openError_ = OpenErrorOf(::GetLastError(), Wide(path));
+            return false;
+        }
+        size.QuadPart = 0;
+    }
+    length = static_cast<uint64_t>(size.QuadPart);
+    return true;
+}
+
+int64_t BinaryFile::ReadAt(uint64_t offset, uint8_t* out, uint64_t count) {
+    OVERLAPPED where = At(offset);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min(count, kMaxTransfer));
+    if (!::ReadFile(HandleOf(fd_), out, want, &n, &where)) {
+        // Reading at or past the end is no failure, only nothing to read.
+        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    }
+    return n;
+}
+
+int64_t BinaryFile::WriteAt(uint64_t offset, const uint8_t* data, uint64_t count) {
+    OVERLAPPED where = At(offset);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min(count, kMaxTransfer));
+    if (!::WriteFile(HandleOf(fd_), data, want, &n, &where)) return -1;
+    return n;
+}
+
+bool BinaryFile::SyncDescriptor() { return ::FlushFileBuffers(HandleOf(fd_)) != 0; }
+
+// Closing also ends the exclusive hold.
+bool BinaryFile::CloseDescriptor(int fd) { return ::_close(fd) == 0; }
+
+unsigned long BinaryFile::ProcessId() { return ::GetCurrentProcessId(); }
+
+PublishResult PublishNewFile(const std::string& tempPath, const std::string& finalPath) {
+    PublishResult result = PublishResult::Failed;
+    // Without MOVEFILE_REPLACE_EXISTING the move never goes over an existing name; write
+    // through makes the new name last across a power cut before the call returns.
+    if (::MoveFileExW(Wide(tempPath).c_str(), Wide(finalPath).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return PublishResult::Published;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ||
+        (error == ERROR_ACCESS_DENIED && IsDirectory(Wide(finalPath)))) {
+        result = PublishResult::AlreadyExists;
+    }
+    RemoveFile(tempPath);
+    return result;
+}
+
+bool RemoveFile(const std::string& path) {
+    if (::DeleteFileW(Wide(path).c_str())) return true;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace platform

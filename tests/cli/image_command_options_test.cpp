@@ -1,0 +1,104 @@
+// The arguments of the commands that read or edit the image (diff, export, import-zones):
+// what each accepted list means, and why each refused one is refused.
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+
+namespace {
+
+using namespace cli;
+using Args = std::vector<std::string>;
+
+std::string Joined(const Args& args) {
+    std::string text;
+    for (const std::string& a : args) text += " '" + a + "'";
+    return text;
+}
+
+struct Accepted {
+    Args args;
+    Command command;
+    std::vector<std::string> diffPaths{};
+    std::optional<Format> format{};
+    bool showPasswords = false;
+    std::string importPath{};
+    std::string dir{};
+};
+void PrintTo(const Accepted& a, std::ostream* os) { *os << "panelcfg-cli" << Joined(a.args); }
+
+class ImageCommandAcceptTest : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(ImageCommandAcceptTest, ParsesToTheOptions) {
+    const Accepted& c = GetParam();
+    const ParseResult r = ParseArguments(c.args);
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->command, c.command);
+    EXPECT_EQ(r.options->diffPaths, c.diffPaths);
+    EXPECT_EQ(r.options->format, c.format);
+    EXPECT_EQ(r.options->showPasswords, c.showPasswords);
+    EXPECT_EQ(r.options->importPath, c.importPath);
+    EXPECT_EQ(r.options->dir, c.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageCommandAcceptTest,
+    ::testing::Values(
+        Accepted{{"diff", "a.pel", "site"}, Command::Diff, {"a.pel", "site"}},
+        // Text is the format when none is given.
+        Accepted{{"export"}, Command::Export, {}, Format::Text},
+        Accepted{{"export", "--format", "csv"}, Command::Export, {}, Format::Csv},
+        Accepted{{"--dir", "site", "export", "--format=json", "--show-passwords"},
+                 Command::Export,
+                 {},
+                 Format::Json,
+                 true,
+                 "",
+                 "site"},
+        Accepted{{"export", "--show-passwords", "--format", "text"},
+                 Command::Export,
+                 {},
+                 Format::Text,
+                 true},
+        Accepted{{"import-zones", "zones.csv"}, Command::ImportZones, {}, {}, false, "zones.csv"}));
+
+struct Refused {
+    Args args;
+    const char* error;
+};
+void PrintTo(const Refused& r, std::ostream* os) { *os << "panelcfg-cli" << Joined(r.args); }
+
+class ImageCommandRefuseTest : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(ImageCommandRefuseTest, GivesTheReason) {
+    const ParseResult r = ParseArguments(GetParam().args);
+    EXPECT_FALSE(r.options);
+    EXPECT_EQ(r.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageCommandRefuseTest,
+    ::testing::Values(
+        Refused{{"diff"}, "diff needs two images, site folders or panel records: A B"},
+        Refused{{"diff", "a"}, "diff needs two images, site folders or panel records: A B"},
+        Refused{{"diff", "a", "b", "c"}, "unexpected argument 'c'"},
+        Refused{{"export", "--format", "xml"}, "--format needs text, csv or json"},
+        Refused{{"export", "--format=csv", "--format=json"}, "--format given twice"},
+        Refused{{"export", "extra"}, "unexpected argument 'extra'"},
+        Refused{{"export", "--format"}, "--format needs a value"},
+        Refused{{"import-zones"}, "import-zones needs the zone table FILE.csv"},
+        Refused{{"import-zones", "a.csv", "b.csv"}, "unexpected argument 'b.csv'"},
+        Refused{{"import-zones", "a.csv", "--show-passwords"},
+                "--format and --show-passwords belong to 'export'"},
+        Refused{{"diff", "a", "b", "--format", "csv"},
+                "--format and --show-passwords belong to 'export'"},
+        Refused{{"write", "--all", "--com", "1", "--show-passwords"},
+                "--format and --show-passwords belong to 'export'"},
+        Refused{{"export", "--yes"}, "--yes belongs to 'defaults'"},
+        Refused{{"export", "--all"}, "job, transport and --timeout options belong to 'write'"}));
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The report, the zone table and the JSON of an image; a zone table read back writes
+// exactly what it names, refuses a bad file whole, and an export read back leaves the
+// image byte for byte as it was.
+
+#include "documents/zone_table.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "documents/diff.h"
+#include "documents/image_fixture.h"
+#include "documents/param_text.h"
+#include "documents/report.h"
+#include "platform/system/gbk.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace imagetest;
+using namespace documents;
+
+const std::string kHeader =
+    "device,zone,name,type,link1 device,link1 point,link1 property,link2 device,link2 point,"
+    "link2 property,link3 device,link3 point,link3 property\n";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+TEST(ZoneTableExportTest, FactoryTableListsThePresentZonesInTheEditorsTerms) {
+    const std::vector<std::string> lines = Lines(ExportCsv(ImageView(FactoryImage())));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0] + "\n", kHeader);
+    EXPECT_EQ(lines[1],
+              "000,1, 000设备防区1,立即,60,01,5:异常合正常断开,62,01,4:布防合撤防断开,00,01,"
+              "3:报警合撤防断开");
+    EXPECT_EQ(lines.back(),
+              "127,8,主机自带的防区8,立即,61,64,5:异常合正常断开,63,64,4:布防合撤防断开,127,01,"
+              "3:报警合撤防断开");
+    // Devices 60 to 63 are output boards: no zones.
+    for (const std::string& line : lines) {
+        for (const char* board : {"060,", "061,", "062,", "063,"}) {
+            EXPECT_FALSE(line.starts_with(board)) << line;
+        }
+    }
+    EXPECT_EQ(lines.size(), 1u + (128u - 4u) * 8u);
+}
+
+TEST(ZoneTableExportTest, FieldsAreQuotedOnlyWhenTheyMustBe) {
+    struct Case {
+        std::string text, field;
+    } const cases[] = {{"前门", "前门"},
+                       {" 003设备 ", " 003设备 "},
+                       {"a,b", "\"a,b\""},
+                       {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                       {"", ""}};
+    for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+}
+
+TEST(ZoneTableExportTest, ReportLeavesOutAbsentZonesAndIdleLinkagesAndMasksPasswords) {
+    Bytes image = FactoryImage();
+    Put(image, "ZONE-SORT", 0, ZoneCol(0, 2), {254});
+    Put(image, "LD-ATTR", 1, ZoneCol(0, 0), {0});
+    const std::string masked = ExportText(ImageView(image), false);
+    EXPECT_NE(masked.find("  设备 000  属性: 1：模块  名称: 00号设备         防区个数: 2\n"
+                          "    防区 1  名称:  000设备防区1  类型: 立即  联动1: 设备60 点01 "
+                          "5:异常合正常断开  联动3: 设备00 点01 3:报警合撤防断开\n"
+                          "    防区 2  名称:  000设备防区2"),
+              std::string::npos);
+    EXPECT_EQ(masked.find("000设备防区3"), std::string::npos);
+    // An output board has no zones: the next device follows its line.
+    const size_t board = masked.find("  设备 060  属性: 5：输出设备  名称: 00号指示灯板");
+    ASSERT_NE(board, std::string::npos);
+    EXPECT_EQ(masked.substr(masked.find('\n', board) + 1, 12), "  设备 061");
+    EXPECT_NE(masked.find("【系统】\n  管理员密码: ******\n"), std::string::npos);
+    EXPECT_NE(masked.find("  键盘 主键盘\n    编程密码: ******\n"), std::string::npos);
+    EXPECT_NE(masked.find("  主机IP地址: 0.0.0.0\n"), std::string::npos);
+    EXPECT_EQ(masked.find("735982"), std::string::npos);
+    const std::string shown = ExportText(ImageView(image), true);
+    EXPECT_NE(shown.find("  管理员密码: 735982\n"), std::string::npos);
+    EXPECT_NE(shown.find("    编程密码: 482917\n"), std::string::npos);
+}
+
+TEST(ZoneTableExportTest, JsonGroupsEveryParameterBySectionAndSubject) {
+    Bytes image = FactoryImage();
+    Put(image, "ZONE-NAME", 0, ZoneCol(2, 0), Gbk("a\"b\\"));
+    const std::string json = ExportJson(ImageView(image), false);
+    EXPECT_TRUE(
+        json.starts_with("{\n  \"终端设备\": {\n    \"设备 000\": {\"属性\": \"1：模块\", "));
+    EXPECT_TRUE(json.ends_with("\"中心2 通讯协议\": \"2:公开协议\"}}\n}\n"));
+    EXPECT_NE(json.find("}},\n  \"防区\": {\n    \"设备 000 防区 1\": {\"名称\": "),
+              std::string::npos);
+    EXPECT_NE(json.find("\"设备 002 防区 1\": {\"名称\": \"a\\\"b\\\\\", \"类型\": \"立即\""),
+              std::string::npos);
+    EXPECT_NE(json.find("\"管理员密码\": \"******\""), std::string::npos);
+    EXPECT_NE(ExportJson(ImageView(image), true).find("\"管理员密码\": \"735982\""),
+              std::string::npos);
+    EXPECT_EQ(std::count(json.begin(), json.end(), '{'), std::count(json.begin(), json.end(), '}'));
+}
+
+// A site folder with the factory image, entered for the test.
+class ZoneImportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir.Enter();
+        testsupport::WriteBytes(kImageFileName, FactoryImage());
+    }
+    Bytes Image() const { return testsupport::ReadBytes(kImageFileName); }
+    ImportResult Import(const std::string& content) {
+        testsupport::WriteBytes("zones.csv", Bytes(content.begin(), content.end()));
+        return ImportZoneFile("zones.csv", kImageFileName);
+    }
+    testsupport::TempDir dir{"zoneimport"};
+};
+
+TEST_F(ZoneImportTest, WritesExactlyTheElementsARowNames) {
+    const ImportResult result = Import(kHeader +
+                                       "003,2,后门,火警,7,9,2,,,,127,64,\n"
+                                       "127,8,\"仓库,北\",延时,,,,,,0:禁止联动,,,\n");
+    EXPECT_TRUE(result.imported) << result.message;
+    EXPECT_EQ(DiffLines(FactoryImage(), Image()),
+              (std::vector<std::string>{
+                  "设备 003 防区 2 名称:  003设备防区2 → 后门",
+                  "设备 003 防区 2 类型: 立即 → 火警",
+                  "设备 003 防区 2 联动1 设备: 60 → 07",
+                  "设备 003 防区 2 联动1 点数: 04 → 09",
+                  "设备 003 防区 2 联动1 属性: 5:异常合正常断开 → 2:报警合布防断开",
+                  "设备 003 防区 2 联动3 设备: 03 → 127",
+                  "设备 003 防区 2 联动3 点数: 01 → 64",
+                  "设备 127 防区 8 名称: 主机自带的防区8 → 仓库,北",
+                  "设备 127 防区 8 类型: 立即 → 延时",
+                  "设备 127 防区 8 联动2 属性: 4:布防合撤防断开 → 0:禁止联动",
+              }));
+    // The name as the zone editor stores it: GBK text, then zeros to the field's end.
+    ParamItem item;
+    ASSERT_TRUE(LookupParam("ZONE-NAME", item));
+    const Bytes image = Image();
+    Bytes expected = Gbk(platform::Utf8ToGbk("后门"));
+    expected.resize(16, 0);
+    const auto at = image.begin() + ElementOffset(item, 0, ZoneCol(3, 1));
+    EXPECT_EQ(Bytes(at, at + 16), expected);
+}
+
+TEST_F(ZoneImportTest, GbkFileReadsAsItsUtf8Twin) {
+    const std::string utf8 = kHeader + "005,1,前门,立即,,,,,,,,,\n";
+    ASSERT_TRUE(Import(platform::Utf8ToGbk(utf8)).imported);
+    const Bytes fromGbk = Image();
+    testsupport::WriteBytes(kImageFileName, FactoryImage());
+    ASSERT_TRUE(Import("\xEF\xBB\xBF" + utf8).imported);
+    EXPECT_EQ(Image(), fromGbk);
+    EXPECT_EQ(DiffLines(FactoryImage(), fromGbk),
+              std::vector<std::string>{"设备 005 防区 1 名称:  005设备防区1 → 前门"});
+}
+
+struct BadRow {
+    const char* row;
+    std::vector<std::string> errors;
+};
+void PrintTo(const BadRow& c, std::ostream* os) { *os << c.row; }
+
+class ZoneImportRefusalTest : public ::testing::TestWithParam<BadRow> {};
+
+// The bad row comes after a good one, so its line is 3.
+TEST_P(ZoneImportRefusalTest, ListsEveryErrorWithItsLineAndKeepsNothing) {
+    const std::string file = kHeader + "001,1,好的,立即,,,,,,,,,\n" + GetParam().row + "\n";
+    const ZoneTable table = ParseZoneTable(file);
+    EXPECT_EQ(table.errors, GetParam().errors);
+    EXPECT_TRUE(table.edits.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ZoneImportRefusalTest,
+    ::testing::Values(
+        BadRow{"128,1,x,立即,,,,,,,,,", {"line 3: unknown device '128' (000 to 127)"}},
+        BadRow{"abc,1,x,立即,,,,,,,,,", {"line 3: unknown device 'abc' (000 to 127)"}},
+        BadRow{"000,0,x,立即,,,,,,,,,", {"line 3: zone '0' is not 1 to 8"}},
+        BadRow{"000,9,x,立即,,,,,,,,,", {"line 3: zone '9' is not 1 to 8"}},
+        BadRow{"000,1,一二三四五六七八,立即,,,,,,,,,",
+               {"line 3: name '一二三四五六七八' is 16 GBK bytes, at most 15"}},
+        BadRow{"000,1,x😀,立即,,,,,,,,,", {"line 3: name 'x😀' has characters GBK cannot hold"}},
+        BadRow{"000,1,x,走廊,,,,,,,,,", {"line 3: unknown type '走廊'"}},
+        // 警情发布 is an item of zones 4 to 8 only.
+        BadRow{"000,2,x,警情发布,,,,,,,,,", {"line 3: unknown type '警情发布'"}},
+        BadRow{"000,1,x,立即,128,,,,,,,,", {"line 3: unknown link1 device '128'"}},
+        BadRow{"000,1,x,立即,,0,,,,,,,", {"line 3: unknown link1 point '0'"}},
+        BadRow{"000,1,x,立即,,,,,65,,,,", {"line 3: unknown link2 point '65'"}},
+        BadRow{"000,1,x,立即,,,,,,,,,8:取反", {"line 3: unknown link3 property '8:取反'"}},
+        BadRow{"000,1,x,立即", {"line 3: 4 columns, not 13"}},
+        BadRow{"001,1,again,立即,,,,,,,,,", {"line 3: the zone was already given on line 2"}},
+        BadRow{"300,1,x,走廊,,,,,,,,,",
+               {"line 3: unknown device '300' (000 to 127)", "line 3: unknown type '走廊'"}}));
+
+TEST_F(ZoneImportTest, BadFileIsRefusedWholeWithEveryErrorAndNothingWritten) {
+    const ImportResult result = Import(kHeader + "003,2,后门,火警,,,,,,,,,\n" + "\n" +
+                                       "004,1,\"多行\n名称\",立即,,,,,,,,,\n" +
+                                       "004,2,x,立即,x9,,,,,,,,\n" + "004,3,x,无此类型,,,,,,,,,\n");
+    EXPECT_FALSE(result.imported);
+    EXPECT_EQ(Image(), FactoryImage());
+    EXPECT_EQ(result.errors, (std::vector<std::string>{"line 6: unknown link1 device 'x9'",
+                                                       "line 7: unknown type '无此类型'"}));
+    EXPECT_EQ(result.message, "nothing imported: 2 errors");
+}
+
+TEST_F(ZoneImportTest, FileWithoutTheHeaderIsRefused) {
+    const ImportResult result = Import("003,2,后门,火警,,,,,,,,,\n");
+    EXPECT_FALSE(result.imported);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_TRUE(result.errors[0].starts_with("line 1: the header must be device,"))
+        << result.errors[0];
+    EXPECT_EQ(Image(), FactoryImage());
+}
+
+// Random values every editor could have stored: names of GBK text, listed types (absent
+// zones among them), linkages on listed devices and points, every attribute.
+Bytes NoisyImage(uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<uint8_t>(rng() % static_cast<uint32_t>(n)); };
+    const char* const parts[] = {"前", "门", "仓库", "A", "7", " ", "北,", "\"", "区"};
+    Bytes image = FactoryImage();
+    for (uint32_t d = 0; d < 128; ++d) Put(image, "ZDSB-ATTR", 0, d, {pick(8)});
+    for (int col = 0; col < 1024; ++col) {
+        std::string name;
+        while (name.size() < 12 && pick(4) != 0) name += parts[pick(9)];
+        Bytes field = Gbk(platform::Utf8ToGbk(name));
+        // Some names carry bytes behind their end, as an older file may: a name the
+        // table repeats must keep them.
+        if (pick(5) == 0 && field.size() < 14) field.insert(field.end(), {0, 0xAA, 0x55});
+        Put(image, "ZONE-NAME", 0, static_cast<uint32_t>(col), field);
+        Put(image, "ZONE-SORT", 0, static_cast<uint32_t>(col),
+            {pick(6) == 0 ? uint8_t{254} : pick(9)});
+        for (uint32_t k = 0; k < 3; ++k) {
+            Put(image, "ZONE-LD", k, static_cast<uint32_t>(col),
+                {pick(128), uint8_t(1 + pick(64))});
+            Put(image, "LD-ATTR", k, static_cast<uint32_t>(col), {pick(8)});
+        }
+    }
+    return image;
+}
+
+TEST_F(ZoneImportTest, ExportedTableReadBackLeavesTheImageByteForByte) {
+    for (const Bytes& image : {FactoryImage(), NoisyImage(7), NoisyImage(1234)}) {
+        testsupport::WriteBytes(kImageFileName, image);
+        const std::string csv = ExportCsv(ImageView(image));
+        ASSERT_TRUE(Import(csv).imported);
+        EXPECT_EQ(Image(), image);
+    }
+}
+
+TEST_F(ZoneImportTest, ExportedTableCarriesEveryPresentZoneIntoAnotherImage) {
+    const Bytes noisy = NoisyImage(99);
+    ASSERT_TRUE(Import(ExportCsv(ImageView(noisy))).imported);
+    const Bytes imported = Image();
+    for (int d = 0; d < 128; ++d) {
+        for (int z = 0; z < PresentZones(ImageView(noisy), d); ++z) {
+            const ZoneText want = DescribeZone(ImageView(noisy), d, z);
+            const ZoneText got = DescribeZone(ImageView(imported), d, z);
+            ASSERT_EQ(got.name, want.name) << d << "/" << z;
+            // A zone its attribute makes present may hold no listed type: its cell is
+            // empty and the type is left as it was.
+            if (!want.type.empty()) {
+                ASSERT_EQ(got.type, want.type) << d << "/" << z;
+            }
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(got.links[k].device, want.links[k].device) << d << "/" << z;
+                ASSERT_EQ(got.links[k].point, want.links[k].point) << d << "/" << z;
+                ASSERT_EQ(got.links[k].property, want.links[k].property) << d << "/" << z;
+            }
+        }
+    }
+}
+
+}  // namespace
