@@ -261,7 +261,7 @@ void MainWindow::OnStartUdp() {
         // A link left open would still point at the panel started before, while the
         // fields show another: the next write must ask for a start instead.
         if (link_->udp.State().udpStarted) link_->udp.Close();
-        SetWindowText(kStatusEdit, "");
+        ClearStatus();
         MessageBox(result.message);
         return;
     }
@@ -372,7 +372,12 @@ bool MainWindow::ConfirmPanel() {
 void MainWindow::ClearRunDisplay() {
     const ProgressFigures start = StartFigures();
     ShowFigures(start.position, start.elapsed, start.left);
-    SetWindowText(kStatusEdit, "");
+    ClearStatus();
+}
+
+// Only a change: the command line prints every text the status takes.
+void MainWindow::ClearStatus() {
+    if (!GetWindowText(kStatusEdit).empty()) SetWindowText(kStatusEdit, "");
 }
 
 void MainWindow::RefuseStart(const std::string& why) {

@@ -125,6 +125,7 @@ class MainWindow : public platform::Dialog {
     void ShowSiteState();
     void TakeSitePanel();
     void ClearRunDisplay();
+    void ClearStatus();
     void OnOpenSite();
     void OnSaveSiteAs();
     void OnRecentSite();

@@ -309,7 +309,8 @@ ParseResult CheckWrite(const ParseState& s) {
     return {checked, ""};
 }
 
-constexpr const char* kCommandList = "write, defaults, verify-dump, diff, export or import-zones";
+constexpr const char* kCommandList =
+    "write, defaults, forget-panel, verify-dump, diff, export or import-zones";
 
 struct CommandName {
     const char* word;
@@ -323,7 +324,24 @@ constexpr CommandName kCommands[] = {
     {"diff", Command::Diff},
     {"export", Command::Export},
     {"import-zones", Command::ImportZones},
+    {"forget-panel", Command::ForgetPanel},
 };
+
+// forget-panel: the site's panel, or the one a transport option names (the source port
+// plays no part in a panel's name).
+ParseResult CheckForgetPanel(const ParseState& s) {
+    const Options& o = s.o;
+    if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
+    if (o.deviceIp && !o.destinationPort) return Usage("--udp needs --dport PORT");
+    if (!o.deviceIp && (o.destinationPort || o.sourcePort)) {
+        return Usage("--dport and --sport need --udp IP");
+    }
+    if (!o.confirmed) {
+        return Usage("forget-panel makes the panel record know nothing of the panel; add --yes "
+                     "to confirm");
+    }
+    return {o, ""};
+}
 
 // The commands that only read or edit the image: their file arguments and options.
 ParseResult CheckImageCommand(ParseState& s) {
@@ -365,10 +383,15 @@ ParseResult Finish(ParseState& s) {
     if (o.command == Command::Help) return {o, ""};
     const bool writeOptions = o.job || HasTransport(o) || o.destinationPort || o.sourcePort ||
                               o.timeoutMs || o.changedOnly || o.resume || o.tracePath;
+    const bool transportOnly = !o.job && !o.timeoutMs && !o.changedOnly && !o.resume &&
+                               !o.tracePath;
+    if (o.command == Command::ForgetPanel && transportOnly) return CheckForgetPanel(s);
     if (o.command != Command::Write && writeOptions) {
         return Usage("job, transport and --timeout options belong to 'write'");
     }
-    if (o.command != Command::Defaults && o.confirmed) return Usage("--yes belongs to 'defaults'");
+    if (o.command != Command::Defaults && o.confirmed) {
+        return Usage("--yes belongs to 'defaults' and 'forget-panel'");
+    }
     if (o.command != Command::Export && (o.format || o.showPasswords)) {
         return Usage("--format and --show-passwords belong to 'export'");
     }
@@ -476,6 +499,7 @@ constexpr const char* kHelpHead = R"(Usage:
   panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write [--changed] JOB TRANSPORT
   panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write --resume TRANSPORT
   panelcfg-cli [--dir DIR] defaults --yes
+  panelcfg-cli [--dir DIR] forget-panel --yes [TRANSPORT]
   panelcfg-cli [--dir DIR] verify-dump FILE
   panelcfg-cli diff A B
   panelcfg-cli [--dir DIR] export [--format text|csv|json] [--show-passwords]
@@ -500,6 +524,12 @@ constexpr const char* kHelpCommands = R"(
 defaults --yes
   Resets every parameter of the image to its factory value, as the window's
   defaults button does after its confirmation. --yes is that confirmation.
+
+forget-panel --yes [TRANSPORT]
+  For a panel that was reset or replaced: the site's record of the panel (the
+  site's own panel, or the one --com, --port or --udp IP --dport PORT names)
+  forgets what it knew of the panel's memory, so the next 'write --changed' or
+  '--resume' into it sends everything. Other panels' records are untouched.
 
 verify-dump FILE
   Compares a dump of the panel memory (as 'panelsim --dump FILE' writes it) with the

@@ -17,7 +17,17 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInterrupted = 130;
 
-enum class Command { Help, Version, Write, Defaults, VerifyDump, Diff, Export, ImportZones };
+enum class Command {
+    Help,
+    Version,
+    Write,
+    Defaults,
+    VerifyDump,
+    Diff,
+    Export,
+    ImportZones,
+    ForgetPanel
+};
 enum class Format { Text, Csv, Json };
 enum class Job { Names, Items, All, Boot, Voice };
 
@@ -47,7 +57,7 @@ struct Options {
     // The last unfinished write again, only what the panel did not accept.
     bool resume = false;
     std::optional<std::string> tracePath;  // every frame and answer into this file
-    // defaults
+    // defaults, forget-panel
     bool confirmed = false;
     // verify-dump
     std::string dumpPath;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 namespace platform {
 
