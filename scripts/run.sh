@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the tool and starts it. Without a display it runs the
 # headless demo instead: a simulated panel on loopback UDP receives all parameters.
+# Only what it starts is built (the window, the command line and the simulated panel);
+# scripts/test.sh builds the tests and the rest in the same build folder later.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+# The same configuration as scripts/test.sh and scripts/test-windows.sh, so that neither
+# builds again what this built.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_WERROR=ON >/dev/null
+cmake --build build -j "$(nproc)" --target panelcfg panelcfg-cli panelsim
 
 workdir="${PANELCFG_WORKDIR:-$root/work}"
 mkdir -p "$workdir"

@@ -10,9 +10,16 @@ packages=(
   qt6-base-dev qt6-5compat-dev qt6-translations-l10n fonts-noto-cjk xvfb xauth
   openbox x11-utils xdotool dpkg-dev
   clang libclang-rt-14-dev
+  help2man
 )
+# Only the tests use these: the checks Debian and the desktops apply to the package.
+test_packages=(lintian desktop-file-utils)
+packages+=("${test_packages[@]}")
+# For the tests only: the handover document is printed by a real browser and the PDF read
+# back (CTest label browser). The tool itself never starts a browser.
+packages+=(chromium poppler-utils)
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(mingw-w64 wine wine64 fonts-wine googletest)
+  packages+=(mingw-w64 wine wine64 fonts-wine googletest unzip)
 fi
 
 missing=()

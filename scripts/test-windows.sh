@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs and the suites that build for Windows into build-win
-# with MinGW-w64, runs the suites under Wine in a fresh prefix of their own on a virtual
-# display, then runs the Windows command line under Wine against the simulated panel of
-# the Linux build in build/ (only the simulated panel is built there if it is missing).
+# Cross-builds the Windows programs, their zip and the suites that build for Windows into
+# build-win with MinGW-w64, runs the suites under Wine in a fresh prefix of their own on a
+# virtual display, then runs the Windows command line under Wine against the simulated
+# panel of the Linux build in build/ (only the simulated panel is built there if it is
+# missing) and checks the zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --windows
@@ -15,6 +16,8 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_GUI=OFF -DPANELCFG_BENCH=OFF \
   -DPANELCFG_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+# The download package, which a test of the wine label unpacks and checks.
+cmake --build "$build" --target windows_zip >/dev/null
 built=$SECONDS
 
 # A throw-away prefix per run.

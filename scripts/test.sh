@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the project twice (plain, and with AddressSanitizer +
-# UndefinedBehaviorSanitizer) and runs the whole test suite in both builds, then builds
-# for Windows and runs those tests under Wine (scripts/test-windows.sh).
+# UndefinedBehaviorSanitizer) and runs the test suite in both builds, then builds for
+# Windows and runs those tests under Wine (scripts/test-windows.sh). Each configuration is
+# built once. The tests labelled timing, which only wait on a slow link's real clock, run
+# in the plain build alone; every other test runs in both. Prints how long each part took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,20 +13,33 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+times=()
+timed() {
+  local what="$1" from=$SECONDS
+  shift
+  "$@"
+  times+=("$what $((SECONDS - from)) s")
+}
+
 echo "== plain build =="
+# The configuration scripts/run.sh and scripts/test-windows.sh use too, so that neither
+# builds again what is built here. It builds the benchmarks as well, so that they keep
+# compiling; no test needs them.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_WERROR=ON >/dev/null
-cmake --build build -j "$jobs"
+timed "plain build" cmake --build build -j "$jobs"
 # The tests labelled wine need the Windows build: scripts/test-windows.sh runs them.
-(cd build && ctest --output-on-failure -j "$jobs" -LE wine)
+timed "plain suite" bash -c "cd build && ctest --output-on-failure -j $jobs -LE wine"
 
 # The sanitized build uses clang so that the libFuzzer targets build in it too; they run
 # for a bounded time over their seed corpus as part of its test suite.
 echo "== sanitized build (ASan + UBSan, fuzz targets) =="
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DPANELCFG_SANITIZE=ON -DPANELCFG_FUZZ=ON -DPANELCFG_BENCH=OFF -DPANELCFG_WERROR=ON >/dev/null
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest --output-on-failure -j "$jobs" -LE wine)
+timed "sanitized build" cmake --build build-asan -j "$jobs"
+timed "sanitized suite" bash -c "cd build-asan && ctest --output-on-failure -j $jobs -LE 'wine|timing'"
 
 echo "== Windows build (MinGW-w64) and its tests under Wine =="
-bash scripts/test-windows.sh
+timed "Windows" bash scripts/test-windows.sh
 
+summary=$(printf '%s, ' "${times[@]}")
+echo "test: ${summary%, }"

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Pictures of every window of the Windows program, taken under Wine on a virtual X display:
-# build-win/screenshots/*.png, the layout check's findings in
-# build-win/screenshots/layout-problems.txt (the command fails when there are any), and the
-# main window's picture copied to docs/windows_main_window.png.
+# Pictures of every window of the Windows program, taken under Wine on a virtual X display
+# at 100 %, 125 % and 150 % (96, 120 and 144 dpi): build-win/screenshots/<dpi>/*.png, the
+# layout check's findings in build-win/screenshots/<dpi>/layout-problems.txt (the command
+# fails when there are any), and the main window's and the zone editor's pictures copied
+# to docs/windows_main_window_<dpi>.png and docs/windows_zone_editor_<dpi>.png.
+# The display is the work area of the screen each scale is offered on, less a taskbar of
+# 40 px grown with the scale: 1366 x 768 at 100 % and 125 %, 1920 x 1080 at 150 % (Wine
+# without a window manager takes the whole display for the work area), so the pictures
+# show what an installer's laptop shows.
 # Needs panelcfg.exe built: cmake --build build-win --target panelcfg
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,13 +53,23 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-# The program makes its image in the current directory: a scratch one.
-(cd "$work" && xvfb-run -a -s "-screen 0 1600x1200x24" \
-  "$wine" "$exe" --screenshots "$(winepath -w "$out")") 2>/dev/null || status=$?
-wineserver -k 2>/dev/null || true
+# dpi and the work area at that scale: the taskbar grows with the scale.
+for setting in 96:1366x728 120:1366x718 144:1920x1020; do
+  dpi=${setting%%:*}
+  screen=${setting#*:}
+  mkdir -p "$out/$dpi"
+  reg 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi"
+  reg 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+    /v LogPixels /t REG_DWORD /d "$dpi"
+  wineserver -w
+  # The program makes its image in the current directory: a scratch one.
+  (cd "$work" && xvfb-run -a -s "-screen 0 ${screen}x24" \
+    "$wine" "$exe" --screenshots "$(winepath -w "$out/$dpi")") 2>/dev/null || status=$?
+  wineserver -k 2>/dev/null || true
+done
 
 # The program writes its PNG files uncompressed; they are packed here for keeping.
-python3 - "$out"/*.png <<'PY'
+python3 - "$out"/*/*.png <<'PY'
 import struct, sys, zlib
 for path in sys.argv[1:]:
     data = open(path, "rb").read()
@@ -73,10 +88,20 @@ for path in sys.argv[1:]:
     packed += b"".join(chunk(k, b) for k, b in chunks[1:])
     open(path, "wb").write(packed)
 PY
-[ -f "$out/main_window.png" ] && cp "$out/main_window.png" docs/windows_main_window.png
-ls "$out"
-if [ -s "$out/layout-problems.txt" ] || [ $status -ne 0 ]; then
-  echo "windows-screenshots: layout problems (exit $status):" >&2
-  cat "$out/layout-problems.txt" >&2 || true
+problems=0
+for dir in "$out"/*/; do
+  dpi=$(basename "$dir")
+  for name in main_window zone_editor; do
+    [ -f "$dir/$name.png" ] && cp "$dir/$name.png" "docs/windows_${name}_$dpi.png"
+  done
+  ls "$dir"
+  if [ -s "$dir/layout-problems.txt" ]; then
+    echo "windows-screenshots: layout problems at $dpi dpi:" >&2
+    cat "$dir/layout-problems.txt" >&2
+    problems=1
+  fi
+done
+if [ $problems -ne 0 ] || [ $status -ne 0 ]; then
+  echo "windows-screenshots: failed (exit $status)" >&2
   exit 1
 fi

@@ -1,5 +1,5 @@
 // panelcfg: the configuration tool's window. Keeps its files in the current directory;
-// its one argument, --version, prints the version without opening a window.
+// --version and --help print without opening a window (the manual page is made from them).
 
 #include <cstdio>
 #include <cstring>
@@ -10,9 +10,35 @@
 #include "app/version.h"
 #include "platform/qt/qt_backend.h"
 
+namespace {
+
+const char kHelp[] =
+    "Usage: panelcfg [--help | --version]\n"
+    "\n"
+    "Opens the configuration tool's window (in Chinese) for the 1024-zone alarm control\n"
+    "panel: five editors for every panel parameter, and the jobs that write them into\n"
+    "the panel over a serial port or UDP.\n"
+    "\n"
+    "The parameters are kept in the configuration image PanelCfgV20.pel of the site\n"
+    "folder: the current folder when it holds an image, otherwise the last site used,\n"
+    "otherwise the current folder with a new image of factory values. Each panel has\n"
+    "a folder of its own; the window opens, copies and switches sites.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this text\n"
+    "  --version      show the version\n"
+    "\n"
+    "Without a display, panelcfg-cli runs the same writes from the command line.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("panelcfg %s\n", app::kVersion);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kHelp, stdout);
         return 0;
     }
     QApplication qt(argc, argv);

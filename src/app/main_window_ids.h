@@ -64,6 +64,9 @@ inline constexpr int kSaveSiteAsButton = 1171;
 // The recent sites, the current one first; choosing one opens it.
 inline constexpr int kRecentSitesBox = 1172;
 
+// Opens the About box, which the system menu also offers.
+inline constexpr int kAboutButton = 1173;
+
 inline constexpr int kIconId = 128;
 // The window's run timer.
 inline constexpr int kRunTimer = 1;
@@ -83,6 +86,7 @@ inline constexpr int kCompareButton = 1233;        // "比较"
 inline constexpr int kReportButton = 1234;         // "导出报告"
 inline constexpr int kTraceCheck = 1235;           // trace every run into a file
 inline constexpr int kRecordLabel = 1236;          // the panel the record describes
-inline constexpr int kForgetPanelButton = 1237;    // "忘记主机记录": the panel was reset or replaced
+inline constexpr int kHandoverButton = 1237;       // "导出交接文档"
+inline constexpr int kForgetPanelButton = 1238;    // "忘记主机记录": the panel was reset or replaced
 
 }  // namespace app::mainwin

@@ -10,12 +10,28 @@ namespace app {
 
 namespace {
 
+using platform::Anchor;
 using platform::ControlKind;
 using platform::DialogTemplate;
 using namespace mainwin;
 
+// A larger window gives its extra height to the three frames on top and moves the rows
+// below down with the bottom edge; the extra width goes to the item boxes' frame and the
+// long fields, and the transport and the status keep to the right edge.
+constexpr Anchor kTallFrame{0, 0, 0, 1};
+constexpr Anchor kTallWideFrame{0, 0, 1, 1};
+constexpr Anchor kRightTallFrame{1, 0, 1, 1};
+constexpr Anchor kDown{0, 1, 0, 1};
+constexpr Anchor kDownWide{0, 1, 1, 1};
+constexpr Anchor kDownRight = platform::kKeepBottomRight;
+constexpr Anchor kRight = platform::kKeepRight;
+
+// The three frames on top are this tall; the rows below start under them.
+constexpr int kTopH = 186;
+constexpr int kRowsY = 7 + kTopH + 4;
+
 void AddEditorsAndDefaults(DialogTemplate& d) {
-    d.Group("选择需要配置的设备", {7, 7, 120, 150});
+    d.Group("选择需要配置的设备", {7, 7, 120, 140}).anchor = kTallFrame;
     const std::pair<int, const char*> editors[] = {{kZdsbButton, "终端设备"},
                                                    {kKeypadButton, "键盘配置及分区分配"},
                                                    {kTelButton, "电话设置"},
@@ -23,45 +39,51 @@ void AddEditorsAndDefaults(DialogTemplate& d) {
                                                    {kSystemButton, "系统设置"}};
     int row = 0;
     for (auto [id, text] : editors) {
-        d.Add(ControlKind::PushButton, id, text, {17, 24 + row++ * 26, 100, 18});
+        d.Add(ControlKind::PushButton, id, text, {17, 21 + row++ * 24, 100, 18});
     }
-    d.Group("所有参数缺省", {7, 163, 120, 40});
-    d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置", {17, 178, 100, 18});
+    d.Group("所有参数缺省", {7, 153, 120, 40}).anchor = kDown;
+    d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置", {17, 170, 100, 18}).anchor = kDown;
 }
 
-// Two columns of eight, in the order of the item table.
+// Two columns of eight, in the order of the item table; each row leaves room under its
+// box for the box's mark.
 void AddItemBoxes(DialogTemplate& d) {
-    d.Group("选择需要写入主机的配置项", {135, 7, 220, 196});
+    d.Group("选择需要写入主机的配置项", {135, 7, 220, kTopH}).anchor = kTallWideFrame;
     int i = 0;
     for (const ItemBox& box : kItemBoxes) {
         const int col = i / 8;
         const int row = i % 8;
         d.Add(ControlKind::CheckBox, box.controlId, box.label,
-              {147 + col * 104, 24 + row * 21, 100, 10});
+              {147 + col * 104, 21 + row * 21, 100, 10});
         ++i;
     }
 }
 
 void AddTransport(DialogTemplate& d) {
-    d.Group("发送 串口/IP 选择及配置", {363, 7, 217, 196});
-    d.Add(ControlKind::RadioButton, kSerialRadio, "串口发送", {375, 30, 62, 10},
-          platform::kGroupStart);
+    d.Group("发送 串口/IP 选择及配置", {363, 7, 217, kTopH}).anchor = kRightTallFrame;
+    d.Add(ControlKind::RadioButton, kSerialRadio, "串口发送", {375, 28, 62, 10},
+          platform::kGroupStart)
+        .anchor = kRight;
     // The window fills the list: COM1 to COM8, then the devices it finds.
-    d.Add(ControlKind::ComboBox, kComPortBox, "", {450, 28, 118, 120}, platform::kDropDown);
-    d.Add(ControlKind::PushButton, kRefreshPortsButton, "刷新", {387, 43, 40, 14});
-    d.Add(ControlKind::Static, kPortDeviceLabel, "", {450, 46, 118, 10});
-    d.Add(ControlKind::RadioButton, kIpRadio, "IP发送", {375, 62, 62, 10});
-    d.Label("设备的IP地址：", {371, 90, 75, 10}, platform::kAlignRight);
-    d.Add(ControlKind::Edit, kDeviceIpEdit, "", {450, 88, 118, 14});
-    d.Label("UDP目的端口：", {371, 116, 75, 10}, platform::kAlignRight);
-    d.Add(ControlKind::Edit, kDestinationPortEdit, "", {450, 114, 60, 14}, platform::kDigitsOnly);
-    d.Label("UDP源端口：", {371, 142, 75, 10}, platform::kAlignRight);
-    d.Add(ControlKind::Edit, kSourcePortEdit, "", {450, 140, 60, 14}, platform::kDigitsOnly);
-    d.Add(ControlKind::PushButton, kStartUdpButton, "启动IP", {450, 170, 60, 18});
+    d.Add(ControlKind::ComboBox, kComPortBox, "", {450, 26, 118, 120}, platform::kDropDown).anchor =
+        kRight;
+    d.Add(ControlKind::PushButton, kRefreshPortsButton, "刷新", {387, 41, 40, 14}).anchor = kRight;
+    d.Add(ControlKind::Static, kPortDeviceLabel, "", {450, 44, 118, 10}).anchor = kRight;
+    d.Add(ControlKind::RadioButton, kIpRadio, "IP发送", {375, 60, 62, 10}).anchor = kRight;
+    d.Label("设备的IP地址：", {371, 86, 75, 10}, platform::kAlignRight).anchor = kRight;
+    d.Add(ControlKind::Edit, kDeviceIpEdit, "", {450, 84, 118, 14}).anchor = kRight;
+    d.Label("UDP目的端口：", {371, 110, 75, 10}, platform::kAlignRight).anchor = kRight;
+    d.Add(ControlKind::Edit, kDestinationPortEdit, "", {450, 108, 60, 14}, platform::kDigitsOnly)
+        .anchor = kRight;
+    d.Label("UDP源端口：", {371, 134, 75, 10}, platform::kAlignRight).anchor = kRight;
+    d.Add(ControlKind::Edit, kSourcePortEdit, "", {450, 132, 60, 14}, platform::kDigitsOnly)
+        .anchor = kRight;
+    d.Add(ControlKind::PushButton, kStartUdpButton, "启动IP", {450, 160, 60, 18}).anchor = kRight;
 }
 
 void AddJobsAndStatus(DialogTemplate& d) {
-    d.Group("写入主机操作选择", {7, 210, 452, 59});
+    const int y = kRowsY;
+    d.Group("写入主机操作选择", {7, y, 452, 34}).anchor = kDownWide;
     const std::pair<int, const char*> jobs[] = {{kWriteNamesButton, "写入汉字名称"},
                                                 {kWriteSelectedButton, "写入选择的配置项"},
                                                 {kWriteAllButton, "写所有配置"},
@@ -69,27 +91,36 @@ void AddJobsAndStatus(DialogTemplate& d) {
                                                 {kWriteVoiceButton, "写语音文件"}};
     int column = 0;
     for (auto [id, text] : jobs) {
-        d.Add(ControlKind::PushButton, id, text, {17 + column++ * 88, 231, 80, 20});
+        d.Add(ControlKind::PushButton, id, text, {17 + column++ * 88, y + 12, 80, 18}).anchor =
+            kDown;
     }
-    d.Group("状态指示", {466, 210, 114, 59});
-    d.Add(ControlKind::Edit, kStatusEdit, "", {476, 233, 94, 16}, platform::kReadOnly);
+    d.Group("状态指示", {466, y, 114, 34}).anchor = kDownRight;
+    d.Add(ControlKind::Edit, kStatusEdit, "", {476, y + 14, 94, 14}, platform::kReadOnly).anchor =
+        kDownRight;
 }
 
 // Under the status field: the whole run's bar, its times, and the stop.
 void AddProgress(DialogTemplate& d) {
-    d.Group("写入进度", {7, 275, 573, 38});
-    d.Add(ControlKind::ProgressBar, kProgressBar, "", {17, 291, 330, 12});
-    d.Add(ControlKind::Static, kElapsedLabel, "", {355, 292, 58, 10});
-    d.Add(ControlKind::Static, kLeftLabel, "", {417, 292, 58, 10});
-    d.Add(ControlKind::PushButton, kStopWriteButton, "停止写入", {490, 288, 80, 18});
+    const int y = kRowsY + 38;
+    d.Group("写入进度", {7, y, 573, 30}).anchor = kDownWide;
+    d.Add(ControlKind::ProgressBar, kProgressBar, "", {17, y + 13, 330, 10}).anchor = kDownWide;
+    d.Add(ControlKind::Static, kElapsedLabel, "", {355, y + 13, 58, 10}).anchor = kDownRight;
+    d.Add(ControlKind::Static, kLeftLabel, "", {417, y + 13, 58, 10}).anchor = kDownRight;
+    d.Add(ControlKind::PushButton, kStopWriteButton, "停止写入", {490, y + 10, 80, 16}).anchor =
+        kDownRight;
 }
 
+// The site's row, and About at its end.
 void AddSite(DialogTemplate& d) {
-    d.Group("站点", {7, 318, 573, 38});
-    d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点", {17, 333, 70, 18});
-    d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {95, 333, 70, 18});
-    d.Label("最近站点：", {175, 337, 50, 10}, platform::kAlignRight);
-    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {230, 334, 340, 120});
+    const int y = kRowsY + 72;
+    d.Group("站点", {7, y, 505, 30}).anchor = kDownWide;
+    d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点", {17, y + 10, 70, 16}).anchor =
+        kDown;
+    d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {95, y + 10, 70, 16}).anchor =
+        kDown;
+    d.Label("最近站点：", {175, y + 13, 50, 10}, platform::kAlignRight).anchor = kDown;
+    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {230, y + 11, 272, 120}).anchor = kDownWide;
+    d.Add(ControlKind::PushButton, kAboutButton, "关于", {520, y + 10, 60, 16}).anchor = kDownRight;
 }
 
 }  // namespace
@@ -100,7 +131,7 @@ const DialogTemplate& MainWindowTemplate() {
         d.id = MainWindow::kDialogId;
         d.caption = "配置工具v300";
         d.width = 587;
-        d.height = 363;
+        d.height = kRowsY + 106;
         d.minimizeBox = true;
         AddEditorsAndDefaults(d);
         AddItemBoxes(d);

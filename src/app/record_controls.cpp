@@ -1,5 +1,6 @@
 #include "app/record_controls.h"
 
+#include "app/handover_action.h"
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 
@@ -9,29 +10,37 @@ using platform::ControlKind;
 using namespace mainwin;
 
 void AppendRecordControls(platform::DialogTemplate& d) {
-    // Under each item box, in the gap before the next row (the boxes' own layout: two
-    // columns of eight, 21 units a row).
+    // Under each item box, in the gap before the next row.
     int i = 0;
     for (const ItemBox& box : kItemBoxes) {
-        (void)box;
-        const int col = i / 8;
-        const int row = i % 8;
-        d.Add(ControlKind::Static, kChangedMarkFirst + i, "",
-              {159 + col * 104, 35 + row * 21, 40, 10});
+        platform::Rect at{};
+        for (const platform::ControlTemplate& c : d.controls) {
+            if (c.id == box.controlId) at = c.rect;
+        }
+        d.Add(ControlKind::Static, kChangedMarkFirst + i, "", {at.x + 12, at.y + 11, 40, 10});
         ++i;
     }
+    // The last row: it moves down with a taller window, and its frame and the record's
+    // panel widen with a wider one.
+    constexpr platform::Anchor kDown{0, 1, 0, 1};
+    constexpr platform::Anchor kDownWide{0, 1, 1, 1};
     const int top = d.height;
     d.height += 34;
-    d.Group("主机记录", {7, top, 573, 29});
+    d.Group("主机记录", {7, top, 573, 29}).anchor = kDownWide;
     const int y = top + 10;
-    d.Add(ControlKind::PushButton, kSelectChangedButton, kSelectChangedText, {17, y, 66, 14});
-    d.Add(ControlKind::CheckBox, kChangedOnlyCheck, kChangedOnlyText, {89, y + 2, 70, 10});
-    d.Add(ControlKind::PushButton, kResumeButton, kResumeText, {163, y, 50, 14});
-    d.Add(ControlKind::PushButton, kCompareButton, kCompareText, {219, y, 40, 14});
-    d.Add(ControlKind::PushButton, kReportButton, kReportText, {265, y, 50, 14});
-    d.Add(ControlKind::CheckBox, kTraceCheck, kTraceText, {323, y + 2, 66, 10});
-    d.Add(ControlKind::PushButton, kForgetPanelButton, kForgetPanelText, {393, y, 58, 14});
-    d.Add(ControlKind::Static, kRecordLabel, "", {455, y + 2, 122, 10});
+    d.Add(ControlKind::PushButton, kSelectChangedButton, kSelectChangedText, {17, y, 66, 14})
+        .anchor = kDown;
+    d.Add(ControlKind::CheckBox, kChangedOnlyCheck, kChangedOnlyText, {89, y + 2, 70, 10}).anchor =
+        kDown;
+    d.Add(ControlKind::PushButton, kResumeButton, kResumeText, {163, y, 50, 14}).anchor = kDown;
+    d.Add(ControlKind::PushButton, kCompareButton, kCompareText, {219, y, 40, 14}).anchor = kDown;
+    d.Add(ControlKind::PushButton, kReportButton, kReportText, {265, y, 50, 14}).anchor = kDown;
+    d.Add(ControlKind::PushButton, kHandoverButton, kHandoverText, {321, y, 60, 14}).anchor =
+        kDown;
+    d.Add(ControlKind::CheckBox, kTraceCheck, kTraceText, {389, y + 2, 66, 10}).anchor = kDown;
+    d.Add(ControlKind::PushButton, kForgetPanelButton, kForgetPanelText, {459, y, 58, 14}).anchor =
+        kDown;
+    d.Add(ControlKind::Static, kRecordLabel, "", {521, y + 2, 56, 10}).anchor = kDownWide;
 }
 
 }  // namespace app

@@ -1,14 +1,17 @@
 #include "cli/dump_check.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "cli/options.h"
 #include "download/download_group.h"
 #include "model/config_image.h"
 #include "model/param_map.h"
+#include "platform/system/console.h"
+#include "platform/system/folders.h"
+#include "platform/system/path.h"
 #include "platform/system/process.h"
+
+namespace console = platform::console;
 
 using namespace model;
 using namespace download;
@@ -16,6 +19,9 @@ using namespace download;
 namespace cli {
 
 namespace {
+
+// Far beyond any panel's memory; a larger file is no dump.
+constexpr size_t kMaxDumpBytes = 64u << 20;
 
 // The whole text, however long the dump's path.
 std::string Difference(const std::string& dumpName, uint64_t address, const char* name,
@@ -73,9 +79,10 @@ DumpComparison CompareDumpWithImage(const std::vector<uint8_t>& dump, ConfigImag
 }
 
 int VerifyDump(const std::string& dumpPath) {
-    std::ifstream in(dumpPath, std::ios::binary);
-    if (!in) return Fail("cannot read the dump " + dumpPath);
-    const std::vector<uint8_t> dump(std::istreambuf_iterator<char>(in), {});
+    const std::optional<std::string> bytes =
+        platform::folders::ReadSmallFile(dumpPath, kMaxDumpBytes);
+    if (!bytes) return Fail("cannot read the dump " + platform::SystemPath(dumpPath).Shown());
+    const std::vector<uint8_t> dump(bytes->begin(), bytes->end());
     ConfigImage image;
     if (!image.OpenRead()) {
         return Fail(std::string("cannot open ") + kImageFileName + " in " +
@@ -85,13 +92,16 @@ int VerifyDump(const std::string& dumpPath) {
     if (!result.problem.empty()) return Fail(result.problem);
     image.Close();
 
-    std::printf("The panel memory equals %s over groups 0 to 15: %d parameters, %llu bytes.\n",
-                kImageFileName, result.parameters, static_cast<unsigned long long>(result.bytes));
+    console::Print(console::Stream::Out,
+                   "The panel memory equals %s over groups 0 to 15: %d parameters, %llu bytes.\n",
+                   kImageFileName, result.parameters,
+                   static_cast<unsigned long long>(result.bytes));
     if (result.touched == 0) {
-        std::printf("The rest of the panel memory is erased (0xFF).\n");
+        console::Print(console::Stream::Out, "The rest of the panel memory is erased (0xFF).\n");
     } else {
-        std::printf("%llu bytes elsewhere in the panel memory are not 0xFF.\n",
-                    static_cast<unsigned long long>(result.touched));
+        console::Print(console::Stream::Out,
+                       "%llu bytes elsewhere in the panel memory are not 0xFF.\n",
+                       static_cast<unsigned long long>(result.touched));
     }
     return kExitOk;
 }

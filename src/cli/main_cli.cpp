@@ -14,25 +14,30 @@
 #include "cli/forget_panel.h"
 #include "cli/options.h"
 #include "cli/session.h"
+#include "platform/system/console.h"
+#include "platform/system/path.h"
 #include "platform/system/process.h"
+
+namespace console = platform::console;
 
 using namespace cli;
 namespace process = platform::process;
 
 int main(int argc, char** argv) {
-    const ParseResult parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    // UTF-8 from here on, as every text of the tool: a folder named 三号楼 stays 三号楼.
+    const ParseResult parsed = ParseArguments(process::Arguments(argc, argv));
     if (!parsed.options) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, parsed.error.c_str(),
-                     kProgram);
+        console::Print(console::Stream::Err, "%s: %s\nTry '%s --help'.\n", kProgram,
+                       parsed.error.c_str(), kProgram);
         return kExitUsage;
     }
     Options o = *parsed.options;
     if (o.command == Command::Help) {
-        std::fputs(HelpText().c_str(), stdout);
+        console::Write(console::Stream::Out, HelpText());
         return kExitOk;
     }
     if (o.command == Command::Version) {
-        std::printf("%s %s\n", kProgram, app::kVersion);
+        console::Print(console::Stream::Out, "%s %s\n", kProgram, app::kVersion);
         return kExitOk;
     }
 
@@ -40,14 +45,15 @@ int main(int argc, char** argv) {
     if (o.command == Command::VerifyDump) o.dumpPath = process::AbsolutePath(o.dumpPath);
     if (o.command == Command::ImportZones) o.importPath = process::AbsolutePath(o.importPath);
     if (o.tracePath) o.tracePath = process::AbsolutePath(*o.tracePath);
+    if (o.outputPath) o.outputPath = process::AbsolutePath(*o.outputPath);
     if (o.command == Command::Diff) return RunDiff(o.diffPaths[0], o.diffPaths[1]);
     if (!o.dir.empty() && !process::ChangeDirectory(o.dir)) {
-        std::fprintf(stderr, "%s: --dir: cannot enter '%s'\nTry '%s --help'.\n", kProgram,
-                     o.dir.c_str(), kProgram);
+        console::Print(console::Stream::Err, "%s: --dir: cannot enter '%s'\nTry '%s --help'.\n",
+                       kProgram, platform::SystemPath(o.dir).Shown().c_str(), kProgram);
         return kExitUsage;
     }
     if (o.command == Command::VerifyDump) return VerifyDump(o.dumpPath);
-    if (o.command == Command::Export) return RunExport(*o.format, o.showPasswords);
+    if (o.command == Command::Export) return RunExport(*o.format, o.showPasswords, o.outputPath);
     if (o.command == Command::ImportZones) return RunImportZones(o.importPath);
     if (o.command == Command::ForgetPanel) return RunForgetPanel(o);
 
@@ -59,6 +65,7 @@ int main(int argc, char** argv) {
     // image end with the run's own message; the boot and voice jobs go on without it.
     session.Open();
     const int code = o.command == Command::Write ? session.Write(o) : session.Defaults();
-    if (code == kExitInterrupted) std::fprintf(stderr, "%s: interrupted\n", kProgram);
+    if (code == kExitInterrupted)
+        console::Print(console::Stream::Err, "%s: interrupted\n", kProgram);
     return code;
 }

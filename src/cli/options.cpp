@@ -8,6 +8,9 @@
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "link/udp_channel.h"
+#include "platform/system/console.h"
+
+namespace console = platform::console;
 
 using namespace app;
 using namespace model;
@@ -202,9 +205,18 @@ std::string ApplyFormat(ParseState& s, std::string_view, const std::string& valu
         s.o.format = Format::Csv;
     } else if (value == "json") {
         s.o.format = Format::Json;
+    } else if (value == "html") {
+        s.o.format = Format::Html;
     } else {
-        return "--format needs text, csv or json";
+        return "--format needs text, csv, json or html";
     }
+    return "";
+}
+
+std::string ApplyOutput(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.outputPath) return "--output given twice";
+    if (value.empty()) return "--output needs a FILE";
+    s.o.outputPath = value;
     return "";
 }
 
@@ -257,6 +269,7 @@ constexpr CliOption kOptions[] = {
     {"--format", nullptr, ArgKind::Value, ApplyFormat, Section::Hidden, "", "", false},
     {"--show-passwords", nullptr, ArgKind::Flag, ApplyShowPasswords, Section::Hidden, "", "",
      false},
+    {"--output", "-o", ArgKind::Value, ApplyOutput, Section::Hidden, "", "", false},
     {"--dir", nullptr, ArgKind::Value, ApplyDir, Section::General, "--dir DIR",
      "work in DIR instead of the current directory", false},
     {"--trace", nullptr, ArgKind::Value, ApplyTrace, Section::General, "--trace FILE",
@@ -395,6 +408,9 @@ ParseResult Finish(ParseState& s) {
     if (o.command != Command::Export && (o.format || o.showPasswords)) {
         return Usage("--format and --show-passwords belong to 'export'");
     }
+    if (o.command != Command::Export && o.outputPath) {
+        return Usage("--output belongs to 'export'");
+    }
     switch (o.command) {
         case Command::Write:
             return CheckWrite(s);
@@ -495,17 +511,17 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
 }
 
 // The help's fixed texts, around the option lines the option table writes.
-constexpr const char* kHelpHead = R"(Usage:
-  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write [--changed] JOB TRANSPORT
-  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write --resume TRANSPORT
-  panelcfg-cli [--dir DIR] defaults --yes
-  panelcfg-cli [--dir DIR] forget-panel --yes [TRANSPORT]
-  panelcfg-cli [--dir DIR] verify-dump FILE
-  panelcfg-cli diff A B
-  panelcfg-cli [--dir DIR] export [--format text|csv|json] [--show-passwords]
-  panelcfg-cli [--dir DIR] import-zones FILE.csv
-  panelcfg-cli --help
-  panelcfg-cli --version
+// "Usage:" and "or:" as GNU programs write them, from which the manual page's synopsis is made.
+constexpr const char* kHelpHead = R"(Usage: panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write [--changed] JOB TRANSPORT
+  or:  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write --resume TRANSPORT
+  or:  panelcfg-cli [--dir DIR] defaults --yes
+  or:  panelcfg-cli [--dir DIR] forget-panel --yes [TRANSPORT]
+  or:  panelcfg-cli [--dir DIR] verify-dump FILE
+  or:  panelcfg-cli diff A B
+  or:  panelcfg-cli [--dir DIR] export [--format text|csv|json|html] [--show-passwords] [-o FILE]
+  or:  panelcfg-cli [--dir DIR] import-zones FILE.csv
+  or:  panelcfg-cli --help
+  or:  panelcfg-cli --version
 
 Writes the configuration image PanelCfgV20.pel (and the voice file
 PanelAlarmAudio.wav) of the current directory into the alarm panel, exactly as the
@@ -544,11 +560,14 @@ diff A B
   parameter the record does not know shows as 未知.
   Exit status 0 when equal, 1 when different, 2 when a side cannot be read.
 
-export [--format text|csv|json] [--show-passwords]
+export [--format text|csv|json|html] [--show-passwords] [--output FILE]
   Prints the image: text (default) is a handover report; csv the zone table
   (device, zone, name, type and the three linkages' device, point and property),
-  in UTF-8; json every parameter grouped. Passwords show as ****** unless
-  --show-passwords is given.
+  in UTF-8; json every parameter grouped. html is the handover document, one page
+  to print on A4 (site, panel, last write, then every table); it goes to
+  PanelCfgV20-handover.html in the site unless --output names a file. Passwords
+  show as ****** unless --show-passwords is given. --output (-o) FILE writes any
+  format to FILE instead, readable by its owner only.
 
 import-zones FILE.csv
   Reads a zone table in the columns export writes (UTF-8, or GBK when it is not
@@ -580,7 +599,7 @@ std::string HelpText() {
 }
 
 int Fail(const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    console::Print(console::Stream::Err, "%s: %s\n", kProgram, text.c_str());
     return kExitFailed;
 }
 

@@ -28,7 +28,7 @@ enum class Command {
     ImportZones,
     ForgetPanel
 };
-enum class Format { Text, Csv, Json };
+enum class Format { Text, Csv, Json, Html };
 enum class Job { Names, Items, All, Boot, Voice };
 
 // A job: its option, the main-window button that starts it and how the output names it.
@@ -66,6 +66,8 @@ struct Options {
     // export
     std::optional<Format> format;
     bool showPasswords = false;
+    // Where export writes, owner-only; html goes to the site's handover file without it.
+    std::optional<std::string> outputPath;
     // import-zones
     std::string importPath;
 };

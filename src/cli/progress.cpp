@@ -6,6 +6,9 @@
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "download/download_run.h"
+#include "platform/system/console.h"
+
+namespace console = platform::console;
 
 using namespace app;
 using namespace model;
@@ -44,16 +47,14 @@ void ProgressReporter::ControlChanged(int id) {
         // The end of a run: its own line, after a bar brought up to date.
         if (barShown_) DrawBar(true);
         EndBarLine();
-        std::printf("%s\n", text.c_str());
-        std::fflush(stdout);
+        console::Print(console::Stream::Out, "%s\n", text.c_str());
         last_.clear();
         return;
     }
     if (!bar_) {
         if (text == last_) return;
         last_ = text;
-        std::printf("%s\n", text.c_str());
-        std::fflush(stdout);
+        console::Print(console::Stream::Out, "%s\n", text.c_str());
         return;
     }
     last_ = text;
@@ -63,14 +64,12 @@ void ProgressReporter::ControlChanged(int id) {
 
 void ProgressReporter::Message(const std::string& text) {
     EndBarLine();
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
+    console::Print(console::Stream::Err, "%s\n", text.c_str());
 }
 
 void ProgressReporter::EndBarLine() {
     if (!barShown_) return;
-    std::printf("\n");
-    std::fflush(stdout);
+    console::Print(console::Stream::Out, "\n");
     barShown_ = false;
 }
 
@@ -80,17 +79,10 @@ void ProgressReporter::DrawBar(bool force) {
     if (!force && barShown_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
     lastDraw_ = now;
 
-    uint64_t total = 0, sent = 0;
-    const DownloadRunState& s = window_.RunState();
-    for (int g = 0; g < kGroupCount; ++g) {
-        for (int e = 0; e < kMaxGroupEntries; ++e) {
-            total += s.total[g][e];
-            sent += s.sent[g][e];
-        }
-    }
+    const JobCursor& job = window_.Run().Cursor();
+    const uint64_t total = job.TotalBytes(), sent = job.TakenBytes();
     const double elapsed = std::chrono::duration<double>(now - *firstFrame_).count();
-    std::fputs(ProgressBarLine(last_, sent, total, elapsed).c_str(), stdout);
-    std::fflush(stdout);
+    console::Write(console::Stream::Out, ProgressBarLine(last_, sent, total, elapsed));
     barShown_ = true;
 }
 

@@ -12,7 +12,11 @@
 #include "link/serial_port.h"
 #include "link/udp_channel.h"
 #include "model/config_image.h"
+#include "platform/system/console.h"
+#include "platform/system/folders.h"
 #include "platform/system/process.h"
+
+namespace console = platform::console;
 
 using namespace app;
 using namespace model;
@@ -46,7 +50,7 @@ int Session::Write(const Options& o) {
         auto plan = window_.Records().PlanResume();
         if (auto* why = std::get_if<std::string>(&plan)) {
             // A write that already ended well leaves nothing to do, which is no failure.
-            std::fprintf(stderr, "%s: %s\n", kProgram, why->c_str());
+            console::Print(console::Stream::Err, "%s: %s\n", kProgram, why->c_str());
             return *why == kNothingToResumeMessage ? kExitOk : kExitFailed;
         }
         resume = std::get<ResumePlan>(plan);
@@ -68,7 +72,8 @@ int Session::Write(const Options& o) {
 }
 
 void Session::AnnounceResume(const Options& o, const ResumePlan& plan) {
-    std::printf("Resuming the last unfinished write, only what the panel did not accept,");
+    console::Print(console::Stream::Out,
+                   "Resuming the last unfinished write, only what the panel did not accept,");
     AnnounceLine(o);
 }
 
@@ -107,28 +112,30 @@ void Session::TickItems(const Options& o) {
 }
 
 void Session::AnnounceWrite(const Options& o) {
-    std::printf("Writing %s", InfoOf(*o.job).description);
+    console::Print(console::Stream::Out, "Writing %s", InfoOf(*o.job).description);
     if (*o.job == Job::Items) {
         const char* separator = ": ";
         for (const ItemBox& box : kItemBoxes) {
             if (!window_.GetCheck(box.controlId)) continue;
-            std::printf("%s%s", separator, box.cliKey);
+            console::Print(console::Stream::Out, "%s%s", separator, box.cliKey);
             separator = ", ";
         }
     }
-    if (o.changedOnly) std::printf(", only what differs from the panel record");
+    if (o.changedOnly)
+        console::Print(console::Stream::Out, ", only what differs from the panel record");
     AnnounceLine(o);
 }
 
 void Session::AnnounceLine(const Options& o) {
     if (o.com) {
-        std::printf(" over COM%d (%s)\n", *o.com, SerialPort::DeviceName(*o.com).c_str());
+        console::Print(console::Stream::Out, " over COM%d (%s)\n", *o.com,
+                       SerialPort::DeviceName(*o.com).c_str());
     } else if (o.portDevice) {
-        std::printf(" over %s\n", o.portDevice->c_str());
+        console::Print(console::Stream::Out, " over %s\n", o.portDevice->c_str());
     } else {
-        std::printf(" over UDP to %s port %s\n", o.deviceIp->c_str(), o.destinationPort->c_str());
+        console::Print(console::Stream::Out, " over UDP to %s port %s\n", o.deviceIp->c_str(),
+                       o.destinationPort->c_str());
     }
-    std::fflush(stdout);
 }
 
 int Session::RunJob(const Options& o, const std::function<bool()>& start) {
@@ -161,8 +168,10 @@ int Session::Defaults() {
         return Fail("the defaults confirmation did not open");
     }
     if (backend_.Messages().size() != before) return kExitFailed;
-    std::printf("Every parameter of %s/%s is at its factory value.\n",
-                platform::process::CurrentDirectory().c_str(), kImageFileName);
+    const std::string image =
+        platform::folders::Join(platform::process::CurrentDirectory(), kImageFileName);
+    console::Print(console::Stream::Out, "Every parameter of %s is at its factory value.\n",
+                   image.c_str());
     return kExitOk;
 }
 

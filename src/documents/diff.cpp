@@ -4,6 +4,7 @@
 
 #include "documents/param_text.h"
 #include "model/config_image.h"
+#include "platform/system/folders.h"
 
 using namespace model;
 
@@ -25,7 +26,7 @@ std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
 std::optional<std::vector<uint8_t>> ReadImageOrSite(const std::string& path) {
     // A regular file never has a file inside it, so trying the folder's image first
     // cannot mistake a file for a folder.
-    if (auto site = ReadWhole(path + "/" + kImageFileName)) return site;
+    if (auto site = ReadWhole(platform::folders::Join(path, kImageFileName))) return site;
     return ReadWhole(path);
 }
 

@@ -1,14 +1,12 @@
 #include "documents/zone_table.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-
 #include "documents/diff.h"
 #include "model/config_image.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
+#include "platform/system/folders.h"
 #include "platform/system/gbk.h"
+#include "platform/system/path.h"
 
 using namespace model;
 
@@ -16,6 +14,8 @@ namespace documents {
 
 namespace {
 
+// Far beyond 1024 zones in any spelling; a larger file is no zone table.
+constexpr size_t kMaxZoneTableBytes = 16u << 20;
 constexpr size_t kNameBytes = 15;
 constexpr size_t kColumns = 4 + 3 * kLinksPerZone;
 
@@ -272,13 +272,13 @@ bool ApplyZoneTable(ConfigImage& image, const ImageView& current,
 
 ImportResult ImportZoneFile(const std::string& path, const std::string& imagePath) {
     ImportResult result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.message = "cannot read the zone table " + path;
+    const std::optional<std::string> bytes =
+        platform::folders::ReadSmallFile(path, kMaxZoneTableBytes);
+    if (!bytes) {
+        result.message = "cannot read the zone table " + platform::SystemPath(path).Shown();
         return result;
     }
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    const ZoneTable table = ParseZoneTable(bytes);
+    const ZoneTable table = ParseZoneTable(*bytes);
     if (!table.errors.empty()) {
         result.errors = table.errors;
         result.message = "nothing imported: " + std::to_string(table.errors.size()) + " errors";

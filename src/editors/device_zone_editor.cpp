@@ -116,7 +116,16 @@ class Refusals {
     std::vector<std::string_view> shown_;
 };
 
-bool SaveDeviceItems(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refusals) {
+// A name left as the load showed it keeps its bytes, the factory's padding included.
+bool SaveName(platform::Dialog& dlg, const LoadState& state, ConfigImage& image,
+              const ParamItem& item, int control, uint32_t col) {
+    const std::string text = dlg.GetWindowText(control);
+    if (state.ShowsAsLoaded(control, text)) return true;
+    return image.WriteElement(item, 0, col, EncodeName(text, item.elemSize));
+}
+
+bool SaveDeviceItems(DeviceZoneEditor& dlg, const LoadState& state, ConfigImage& image, int d,
+                     Refusals& refusals) {
     ParamItem item;
     if (LookupParam(kAttrItem, item)) {
         const std::optional<int> attr =
@@ -125,16 +134,15 @@ bool SaveDeviceItems(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals&
             !WriteBytes(image, item, 0, static_cast<uint32_t>(d), {static_cast<uint8_t>(*attr)}))
             return false;
     }
-    if (LookupParam(kNameItem, item)) {
-        const auto field = EncodeName(dlg.GetWindowText(ids::kDeviceName), item.elemSize);
-        if (!image.WriteElement(item, 0, static_cast<uint32_t>(d), field)) return false;
+    if (LookupParam(kNameItem, item) &&
+        !SaveName(dlg, state, image, item, ids::kDeviceName, static_cast<uint32_t>(d))) {
+        return false;
     }
-    // Disabled zones are written too: their controls still hold what the last load showed.
+    // Disabled zones are saved too: their controls still hold what the last load showed.
     if (LookupParam(kZoneNameItem, item)) {
         for (int z = 0; z < kZones; ++z) {
-            const auto field =
-                EncodeName(dlg.GetWindowText(ids::kZoneNameFirst + z), item.elemSize);
-            if (!image.WriteElement(item, 0, ZoneColumn(d, z), field)) return false;
+            if (!SaveName(dlg, state, image, item, ids::kZoneNameFirst + z, ZoneColumn(d, z)))
+                return false;
         }
     }
     return true;
@@ -339,7 +347,7 @@ bool DeviceZoneEditor::SaveDevice() {
         return false;
     }
     Refusals refusals(*this);
-    const bool done = SaveDeviceItems(*this, image, *device, refusals) &&
+    const bool done = SaveDeviceItems(*this, state_, image, *device, refusals) &&
                       SaveZoneTypes(*this, image, *device, refusals) &&
                       SaveLinks(*this, image, *device, refusals);
     // A write that the buffer took but the disk refused only shows when the file closes.
@@ -389,9 +397,14 @@ bool DeviceZoneEditor::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCou
     const int count = ApplyAttributeToCount(ZoneCount(*this).value_or(0));
     if (LookupParam(kNameItem, item)) {
         if (!ReadInto(image, item, 0, static_cast<uint32_t>(d), bytes)) return false;
-        SetWindowText(ids::kDeviceName, DecodeGbkField(bytes));
+        ShowName(ids::kDeviceName, bytes);
     }
     return LoadZones(image, d, count) && LoadLinks(image, d, count);
+}
+
+void DeviceZoneEditor::ShowName(int control, std::span<const uint8_t> bytes) {
+    SetWindowText(control, ShownGbkField(bytes));
+    state_.NoteShown(control, GetWindowText(control));
 }
 
 int DeviceZoneEditor::ApplyAttributeToCount(int count) {
@@ -414,7 +427,7 @@ bool DeviceZoneEditor::LoadZones(ConfigImage& image, int d, int count) {
     if (LookupParam(kZoneNameItem, item)) {
         for (int z = 0; z < kZones; ++z) {
             if (!ReadInto(image, item, 0, ZoneColumn(d, z), bytes)) return false;
-            SetWindowText(ids::kZoneNameFirst + z, DecodeGbkField(bytes));
+            ShowName(ids::kZoneNameFirst + z, bytes);
             EnableWindow(ids::kZoneNameFirst + z, z < count);
         }
     }

@@ -4,8 +4,10 @@
 // linkage outputs per zone. The values live only in the controls between a load and a
 // save; the image is the only store.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +73,8 @@ class DeviceZoneEditor : public EditorDialog {
     bool LoadFrom(model::ConfigImage& image, int device, bool rereadAttrAndCount);
     bool LoadZones(model::ConfigImage& image, int device, int count);
     bool LoadLinks(model::ConfigImage& image, int device, int count);
+    // Shows a name field's bytes in its edit, and notes what it showed.
+    void ShowName(int control, std::span<const uint8_t> bytes);
     // The zone count the attribute list forces, shown in the count list, else count.
     int ApplyAttributeToCount(int count);
     // Empties every control a load fills.

@@ -47,8 +47,9 @@ std::vector<std::string> ZoneTypeItems(int zone) {
     return items;
 }
 
-// Geometry, in dialog units. At 1.5 pixels a unit the window is 1106 x 353 pixels: it fits
-// a 1366 x 768 screen with its title bar and a panel to spare.
+// Geometry, in dialog units. At 1.5 pixels a unit the window is 1070 x 353 pixels: it fits
+// a 1366 x 768 screen with its title bar and a panel to spare; at 150 % (2.6 pixels a unit)
+// it fits the 1920 pixels of the screens that scale so.
 constexpr int kMargin = 7;
 constexpr int kGap = 5;
 constexpr int kFieldH = 14;  // visible height of an edit or a closed combo
@@ -78,7 +79,7 @@ constexpr int kTypeW = 57;
 constexpr int kLinksX = kNamesX + kNamesW + kGap;
 constexpr int kLinkDeviceW = 34;
 constexpr int kLinkPointW = 32;
-constexpr int kLinkAttrW = 96;
+constexpr int kLinkAttrW = 88;
 constexpr int kLinkSlotW = kLinkDeviceW + 2 + kLinkPointW + 2 + kLinkAttrW;
 constexpr int kLinkGroupW = kLinkSlotW + 10;
 constexpr int kLinkGroupStep = kLinkGroupW + 4;
@@ -90,8 +91,10 @@ constexpr int kHeight = kTableY + kTableH + kMargin;
 // Combos with an edit field: the installer may type an item's text or number.
 constexpr unsigned kCombo = platform::kDropDown;
 
-// Top row: device, attribute, zone count, device name; "已保存" and the save button keep to
-// the right edge, with room left of them for one more button.
+// Top row: device, attribute, zone count, device name, then the save button, the import and
+// "已保存" right after the name: a window narrower than the template (a small screen at a
+// large scale) scrolls sideways, and the save button stays in the part it opens on; a
+// wider window keeps them by its right edge.
 void AddTopRow(DialogTemplate& t) {
     const int topY = kMargin;
     const int topH = kGroupTop + kFieldH + 7;
@@ -121,16 +124,16 @@ void AddTopRow(DialogTemplate& t) {
     t.Label("输入名称：", Rect{in, rowY + kLabelDy, 42, kLabelH}, platform::kAlignRight);
     t.Add(ControlKind::Edit, ids::kDeviceName, "", Rect{in + 44, rowY, 112, kFieldH});
 
-    const int saveX = kWidth - kMargin - 84;
-    // Before the save button, as it stands left of it: Tab goes left to right.
-    t.Add(ControlKind::PushButton, ids::kImportButton, "导入",
-          Rect{saveX - 4 - 60, rowY - 1, 60, kFieldH + 2})
-        .anchor = platform::kKeepRight;
+    // In the order Tab takes, left to right; a larger window takes them along its right edge.
+    const int saveX = x - 2;
     t.Add(ControlKind::PushButton, ids::kSaveButton, "保存当前配置",
           Rect{saveX, rowY - 1, 84, kFieldH + 2})
         .anchor = platform::kKeepRight;
+    t.Add(ControlKind::PushButton, ids::kImportButton, "导入",
+          Rect{saveX + 84 + 4, rowY - 1, 60, kFieldH + 2})
+        .anchor = platform::kKeepRight;
     t.Add(ControlKind::Static, ids::kSavedNote, "",
-          Rect{saveX - 4 - 60 - 4 - 40, rowY + kLabelDy, 40, kLabelH}, platform::kAlignRight)
+          Rect{saveX + 84 + 4 + 60 + 4, rowY + kLabelDy, 40, kLabelH})
         .anchor = platform::kKeepRight;
 }
 

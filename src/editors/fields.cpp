@@ -79,12 +79,6 @@ std::optional<uint32_t> LeadingNumber(std::string_view item) {
     return DigitsValue(item.substr(0, n));
 }
 
-// A text element of nothing but spaces, as the factory fills phone numbers.
-bool IsBlankElement(std::span<const uint8_t> element) {
-    const std::string text = DecodeTextField(element);
-    return !text.empty() && text.find_first_not_of(' ') == std::string::npos;
-}
-
 }  // namespace
 
 std::vector<uint8_t> EncodeGbkField(std::string_view utf8, size_t width, size_t maxText) {
@@ -94,6 +88,12 @@ std::vector<uint8_t> EncodeGbkField(std::string_view utf8, size_t width, size_t 
 
 std::string DecodeGbkField(std::span<const uint8_t> field) {
     return platform::GbkToUtf8(DecodeTextField(field));
+}
+
+std::string ShownGbkField(std::span<const uint8_t> field) {
+    std::string text = DecodeGbkField(field);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
 }
 
 void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields) {
@@ -144,25 +144,35 @@ void LoadState::MarkLoaded(int key) {
     loaded_ = true;
     key_ = key;
     refusal_ = nullptr;
-    blanks_.clear();
 }
 
 void LoadState::MarkFailed(const char* message) {
     loaded_ = false;
     key_ = 0;
     refusal_ = message;
-    blanks_.clear();
+    shown_.clear();
 }
 
-bool LoadState::WasBlank(int control) const {
-    return std::find(blanks_.begin(), blanks_.end(), control) != blanks_.end();
+void LoadState::NoteShown(int control, std::string text) {
+    const auto at = std::find_if(shown_.begin(), shown_.end(),
+                                 [control](const auto& entry) { return entry.first == control; });
+    if (at != shown_.end()) {
+        at->second = std::move(text);
+    } else {
+        shown_.emplace_back(control, std::move(text));
+    }
+}
+
+bool LoadState::ShowsAsLoaded(int control, std::string_view text) const {
+    return std::any_of(shown_.begin(), shown_.end(), [&](const auto& entry) {
+        return entry.first == control && entry.second == text;
+    });
 }
 
 void ShowElement(platform::Dialog& dlg, const Field& field, std::span<const uint8_t> element) {
     switch (field.kind) {
         case FieldKind::Text:
-            dlg.SetWindowText(field.control,
-                              IsBlankElement(element) ? std::string() : DecodeGbkField(element));
+            dlg.SetWindowText(field.control, ShownGbkField(element));
             break;
         case FieldKind::Number:
             dlg.SetWindowText(field.control, std::to_string(DecodeNumber(element)));
@@ -264,8 +274,8 @@ void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState&
             return;
         }
         ShowElement(dlg, field, element);
-        if (field.kind == FieldKind::Text && IsBlankElement(element)) {
-            state.NoteBlank(field.control);
+        if (field.kind == FieldKind::Text) {
+            state.NoteShown(field.control, dlg.GetWindowText(field.control));
         }
     }
     if (!image.Close()) FailLoad(dlg, fields, state, ImageStatus::IoFailed);
@@ -286,8 +296,11 @@ bool SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const Load
     for (const Field& field : fields) {
         std::optional<ParamItem> item = Locate(field);
         if (!item) continue;
-        // Shown empty and left empty: the spaces stay exactly as the image holds them.
-        if (state.WasBlank(field.control) && dlg.GetWindowText(field.control).empty()) continue;
+        // Left as the load showed it: the padding stays exactly as the image holds it.
+        if (field.kind == FieldKind::Text &&
+            state.ShowsAsLoaded(field.control, dlg.GetWindowText(field.control))) {
+            continue;
+        }
         if (field.kind == FieldKind::Choice) SettleCombo(dlg, field.control);
         std::optional<std::vector<uint8_t>> element = TakeElement(dlg, field, item->elemSize);
         if (!element) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog/dialog.h"
@@ -55,6 +56,11 @@ std::vector<uint8_t> EncodeGbkField(std::string_view utf8, size_t width, size_t 
 // A GBK text field (ending at the first NUL or at the field's end) as UTF-8.
 std::string DecodeGbkField(std::span<const uint8_t> field);
 
+// A GBK text field as its edit shows it: without the spaces that pad it at its end (the
+// factory pads names to the full field), so that typing goes on where the visible text
+// ends rather than past the field's last byte. Leading spaces are part of the text.
+std::string ShownGbkField(std::span<const uint8_t> field);
+
 // The item a combo stands for: its selected item, or else the item its typed text names:
 // the text (trimmed) equal to an item's text, or a number equal to the number an item
 // begins with, so "5" and "05" both name the item "05" or "5:...". Nothing for any other
@@ -77,23 +83,25 @@ class LoadState {
     // The message a refused save shows: the one the failed load showed.
     const char* RefusalMessage() const { return refusal_; }
 
+    // What the text fields showed is kept until the next failed load.
     void MarkLoaded(int key = 0);
     void MarkFailed(const char* message);
-    // A text field whose element holds only spaces is shown empty; while it stays empty
-    // the save leaves the element's bytes as they were.
-    void NoteBlank(int control) { blanks_.push_back(control); }
-    bool WasBlank(int control) const;
+    // A text field shows its element without its padding (ShownGbkField), so its text
+    // cannot give the element's bytes back; while the text stays as the load showed it,
+    // the save leaves the element's bytes exactly as they were.
+    void NoteShown(int control, std::string text);
+    bool ShowsAsLoaded(int control, std::string_view text) const;
 
   private:
     bool loaded_ = false;
     int key_ = 0;
     const char* refusal_ = nullptr;
-    std::vector<int> blanks_;
+    std::vector<std::pair<int, std::string>> shown_;
 };
 
-// Puts the element's bytes into the field's control. A text of nothing but spaces shows
-// as empty: in a digit-only edit the installer's digits would otherwise land behind them,
-// past the end of the field.
+// Puts the element's bytes into the field's control. A text shows without its padding
+// spaces (ShownGbkField), so a text of nothing but spaces shows as empty: in a digit-only
+// edit the installer's digits would otherwise land behind them, past the end of the field.
 void ShowElement(platform::Dialog& dlg, const Field& field, std::span<const uint8_t> element);
 
 // Leaves the field's control empty: no text, no tick, no selection.

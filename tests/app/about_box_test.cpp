@@ -21,7 +21,7 @@ TEST(AboutBoxTest, NamesVersionLicenceAndSupportAddress) {
     const std::vector<std::string> expected = {
         std::string("配置工具 ") + PANELCFG_PROJECT_VERSION + " 版",
         "Copyright (C) 2026",
-        "按 MIT 许可证发布，见 LICENSE 文件",
+        std::string("按 MIT 许可证发布，见 ") + PANELCFG_LICENSE_FILE + " 文件",
         std::string("问题反馈: ") + PANELCFG_SUPPORT_CONTACT,
     };
     EXPECT_EQ(Labels(), expected);

@@ -15,6 +15,7 @@
 #include "download/e2e_fixture.h"
 #include "link/scoped_env.h"
 #include "model/param_map.h"
+#include "support/job_counts.h"
 
 using namespace model;
 using namespace panel_link;
@@ -31,8 +32,8 @@ constexpr const char* kNoPortBox = "串口被占用或不存在！如果中心�
 constexpr const char* kNoImageBox = "配置文件不存在!重新启动该软件";
 constexpr int kUdpFields[] = {kDeviceIpEdit, kDestinationPortEdit, kSourcePortEdit,
                               kStartUdpButton};
-// The boot job: the map text with its zero, 1003 bytes in frames of 128.
-constexpr uint64_t kBootFrames = 8;
+// The boot job: the map text with its zero.
+const uint64_t kBootFrames = testsupport::BootFrames();
 
 class TransportChoiceTest : public e2e::MainWindowE2e {
   protected:

@@ -17,6 +17,7 @@
 #include "link/trace_transport.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
+#include "support/job_counts.h"
 
 using namespace model;
 using namespace panel_link;
@@ -180,7 +181,8 @@ TEST_F(RecordWindowTest, ReportAndTraceAreFilesBesideTheImage) {
     size_t sends = 0;
     for (size_t at = text.find(" send "); at != std::string::npos; at = text.find(" send ", at + 1))
         ++sends;
-    EXPECT_EQ(sends, 8u) << "only the run while the setting was on: the map text's 8 frames";
+    EXPECT_EQ(sends, testsupport::BootFrames())
+        << "only the run while the setting was on: the map text's frames";
 
     // Saved where the installer says, the chooser offering today's report in the site.
     const std::string report = (fs::absolute("handover") / "site-report.txt").string();

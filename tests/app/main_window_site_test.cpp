@@ -19,9 +19,10 @@
 #include "link/scoped_env.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
-#include "platform/system/file.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/system/file.h"
 #include "support/file_bytes.h"
+#include "support/map_extent.h"
 #include "support/temp_dir.h"
 #include "support/utf8_path.h"
 
@@ -172,7 +173,8 @@ TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
     EXPECT_TRUE(backend.Questions().empty()) << "an empty folder needs no question";
     EXPECT_TRUE(backend.Messages().empty());
     EXPECT_EQ(fresh, CurrentSite());
-    EXPECT_EQ(47072u, fs::file_size(testsupport::PathOfUtf8(fresh) / kImageFileName));
+    EXPECT_EQ(testsupport::FreshImageLength(),
+              fs::file_size(testsupport::PathOfUtf8(fresh) / kImageFileName));
     EXPECT_EQ("配置工具v300 - 新站点", w.Caption());
     EXPECT_EQ((std::vector<std::string>{fresh, north}), RecentBox(w));
     EXPECT_EQ(0, w.GetCurSel(kRecentSitesBox));
@@ -480,6 +482,37 @@ TEST_F(SiteTest, WithoutASettingsFileNothingIsReadOrWritten) {
     w.UserSelect(kComPortBox, 3);
     w.UserCancel();
     EXPECT_EQ(before, ReadText(SettingsPath()));
+}
+
+// Chinese folder names all the way, as an installer on a Chinese Windows names sites: open
+// one, save it as another (made by the copy) and come back to the first from the list.
+TEST_F(SiteTest, SitesInChineseFoldersOpenSaveAsAndReopen) {
+    const std::string first = Folder("三号楼");
+    MainWindow w;
+    Open(w);
+    backend.ExpectFolder(first);
+    ASSERT_TRUE(w.UserClick(kOpenSiteButton));
+    ASSERT_TRUE(backend.Messages().empty()) << backend.Messages().front();
+    EXPECT_EQ(first, CurrentSite());
+    EXPECT_TRUE(fs::is_regular_file(testsupport::PathOfUtf8(first) / kImageFileName));
+    EXPECT_EQ("配置工具v300 - 三号楼", w.Caption());
+
+    const std::string copy = testsupport::Utf8(root.Path()) + "/备份/三号楼 副本";
+    backend.ExpectFolder(copy);
+    ASSERT_TRUE(w.UserClick(kSaveSiteAsButton));
+    ASSERT_TRUE(backend.Messages().empty()) << backend.Messages().front();
+    EXPECT_EQ(Canonical(testsupport::PathOfUtf8(copy)), CurrentSite());
+    EXPECT_EQ(
+        testsupport::ReadBytes(testsupport::Utf8(testsupport::PathOfUtf8(first) / kImageFileName)),
+        testsupport::ReadBytes(testsupport::Utf8(testsupport::PathOfUtf8(copy) / kImageFileName)));
+    EXPECT_EQ("配置工具v300 - 三号楼 副本", w.Caption());
+
+    const std::vector<std::string> recent = RecentBox(w);
+    const auto at = std::find(recent.begin(), recent.end(), first);
+    ASSERT_NE(at, recent.end()) << "三号楼 is not among the recent sites";
+    ASSERT_TRUE(w.UserSelect(kRecentSitesBox, static_cast<int>(at - recent.begin())));
+    EXPECT_EQ(first, CurrentSite());
+    EXPECT_EQ("配置工具v300 - 三号楼", w.Caption());
 }
 
 }  // namespace

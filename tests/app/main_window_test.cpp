@@ -27,6 +27,7 @@
 #include "platform/system/file.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system/serial_device.h"
+#include "support/map_extent.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -97,7 +98,7 @@ TEST_F(MainWindowTest, FirstStartCreatesTheImageAndShowsSerialSendingOnCom1) {
     MainWindow w;
     w.SetPortLister([] { return std::vector<platform::SerialPortInfo>{}; });
     w.Create();
-    EXPECT_EQ(47072u, fs::file_size(kImageFileName));
+    EXPECT_EQ(testsupport::FreshImageLength(), fs::file_size(kImageFileName));
     EXPECT_TRUE(backend.Messages().empty()) << "a new image is created without a message";
 
     EXPECT_EQ(0, w.GetCurSel(kComPortBox));
@@ -215,6 +216,16 @@ TEST_F(MainWindowTest, AboutOpensFromTheSystemMenuCommandOnly) {
     w.UserSysCommand(kAboutMenuCommand | 0x5);  // the low four bits are the system's own
     w.UserSysCommand(0xF060);                   // close and the like go elsewhere
     EXPECT_EQ((std::vector<int>{AboutBox::kDialogId, AboutBox::kDialogId}), backend.ModalLog());
+}
+
+TEST_F(MainWindowTest, AboutOpensFromItsButtonToo) {
+    MainWindow w;
+    w.Create();
+    EXPECT_EQ("关于", w.GetWindowText(kAboutButton));
+    backend.ExpectModal(AboutBox::kDialogId, [](platform::Dialog& d) { d.UserOk(); });
+    w.UserClick(kAboutButton);
+    EXPECT_EQ(std::vector<int>{AboutBox::kDialogId}, backend.ModalLog());
+    EXPECT_TRUE(w.IsOpen());
 }
 
 TEST_F(MainWindowTest, EditorButtonsOpenTheirEditorsModally) {
@@ -367,7 +378,7 @@ TEST_F(MainWindowTest, SelectedItemsWithNothingTickedStartNoRun) {
     ExpectAll(w, kWork, true);
     EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
     EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
-    EXPECT_FALSE(w.RunState().running);
+    EXPECT_FALSE(w.Run().Running());
 
     // One tick, even the box that selects two groups, is enough.
     backend.ClearMessages();
@@ -549,7 +560,7 @@ TEST_F(MainWindowCloseTest, ClosingWhileAWriteRunsAsksFirst) {
         MainWindow w;
         w.Create();
         if (c.job) StartSilentRun(w, c.advanceMs);
-        ASSERT_EQ(c.advanceMs > 0, w.RunState().running);
+        ASSERT_EQ(c.advanceMs > 0, w.Run().Running());
         if (c.job) backend.ExpectAnswer(c.yes);
         w.UserCancel();  // the close box
 
@@ -560,19 +571,19 @@ TEST_F(MainWindowCloseTest, ClosingWhileAWriteRunsAsksFirst) {
         }
         if (!c.job) continue;
         if (c.closed) {
-            EXPECT_EQ(RunOutcome::Stopped, w.RunState().outcome);
+            EXPECT_EQ(RunOutcome::Stopped, w.Run().Outcome());
             EXPECT_EQ(RunOutcome::Stopped, w.LastRunOutcome());
             EXPECT_FALSE(w.WriteInProgress());
-            EXPECT_FALSE(w.RunState().running);
+            EXPECT_FALSE(w.Run().Running());
             EXPECT_FALSE(w.UdpState().udpStarted) << "the link is closed with the run";
             EXPECT_EQ(0u, backend.Headless().TimerCount());
         } else {
             // The run goes on: its first tick starts it, or its next one resends the frame.
-            const uint8_t retries = w.RunState().retries;
+            const int retries = w.Run().Exchange().Retries();
             backend.Headless().Advance(c.advanceMs > 0 ? 500 : 300);
-            EXPECT_TRUE(w.RunState().running);
+            EXPECT_TRUE(w.Run().Running());
             if (c.advanceMs > 0) {
-                EXPECT_EQ(retries + 1, w.RunState().retries);
+                EXPECT_EQ(retries + 1, w.Run().Exchange().Retries());
             }
         }
         EXPECT_TRUE(backend.Messages().empty()) << "stopping shows no box";
@@ -583,11 +594,11 @@ TEST_F(MainWindowCloseTest, EnterAndEscLeaveARunningWriteAlone) {
     MainWindow w;
     w.Create();
     StartSilentRun(w, 300);
-    ASSERT_TRUE(w.RunState().running);
+    ASSERT_TRUE(w.Run().Running());
     w.UserEscape();
     w.UserOk();
     EXPECT_TRUE(w.IsOpen());
-    EXPECT_TRUE(w.RunState().running);
+    EXPECT_TRUE(w.Run().Running());
     EXPECT_TRUE(backend.Headless().HasTimer(&w, 1));
     EXPECT_TRUE(backend.Questions().empty());
 }

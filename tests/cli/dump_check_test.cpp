@@ -11,6 +11,7 @@
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
+#include "support/job_counts.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -18,7 +19,7 @@ using namespace model;
 namespace {
 
 // The parameters of groups 0 to 15, every one of them in the map.
-constexpr int kWrittenParameters = 41;
+const int kWrittenParameters = testsupport::WrittenParameterCount();
 constexpr uint32_t kPanelMemory = 0x10000;
 
 class DumpCheckTest : public ::testing::Test {

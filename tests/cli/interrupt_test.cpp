@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "download/e2e_fixture.h"
+#include "support/job_counts.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -106,7 +107,7 @@ TEST_F(CliInterruptTest, CtrlCStopsTheWriteCleanlyAndSaysSo) {
     const uint64_t frames = sim->GetCounters().frames;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(frames, sim->GetCounters().frames);
-    EXPECT_LT(sim->GetCounters().stored, 270u);
+    EXPECT_LT(sim->GetCounters().stored, testsupport::AllParameterFrames());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "download/e2e_fixture.h"
 #include "model/factory_defaults.h"
 #include "panelsim/command_line.h"
+#include "support/job_counts.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -140,7 +141,7 @@ TEST_F(CliTest, HelpNamesEveryCommandJobTransportAndItemAndTouchesNothing) {
                              "defaults --yes",
                              "verify-dump FILE",
                              "diff A B",
-                             "export [--format text|csv|json] [--show-passwords]",
+                             "export [--format text|csv|json|html] [--show-passwords] [--output FILE]",
                              "import-zones FILE.csv",
                              "--all",
                              "--names",
@@ -388,7 +389,8 @@ TEST_F(CliTest, WithoutAnImageTheBootAndVoiceJobsStillWrite) {
     // A directory where the image should be: it can be neither opened nor created, even
     // by root.
     fs::create_directory(kImageFileName);
-    e2e::WriteFileBytes(kVoiceFileName, Bytes(200, 0x33));
+    constexpr uint32_t kVoiceBytes = 200;
+    e2e::WriteFileBytes(kVoiceFileName, Bytes(kVoiceBytes, 0x33));
     const uint16_t port = StartPanel();
     struct Case {
         const char* job;
@@ -405,8 +407,9 @@ TEST_F(CliTest, WithoutAnImageTheBootAndVoiceJobsStillWrite) {
         EXPECT_EQ(o.exitCode, c.exitCode) << c.job << ": " << o.err;
         EXPECT_EQ(o.err, std::string("创建文件失败!\n") + c.box + "\n") << c.job;
     }
-    // The map text (8 frames) and the voice file with its trailer (4 frames).
-    EXPECT_EQ(sim->GetCounters().stored, 12u);
+    // The map text, and the voice file with its trailer.
+    EXPECT_EQ(sim->GetCounters().stored,
+              testsupport::BootFrames() + testsupport::VoiceFrames(kVoiceBytes));
 }
 
 // The image commands as a script runs them: a zone table exported from one site folder

@@ -23,6 +23,7 @@
 #include "download/frame_plan.h"
 #include "download/panel_record.h"
 #include "download/record_keeper.h"
+#include "support/job_counts.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -176,7 +177,7 @@ TEST_F(CliRecordTest, KilledMidWriteLeavesATrueRecordAndResumeFinishesTheJob) {
         const Bytes image = e2e::ReadFileBytes(kImageFileName);
         const size_t left = download::FramesToSend(
             download::PlanFrames(download::AllParameterGroups()), image, {}, *record);
-        EXPECT_LT(left, 270u);
+        EXPECT_LT(left, testsupport::AllParameterFrames());
         const uint64_t before = sim->GetCounters().frames;
         const Outcome resumed = RunCli(Write({"--resume"}));
         EXPECT_EQ(resumed.exitCode, 0) << resumed.err;

@@ -202,3 +202,52 @@ TEST_F(DebianPackageTest, InstallsAWorkingToolWhereTheDesktopLooks) {
 }
 
 }  // namespace
+
+// The package as Debian's own checker sees it, and the desktop entry as the desktop's
+// validator does: no error and no warning from either (a missing copyright file,
+// changelog or manual page, a description line too wide, a desktop entry version the
+// validator does not know).
+TEST_F(DebianPackageTest, DebianCheckersAcceptThePackageAndItsDesktopEntry) {
+    for (const char* tool : {"lintian", "desktop-file-validate"}) {
+        if (testsupport::FindProgram(tool).empty()) {
+            GTEST_SKIP() << tool << " is missing: the package cannot be checked here "
+                         << "(Debian: lintian, desktop-file-utils; scripts/setup.sh)";
+        }
+    }
+    const fs::path deb = MakePackage();
+    ASSERT_FALSE(deb.empty());
+
+    // lintian prints one line per finding, "E: package: tag ..." or "W: ..."; info and
+    // pedantic findings are not shown without asking.
+    ProgramOptions o;
+    o.outputs = tmp.Path() / "log";
+    const Finished lint = RunToEnd({"lintian", "--no-tag-display-limit", deb.string()}, o,
+                                   std::chrono::minutes(5));
+    std::istringstream findings(lint.out);
+    std::string line;
+    std::vector<std::string> refused;
+    while (std::getline(findings, line)) {
+        if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) refused.push_back(line);
+    }
+    EXPECT_TRUE(refused.empty()) << "lintian:\n" << lint.out;
+    EXPECT_NE(lint.exitCode, 2) << "lintian could not check the package: " << lint.err;
+
+    // Every program the package installs has its manual page beside it, made from its
+    // own --help: the page names the program and its options.
+    const fs::path root = tmp.Path() / "root";
+    const Finished unpacked = Run({"dpkg-deb", "-x", deb.string(), root.string()});
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+    for (const auto& program : fs::directory_iterator(root / "usr/bin")) {
+        const std::string name = program.path().filename().string();
+        const fs::path page = root / "usr/share/man/man1" / (name + ".1.gz");
+        const Finished text = Run({"gzip", "-dc", page.string()});
+        EXPECT_EQ(text.exitCode, 0) << "no manual page for " << name << ": " << text.err;
+        EXPECT_NE(text.out.find(".SH NAME\n" + name + " \\- "), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("\\-\\-version"), std::string::npos) << text.out;
+    }
+
+    const fs::path entry = root / "usr/share/applications/panelcfg.desktop";
+    const Finished validated = Run({"desktop-file-validate", entry.string()});
+    EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+    EXPECT_EQ(validated.out + validated.err, "") << "desktop-file-validate has remarks";
+}

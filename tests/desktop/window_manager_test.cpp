@@ -1,7 +1,8 @@
 // The tool's window under a real X server and window manager (Xvfb and openbox), read back
 // with the X tools a desktop's taskbar relies on: a normal, managed top-level window with
 // its Chinese title, its icon, a minimise action and the class its desktop entry names;
-// the About box a dialog kept over it.
+// the About box, the editors and the questions dialogs kept over it, which go and come
+// back with it.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +18,9 @@
 #include <unistd.h>
 
 #include "app/about_box.h"
+#include "app/defaults_question.h"
 #include "app/main_window.h"
+#include "editors/device_zone_editor.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -121,10 +124,52 @@ class WindowManagerTest : public ::testing::Test {
     // empty.
     std::string ClientNamed(const std::string& title) {
         for (const std::string& id : Clients()) {
-            if (Property(id, "_NET_WM_NAME").find("\"" + title) != std::string::npos)
-                return id;
+            if (Property(id, "_NET_WM_NAME").find("\"" + title) != std::string::npos) return id;
         }
         return "";
+    }
+
+    // Starts the tool and waits for its window; the window's id.
+    std::string StartTool() {
+        ProgramOptions o = Options("panelcfg");
+        o.dir = tmp.Path() / "work";
+        o.env.push_back("QT_QPA_PLATFORM=xcb");
+        window.Start({PANELCFG_GUI}, o);
+        std::string id;
+        WaitFor([&] { return !(id = ClientNamed(app::MainWindowTemplate().caption)).empty(); },
+                std::chrono::seconds(20));
+        return id;
+    }
+
+    // Presses keys in the active window until a window titled caption is managed; its id.
+    std::string OpenByKeys(const std::string& owner, const std::vector<std::string>& keys,
+                           const std::string& caption) {
+        std::string id;
+        WaitFor(
+            [&] {
+                Tool({"xdotool", "windowactivate", "--sync", owner});
+                std::vector<std::string> argv = {"xdotool", "key", "--delay", "100"};
+                argv.insert(argv.end(), keys.begin(), keys.end());
+                Tool(argv);
+                return WaitFor([&] { return !(id = ClientNamed(caption)).empty(); },
+                               std::chrono::seconds(3));
+            },
+            std::chrono::seconds(20));
+        return id;
+    }
+
+    bool StateBecomes(const std::string& id, const std::string& state) {
+        return WaitFor([&] { return Property(id, "WM_STATE").find(state) != std::string::npos; },
+                       std::chrono::seconds(10));
+    }
+
+    // A dialog kept over owner.
+    void ExpectDialogOver(const std::string& id, const std::string& owner) {
+        EXPECT_NE(Property(id, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
+                  std::string::npos);
+        const std::vector<std::string> over = WindowIds(Property(id, "WM_TRANSIENT_FOR"));
+        ASSERT_EQ(over.size(), 1u) << Property(id, "WM_TRANSIENT_FOR");
+        EXPECT_EQ(over[0], owner);
     }
 
     testsupport::TempDir tmp{"wm"};
@@ -225,6 +270,38 @@ TEST_F(WindowManagerTest, AboutBoxIsADialogOverTheMainWindow) {
     ASSERT_EQ(owner.size(), 1u) << Property(about, "WM_TRANSIENT_FOR");
     EXPECT_EQ(owner[0], id);
     EXPECT_NE(Property(about, "_NET_WM_STATE").find("_NET_WM_STATE_MODAL"), std::string::npos);
+}
+
+// The first control of the window, the zone editor's button, has the focus as the window
+// opens; Enter presses it. The defaults button is five Tabs further on.
+TEST_F(WindowManagerTest, EditorsAndQuestionsAreDialogsKeptOverTheWindow) {
+    const std::string id = StartTool();
+    ASSERT_FALSE(id.empty()) << window.Err();
+    const std::string actions = Property(id, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_NE(actions.find("_NET_WM_ACTION_MAXIMIZE_HORZ"), std::string::npos)
+        << "the window grows: it may be maximised\n"
+        << actions;
+
+    const std::string editor =
+        OpenByKeys(id, {"Return"}, editors::DeviceZoneEditorTemplate().caption);
+    ASSERT_FALSE(editor.empty()) << "the zone editor did not open";
+    ExpectDialogOver(editor, id);
+    // The window minimised takes its editor along, and brings it back with it.
+    Tool({"xdotool", "windowminimize", id});
+    EXPECT_TRUE(StateBecomes(id, "Iconic")) << Property(id, "WM_STATE");
+    Tool({"xdotool", "windowactivate", id});
+    EXPECT_TRUE(StateBecomes(id, "Normal")) << Property(id, "WM_STATE");
+    EXPECT_TRUE(StateBecomes(editor, "Normal")) << Property(editor, "WM_STATE");
+    // Esc closes an editor with nothing changed.
+    Tool({"xdotool", "windowactivate", "--sync", editor, "key", "Escape"});
+    ASSERT_TRUE(
+        WaitFor([&] { return ClientNamed(editors::DeviceZoneEditorTemplate().caption).empty(); },
+                std::chrono::seconds(10)));
+
+    const std::string question = OpenByKeys(id, {"Tab", "Tab", "Tab", "Tab", "Tab", "Return"},
+                                            app::DefaultsQuestionTemplate().caption);
+    ASSERT_FALSE(question.empty()) << "the defaults question did not open";
+    ExpectDialogOver(question, id);
 }
 
 }  // namespace

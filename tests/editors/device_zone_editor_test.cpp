@@ -566,6 +566,36 @@ TEST_F(DeviceZoneEditorTest, SixteenByteNameWithoutTerminatorShowsAllSixteen) {
     EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 7), "一二三四五六七八");
 }
 
+// The factory pads device names with spaces to the field's last byte; the edit shows
+// the name without them, so what is typed at its end is kept.
+TEST_F(DeviceZoneEditorTest, PaddedFactoryNamesTakeTypingAtTheirVisibleEnd) {
+    const Bytes factoryName = Element("ZDSB-NAME", 0, 1);
+    DeviceZoneEditor& dlg = Open(1);
+    ASSERT_EQ(dlg.GetWindowText(ids::kDeviceName), "01号设备");
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceName, "01号设备XY"));
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "01号设备XY");
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Element("ZDSB-NAME", 0, 1), NameField("01号设备XY"));
+    EXPECT_NE(factoryName, NameField("01号设备")) << "the factory name is padded";
+}
+
+TEST_F(DeviceZoneEditorTest, NamesLeftAloneKeepTheirBytesAndLeadingSpaces) {
+    const Bytes before = ReadImage();
+    DeviceZoneEditor& dlg = Open(100);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), " 100号设备");
+    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst), " 100设备防区1");
+    dlg.UserType(ids::kDeviceName, "x");
+    dlg.UserType(ids::kDeviceName, " 100号设备");  // typed back as it was
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(ReadImage(), before);
+
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceName, " 100号设备B"));
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(Element("ZDSB-NAME", 0, 100), NameField(" 100号设备B"));
+}
+
 TEST_F(DeviceZoneEditorTest, NamesOfDisabledZonesStayVisible) {
     StoreDevice(2, 1, {1, 254, 1, 1, 1, 1, 1, 1});
     SetElement("ZONE-NAME", 0, Zone(2, 5), NameField("后窗"));

@@ -225,7 +225,7 @@ TEST_F(EditorFit, TabGoesZoneByZoneAlongEachRow) {
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     std::vector<int> expected = {zid::kDeviceList, zid::kAttrList,     zid::kCountList,
-                                 zid::kDeviceName, zid::kImportButton, zid::kSaveButton};
+                                 zid::kDeviceName, zid::kSaveButton,   zid::kImportButton};
     for (int z = 0; z < 2; ++z) {
         expected.push_back(zid::kZoneNameFirst + z);
         expected.push_back(zid::kZoneTypeFirst + z);

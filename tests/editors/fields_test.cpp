@@ -125,6 +125,56 @@ TEST_F(FieldsTest, TextIsCutToTheElementWithoutLeavingHalfACharacter) {
     }
 }
 
+// Names as the factory pads them, and texts an installer left as they were or typed on.
+TEST_F(FieldsTest, PaddedTextsShowWithoutTheirPaddingAndKeepItUntilTyped) {
+    const auto gbk = [](std::string_view utf8, size_t pad, char with) {
+        Bytes b = B(platform::Utf8ToGbk(utf8));
+        b.resize(b.size() + pad, static_cast<uint8_t>(with));
+        b.resize(16, 0);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes stored;
+        std::string shown;
+        const char* typed;  // nullptr: the field is left alone
+        Bytes written;
+    } cases[] = {
+        {"factory name, left alone", gbk("01号设备", 7, ' '), "01号设备", nullptr,
+         gbk("01号设备", 7, ' ')},
+        {"factory name, typed on at its visible end", gbk("01号设备", 7, ' '), "01号设备",
+         "01号设备XY", gbk("01号设备XY", 0, 0)},
+        {"factory name, shortened and typed on", gbk("01号设备", 7, ' '), "01号设备", "01XY",
+         gbk("01XY", 0, 0)},
+        {"typed away and back again", gbk("01号设备", 7, ' '), "01号设备", "01号设备",
+         gbk("01号设备", 7, ' ')},
+        {"leading space, left alone", gbk(" 100号设备", 5, ' '), " 100号设备", nullptr,
+         gbk(" 100号设备", 5, ' ')},
+        {"leading space, typed on", gbk(" 100号设备", 5, ' '), " 100号设备", " 100号设备Z",
+         gbk(" 100号设备Z", 0, 0)},
+        {"only spaces", gbk("", 16, ' '), "", nullptr, gbk("", 16, ' ')},
+        {"full field, no terminator, padded", B("ABCDEFGHIJKLMN  "), "ABCDEFGHIJKLMN", nullptr,
+         B("ABCDEFGHIJKLMN  ")},
+        {"spaces inside stay", gbk("A  B", 2, ' '), "A  B", nullptr, gbk("A  B", 2, ' ')},
+    };
+    const Field name{.kind = FieldKind::Text, .item = "ZDSB-NAME", .col = 1, .control = kText};
+    editors::ApplyInputRules(dlg, std::span(&name, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetElement("ZDSB-NAME", 0, 1, c.stored);
+        editors::LoadFields(dlg, std::span(&name, 1), state);
+        ASSERT_EQ(dlg.GetWindowText(kText), c.shown);
+        if (c.typed) {
+            dlg.UserType(kText, "x");
+            ASSERT_TRUE(dlg.UserType(kText, c.typed)) << "typing is refused";
+            ASSERT_EQ(dlg.GetWindowText(kText), c.typed);
+        }
+        EXPECT_TRUE(editors::SaveFields(dlg, std::span(&name, 1), state));
+        EXPECT_EQ(Element("ZDSB-NAME", 0, 1), c.written);
+    }
+    EXPECT_TRUE(backend.Messages().empty());
+}
+
 TEST_F(FieldsTest, ChoicesStoreTheirPositionOrPositionPlusOne) {
     struct Case {
         int base;

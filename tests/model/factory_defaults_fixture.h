@@ -11,6 +11,7 @@
 
 #include "model/factory_defaults.h"
 #include "support/file_bytes.h"
+#include "support/map_extent.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -28,7 +29,7 @@ inline const std::string kFangQu = "\xB7\xC0\xC7\xF8";                         /
 inline const std::string kZhuJiZiDaiDeFangQu =
     "\xD6\xF7\xBB\xFA\xD7\xD4\xB4\xF8\xB5\xC4\xB7\xC0\xC7\xF8";  // 主机自带的防区
 
-inline constexpr size_t kImageLength = 47072;
+inline const size_t kImageLength = testsupport::MapEnd();
 
 inline std::string Digits(int value, int width) {
     std::string s = std::to_string(value);

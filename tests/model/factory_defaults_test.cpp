@@ -25,7 +25,7 @@ TEST_F(FactoryDefaultsTest, AFreshImageHoldsEveryFactoryValueAndNothingElse) {
 TEST_F(FactoryDefaultsTest, AFreshImageHasTheValuesPeopleCheckByHand) {
     ASSERT_EQ(CreateImageIfMissing(path_), ImageStatus::Ok);
     const Bytes img = Get();
-    ASSERT_EQ(img.size(), 47072u);
+    ASSERT_EQ(img.size(), kImageLength);
     struct Case {
         size_t offset;
         std::string bytes;

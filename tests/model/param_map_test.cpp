@@ -1,8 +1,11 @@
 #include "model/param_map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace model;
@@ -51,13 +54,58 @@ std::string EntryText(const Entry& e) {
 TEST(ParamMapText, IsTheTableWrittenOutByteForByteWithItsNul) {
     std::string expected;
     for (const Entry& e : kEntries) expected += EntryText(e);
-    ASSERT_EQ(expected.size(), 1002u);
     EXPECT_EQ(std::string(ParamMap, kParamMapLength), expected);
     EXPECT_EQ(std::strlen(ParamMap), kParamMapLength);
     EXPECT_EQ(ParamMap[kParamMapLength], '\0');
     EXPECT_EQ(std::string(ParamMap, 51), "P-PWS:4000,1,1,6.P-PWP:4010,8,1,6.P-PWU:4100,8,8,6.");
-    EXPECT_EQ(std::string(ParamMap + kParamMapLength - 46),
-              "ZONE-LD:37000,3,1024,2.LD-ATTR:44000,3,1024,1.");
+}
+
+TEST(ParamMapText, GivesEveryParameterBytesOfItsOwnAboveTheBootFile) {
+    // Two names share bytes only where one stands for part of the other.
+    const std::vector<std::pair<std::string_view, std::string_view>> aliases = {
+        {"UDP-S-PORT", "UDP-PORT"},
+        {"CENTER-IP-ADDR", "CENTER1-IP-ADDR"},
+        {"CENTER-IP-ADDR", "CENTER2-IP-ADDR"},
+    };
+    const auto isAlias = [&](std::string_view a, std::string_view b) {
+        return std::find(aliases.begin(), aliases.end(), std::pair(a, b)) != aliases.end() ||
+               std::find(aliases.begin(), aliases.end(), std::pair(b, a)) != aliases.end();
+    };
+    const auto end = [](const Entry& e) { return e.address + e.rows * e.cols * e.elemSize; };
+    for (const Entry& e : kEntries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_GT(e.address, kParamMapLength) << "the boot file lies at address 0";
+        for (const Entry& other : kEntries) {
+            if (&other == &e || other.address >= end(e) || e.address >= end(other)) continue;
+            EXPECT_TRUE(isAlias(e.name, other.name)) << "overlaps " << other.name;
+        }
+    }
+}
+
+// The build refuses a map text the lookup could misread; these are the ways to break it.
+TEST(ParamMapText, ShapeCheckRefusesEveryMalformedEntry) {
+    const struct {
+        const char* what;
+        std::string_view text;
+        bool wellFormed;
+    } cases[] = {
+        {"the map's own text", std::string_view(ParamMap, kParamMapLength), true},
+        {"one entry", "ABC-DEFGH:4000,1,1,6.", true},
+        {"no text", "", false},
+        {"no colon", "ABCDEFGHIJ4000,1,1,6.", false},
+        {"no name", ":40000000,1,1,600000.", false},
+        {"a name longer than the item's field", "ABCDEFGHIJKLMNOPQRST:4000,1,1,6.", false},
+        {"a missing number", "ABC-DEFGH:4000,1,,6.", false},
+        {"three numbers", "ABC-DEFGHIJ:4000,1,1.", false},
+        {"no final dot", "ABC-DEFGH:4000,1,1,6", false},
+        {"a letter among the digits", "ABC-DEFGH:40x0,1,1,6.", false},
+        {"sixteen characters, too short to skip", "ABCD:4000,1,1,6.", false},
+        {"an address inside the boot file", "ABC-DEFGH:19,1,1,6.", false},
+        {"a good entry after a bad one", "ABC-DEFGH:4000,1,1.ABC-DEFGH:4000,1,1,6.", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(map_text::IsWellFormed(c.text), c.wellFormed) << c.what;
+    }
 }
 
 TEST(ParamMapText, KeepsWhatTheLookupReliesOn) {

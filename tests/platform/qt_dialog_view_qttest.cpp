@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -156,6 +157,78 @@ TEST_F(QtViewTest, MinimiseBoxFollowsTheTemplate) {
     SampleDialog dlg(t);
     dlg.Create();
     EXPECT_TRUE(View(dlg)->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+// Only the application's window can be minimised, and maximised where it grows; every
+// other window, message boxes included, has a dialog's frame, resizable where it grows.
+TEST_F(QtViewTest, FramesFollowTheWindowsRole) {
+    struct Case {
+        const char* what;
+        bool minimizeBox, grows;
+        bool minimise, maximise;
+    };
+    const Case cases[] = {
+        {"a fixed dialog", false, false, false, false},
+        {"a resizable editor", false, true, false, false},
+        {"a fixed application window", true, false, true, false},
+        {"a resizable application window", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogTemplate t = SampleTemplate();
+        t.minimizeBox = c.minimizeBox;
+        if (c.grows) t.controls.back().anchor = kKeepRight;
+        SampleDialog dlg(t);
+        dlg.Create();
+        QWidget* view = View(dlg);
+        EXPECT_EQ(view->windowType(), c.minimizeBox ? Qt::Window : Qt::Dialog);
+        EXPECT_EQ(bool(view->windowFlags() & Qt::WindowMinimizeButtonHint), c.minimise);
+        EXPECT_EQ(bool(view->windowFlags() & Qt::WindowMaximizeButtonHint), c.maximise);
+        EXPECT_EQ(view->minimumWidth() != view->maximumWidth(), c.grows);
+    }
+    SampleDialog owner;
+    owner.Create();
+    Qt::WindowFlags boxFlags;
+    backend_->autoAcceptMessages = true;
+    backend_->onMessageBox = [&](QMessageBox& box) { boxFlags = box.windowFlags(); };
+    owner.MessageBox("已保存");
+    EXPECT_EQ(boxFlags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_FALSE(boxFlags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(boxFlags & Qt::WindowCloseButtonHint);
+}
+
+// However a control takes the focus, a window too small for its page scrolls it into sight.
+TEST_F(QtViewTest, ControlTakingTheFocusComesIntoSight) {
+    backend_->SetWorkArea(QSize(200, 150));
+    SampleDialog dlg;
+    dlg.Create();
+    QWidget* view = View(dlg);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("scroll"));
+    ASSERT_NE(scroll, nullptr);
+    struct Case {
+        const char* how;
+        int id;
+        std::function<void(QWidget*)> focus;
+    };
+    const Case cases[] = {
+        {"the program", kApply, [](QWidget* w) { w->setFocus(Qt::OtherFocusReason); }},
+        {"a click", kMode, [](QWidget* w) { w->setFocus(Qt::MouseFocusReason); }},
+        {"the dialog", IDCANCEL, [&](QWidget*) { dlg.SetFocus(IDCANCEL); }},
+        {"back to the first", kName, [](QWidget* w) { w->setFocus(Qt::BacktabFocusReason); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QWidget* w = backend_->WidgetOf(dlg, c.id);
+        c.focus(w);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->hasFocus());
+        const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+            << shown.x() << "," << shown.y() << " in " << scroll->viewport()->width() << "x"
+            << scroll->viewport()->height();
+    }
 }
 
 TEST_F(QtViewTest, ProgrammaticChangesShowInTheWidgetsAndRaiseNothing) {

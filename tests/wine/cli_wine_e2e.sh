@@ -25,8 +25,6 @@ com=5
 scratch="$(mktemp -d)"
 prefix="$(bash "$wine_run" --prefix)" || { echo "FAIL: no Wine prefix"; exit 1; }
 com_link="$prefix/dosdevices/com$com"
-sim_pid=""
-failures=0
 cleanup() {
   stop_panel
   rm -f "$com_link"
@@ -35,50 +33,7 @@ cleanup() {
 trap cleanup EXIT
 unset PANEL_COM1 PANEL_COM5 PANEL_COM7 PANEL_ACCESS_CODE
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# start_panel NAME ARGS...: starts panelsim with a dump to $scratch/NAME.bin and sets
-# $where to what it printed (udp ADDR:PORT or pty PATH).
-start_panel() {
-  local name="$1"
-  shift
-  "$sim" "$@" --dump "$scratch/$name.bin" >"$scratch/$name.sim.out" 2>"$scratch/$name.sim.err" &
-  sim_pid=$!
-  where=""
-  for _ in $(seq 200); do
-    where="$(head -n 1 "$scratch/$name.sim.out")"
-    [ -n "$where" ] && return 0
-    kill -0 "$sim_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  cat "$scratch/$name.sim.err"
-  fail "panelsim $* did not start"
-  sim_pid=""
-  return 1
-}
-
-# Ends the panel, which then writes its dump.
-stop_panel() {
-  [ -n "$sim_pid" ] || return 0
-  kill -TERM "$sim_pid" 2>/dev/null
-  wait "$sim_pid" 2>/dev/null
-  sim_pid=""
-}
-
-# cli NAME DIR ARGS...: runs the Windows program in DIR; its status in $status, its output
-# in $scratch/NAME.out and .err.
-cli() {
-  local name="$1" dir="$2"
-  shift 2
-  local started=$SECONDS
-  (cd "$dir" && timeout 300 bash "$wine_run" "$cli" "$@") \
-    >"$scratch/$name.out" 2>"$scratch/$name.err"
-  status=$?
-  echo "  panelcfg-cli.exe $* -> exit $status in $((SECONDS - started)) s"
-}
+source "$(dirname "$0")/wine_lib.sh"
 
 # write_and_verify NAME ARGS...: writes all parameters of a fresh image with ARGS as the
 # transport, then checks the panel's dump against the image.

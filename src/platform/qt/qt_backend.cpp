@@ -50,6 +50,9 @@ constexpr const char* kDiscardButton = "不保存";
 constexpr const char* kCancelButton = "取消";
 
 void SetUpBox(QMessageBox& box, const std::string& text) {
+    // A dialog's frame: a title and a close box, nothing to minimise or maximise.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     box.setWindowTitle(QString::fromUtf8(kMessageCaption));
     box.setWindowIcon(AppIcon());
     box.setIcon(QMessageBox::NoIcon);
@@ -243,9 +246,9 @@ std::string QtBackend::ChooseFile(Dialog* owner, const std::string& title,
     QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
     std::optional<QtDialogView::BusyScope> busy;
     if (ownerView) busy.emplace(*ownerView);
-    const QString chosen =
-        QFileDialog::getOpenFileName(ownerView, QString::fromStdString(title),
-                                     QString::fromStdString(startDir), QString::fromStdString(pattern));
+    const QString chosen = QFileDialog::getOpenFileName(ownerView, QString::fromStdString(title),
+                                                        QString::fromStdString(startDir),
+                                                        QString::fromStdString(pattern));
     return chosen.toStdString();
 }
 
@@ -271,7 +274,8 @@ SaveAnswer QtBackend::AskSaveChanges(Dialog* owner, const std::string& text) {
     // One role for all three keeps them in this order on every desktop, whose button
     // layouts would otherwise reorder them by role.
     QPushButton* save = box.addButton(QString::fromUtf8(kSaveButton), QMessageBox::ActionRole);
-    QPushButton* discard = box.addButton(QString::fromUtf8(kDiscardButton), QMessageBox::ActionRole);
+    QPushButton* discard =
+        box.addButton(QString::fromUtf8(kDiscardButton), QMessageBox::ActionRole);
     QPushButton* cancel = box.addButton(QString::fromUtf8(kCancelButton), QMessageBox::ActionRole);
     // Enter keeps the work by saving it; Esc and the close box go back to it.
     box.setDefaultButton(save);

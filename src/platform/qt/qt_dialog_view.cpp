@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -34,6 +35,20 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 constexpr int kTitleBarPx = 30;
 constexpr int kBorderPx = 1;
 
+// A window that can be minimised is the application's own: a normal top-level window with a
+// taskbar entry to bring it back, and a maximise button where it grows. Every other window
+// has a dialog's frame without either: kept over the window it was opened from and out of
+// the taskbar, it goes and comes back with that window, so minimising it can never leave
+// the application without a way back.
+Qt::WindowFlags FrameFlags(const DialogTemplate& t) {
+    Qt::WindowFlags flags = (t.minimizeBox ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint |
+                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint;
+    if (t.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    if (t.minimizeBox && (t.GrowsWide() || t.GrowsTall())) flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
 QRect ToQRect(const Rect& r) { return QRect(r.x, r.y, r.w, r.h); }
 Rect FromQRect(const QRect& r) { return Rect{r.x(), r.y(), r.width(), r.height()}; }
 
@@ -64,14 +79,7 @@ void SyncCombo(QComboBox* c, const ControlState& s) {
 }  // namespace
 
 QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()), dlg_(&dlg) {
-    // A window that can be minimised is the application's own: a normal top-level window
-    // with a taskbar entry to bring it back. A dialog would be kept out of the taskbar and
-    // above the rest of the application.
-    Qt::WindowFlags flags = (tmpl_.minimizeBox ? Qt::Window : Qt::Dialog) |
-                            Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (tmpl_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
-    setWindowFlags(flags);
+    setWindowFlags(FrameFlags(tmpl_));
     setWindowTitle(Q(dlg.Caption()));
     setWindowIcon(AppIcon());
     setFont(DialogFont());
@@ -112,6 +120,12 @@ QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         if (it->tmpl->kind == ControlKind::GroupBox) it->widget->lower();
     }
+
+    // However a control takes the focus (Tab, a mnemonic, a click, the program), a window
+    // that scrolls brings it into sight; the scroll area does so on its own only for Tab.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && scroll_ && page_->isAncestorOf(now)) scroll_->ensureWidgetVisible(now);
+    });
 
     // Alt+Space opens the system menu, as it does on Windows.
     auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
@@ -386,6 +400,7 @@ void QtDialogView::CaptionChanged() {
 void QtDialogView::FocusChanged(int id) {
     if (QWidget* w = Widget(id)) {
         w->setFocus(Qt::OtherFocusReason);
+        // Also where the window is not active and the focus does not change yet.
         scroll_->ensureWidgetVisible(w);
     }
 }

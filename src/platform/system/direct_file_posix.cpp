@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,6 +7,8 @@
 #include <unistd.h>
 
 #include "platform/system/direct_file.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
 
 namespace platform {
 
@@ -16,7 +19,7 @@ bool DirectFile::Open(const std::string& path, Mode mode) {
     inUse_ = false;
     int flags = O_CLOEXEC | (mode == Mode::Read ? O_RDONLY : O_RDWR);
     if (mode == Mode::CreateNew) flags |= O_CREAT;  // emptied only once locked
-    const int fd = ::open(path.c_str(), flags, 0666);
+    const int fd = ::open(SystemPath(path).Native().c_str(), flags, kOwnerOnlyFileMode);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -87,13 +90,22 @@ bool DirectFile::Close() {
     return closed;
 }
 
+// A file that replaces another takes its mode, so that a mode someone gave the old one
+// (a group that may read the reports, say) outlives the tool's rewrite.
 bool RenameFile(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    const std::filesystem::path source = SystemPath(from).Native();
+    const std::filesystem::path target = SystemPath(to).Native();
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::chmod(source.c_str(), old.st_mode & 07777) != 0) {
+        return false;
+    }
+    return ::rename(source.c_str(), target.c_str()) == 0;
 }
 
 bool FileExists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(SystemPath(path).Native().c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace platform

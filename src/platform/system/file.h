@@ -13,6 +13,13 @@
 
 namespace platform {
 
+// Who may use what the tool creates where the system has modes: its owner alone, since
+// the image, the panel record, the trace and the reports hold the panel's passwords and
+// user codes. A file that was there keeps its mode; on Windows a new file or folder takes
+// the permissions of the folder it is made in.
+inline constexpr unsigned kOwnerOnlyFileMode = 0600;
+inline constexpr unsigned kOwnerOnlyFolderMode = 0700;
+
 class BinaryFile {
   public:
     enum class Mode {

@@ -1,8 +1,6 @@
 // POSIX side of the binary file: descriptors, with an advisory flock as the exclusive
 // hold. The buffering above these calls is in file_common.cpp.
 
-#include "platform/system/file.h"
-
 #include <cerrno>
 #include <filesystem>
 
@@ -10,6 +8,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/system/file.h"
+#include "platform/system/path.h"
 
 namespace platform {
 namespace {
@@ -28,6 +29,9 @@ BinaryFile::OpenError OpenErrorOf(int error) {
             return BinaryFile::OpenError::Other;
     }
 }
+
+// The system's name of a path; on POSIX the same bytes.
+std::filesystem::path Native(const std::string& path) { return SystemPath(path).Native(); }
 
 int RetryOnSignal(int (*call)(int), int fd) {
     int r;
@@ -49,13 +53,14 @@ int BinaryFile::OpenDescriptor(const std::string& path, Mode mode) {
     // open before the regular-file check rejects it.
     int flags = O_CLOEXEC | O_NONBLOCK | (mode == Mode::Read ? O_RDONLY : O_RDWR);
     if (mode == Mode::Create) flags |= O_CREAT;  // never O_TRUNC: only a locked file is emptied
-    const int fd = ::open(path.c_str(), flags, 0666);
+    const int fd = ::open(Native(path).c_str(), flags, kOwnerOnlyFileMode);
     if (fd < 0) openError_ = OpenErrorOf(errno);
     return fd;
 }
 
 int BinaryFile::CreateNewDescriptor(const std::string& path, bool& nameTaken) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnlyFileMode);
     nameTaken = fd < 0 && errno == EEXIST;
     if (fd < 0) openError_ = OpenErrorOf(errno);
     return fd;
@@ -105,7 +110,7 @@ namespace {
 // Makes a new name in the directory survive a power cut. Nothing depends on it succeeding:
 // without it the file may be missing after the cut, and a missing image is made again.
 void SyncDirectoryOf(const std::string& path) {
-    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    const std::filesystem::path dir = Native(path).parent_path();
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     RetryOnSignal(::fsync, fd);
@@ -117,8 +122,8 @@ void SyncDirectoryOf(const std::string& path) {
 PublishResult PublishNewFile(const std::string& tempPath, const std::string& finalPath) {
     PublishResult result = PublishResult::Failed;
     bool renamed = false;
-    if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) ==
-        0) {
+    if (::renameat2(AT_FDCWD, Native(tempPath).c_str(), AT_FDCWD, Native(finalPath).c_str(),
+                    RENAME_NOREPLACE) == 0) {
         result = PublishResult::Published;
         renamed = true;
     } else if (errno == EEXIST) {
@@ -126,7 +131,7 @@ PublishResult PublishNewFile(const std::string& tempPath, const std::string& fin
     } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
         // A file system without the no-replace rename: a second name made by link() is
         // never put over an existing one either.
-        if (::link(tempPath.c_str(), finalPath.c_str()) == 0) {
+        if (::link(Native(tempPath).c_str(), Native(finalPath).c_str()) == 0) {
             result = PublishResult::Published;
         } else if (errno == EEXIST) {
             result = PublishResult::AlreadyExists;
@@ -137,6 +142,8 @@ PublishResult PublishNewFile(const std::string& tempPath, const std::string& fin
     return result;
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool RemoveFile(const std::string& path) {
+    return ::unlink(Native(path).c_str()) == 0 || errno == ENOENT;
+}
 
 }  // namespace platform

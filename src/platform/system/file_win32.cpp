@@ -11,6 +11,7 @@
 #include <fcntl.h>
 
 #include "platform/system/file.h"
+#include "platform/system/path.h"
 
 namespace platform {
 namespace {
@@ -18,17 +19,8 @@ namespace {
 // One ReadFile or WriteFile moves at most this much (their count is 32 bits).
 constexpr uint64_t kMaxTransfer = 1u << 30;
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    if (n > 0) {
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                              n);
-    }
-    return wide;
-}
+// The wide name the system takes; UTF-8 inside the tool.
+std::wstring Wide(const std::string& utf8) { return SystemPath(utf8).Native().wstring(); }
 
 bool IsDirectory(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+
 #include <system_error>
 
+#include "platform/system/direct_file.h"
 #include "platform/system/file.h"
+#include "platform/system/path.h"
 
 namespace platform::folders {
 
@@ -12,18 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// UTF-8 both ways: on Windows a std::string path would be read in the ANSI code page.
-fs::path PathOf(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+fs::path PathOf(const std::string& utf8) { return SystemPath(utf8).Native(); }
 
-std::string Utf8Of(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string Utf8Of(const fs::path& path) { return SystemPath::FromNative(path).Utf8(); }
 
 // Writes bytes into a new file beside path, puts them on the disk and gives them the
-// name; the new file is gone again when any step fails.
+// name (and the mode of a file that had it); the new file is gone again when any step
+// fails.
 bool Publish(const std::string& path, const std::string& bytes) {
     BinaryFile out;
     if (!out.OpenTemporaryBeside(path)) return false;
@@ -31,9 +29,7 @@ bool Publish(const std::string& path, const std::string& bytes) {
     bool ok = out.Write(bytes.data(), bytes.size());
     ok = out.Sync() && ok;
     ok = out.Close() && ok;
-    std::error_code ec;
-    if (ok) fs::rename(PathOf(temp), PathOf(path), ec);
-    if (!ok || ec) {
+    if (!ok || !RenameFile(temp, path)) {
         RemoveFile(temp);
         return false;
     }
@@ -76,8 +72,9 @@ std::string BaseName(const std::string& path) {
     return Utf8Of(p.filename());
 }
 
+// In the system's own spelling, since joined names end up in messages.
 std::string Join(const std::string& dir, const std::string& name) {
-    return Utf8Of(PathOf(dir) / PathOf(name));
+    return (SystemPath(dir) / name).Shown();
 }
 
 std::string Normalized(const std::string& path) {
@@ -88,12 +85,6 @@ std::string Normalized(const std::string& path) {
     // "/a/b/" and "/a/b" are one folder.
     if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
     return Utf8Of(absolute);
-}
-
-bool CreateDirectories(const std::string& path) {
-    std::error_code ec;
-    fs::create_directories(PathOf(path), ec);
-    return fs::is_directory(PathOf(path), ec);
 }
 
 std::optional<unsigned long long> FileSize(const std::string& path) {

@@ -1,10 +1,16 @@
 #pragma once
-// What a command-line program asks of its process: signals, its terminal, its working
-// directory. The program above this layer stays free of system calls.
+// What a command-line program asks of its process: its arguments, signals, its terminal,
+// its working directory. The program above this layer stays free of system calls.
 
 #include <string>
+#include <vector>
 
 namespace platform::process {
+
+// The program's arguments after its name, as UTF-8. On Windows they are read from the
+// wide command line: the argv main() is given holds them in the ANSI code page, where a
+// Chinese folder name arrives as GBK bytes and names outside the code page as '?'.
+std::vector<std::string> Arguments(int argc, char** argv);
 
 // A peer that goes away must not end the process with SIGPIPE: writes to it then fail
 // with an error the caller sees. False when the disposition cannot be set.
@@ -23,7 +29,8 @@ bool StdoutIsTerminal();
 std::string CurrentDirectory();
 // False when the directory cannot be entered; the working directory is then unchanged.
 bool ChangeDirectory(const std::string& path);
-// path made absolute against the working directory as it is now; empty when that fails.
+// path made absolute against the working directory as it is now, in the system's own
+// spelling (its separator throughout); empty when that fails.
 std::string AbsolutePath(const std::string& path);
 
 }  // namespace platform::process

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "platform/system/path.h"
 #include "platform/system/process.h"
 
 namespace platform::process {
@@ -14,6 +15,11 @@ volatile std::sig_atomic_t interrupted = 0;
 extern "C" void NoteInterrupt(int) { interrupted = 1; }
 
 }  // namespace
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    if (argc < 1) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
 
 bool IgnoreBrokenPipe() { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }
 
@@ -34,14 +40,17 @@ bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 std::string CurrentDirectory() {
     std::error_code ec;
-    return std::filesystem::current_path(ec).string();
+    return SystemPath::FromNative(std::filesystem::current_path(ec)).Utf8();
 }
 
-bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+bool ChangeDirectory(const std::string& path) {
+    return ::chdir(SystemPath(path).Native().c_str()) == 0;
+}
 
 std::string AbsolutePath(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::absolute(path, ec).string();
+    const std::filesystem::path absolute = std::filesystem::absolute(SystemPath(path).Native(), ec);
+    return ec ? std::string() : SystemPath::FromNative(absolute).Utf8();
 }
 
 }  // namespace platform::process

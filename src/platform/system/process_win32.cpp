@@ -1,12 +1,16 @@
 // Windows side of the command line's process calls. There is no SIGPIPE to ignore and
-// Ctrl-C comes as a console control event; paths in and out are UTF-8, as everywhere in
-// the tool, not the ANSI code page std::filesystem would use for std::string.
+// Ctrl-C comes as a console control event; arguments and paths in and out are UTF-8, as
+// everywhere in the tool, never the ANSI code page.
 
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <windows.h>
+// shellapi.h needs what windows.h declares.
+#include <shellapi.h>
 
+#include "platform/system/path.h"
 #include "platform/system/process.h"
 
 namespace platform::process {
@@ -28,36 +32,21 @@ BOOL WINAPI NoteInterrupt(DWORD event) {
     }
 }
 
-std::string Utf8Of(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::filesystem::path PathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-// The program's messages are UTF-8; a console left at its OEM code page would show them
-// as mojibake. The console belongs to whoever started the program too, so its code page
-// is put back when the program ends.
-class Utf8Console {
-  public:
-    Utf8Console() : previous_(::GetConsoleOutputCP()) {
-        if (previous_ != 0) ::SetConsoleOutputCP(CP_UTF8);
-    }
-    ~Utf8Console() {
-        if (previous_ != 0) ::SetConsoleOutputCP(previous_);
-    }
-    Utf8Console(const Utf8Console&) = delete;
-    Utf8Console& operator=(const Utf8Console&) = delete;
-
-  private:
-    UINT previous_;
-};
-
-const Utf8Console utf8Console;
-
 }  // namespace
+
+// The C runtime's argv has been through the ANSI code page; the command line itself has not.
+std::vector<std::string> Arguments(int, char**) {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (wide == nullptr) return arguments;
+    for (int i = 1; i < count; ++i) {
+        // The system's UTF-16 to UTF-8, the same whether the argument names a file or not.
+        arguments.push_back(SystemPath::FromNative(std::filesystem::path(wide[i])).Utf8());
+    }
+    ::LocalFree(wide);
+    return arguments;
+}
 
 bool IgnoreBrokenPipe() { return true; }
 
@@ -75,19 +64,19 @@ bool StdoutIsTerminal() {
 std::string CurrentDirectory() {
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::current_path(ec);
-    return ec ? std::string() : Utf8Of(here);
+    return ec ? std::string() : SystemPath::FromNative(here).Utf8();
 }
 
 bool ChangeDirectory(const std::string& path) {
     std::error_code ec;
-    std::filesystem::current_path(PathOf(path), ec);
+    std::filesystem::current_path(SystemPath(path).Native(), ec);
     return !ec;
 }
 
 std::string AbsolutePath(const std::string& path) {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(PathOf(path), ec);
-    return ec ? std::string() : Utf8Of(absolute);
+    const std::filesystem::path absolute = std::filesystem::absolute(SystemPath(path).Native(), ec);
+    return ec ? std::string() : SystemPath::FromNative(absolute).Utf8();
 }
 
 }  // namespace platform::process

@@ -204,7 +204,7 @@ Win32DialogView* Win32Backend::Make(Dialog& dlg) {
         view->SyncAll();
         return view;
     }
-    auto* view = new Win32DialogView(dlg, TopWindow());
+    auto* view = new Win32DialogView(dlg, TopWindow(), workArea_ ? &*workArea_ : nullptr);
     views_[&dlg] = view;
     dlg.AttachView(view);
     return view;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +143,9 @@ class Win32Backend : public Backend {
     // When set, answers the folder (folder = true) and file choosers in place of the
     // person, who then sees no chooser; an empty answer cancels.
     std::function<std::string(bool folder, const std::string& title)> chooserAnswer;
+    // The room windows made from now on are fitted into, in screen pixels, in place of the
+    // work area of their monitor (a screen of another size, with its taskbar).
+    void SetWorkArea(const RECT& area) { workArea_ = area; }
     // Presses button (IDOK, IDYES, IDNO, IDCANCEL) of a message box.
     static bool PressBoxButton(HWND box, int button);
 
@@ -163,6 +167,7 @@ class Win32Backend : public Backend {
     std::vector<std::string> questions_;
     std::vector<std::string> saveQuestions_;
     HWND boxWindow_ = nullptr;  // the message box being shown
+    std::optional<RECT> workArea_;
     UINT boxType_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_dialog_view.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_text.h"
@@ -26,6 +27,7 @@ F User32(const char* name) {
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 using SystemParametersInfoForDpiFn = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
 using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
 
 int SystemDpi() {
     HDC screen = ::GetDC(nullptr);
@@ -56,6 +58,13 @@ HFONT MessageFont(int dpi) {
     }
     metrics.lfMessageFont.lfHeight = ::MulDiv(metrics.lfMessageFont.lfHeight, dpi, SystemDpi());
     return ::CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+// A system metric (a scroll bar's width, say) at dpi.
+int MetricForDpi(int index, int dpi) {
+    static const auto forDpi = User32<GetSystemMetricsForDpiFn>("GetSystemMetricsForDpi");
+    if (forDpi) return forDpi(index, static_cast<UINT>(dpi));
+    return ::MulDiv(::GetSystemMetrics(index), dpi, SystemDpi());
 }
 
 void AdjustForDpi(RECT& r, DWORD style, DWORD exStyle, int dpi) {
@@ -90,16 +99,23 @@ bool IsComboWindow(HWND w) {
 
 bool Resizable(const DialogTemplate& t) { return t.GrowsWide() || t.GrowsTall(); }
 
+// A template with a minimise box is the application's window: it may be minimised (and,
+// when it grows, maximised), and stands in the taskbar. Every other window has a dialog's
+// frame, sized by hand where its anchors allow; it goes and comes back with its owner.
 DWORD WindowStyle(const DialogTemplate& t) {
     // No WS_CLIPCHILDREN: group boxes leave their inside to be painted by the window.
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    if (t.minimizeBox) style |= WS_MINIMIZEBOX;
     if (Resizable(t)) style |= WS_THICKFRAME;
+    if (t.minimizeBox) style |= WS_MINIMIZEBOX | (Resizable(t) ? WS_MAXIMIZEBOX : 0);
     return style;
 }
 
+DWORD WindowExStyle(const DialogTemplate& t) {
+    return WS_EX_CONTROLPARENT | (t.minimizeBox ? WS_EX_APPWINDOW : 0);
+}
+
 // The work area of the monitor the window is on (the whole screen less the task bar).
-RECT WorkArea(HWND wnd) {
+RECT MonitorWorkArea(HWND wnd) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
     if (::GetMonitorInfoW(::MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &info))
@@ -110,7 +126,57 @@ RECT WorkArea(HWND wnd) {
 }
 
 constexpr wchar_t kPasswordBullet = 0x25CF;
-constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
+
+// What each kind of control is made as. The style given depends on the template's own
+// style bits only where the function says so.
+struct ControlLook {
+    ControlKind kind;
+    const wchar_t* windowClass;
+    DWORD style;
+    DWORD exStyle;
+    bool showsCaption;  // false: the dialog's state fills the control, not the template
+    DWORD (*styleFor)(unsigned templateStyle);
+};
+
+DWORD StaticStyle(unsigned s) {
+    const DWORD align = (s & kAlignRight) ? SS_RIGHT : (s & kAlignCenter) ? SS_CENTER : SS_LEFT;
+    // One line, centred on its rectangle, so a label lines up with the edit beside it;
+    // kMultiLine text wraps from the top.
+    return align | ((s & kMultiLine) ? 0 : SS_CENTERIMAGE);
+}
+DWORD RadioStyle(unsigned s) { return (s & kGroupStart) ? WS_GROUP : 0; }
+// Digit-only edits are filtered by the dialog, which drops typed non-digits but keeps what
+// the edit already held.
+DWORD EditStyle(unsigned s) {
+    return ((s & kPassword) ? ES_PASSWORD : 0) | ((s & kReadOnly) ? ES_READONLY : 0);
+}
+// The dialog keeps sorted lists sorted itself: the control shows them in order.
+DWORD ComboStyle(unsigned s) {
+    return (s & kDropDown) ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST;
+}
+DWORD NoStyle(unsigned) { return 0; }
+
+// Check boxes and radio buttons are not automatic ones: the dialog decides their state and
+// the view shows it.
+constexpr ControlLook kLooks[] = {
+    {ControlKind::Static, L"STATIC", 0, 0, true, StaticStyle},
+    {ControlKind::GroupBox, L"BUTTON", BS_GROUPBOX, 0, true, NoStyle},
+    {ControlKind::PushButton, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0, true, NoStyle},
+    {ControlKind::DefPushButton, L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, true, NoStyle},
+    {ControlKind::CheckBox, L"BUTTON", BS_CHECKBOX | WS_TABSTOP, 0, true, NoStyle},
+    {ControlKind::RadioButton, L"BUTTON", BS_RADIOBUTTON | WS_TABSTOP, 0, true, RadioStyle},
+    {ControlKind::Edit, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, false, EditStyle},
+    {ControlKind::ComboBox, L"COMBOBOX", WS_VSCROLL | WS_TABSTOP, 0, false, ComboStyle},
+    {ControlKind::Icon, L"STATIC", SS_ICON | SS_REALSIZECONTROL, 0, false, NoStyle},
+    {ControlKind::ProgressBar, PROGRESS_CLASSW, 0, 0, false, NoStyle},
+};
+
+const ControlLook& LookOf(ControlKind kind) {
+    for (const ControlLook& look : kLooks) {
+        if (look.kind == kind) return look;
+    }
+    return kLooks[0];
+}
 
 void RegisterClassOnce() {
     static const bool registered = [] {
@@ -142,16 +208,26 @@ class Syncing {
 
 }  // namespace
 
-Win32DialogView::Win32DialogView(Dialog& dlg, HWND owner)
+Win32DialogView::Win32DialogView(Dialog& dlg, HWND owner, const RECT* workArea)
     : tmpl_(dlg.Template()), dlg_(&dlg), owner_(owner) {
+    if (workArea) workArea_ = *workArea;
     RegisterClassOnce();
-    wnd_ = ::CreateWindowExW(kWindowExStyle, kClassName, Wide(dlg.Caption()).c_str(),
+    wnd_ = ::CreateWindowExW(WindowExStyle(tmpl_), kClassName, Wide(dlg.Caption()).c_str(),
                              WindowStyle(tmpl_), CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner, nullptr,
                              ::GetModuleHandleW(nullptr), nullptr);
     if (!wnd_) return;
     ::SetWindowLongPtrW(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SetWindowLongPtrW(wnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
 
+    MakeControls();
+    Layout(WindowDpi(wnd_));
+    Centre();
+    UpdateIcons();
+    SystemMenuChanged();
+    SyncAll();
+}
+
+void Win32DialogView::MakeControls() {
     for (const ControlTemplate& t : tmpl_.controls) {
         HWND w = MakeControl(t);
         if (!w) continue;
@@ -161,36 +237,29 @@ Win32DialogView::Win32DialogView(Dialog& dlg, HWND owner)
     }
     // Frames and labels go behind the controls they surround or name; the first group
     // (usually the outermost) ends up at the very back.
-    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-        if (it->tmpl->kind == ControlKind::Static)
-            ::SetWindowPos(it->wnd, HWND_BOTTOM, 0, 0, 0, 0,
-                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (ControlKind back : {ControlKind::Static, ControlKind::GroupBox}) {
+        for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+            if (it->tmpl->kind == back)
+                ::SetWindowPos(it->wnd, HWND_BOTTOM, 0, 0, 0, 0,
+                               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
     }
-    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-        if (it->tmpl->kind == ControlKind::GroupBox)
-            ::SetWindowPos(it->wnd, HWND_BOTTOM, 0, 0, 0, 0,
-                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-    Layout(WindowDpi(wnd_));
+}
 
-    // Centred over the owner, or on the monitor's work area.
-    RECT area{};
-    if (owner_) {
-        ::GetWindowRect(owner_, &area);
-    } else {
-        area = WorkArea(wnd_);
-    }
+// Centred over the owner, or on the work area; never above or left of the work area.
+void Win32DialogView::Centre() {
+    RECT area = WorkArea();
+    if (owner_) ::GetWindowRect(owner_, &area);
+    const RECT work = WorkArea();
     RECT own{};
     ::GetWindowRect(wnd_, &own);
     const int w = own.right - own.left, h = own.bottom - own.top;
-    const int x = std::max<int>(area.left, (area.left + area.right - w) / 2);
-    const int y = std::max<int>(area.top, (area.top + area.bottom - h) / 2);
+    const int x = std::max<int>(work.left, (area.left + area.right - w) / 2);
+    const int y = std::max<int>(work.top, (area.top + area.bottom - h) / 2);
     ::SetWindowPos(wnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-
-    UpdateIcons();
-    SystemMenuChanged();
-    SyncAll();
 }
+
+RECT Win32DialogView::WorkArea() const { return workArea_ ? *workArea_ : MonitorWorkArea(wnd_); }
 
 Win32DialogView::~Win32DialogView() {
     Detach();
@@ -229,70 +298,12 @@ int Win32DialogView::ControlIdOf(HWND w) const {
 }
 
 HWND Win32DialogView::MakeControl(const ControlTemplate& t) {
-    DWORD style = WS_CHILD | WS_VISIBLE;
-    DWORD exStyle = 0;
-    const wchar_t* cls = L"STATIC";
-    std::wstring text = Wide(t.text);
-    switch (t.kind) {
-        case ControlKind::Static:
-            style |= (t.style & kAlignRight)    ? SS_RIGHT
-                     : (t.style & kAlignCenter) ? SS_CENTER
-                                                : SS_LEFT;
-            // One line, centred on its rectangle, so a label lines up with the edit
-            // beside it; kMultiLine text wraps from the top.
-            if (!(t.style & kMultiLine)) style |= SS_CENTERIMAGE;
-            break;
-        case ControlKind::GroupBox:
-            cls = L"BUTTON";
-            style |= BS_GROUPBOX;
-            break;
-        case ControlKind::PushButton:
-            cls = L"BUTTON";
-            style |= BS_PUSHBUTTON | WS_TABSTOP;
-            break;
-        case ControlKind::DefPushButton:
-            cls = L"BUTTON";
-            style |= BS_DEFPUSHBUTTON | WS_TABSTOP;
-            break;
-        case ControlKind::CheckBox:
-            // Not an automatic one: the dialog decides the state and the view shows it.
-            cls = L"BUTTON";
-            style |= BS_CHECKBOX | WS_TABSTOP;
-            break;
-        case ControlKind::RadioButton:
-            cls = L"BUTTON";
-            style |= BS_RADIOBUTTON | WS_TABSTOP;
-            if (t.style & kGroupStart) style |= WS_GROUP;
-            break;
-        case ControlKind::Edit:
-            // Digit-only edits are filtered by the dialog, which drops typed non-digits but
-            // keeps what the edit already held.
-            cls = L"EDIT";
-            style |= ES_AUTOHSCROLL | WS_TABSTOP;
-            exStyle |= WS_EX_CLIENTEDGE;
-            if (t.style & kPassword) style |= ES_PASSWORD;
-            if (t.style & kReadOnly) style |= ES_READONLY;
-            text.clear();
-            break;
-        case ControlKind::ComboBox:
-            // The dialog keeps sorted lists sorted itself: the control shows them in order.
-            cls = L"COMBOBOX";
-            style |= WS_VSCROLL | WS_TABSTOP |
-                     ((t.style & kDropDown) ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
-            text.clear();
-            break;
-        case ControlKind::Icon:
-            style |= SS_ICON | SS_REALSIZECONTROL;
-            text.clear();
-            break;
-        case ControlKind::ProgressBar:
-            cls = PROGRESS_CLASSW;
-            text.clear();
-            break;
-    }
+    const ControlLook& look = LookOf(t.kind);
+    const DWORD style = WS_CHILD | WS_VISIBLE | look.style | look.styleFor(t.style);
+    const std::wstring text = look.showsCaption ? Wide(t.text) : std::wstring();
     const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(t.id & 0xFFFF));
-    return ::CreateWindowExW(exStyle, cls, text.c_str(), style, 0, 0, 0, 0, wnd_, menu,
-                             ::GetModuleHandleW(nullptr), nullptr);
+    return ::CreateWindowExW(look.exStyle, look.windowClass, text.c_str(), style, 0, 0, 0, 0, wnd_,
+                             menu, ::GetModuleHandleW(nullptr), nullptr);
 }
 
 RECT Win32DialogView::DluToPx(const Rect& r) const {
@@ -324,12 +335,7 @@ void Win32DialogView::Layout(int dpi) {
 
     const RECT page = DluToPx({0, 0, tmpl_.width, tmpl_.height});
     page_ = {page.right, page.bottom};
-    RECT frame = page;
-    AdjustForDpi(frame, WindowStyle(tmpl_), kWindowExStyle, dpi);
-    // A window larger than the screen's free room gets only that room, and scrolls.
-    const RECT area = WorkArea(wnd_);
-    smallest_ = {std::min(frame.right - frame.left, area.right - area.left),
-                 std::min(frame.bottom - frame.top, area.bottom - area.top)};
+    smallest_ = FittedFrame();
 
     const int iconPx = ::MulDiv(kIconDlu, dpi, 96);
     base_.clear();
@@ -351,6 +357,26 @@ void Win32DialogView::Layout(int dpi) {
     ::SetWindowPos(wnd_, nullptr, 0, 0, smallest_.cx, smallest_.cy,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Arrange();
+}
+
+// The template's frame, or the work area where the template is larger. A window that has
+// to scroll one way is given the room of that scroll bar the other way where the work
+// area has it, so that it never scrolls both ways only because of the bar.
+SIZE Win32DialogView::FittedFrame() const {
+    RECT frame{0, 0, page_.cx, page_.cy};
+    AdjustForDpi(frame, WindowStyle(tmpl_), WindowExStyle(tmpl_), dpi_);
+    const SIZE whole{frame.right - frame.left, frame.bottom - frame.top};
+    const RECT area = WorkArea();
+    const SIZE room{area.right - area.left, area.bottom - area.top};
+    const int barWidth = MetricForDpi(SM_CXVSCROLL, dpi_);
+    const int barHeight = MetricForDpi(SM_CYHSCROLL, dpi_);
+    bool wide = false, tall = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        wide = whole.cx + (tall ? barWidth : 0) > room.cx;
+        tall = whole.cy + (wide ? barHeight : 0) > room.cy;
+    }
+    return {std::min<LONG>(whole.cx + (tall ? barWidth : 0), room.cx),
+            std::min<LONG>(whole.cy + (wide ? barHeight : 0), room.cy)};
 }
 
 void Win32DialogView::Arrange() {
@@ -406,14 +432,13 @@ void Win32DialogView::Scroll(int bar, WORD request) {
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
     if (!::GetScrollInfo(wnd_, bar, &info)) return;
-    const int line = bar == SB_VERT ? baseY_ : baseX_ * 2;
     int pos = info.nPos;
     switch (request) {
         case SB_LINEUP:
-            pos -= line;
+            pos -= ScrollLine(bar);
             break;
         case SB_LINEDOWN:
-            pos += line;
+            pos += ScrollLine(bar);
             break;
         case SB_PAGEUP:
             pos -= static_cast<int>(info.nPage);
@@ -434,7 +459,35 @@ void Win32DialogView::Scroll(int bar, WORD request) {
         default:
             return;
     }
-    (bar == SB_VERT ? scroll_.y : scroll_.x) = pos;
+    ScrollTo(bar, pos);
+}
+
+void Win32DialogView::ScrollTo(int bar, int pos) {
+    LONG& at = bar == SB_VERT ? scroll_.y : scroll_.x;
+    if (at == pos) return;
+    at = pos;
+    Arrange();
+}
+
+int Win32DialogView::ScrollLine(int bar) const { return bar == SB_VERT ? baseY_ : baseX_ * 2; }
+
+void Win32DialogView::EnsureVisible(HWND w) {
+    if (!w || !::IsChild(wnd_, w)) return;
+    RECT r{}, client{};
+    ::GetWindowRect(w, &r);
+    ::MapWindowPoints(nullptr, wnd_, reinterpret_cast<POINT*>(&r), 2);
+    ::GetClientRect(wnd_, &client);
+    // Where the control lies on the page; the page moves so that all of it shows, its
+    // left or top edge where it is larger than the window.
+    const LONG left = r.left + scroll_.x, top = r.top + scroll_.y;
+    const LONG right = r.right + scroll_.x, bottom = r.bottom + scroll_.y;
+    POINT to = scroll_;
+    if (right > to.x + client.right) to.x = right - client.right;
+    if (left < to.x) to.x = left;
+    if (bottom > to.y + client.bottom) to.y = bottom - client.bottom;
+    if (top < to.y) to.y = top;
+    if (to.x == scroll_.x && to.y == scroll_.y) return;
+    scroll_ = to;
     Arrange();
 }
 
@@ -476,21 +529,10 @@ void Win32DialogView::CaptionChanged() {
     if (wnd_ && dlg_) ::SetWindowTextW(wnd_, Wide(dlg_->Caption()).c_str());
 }
 
+// The control comes into sight as it takes the focus (EnsureVisible, from its own
+// WM_SETFOCUS).
 void Win32DialogView::FocusChanged(int id) {
-    HWND w = ControlWindow(id);
-    if (!w) return;
-    ::SetFocus(w);
-    // A control scrolled out of sight comes back into it.
-    RECT r{}, client{};
-    ::GetWindowRect(w, &r);
-    ::MapWindowPoints(nullptr, wnd_, reinterpret_cast<POINT*>(&r), 2);
-    ::GetClientRect(wnd_, &client);
-    const POINT before = scroll_;
-    if (r.right > client.right) scroll_.x += r.right - client.right;
-    if (r.left - (scroll_.x - before.x) < 0) scroll_.x = before.x + r.left;
-    if (r.bottom > client.bottom) scroll_.y += r.bottom - client.bottom;
-    if (r.top - (scroll_.y - before.y) < 0) scroll_.y = before.y + r.top;
-    if (scroll_.x != before.x || scroll_.y != before.y) Arrange();
+    if (HWND w = ControlWindow(id)) ::SetFocus(w);
 }
 
 void Win32DialogView::SyncAll() {
@@ -680,80 +722,139 @@ LRESULT CALLBACK Win32DialogView::Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 LRESULT Win32DialogView::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (const std::optional<LRESULT> result = Dispatch(msg, wParam, lParam)) return *result;
+    return ::DefWindowProcW(wnd_, msg, wParam, lParam);
+}
+
+// Each message the window answers itself; nothing for the ones the system's handling does.
+std::optional<LRESULT> Win32DialogView::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_COMMAND:
-            if (lParam) {
-                Command(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
-            } else if (dlg_ && LOWORD(wParam) == platform::IDCANCEL) {
-                BusyScope busy(*this);
-                dlg_->UserEscape();
-            } else if (dlg_ && LOWORD(wParam) == platform::IDOK) {
-                Key(::GetFocus(), VK_RETURN);
-            }
-            return 0;
+            return OnCommand(wParam, lParam);
         case WM_CLOSE:
-            if (dlg_) {
-                BusyScope busy(*this);
-                dlg_->UserCancel();
-            }
-            return 0;
+            return OnClose();
         case WM_SYSCOMMAND:
-            // The system's own commands start at 0xF000; below are the dialog's items.
-            if ((wParam & 0xFFF0) < 0xF000) {
-                if (dlg_) {
-                    BusyScope busy(*this);
-                    dlg_->UserSysCommand(static_cast<int>(wParam));
-                }
-                return 0;
-            }
-            break;
+            return OnSysCommand(wParam);
         case WM_ACTIVATE:
-            // The control that had the focus gets it back when the window is active again
-            // (after a message box, say), as in a dialog.
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                HWND focus = ::GetFocus();
-                if (focus && ::IsChild(wnd_, focus)) lastFocus_ = focus;
-            } else if (lastFocus_ && ::IsWindow(lastFocus_) && ::IsChild(wnd_, lastFocus_)) {
-                ::SetFocus(lastFocus_);
-                return 0;
-            }
-            break;
+            return OnActivate(wParam);
         case WM_SIZE:
-            Arrange();
-            return 0;
+            return OnSize();
         case WM_GETMINMAXINFO:
-            Limits(*reinterpret_cast<MINMAXINFO*>(lParam));
-            return 0;
+            return OnMinMaxInfo(lParam);
         case WM_HSCROLL:
         case WM_VSCROLL:
-            if (lParam == 0) {
-                Scroll(msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
-                return 0;
-            }
-            break;
+            return OnScrollBar(msg, wParam, lParam);
         case WM_MOUSEWHEEL:
-            if (::GetWindowLongW(wnd_, GWL_STYLE) & WS_VSCROLL) {
-                Scroll(SB_VERT, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? SB_LINEUP : SB_LINEDOWN);
-                return 0;
-            }
-            break;
+        case WM_MOUSEHWHEEL:
+            return OnWheel(msg, wParam);
         case DM_GETDEFID:
-            for (const Control& c : controls_) {
-                if (c.tmpl->kind == ControlKind::DefPushButton)
-                    return MAKELRESULT(c.tmpl->id & 0xFFFF, DC_HASDEFID);
-            }
-            return 0;
-        case kDpiChangedMessage: {
-            Layout(HIWORD(wParam));
-            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-            ::SetWindowPos(wnd_, nullptr, suggested->left, suggested->top, 0, 0,
-                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            return 0;
-        }
+            return OnGetDefId();
+        case kDpiChangedMessage:
+            return OnDpiChanged(wParam, lParam);
         default:
-            break;
+            return std::nullopt;
     }
-    return ::DefWindowProcW(wnd_, msg, wParam, lParam);
+}
+
+std::optional<LRESULT> Win32DialogView::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam) {
+        const auto control = reinterpret_cast<HWND>(lParam);
+        const int code = HIWORD(wParam);
+        // An editable combo's field takes the focus without the combo hearing of it.
+        if (code == CBN_SETFOCUS || code == EN_SETFOCUS) EnsureVisible(control);
+        Command(control, code);
+    } else if (dlg_ && LOWORD(wParam) == platform::IDCANCEL) {
+        BusyScope busy(*this);
+        dlg_->UserEscape();
+    } else if (dlg_ && LOWORD(wParam) == platform::IDOK) {
+        Key(::GetFocus(), VK_RETURN);
+    }
+    return 0;
+}
+
+std::optional<LRESULT> Win32DialogView::OnClose() {
+    if (dlg_) {
+        BusyScope busy(*this);
+        dlg_->UserCancel();
+    }
+    return 0;
+}
+
+std::optional<LRESULT> Win32DialogView::OnSysCommand(WPARAM wParam) {
+    // The system's own commands start at 0xF000; below are the dialog's items.
+    if ((wParam & 0xFFF0) >= 0xF000) return std::nullopt;
+    if (dlg_) {
+        BusyScope busy(*this);
+        dlg_->UserSysCommand(static_cast<int>(wParam));
+    }
+    return 0;
+}
+
+// The control that had the focus gets it back when the window is active again (after a
+// message box, say), as in a dialog.
+std::optional<LRESULT> Win32DialogView::OnActivate(WPARAM wParam) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = ::GetFocus();
+        if (focus && ::IsChild(wnd_, focus)) lastFocus_ = focus;
+        return std::nullopt;
+    }
+    if (lastFocus_ && ::IsWindow(lastFocus_) && ::IsChild(wnd_, lastFocus_)) {
+        ::SetFocus(lastFocus_);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<LRESULT> Win32DialogView::OnSize() {
+    Arrange();
+    return 0;
+}
+
+std::optional<LRESULT> Win32DialogView::OnMinMaxInfo(LPARAM lParam) {
+    Limits(*reinterpret_cast<MINMAXINFO*>(lParam));
+    return 0;
+}
+
+std::optional<LRESULT> Win32DialogView::OnScrollBar(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (lParam != 0) return std::nullopt;  // a scroll bar control's, not the window's
+    Scroll(msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
+    return 0;
+}
+
+// The wheel scrolls the window down and up, the tilted wheel (or the wheel with Shift, as
+// in the system's own lists) sideways; a window that scrolls only sideways takes the plain
+// wheel sideways too. A turn away from the user scrolls up, a tilt to the right scrolls
+// right.
+std::optional<LRESULT> Win32DialogView::OnWheel(UINT msg, WPARAM wParam) {
+    const LONG style = ::GetWindowLongW(wnd_, GWL_STYLE);
+    const bool shift = (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) != 0;
+    const bool sideways = msg == WM_MOUSEHWHEEL || shift || !(style & WS_VSCROLL);
+    const int bar = sideways ? SB_HORZ : SB_VERT;
+    if (!(style & (sideways ? WS_HSCROLL : WS_VSCROLL))) return std::nullopt;
+    UINT lines = 3;
+    ::SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    if (lines == WHEEL_PAGESCROLL) lines = 3;
+    const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    const int step = ::MulDiv(ScrollLine(bar) * static_cast<int>(lines), delta, WHEEL_DELTA);
+    const int pos = ::GetScrollPos(wnd_, bar) + (msg == WM_MOUSEHWHEEL ? step : -step);
+    ScrollTo(bar, std::max(0, pos));
+    return 0;
+}
+
+std::optional<LRESULT> Win32DialogView::OnGetDefId() {
+    for (const Control& c : controls_) {
+        if (c.tmpl->kind == ControlKind::DefPushButton)
+            return MAKELRESULT(c.tmpl->id & 0xFFFF, DC_HASDEFID);
+    }
+    return 0;
+}
+
+std::optional<LRESULT> Win32DialogView::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+    Layout(HIWORD(wParam));
+    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+    ::SetWindowPos(wnd_, nullptr, suggested->left, suggested->top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
 }
 
 LRESULT CALLBACK Win32DialogView::ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
@@ -762,6 +863,13 @@ LRESULT CALLBACK Win32DialogView::ControlProc(HWND wnd, UINT msg, WPARAM wParam,
     if (msg == WM_NCDESTROY) {
         ::RemoveWindowSubclass(wnd, &ControlProc, 1);
         return ::DefSubclassProc(wnd, msg, wParam, lParam);
+    }
+    if (msg == WM_SETFOCUS) {
+        // However the focus came (Tab, a mnemonic, a click, the program), a control
+        // scrolled out of sight comes into it.
+        const LRESULT result = ::DefSubclassProc(wnd, msg, wParam, lParam);
+        view->EnsureVisible(wnd);
+        return result;
     }
     const Control* c = view->Find(wnd);
     if (!c || !view->dlg_ || view->syncing_ || c->tmpl->id == kStaticId ||

@@ -6,6 +6,7 @@
 // which raise no notifications.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ namespace platform {
 
 class Win32DialogView : public DialogView {
   public:
-    // Makes the (hidden) window of dlg, owned by owner (may be nullptr).
-    Win32DialogView(Dialog& dlg, HWND owner);
+    // Makes the (hidden) window of dlg, owned by owner (may be nullptr), fitted into
+    // workArea (in screen pixels) when given, else into the work area of its monitor.
+    Win32DialogView(Dialog& dlg, HWND owner, const RECT* workArea = nullptr);
     ~Win32DialogView() override;
     Win32DialogView(const Win32DialogView&) = delete;
     Win32DialogView& operator=(const Win32DialogView&) = delete;
@@ -79,21 +81,44 @@ class Win32DialogView : public DialogView {
     // Where the window's content is scrolled to, in pixels (0, 0 unless the window is
     // smaller than its template).
     POINT ScrollOffset() const { return scroll_; }
+    // The template's client size in pixels: the page the controls lie on is never smaller.
+    SIZE PageSize() const { return page_; }
+    // Scrolls the content so that all of control window w shows (its top left where it
+    // is larger than the window).
+    void EnsureVisible(HWND w);
 
   private:
     static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR subclass, DWORD_PTR self);
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnCommand(WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnClose();
+    std::optional<LRESULT> OnSysCommand(WPARAM wParam);
+    std::optional<LRESULT> OnActivate(WPARAM wParam);
+    std::optional<LRESULT> OnSize();
+    std::optional<LRESULT> OnMinMaxInfo(LPARAM lParam);
+    std::optional<LRESULT> OnScrollBar(UINT msg, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnWheel(UINT msg, WPARAM wParam);
+    std::optional<LRESULT> OnGetDefId();
+    std::optional<LRESULT> OnDpiChanged(WPARAM wParam, LPARAM lParam);
     LRESULT HandleControl(const Control& c, UINT msg, WPARAM wParam, LPARAM lParam);
     void Command(HWND control, int code);
     HWND MakeControl(const ControlTemplate& t);
+    void MakeControls();
+    void Centre();
+    RECT WorkArea() const;
+    // The frame the window opens with and may not be made smaller than.
+    SIZE FittedFrame() const;
     // Font, base units, control rectangles and window size for dpi.
     void Layout(int dpi);
     // Puts every control where its anchor says for the window's present size, less the
     // scrolled-away part, and sets the scroll bars.
     void Arrange();
     void Scroll(int bar, WORD request);
+    void ScrollTo(int bar, int pos);
+    int ScrollLine(int bar) const;
     // The smallest and the largest frame the window may be given.
     void Limits(MINMAXINFO& info) const;
     void Sync(const ControlTemplate& t, HWND w);
@@ -117,6 +142,7 @@ class Win32DialogView : public DialogView {
     SIZE page_{};             // the template's client size in pixels
     SIZE smallest_{};         // the smallest frame: the template's, capped to the work area
     POINT scroll_{};
+    std::optional<RECT> workArea_;
     int arranging_ = 0;
     std::map<HWND, WPARAM> placeholders_;  // password edits' own placeholder characters
     std::map<int, HWND> byId_;

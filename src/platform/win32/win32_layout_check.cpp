@@ -44,6 +44,13 @@ std::wstring WithoutMnemonics(const std::wstring& text) {
 
 std::string Px(int px) { return std::to_string(px) + " px"; }
 
+// A control's size and the text it shows now, in the control's font.
+struct Box {
+    int width, height;
+    std::wstring text;
+    int lineHeight;
+};
+
 class Checker {
   public:
     explicit Checker(const Win32DialogView& view)
@@ -106,91 +113,111 @@ class Checker {
                Px(std::max(available, 0)) + " are free");
     }
 
+    // What each kind of control needs around its text; kinds without text need nothing.
+    using Fitter = void (Checker::*)(const Control&, const Box&);
+    struct KindFit {
+        ControlKind kind;
+        Fitter fit;
+    };
     void Fit(const Control& c) {
+        static constexpr KindFit kFits[] = {
+            {ControlKind::Static, &Checker::FitLabel},
+            {ControlKind::GroupBox, &Checker::FitGroup},
+            {ControlKind::PushButton, &Checker::FitPushButton},
+            {ControlKind::DefPushButton, &Checker::FitPushButton},
+            {ControlKind::CheckBox, &Checker::FitCheckOrRadio},
+            {ControlKind::RadioButton, &Checker::FitCheckOrRadio},
+            {ControlKind::Edit, &Checker::FitEdit},
+            {ControlKind::ComboBox, &Checker::FitCombo},
+        };
         const RECT r = Geometry(c);
-        const int width = r.right - r.left, height = r.bottom - r.top;
-        const std::wstring text = WithoutMnemonics(WindowText(c.wnd));
-        const int lineHeight = static_cast<int>(metrics_.tmHeight);
-        switch (c.tmpl->kind) {
-            case ControlKind::Static:
-                if (text.empty()) return;
-                if (c.tmpl->style & kMultiLine) {
-                    RECT need{0, 0, width, 0};
-                    std::wstring shown = text;
-                    ::DrawTextW(dc_, shown.data(), static_cast<int>(shown.size()), &need,
-                                DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-                    if (need.right > width) TooWide(c, text, need.right, width);
-                    if (need.bottom > height) TooLow(c, need.bottom, height);
-                } else {
-                    if (Width(text) > width) TooWide(c, text, Width(text), width);
-                    if (lineHeight > height) TooLow(c, lineHeight, height);
-                }
-                break;
-            case ControlKind::GroupBox:
-                if (text.empty()) return;
-                if (Width(text) + 2 * Scaled(kGroupIndent) > width)
-                    TooWide(c, text, Width(text) + 2 * Scaled(kGroupIndent), width);
-                if (lineHeight > height) TooLow(c, lineHeight, height);
-                break;
-            case ControlKind::PushButton:
-            case ControlKind::DefPushButton:
-                if (text.empty()) return;
-                if (Width(text) + 2 * Scaled(kButtonInset) > width)
-                    TooWide(c, text, Width(text) + 2 * Scaled(kButtonInset), width);
-                if (lineHeight + Scaled(kEditFrame) > height)
-                    TooLow(c, lineHeight + Scaled(kEditFrame), height);
-                break;
-            case ControlKind::CheckBox:
-            case ControlKind::RadioButton:
-                if (text.empty()) return;
-                if (Width(text) + Scaled(kCheckBoxPart) > width)
-                    TooWide(c, text, Width(text), width - Scaled(kCheckBoxPart));
-                if (lineHeight > height) TooLow(c, lineHeight, height);
-                break;
-            case ControlKind::Edit:
-                if (lineHeight + Scaled(kEditFrame) > height)
-                    TooLow(c, lineHeight + Scaled(kEditFrame), height);
-                break;
-            case ControlKind::ComboBox: {
-                const int available = width - Scaled(kComboParts);
-                std::vector<std::wstring> texts;
-                const int count = static_cast<int>(::SendMessageW(c.wnd, CB_GETCOUNT, 0, 0));
-                for (int i = 0; i < count; ++i) {
-                    const LRESULT n =
-                        ::SendMessageW(c.wnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-                    if (n == CB_ERR) continue;
-                    std::wstring item(static_cast<size_t>(n) + 1, L'\0');
-                    ::SendMessageW(c.wnd, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                                   reinterpret_cast<LPARAM>(item.data()));
-                    item.resize(static_cast<size_t>(n));
-                    texts.push_back(item);
-                }
-                if (c.tmpl->style & kDropDown) texts.push_back(WindowText(c.wnd));
-                std::wstring widest;
-                for (const std::wstring& t : texts) {
-                    if (Width(t) > Width(widest)) widest = t;
-                }
-                if (Width(widest) > available) TooWide(c, widest, Width(widest), available);
-                break;
-            }
-            case ControlKind::Icon:
-            case ControlKind::ProgressBar:
-                break;
+        const Box box{r.right - r.left, r.bottom - r.top, WithoutMnemonics(WindowText(c.wnd)),
+                      static_cast<int>(metrics_.tmHeight)};
+        for (const KindFit& f : kFits) {
+            if (f.kind == c.tmpl->kind) (this->*f.fit)(c, box);
         }
     }
 
+    // Needs width, else reports text as too wide for what is free; likewise for height.
+    void Need(const Control& c, const std::wstring& text, int width, int available) {
+        if (width > available) TooWide(c, text, width, available);
+    }
+    void NeedHeight(const Control& c, int height, int available) {
+        if (height > available) TooLow(c, height, available);
+    }
+
+    void FitLabel(const Control& c, const Box& b) {
+        if (b.text.empty()) return;
+        if (!(c.tmpl->style & kMultiLine)) {
+            Need(c, b.text, Width(b.text), b.width);
+            NeedHeight(c, b.lineHeight, b.height);
+            return;
+        }
+        RECT need{0, 0, b.width, 0};
+        std::wstring shown = b.text;
+        ::DrawTextW(dc_, shown.data(), static_cast<int>(shown.size()), &need,
+                    DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        Need(c, b.text, need.right, b.width);
+        NeedHeight(c, need.bottom, b.height);
+    }
+
+    void FitGroup(const Control& c, const Box& b) {
+        if (b.text.empty()) return;
+        Need(c, b.text, Width(b.text) + 2 * Scaled(kGroupIndent), b.width);
+        NeedHeight(c, b.lineHeight, b.height);
+    }
+
+    void FitPushButton(const Control& c, const Box& b) {
+        if (b.text.empty()) return;
+        Need(c, b.text, Width(b.text) + 2 * Scaled(kButtonInset), b.width);
+        NeedHeight(c, b.lineHeight + Scaled(kEditFrame), b.height);
+    }
+
+    void FitCheckOrRadio(const Control& c, const Box& b) {
+        if (b.text.empty()) return;
+        Need(c, b.text, Width(b.text), b.width - Scaled(kCheckBoxPart));
+        NeedHeight(c, b.lineHeight, b.height);
+    }
+
+    void FitEdit(const Control& c, const Box& b) {
+        NeedHeight(c, b.lineHeight + Scaled(kEditFrame), b.height);
+    }
+
+    // The widest of the list's items and, for an editable combo, the typed text.
+    void FitCombo(const Control& c, const Box& b) {
+        std::vector<std::wstring> texts;
+        const int count = static_cast<int>(::SendMessageW(c.wnd, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            const LRESULT n = ::SendMessageW(c.wnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+            if (n == CB_ERR) continue;
+            std::wstring item(static_cast<size_t>(n) + 1, L'\0');
+            ::SendMessageW(c.wnd, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                           reinterpret_cast<LPARAM>(item.data()));
+            item.resize(static_cast<size_t>(n));
+            texts.push_back(item);
+        }
+        if (c.tmpl->style & kDropDown) texts.push_back(WindowText(c.wnd));
+        std::wstring widest;
+        for (const std::wstring& t : texts) {
+            if (Width(t) > Width(widest)) widest = t;
+        }
+        Need(c, widest, Width(widest), b.width - Scaled(kComboParts));
+    }
+
+    // Against the page the controls lie on: the window, or more where the window scrolls.
     void InsideDialog(const Control& c) {
         RECT client{};
         ::GetClientRect(view_.Window(), &client);
-        const RECT r = Geometry(c);
+        const SIZE page{std::max(client.right, view_.PageSize().cx),
+                        std::max(client.bottom, view_.PageSize().cy)};
+        RECT r = Geometry(c);
+        ::OffsetRect(&r, view_.ScrollOffset().x, view_.ScrollOffset().y);
         if (r.right <= r.left || r.bottom <= r.top) return;
-        if (r.left >= client.left && r.top >= client.top && r.right <= client.right &&
-            r.bottom <= client.bottom)
-            return;
+        if (r.left >= 0 && r.top >= 0 && r.right <= page.cx && r.bottom <= page.cy) return;
         Report(Describe(c) + " lies outside the dialog: it spans x " + std::to_string(r.left) +
                ".." + std::to_string(r.right - 1) + ", y " + std::to_string(r.top) + ".." +
-               std::to_string(r.bottom - 1) + " of a " + std::to_string(client.right) + " x " +
-               std::to_string(client.bottom) + " px dialog");
+               std::to_string(r.bottom - 1) + " of a " + std::to_string(page.cx) + " x " +
+               std::to_string(page.cy) + " px dialog");
     }
 
     void Overlaps() {

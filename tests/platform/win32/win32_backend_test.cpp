@@ -5,14 +5,13 @@
 
 #include "platform/win32/win32_backend.h"  // first: it tames <windows.h> for the rest
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -117,8 +116,8 @@ RECT ClientRectOf(HWND control) {
 class Win32BackendTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HWND probe = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                       nullptr, nullptr, nullptr);
+        HWND probe = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                       nullptr, nullptr);
         if (!probe) {
             GTEST_SKIP() << "no window can be made here (Wine needs an X display: run the "
                             "tests under xvfb-run)";
@@ -290,8 +289,7 @@ TEST_F(Win32BackendTest, WhatAPersonDoesReachesTheMessageMap) {
         std::function<void(Win32BackendTest&, TestDialog&)> check;
     };
     auto send = [](HWND control, int code) {
-        ::SendMessageW(::GetParent(control), WM_COMMAND,
-                       MAKEWPARAM(::GetDlgCtrlID(control), code),
+        ::SendMessageW(::GetParent(control), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(control), code),
                        reinterpret_cast<LPARAM>(control));
     };
     const Case cases[] = {
@@ -480,15 +478,14 @@ TEST_F(Win32BackendTest, ModalRunsNestAndDisableTheirOwner) {
                                                                           : "outer disabled");
             // A timer of the outer dialog keeps running inside the inner loop.
             outer.SetTimer(9, 10);
-            backend_->WinLoop().RunUntil(
-                [&] { return !outer.log.empty(); }, 2000);
+            backend_->WinLoop().RunUntil([&] { return !outer.log.empty(); }, 2000);
             events.push_back(outer.log.empty() ? "no outer tick" : outer.log.front());
             inner.EndDialog(7);
         }
     };
     EXPECT_EQ(outer.DoModal(), platform::IDOK);
-    const std::vector<std::string> want = {"outer shown",     "outer disabled",   "timer 9",
-                                           "inner returned 7", "outer enabled", "inner hidden"};
+    const std::vector<std::string> want = {"outer shown",      "outer disabled", "timer 9",
+                                           "inner returned 7", "outer enabled",  "inner hidden"};
     EXPECT_EQ(events, want);
 }
 
@@ -612,7 +609,8 @@ TEST_F(Win32BackendTest, ScreenshotIsAPngOfTheWholeWindowWithItsControlsDrawn) {
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* row = raw.data() + y * (size_t(width) * 3 + 1) + 1;
         for (size_t x = 0; x < width; ++x)
-            colours.insert(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2]);
+            colours.insert(uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 |
+                           row[3 * x + 2]);
     }
     EXPECT_GE(colours.size(), 4u);
 }
@@ -704,9 +702,7 @@ TEST_F(Win32BackendTest, ProgressBarMirrorsItsRangeAndPosition) {
         LRESULT shownRange, shownPosition;
     };
     const Case cases[] = {
-        {100, 0, 100, 0},
-        {100, 37, 100, 37},
-        {1024, 1000, 1024, 1000},
+        {100, 0, 100, 0}, {100, 37, 100, 37}, {1024, 1000, 1024, 1000},
         {50, 80, 50, 50},  // the dialog keeps the position within the range
         {50, 50, 50, 50},
     };
@@ -758,15 +754,30 @@ TEST_F(Win32BackendTest, TypingThatBreaksTheLimitOrTheRuleIsRefused) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"ideographs up to the limit", kLimitedEdit, "", L"中文字", false, "中文", {
-             "edit 1102 中", "edit 1102 中文"}},
-        {"letters after an ideograph", kLimitedEdit, "中", L"abc", false, "中ab", {
-             "edit 1102 中a", "edit 1102 中ab"}},
+        {"ideographs up to the limit",
+         kLimitedEdit,
+         "",
+         L"中文字",
+         false,
+         "中文",
+         {"edit 1102 中", "edit 1102 中文"}},
+        {"letters after an ideograph",
+         kLimitedEdit,
+         "中",
+         L"abc",
+         false,
+         "中ab",
+         {"edit 1102 中a", "edit 1102 中ab"}},
         {"a full edit takes nothing", kLimitedEdit, "abcd", L"e", false, "abcd", {}},
         {"an ideograph into half a place", kLimitedEdit, "abc", L"中", false, "abc", {}},
         {"a paste is cut to the limit", kLimitedEdit, "", L"a中文", true, "a中", {"edit 1102 a中"}},
-        {"a number within the rule", kRuleEdit, "", L"255", false, "255", {
-             "edit 1103 2", "edit 1103 25", "edit 1103 255"}},
+        {"a number within the rule",
+         kRuleEdit,
+         "",
+         L"255",
+         false,
+         "255",
+         {"edit 1103 2", "edit 1103 25", "edit 1103 255"}},
         {"a digit past the rule's most", kRuleEdit, "25", L"6", false, "25", {}},
         {"a letter the rule refuses", kRuleEdit, "1", L"x", false, "1", {}},
         {"a paste the rule refuses", kRuleEdit, "", L"300", true, "", {}},
@@ -876,8 +887,8 @@ TEST_F(Win32BackendTest, ChoosersAnswerThroughTheHook) {
     EXPECT_EQ(dlg.ChooseFile("选择语音文件", "C:\\现场", "语音文件 (*.wav);;所有文件 (*)"),
               "C:\\现场\\语音\\报警.wav");
     EXPECT_EQ(dlg.ChooseFolder("取消", ""), "");
-    EXPECT_EQ(asked, (std::vector<std::string>{"folder 打开现场", "file 选择语音文件",
-                                               "folder 取消"}));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"folder 打开现场", "file 选择语音文件", "folder 取消"}));
 }
 
 TEST_F(Win32BackendTest, ResizedWindowMovesControlsByTheirAnchors) {
@@ -894,17 +905,17 @@ TEST_F(Win32BackendTest, ResizedWindowMovesControlsByTheirAnchors) {
     for (int id : ids) before[id] = ClientRectOf(Ctl(dlg, id));
     const RECT frame = WindowRectOf(wnd);
     const int dx = 80, dy = 40;
-    ::SetWindowPos(wnd, nullptr, 0, 0, frame.right - frame.left + dx,
-                   frame.bottom - frame.top + dy, SWP_NOMOVE | SWP_NOZORDER);
+    ::SetWindowPos(wnd, nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
+                   SWP_NOMOVE | SWP_NOZORDER);
     struct Case {
         int id;
         int left, top, width, height;  // what each edge gained, in pixels
     };
     const Case cases[] = {
-        {kWideEdit, 0, 0, dx, 0},      // stretches with the window
-        {kRightButton, dx, 0, 0, 0},   // keeps by the right edge
-        {kCornerButton, dx, dy, 0, 0}, // keeps by the bottom right corner
-        {kFixedEdit, 0, 0, 0, 0},      // stays where the template puts it
+        {kWideEdit, 0, 0, dx, 0},       // stretches with the window
+        {kRightButton, dx, 0, 0, 0},    // keeps by the right edge
+        {kCornerButton, dx, dy, 0, 0},  // keeps by the bottom right corner
+        {kFixedEdit, 0, 0, 0, 0},       // stays where the template puts it
         {kProgress, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -966,6 +977,223 @@ TEST_F(Win32BackendTest, WindowLargerThanTheScreenScrollsToTheFocusedControl) {
         EXPECT_GE(r.top, 0);
         EXPECT_LE(r.right, client.right);
         EXPECT_LE(r.bottom, client.bottom);
+    }
+}
+
+// A window taller and wider than the work areas the tests give it: edits in its corners,
+// an editable combo bottom left and a button top right, in the order Tab takes.
+constexpr int kTopLeftEdit = 1301, kTopRightButton = 1302, kBottomLeftCombo = 1303,
+              kBottomRightEdit = 1304;
+
+const DialogTemplate& ScrollTemplate() {
+    static const DialogTemplate t = [] {
+        DialogTemplate d;
+        d.id = 903;
+        d.caption = "滚动窗口";
+        d.width = 300;
+        d.height = 300;
+        d.Add(ControlKind::Edit, kTopLeftEdit, "", {10, 10, 60, 12});
+        d.Add(ControlKind::PushButton, kTopRightButton, "浏览", {230, 10, 60, 14});
+        d.Add(ControlKind::ComboBox, kBottomLeftCombo, "", {10, 280, 60, 60}, platform::kDropDown,
+              {"05", "10"});
+        d.Add(ControlKind::Edit, kBottomRightEdit, "", {230, 280, 60, 12});
+        return d;
+    }();
+    return t;
+}
+
+SIZE SizeOf(const RECT& r) { return {r.right - r.left, r.bottom - r.top}; }
+
+bool Shows(HWND wnd, HWND control) {
+    RECT client{};
+    ::GetClientRect(wnd, &client);
+    const RECT r = ClientRectOf(control);
+    return r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom;
+}
+
+void ScrollHome(HWND wnd) {
+    ::SendMessageW(wnd, WM_VSCROLL, SB_TOP, 0);
+    ::SendMessageW(wnd, WM_HSCROLL, SB_TOP, 0);
+}
+
+class ScrollingWindowTest : public Win32BackendTest {
+  protected:
+    // The frame of the scroll template where nothing limits it.
+    SIZE WholeFrame() {
+        Dialog whole(ScrollTemplate());
+        whole.Create();
+        return SizeOf(WindowRectOf(backend_->WindowOf(whole)));
+    }
+    // Opens dlg in a work area of the given size.
+    HWND Open(Dialog& dlg, SIZE area) {
+        backend_->SetWorkArea({0, 0, area.cx, area.cy});
+        dlg.Create();
+        return backend_->WindowOf(dlg);
+    }
+};
+
+TEST_F(ScrollingWindowTest, ScrollsOnlyTheWayTheWorkAreaIsShortOf) {
+    const SIZE whole = WholeFrame();
+    const int bar = ::GetSystemMetrics(SM_CXVSCROLL), barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+    struct Case {
+        const char* what;
+        SIZE area;
+        bool vertical, horizontal;
+        SIZE frame;  // the window's size
+    };
+    const Case cases[] = {
+        {"fits", {whole.cx, whole.cy}, false, false, whole},
+        // The room of the vertical bar is taken from the width the area has to spare.
+        {"short", {whole.cx + 50, whole.cy - 100}, true, false, {whole.cx + bar, whole.cy - 100}},
+        {"narrow",
+         {whole.cx - 100, whole.cy + 50},
+         false,
+         true,
+         {whole.cx - 100, whole.cy + barHeight}},
+        // No room for the bar: it needs the other bar too.
+        {"short, no room", {whole.cx, whole.cy - 100}, true, true, {whole.cx, whole.cy - 100}},
+        {"both", {whole.cx - 100, whole.cy - 100}, true, true, {whole.cx - 100, whole.cy - 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialog dlg(ScrollTemplate());
+        HWND wnd = Open(dlg, c.area);
+        const LONG style = ::GetWindowLongW(wnd, GWL_STYLE);
+        EXPECT_EQ((style & WS_VSCROLL) != 0, c.vertical);
+        EXPECT_EQ((style & WS_HSCROLL) != 0, c.horizontal);
+        const SIZE frame = SizeOf(WindowRectOf(wnd));
+        EXPECT_EQ(frame.cx, c.frame.cx);
+        EXPECT_EQ(frame.cy, c.frame.cy);
+        // Every control can be scrolled to: the bars' ranges cover the whole page.
+        for (int id : {kTopLeftEdit, kBottomRightEdit}) {
+            ASSERT_TRUE(dlg.SetFocus(id));
+            EXPECT_TRUE(Shows(wnd, Ctl(dlg, id))) << id;
+        }
+    }
+}
+
+TEST_F(ScrollingWindowTest, WheelScrollsDownAndUpTheTiltedWheelAndShiftSideways) {
+    const SIZE whole = WholeFrame();
+    struct Case {
+        const char* what;
+        SIZE area;
+        UINT message;
+        WORD keys;
+        short delta;
+        int dx, dy;  // the sign of the content's move
+    };
+    const SIZE both{whole.cx - 100, whole.cy - 100};
+    const SIZE narrow{whole.cx - 100, whole.cy + 50};
+    const Case cases[] = {
+        {"wheel towards the user", both, WM_MOUSEWHEEL, 0, -WHEEL_DELTA, 0, -1},
+        {"shift and wheel", both, WM_MOUSEWHEEL, MK_SHIFT, -WHEEL_DELTA, -1, 0},
+        {"tilt right", both, WM_MOUSEHWHEEL, 0, WHEEL_DELTA, -1, 0},
+        {"wheel where only sideways scrolls", narrow, WM_MOUSEWHEEL, 0, -WHEEL_DELTA, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialog dlg(ScrollTemplate());
+        HWND wnd = Open(dlg, c.area);
+        HWND edit = Ctl(dlg, kTopLeftEdit);
+        ScrollHome(wnd);
+        const RECT before = ClientRectOf(edit);
+        ::SendMessageW(wnd, c.message, MAKEWPARAM(c.keys, static_cast<WORD>(c.delta)), 0);
+        const RECT after = ClientRectOf(edit);
+        const auto sign = [](LONG v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+        EXPECT_EQ(sign(after.left - before.left), c.dx);
+        EXPECT_EQ(sign(after.top - before.top), c.dy);
+        // Turned back, the content comes back.
+        ::SendMessageW(wnd, c.message, MAKEWPARAM(c.keys, static_cast<WORD>(-c.delta)), 0);
+        EXPECT_EQ(ClientRectOf(edit).left, before.left);
+        EXPECT_EQ(ClientRectOf(edit).top, before.top);
+    }
+}
+
+TEST_F(ScrollingWindowTest, ControlTakingTheFocusComesIntoSightHoweverItCame) {
+    const SIZE whole = WholeFrame();
+    Dialog dlg(ScrollTemplate());
+    HWND wnd = Open(dlg, {whole.cx - 100, whole.cy - 100});
+    auto key = [&](WPARAM vk, bool shift) {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+        MSG msg{::GetFocus(), WM_KEYDOWN, vk, 1, 0, {}};
+        EXPECT_TRUE(backend_->PreTranslate(msg));
+        keys[VK_SHIFT] = 0;
+        ::SetKeyboardState(keys);
+    };
+    HWND comboField = ::GetWindow(Ctl(dlg, kBottomLeftCombo), GW_CHILD);
+    ASSERT_NE(comboField, nullptr);
+    struct Case {
+        const char* how;
+        std::function<void()> move;
+        int lands;  // the control that then has the focus
+    };
+    const Case cases[] = {
+        {"the program", [&] { ::SetFocus(Ctl(dlg, kBottomRightEdit)); }, kBottomRightEdit},
+        {"the dialog", [&] { dlg.SetFocus(kTopRightButton); }, kTopRightButton},
+        {"Shift+Tab from the first",
+         [&] {
+             ::SetFocus(Ctl(dlg, kTopLeftEdit));
+             ScrollHome(wnd);
+             key(VK_TAB, true);
+         },
+         kBottomRightEdit},
+        {"Tab from the button",
+         [&] {
+             ::SetFocus(Ctl(dlg, kTopRightButton));
+             ScrollHome(wnd);
+             key(VK_TAB, false);
+         },
+         kBottomLeftCombo},
+        {"a click into the combo's field",
+         [&] {
+             ::SetFocus(Ctl(dlg, kTopLeftEdit));
+             ScrollHome(wnd);
+             ::SetFocus(comboField);
+         },
+         kBottomLeftCombo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ScrollHome(wnd);
+        c.move();
+        HWND control = Ctl(dlg, c.lands);
+        HWND focus = ::GetFocus();
+        EXPECT_TRUE(focus == control || ::IsChild(control, focus));
+        EXPECT_TRUE(Shows(wnd, control));
+    }
+}
+
+TEST_F(Win32BackendTest, OnlyTheApplicationsWindowCanBeMinimisedOrMaximised) {
+    static const DialogTemplate application = [] {
+        DialogTemplate d = WorkTemplate();
+        d.id = 904;
+        d.minimizeBox = true;
+        return d;
+    }();
+    struct Case {
+        const char* what;
+        const DialogTemplate& tmpl;
+        LONG style, noStyle;
+        LONG exStyle;
+    };
+    const Case cases[] = {
+        {"the application's window, resizable", application,
+         WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME, 0, WS_EX_APPWINDOW},
+        {"a resizable editor", WorkTemplate(), WS_THICKFRAME, WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0},
+        {"a fixed dialog", TestTemplate(), 0, WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialog dlg(c.tmpl);
+        dlg.Create();
+        HWND wnd = backend_->WindowOf(dlg);
+        const LONG style = ::GetWindowLongW(wnd, GWL_STYLE);
+        EXPECT_EQ(style & c.style, c.style);
+        EXPECT_EQ(style & c.noStyle, 0);
+        EXPECT_EQ(::GetWindowLongW(wnd, GWL_EXSTYLE) & WS_EX_APPWINDOW, c.exStyle);
     }
 }
 
