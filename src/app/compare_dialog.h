@@ -16,6 +16,8 @@ inline constexpr int kOtherEdit = 1301;  // another site or image; empty: the pa
 inline constexpr int kRunButton = 1302;  // compares again
 inline constexpr int kSummaryLabel = 1303;
 inline constexpr int kLinesLabel = 1304;
+inline constexpr int kChooseSiteButton = 1305;  // another site's folder, by a chooser
+inline constexpr int kChooseFileButton = 1306;  // an image or a panel record, by a chooser
 }  // namespace compare_ids
 
 using documents::kSameAsOtherText;
@@ -32,18 +34,24 @@ class CompareDialog : public platform::Dialog {
   public:
     static constexpr int kDialogId = 140;
 
-    CompareDialog(std::string imagePath, std::string recordPath);
+    // The choosers start in site (the current site's folder).
+    CompareDialog(std::string imagePath, std::string recordPath, std::string site);
 
     const Comparison& Last() const { return last_; }
 
   protected:
     bool OnInitDialog() override;
+    // Enter compares what the field names: the dialog has no OK button, and closing it on
+    // Enter would drop the path just typed. "关闭", Esc and the close box close it.
+    bool EnterEndsDialog() const override { return true; }
 
   private:
     void Compare();
+    void CompareChosen(const std::string& path);
 
     std::string imagePath_;
     std::string recordPath_;
+    std::string site_;
     Comparison last_;
 };
 

@@ -7,6 +7,7 @@
 #include "app/record_actions.h"
 #include "app/write_progress.h"
 #include "download/download_run.h"
+#include "download/site_panel.h"
 #include "editors/device_zone_editor.h"
 #include "editors/keypad_editor.h"
 #include "editors/phone_report_editor.h"
@@ -91,7 +92,7 @@ struct MainWindow::Link : RunHost {
     void SetRunTimer(unsigned periodMs) override { window.SetTimer(kRunTimer, periodMs); }
     void KillRunTimer() override { window.KillTimer(kRunTimer); }
     void ShowStatus(const std::string& text) override { window.SetWindowText(kStatusEdit, text); }
-    void ShowMessage(const std::string& text) override { window.MessageBox(text); }
+    void ShowMessage(const std::string& text) override { window.ShowRunMessage(text); }
     void EnableMainControls(bool failed) override { window.EnableMainControls(failed); }
     int SelectedComIndex() const override { return window.GetCurSel(kComPortBox); }
     int64_t NowMs() const override { return platform::CurrentBackend().Loop().NowMs(); }
@@ -157,7 +158,6 @@ bool MainWindow::OnInitDialog() {
     // that do say so themselves when they start.
     SetUpControls();
     SetUpSite();
-    ShowRecordState();
     return true;
 }
 
@@ -244,6 +244,8 @@ void MainWindow::OnCancel() {
         // The run may have ended while the question was open; stopping then does nothing.
         link_->run.Stop();
     }
+    // A stop keeps the link for the next write; a window going away has none.
+    if (link_->udp.State().udpStarted) link_->udp.Close();
     SaveSettingsNow();
     EndDialog(platform::IDCANCEL);
 }
@@ -265,8 +267,13 @@ void MainWindow::OnStartUdp() {
         // A link left open would still point at the panel started before, while the
         // fields show another: the next write must ask for a start instead.
         if (link_->udp.State().udpStarted) link_->udp.Close();
+        ClearStatus();
         MessageBox(result.message);
+        return;
     }
+    // Nothing else shows that the link is open, nor from which of the PC's addresses.
+    SetWindowText(kStatusEdit, "IP已启动 本机 " + link_->udp.State().localAddressText + ":" +
+                                   std::to_string(link_->udp.BoundPort()));
     // The fields stay enabled: pressing again with another address or ports moves the
     // link to another panel.
 }
@@ -278,18 +285,21 @@ void MainWindow::StartJob(int job) {
     }
     const auto which = static_cast<DownloadRun::Job>(job);
     if (which == DownloadRun::Job::SelectedItems && ticked.empty()) {
-        MessageBox(kNothingSelectedMessage);
+        RefuseStart(kNothingSelectedMessage);
         return;
     }
     StartWrite(which, GroupsOfBoxes(ticked));
 }
 
 void MainWindow::StartWrite(DownloadRun::Job job, const GroupSet& groups) {
+    // Whatever happens now, the status no longer speaks of the run before.
+    ClearRunDisplay();
     if (job == DownloadRun::Job::VoiceFile && !VoiceFileReady()) return;
+    if (!ConfirmPanel()) return;
     SaveSettingsNow();
-    const ProgressFigures start = StartFigures();
-    ShowFigures(start.position, start.elapsed, start.left);
-    if (GetCheck(kChangedOnlyCheck)) link_->records.Keeper().SelectChangedForNextRun();
+    RecordKeeper& keeper = link_->records.Keeper();
+    if (GetCheck(kChangedOnlyCheck)) keeper.SelectChangedForNextRun();
+    keeper.sourcePort = static_cast<uint16_t>(link_->udp.State().sourcePort);
     DisableMainControls();
     link_->run.MarkJob(job, groups);
     SetTimer(kRunTimer, DownloadRun::kStartPeriodMs);
@@ -316,6 +326,85 @@ void MainWindow::OnStopWrite() {
 void MainWindow::ShowProgress() {
     const ProgressFigures f = FiguresOf(link_->run.Progress());
     ShowFigures(f.position, f.elapsed, f.left);
+}
+
+// The site's panel is how the site is reached: its line and, over UDP, its address and
+// ports. A serial device names a port of the PC that wrote it, so the port box stays.
+void MainWindow::TakeSitePanel() {
+    PanelRecord record;
+    if (!Records().LoadRecord(record)) return;
+    const SitePanel panel = SitePanelOf(record);
+    if (!panel.Known()) return;
+    const bool ip = panel.line == PanelLine::Udp;
+    SetCheck(kSerialRadio, !ip);
+    SetCheck(kIpRadio, ip);
+    if (ip) {
+        SetWindowText(kDeviceIpEdit, panel.address);
+        SetWindowText(kDestinationPortEdit, std::to_string(panel.destinationPort));
+        if (panel.sourcePort != 0) {
+            SetWindowText(kSourcePortEdit, std::to_string(panel.sourcePort));
+        }
+    }
+    // A link left open towards another panel would send this site there while the fields
+    // show the site's own: the next write asks for 启动IP instead.
+    const UdpLinkState& s = link_->udp.State();
+    const bool samePanel = ip && link_->udpTransport.PanelName() == record.Panel() &&
+                           (panel.sourcePort == 0 || s.sourcePort == panel.sourcePort);
+    if (s.udpStarted && !samePanel) link_->udp.Close();
+    EnableTransportControls();
+}
+
+std::string MainWindow::PanelOfNextRun() const {
+    if (GetCheck(kIpRadio)) {
+        return link_->udp.State().udpStarted ? link_->udpTransport.PanelName() : std::string();
+    }
+    const std::string device = DeviceOfPort(GetCurSel(kComPortBox) + 1);
+    return device.empty() ? std::string() : "serial " + device;
+}
+
+// The site's record is kept per panel, so a write elsewhere is exact either way; what it
+// must not be is unnoticed, since the fields may still show the panel of another site.
+bool MainWindow::ConfirmPanel() {
+    const std::string recorded = Records().SitePanelName();
+    const std::string next = PanelOfNextRun();
+    if (recorded.empty() || next.empty() || next == recorded) return true;
+    if (!askAnotherPanel_) {
+        MessageBox(AnotherPanelSentence(recorded, next));
+        return true;
+    }
+    return AskYesNo(AnotherPanelQuestion(recorded, next));
+}
+
+void MainWindow::ClearRunDisplay() {
+    const ProgressFigures start = StartFigures();
+    ShowFigures(start.position, start.elapsed, start.left);
+    ClearStatus();
+}
+
+// Only a change: the command line prints every text the status takes.
+void MainWindow::ClearStatus() {
+    if (!GetWindowText(kStatusEdit).empty()) SetWindowText(kStatusEdit, "");
+}
+
+void MainWindow::RefuseStart(const std::string& why) {
+    SetWindowText(kStatusEdit, why.substr(0, why.find('\n')));
+    MessageBox(why);
+}
+
+void MainWindow::ShowRunMessage(const std::string& text) {
+    const RunOutcome outcome = link_->run.State().outcome;
+    if (outcome == RunOutcome::NotStarted) {
+        RefuseStart(text);
+        return;
+    }
+    if (outcome == RunOutcome::Done) {
+        if (const auto words = Records().SelectedRunWords()) {
+            SetWindowText(kStatusEdit, words->status);
+            MessageBox(words->message);
+            return;
+        }
+    }
+    MessageBox(text);
 }
 
 void MainWindow::ShowFigures(int position, const std::string& elapsed, const std::string& left) {
@@ -345,7 +434,7 @@ void MainWindow::OnEditor(int buttonId) {
     switch (buttonId) {
         case kZdsbButton: {
             editors::DeviceZoneEditor editor;
-            editor.onImport = [this] { ImportZoneTable(); };
+            editor.onImport = [this, &editor] { ImportZoneTable(editor); };
             editor.DoModal();
             break;
         }
@@ -381,7 +470,9 @@ void MainWindow::EnableMainControls(bool failed) {
     for (int id : kWorkControls) EnableWindow(id, true);
     EnableRecordControls(true);
     // After a failure the link may be in any state: the next run asks for a fresh start.
-    if (failed && link_->udp.State().udpStarted) link_->udp.Close();
+    // A stop is no failure of the link, which stays open as after a completed run.
+    const bool stopped = link_->run.State().outcome == RunOutcome::Stopped;
+    if (failed && !stopped && link_->udp.State().udpStarted) link_->udp.Close();
     EnableTransportControls();
 }
 

@@ -74,6 +74,10 @@ class MainWindow : public platform::Dialog {
     RecordActions& Records();
     // Starts a write job as its button does, with the groups a selected-items job writes.
     void StartWrite(download::DownloadRun::Job job, const download::GroupSet& groups);
+    // A write into another panel than the one the site's record names asks first (the
+    // window); without asking (the command line, whose line is given explicitly) the
+    // window says which panels they are and writes.
+    void AskBeforeAnotherPanel(bool ask) { askAnotherPanel_ = ask; }
 
   protected:
     bool OnInitDialog() override;
@@ -101,6 +105,16 @@ class MainWindow : public platform::Dialog {
     void OnStopWrite();
     void ShowProgress();
     void ShowFigures(int position, const std::string& elapsed, const std::string& left);
+    // What the run says to the installer: a refused start also goes into the status, and
+    // a run that chose its frames by the record says what it sent and relied on.
+    void ShowRunMessage(const std::string& text);
+    // A write that does not start says why, in the status as well as in a box.
+    void RefuseStart(const std::string& why);
+    // The panel the next run would reach, as its line names it; empty when unknown yet.
+    std::string PanelOfNextRun() const;
+    // Asks (or says) when the next run reaches another panel than the site's; false when
+    // the installer declined.
+    bool ConfirmPanel();
 
     // Sites and settings (main_window_site.cpp).
     void SetUpSite();
@@ -108,6 +122,14 @@ class MainWindow : public platform::Dialog {
     void RestorePort(const std::string& port);
     void SaveSettingsNow();
     void ShowSite();
+    // Everything the window shows of the site it is on, after start-up chose it or the
+    // installer switched: caption and recent sites, the transport of the site's panel,
+    // the record's markers and panel, the trace file, and no figures or status of a run
+    // in another site. Every control derived from a site is refreshed here.
+    void ShowSiteState();
+    void TakeSitePanel();
+    void ClearRunDisplay();
+    void ClearStatus();
     void OnOpenSite();
     void OnSaveSiteAs();
     void OnRecentSite();
@@ -122,6 +144,7 @@ class MainWindow : public platform::Dialog {
     std::string settingsPath_;
     WindowSettings settings_;
     std::string cliProgram_;
+    bool askAnotherPanel_ = true;
 
     // The panel record's controls (main_window_record.cpp).
     void BindRecordControls();
@@ -132,8 +155,11 @@ class MainWindow : public platform::Dialog {
     void OnCompare();
     void OnExportReport();
     void OnTraceCheck();
-    // The device and zone editor's "导入".
-    void ImportZoneTable();
+    // Traces into the site's trace file while the setting is on.
+    void TraceIntoSite();
+    void OnForgetPanel();
+    // The device and zone editor's "导入"; its chooser and messages belong to the editor.
+    void ImportZoneTable(platform::Dialog& editor);
 
     struct Link;  // transport and run state, kept out of this header
     std::unique_ptr<Link> link_;

@@ -11,6 +11,7 @@
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
 #include "app/record_controls.h"
+#include "app/site.h"
 #include "documents/zone_table.h"
 #include "platform/system/process.h"
 
@@ -22,7 +23,12 @@ namespace {
 
 constexpr int kRecordButtons[] = {kSelectChangedButton, kChangedOnlyCheck, kResumeButton,
                                   kCompareButton,       kReportButton,     kTraceCheck,
-                                  kHandoverButton};
+                                  kHandoverButton, kForgetPanelButton};
+
+constexpr const char* kReportTitle = "导出报告";
+constexpr const char* kReportPattern = "文本文件 (*.txt);;所有文件 (*)";
+constexpr const char* kImportTitle = "导入防区表";
+constexpr const char* kZoneTablePattern = "防区表 (*.csv);;所有文件 (*)";
 
 }  // namespace
 
@@ -33,6 +39,7 @@ void MainWindow::BindRecordControls() {
     OnClicked(kReportButton, [this] { OnExportReport(); });
     OnClicked(kHandoverButton, [this] { ExportHandover(*this); });
     OnClicked(kTraceCheck, [this] { OnTraceCheck(); });
+    OnClicked(kForgetPanelButton, [this] { OnForgetPanel(); });
     Records().Keeper().afterRun = [this] {
         const std::string problem = Records().Keeper().Problem();
         ShowRecordState();
@@ -72,7 +79,7 @@ void MainWindow::OnSelectChanged() {
 void MainWindow::OnResume() {
     auto plan = Records().PlanResume();
     if (auto* why = std::get_if<std::string>(&plan)) {
-        MessageBox(*why);
+        RefuseStart(*why);
         return;
     }
     const ResumePlan& resume = std::get<ResumePlan>(plan);
@@ -81,12 +88,14 @@ void MainWindow::OnResume() {
 }
 
 void MainWindow::OnCompare() {
-    CompareDialog compare(Records().Keeper().imagePath, Records().RecordPath());
+    CompareDialog compare(Records().Keeper().imagePath, Records().RecordPath(), CurrentSite());
     compare.DoModal();
 }
 
 void MainWindow::OnExportReport() {
-    const std::string path = platform::process::AbsolutePath(kReportFileName);
+    const std::string path = ChooseSaveFile(kReportTitle, CurrentSite(),
+                                            DatedReportFileName(TodayText()), kReportPattern);
+    if (path.empty()) return;
     const std::string refusal = WriteReport(Records(), path);
     MessageBox(refusal.empty() ? "报告已保存到 " + path : refusal);
 }
@@ -96,26 +105,44 @@ void MainWindow::OnTraceCheck() {
         Records().SetTracePath("");
         return;
     }
+    TraceIntoSite();
+    if (GetCheck(kTraceCheck)) MessageBox("通讯过程记录到 " + Records().TracePath());
+}
+
+// The trace of a site's runs is that site's file: a switch of site moves it along.
+void MainWindow::TraceIntoSite() {
+    if (!GetCheck(kTraceCheck)) return;
     const std::string path = platform::process::AbsolutePath(kTraceFileName);
+    if (path == Records().TracePath()) return;
     if (std::string refusal = Records().SetTracePath(path); !refusal.empty()) {
         SetCheck(kTraceCheck, false);
         MessageBox(refusal);
-        return;
     }
-    MessageBox("通讯过程记录到 " + path);
 }
 
-void MainWindow::ImportZoneTable() {
-    const std::string path = platform::process::AbsolutePath(kZoneTableFileName);
+void MainWindow::OnForgetPanel() {
+    const std::string panel = Records().SitePanelName();
+    if (panel.empty()) {
+        MessageBox(kNoRecordMessage);
+        return;
+    }
+    if (!AskYesNo(ForgetPanelQuestion(panel))) return;
+    MessageBox(ForgetPanelMessage(panel, Records().ForgetPanel(panel)));
+    ShowRecordState();
+}
+
+void MainWindow::ImportZoneTable(platform::Dialog& editor) {
+    const std::string path = editor.ChooseFile(kImportTitle, CurrentSite(), kZoneTablePattern);
+    if (path.empty()) return;
     const documents::ImportResult result =
         documents::ImportZoneFile(path, Records().Keeper().imagePath);
     if (result.imported) {
-        MessageBox("防区表已导入: " + path);
+        editor.MessageBox("防区表已导入: " + path);
         return;
     }
     std::string text = "防区表没有导入，配置未作任何修改: " + path + "\n" + result.message;
     for (size_t i = 0; i < result.errors.size() && i < 10; ++i) text += "\n" + result.errors[i];
-    MessageBox(text);
+    editor.MessageBox(text);
 }
 
 }  // namespace app

@@ -65,7 +65,7 @@ void MainWindow::SetUpSite() {
         ApplySettings(settings_);
     }
     RememberSite(settings_.recentSites, CurrentSite());
-    ShowSite();
+    ShowSiteState();
     SaveSettingsNow();
 }
 
@@ -142,6 +142,16 @@ void MainWindow::ShowSite() {
     SetCurSel(kRecentSitesBox, at == recent.end() ? -1 : static_cast<int>(at - recent.begin()));
 }
 
+// The compare and report choosers start in CurrentSite() and the record, the image and
+// the voice file are found in it, so they follow the site without being set here.
+void MainWindow::ShowSiteState() {
+    ShowSite();
+    TakeSitePanel();
+    ShowRecordState();
+    ClearRunDisplay();
+    TraceIntoSite();
+}
+
 bool MainWindow::SwitchToSite(const std::string& chosen) {
     const std::string folder = folders::Normalized(chosen);
     if (folder.empty() || !folders::IsDirectory(folder)) {
@@ -164,7 +174,7 @@ bool MainWindow::SwitchToSite(const std::string& chosen) {
     const ImageStatus status = CreateImageIfMissing();
     if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
     RememberSite(settings_.recentSites, CurrentSite());
-    ShowSite();
+    ShowSiteState();
     SaveSettingsNow();
     return true;
 }

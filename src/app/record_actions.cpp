@@ -23,6 +23,38 @@ std::vector<uint8_t> ReadImage(const std::string& path) {
 
 }  // namespace
 
+std::string DatedReportFileName(const std::string& date) {
+    return "PanelCfgV20-report-" + date + ".txt";
+}
+
+std::string TodayText() { return TraceTimestamp(WallClockMs()).substr(0, 10); }
+
+std::string AnotherPanelSentence(const std::string& recorded, const std::string& next) {
+    return "此站点上次写入的是主机 " + recorded + "，本次将写入主机 " + next + "。";
+}
+
+std::string AnotherPanelQuestion(const std::string& recorded, const std::string& next) {
+    return AnotherPanelSentence(recorded, next) + "确定要写入吗？";
+}
+
+std::string ForgetPanelQuestion(const std::string& panel) {
+    return "确定要忘记主机 " + panel +
+           " 的记录吗？\n主机复位或更换后才需要这样做：之后“只写已修改部分”和“继续写入”"
+           "将向该主机重新写入全部数据。";
+}
+
+std::string ForgetPanelMessage(const std::string& panel, ForgetResult result) {
+    switch (result) {
+        case ForgetResult::Forgotten:
+            return "已忘记主机 " + panel + " 的记录，下次写入将发送全部数据。";
+        case ForgetResult::NoRecord:
+            return "没有主机 " + panel + " 的记录。";
+        case ForgetResult::Failed:
+            break;
+    }
+    return "主机记录文件无法写入，记录未改变: " + panel;
+}
+
 RecordActions::RecordActions() : keeper_(panel_link::WallClockMs) {}
 
 Transport& RecordActions::Wrap(Transport& line) {
@@ -73,6 +105,33 @@ std::variant<ResumePlan, std::string> RecordActions::PlanResume() const {
         plan.job = DownloadRun::Job::VoiceFile;
     }
     return plan;
+}
+
+std::string RecordActions::SitePanelName() const {
+    download::PanelRecord record;
+    return LoadRecord(record) ? record.Panel() : std::string();
+}
+
+ForgetResult RecordActions::ForgetPanel(const std::string& panel) const {
+    return PanelRecord::ForgetPanel(RecordPath(), panel);
+}
+
+std::optional<RunEndWords> RecordActions::SelectedRunWords() const {
+    const SelectionTally& t = keeper_.Tally();
+    if (!t.selected) return std::nullopt;
+    // Seconds are enough to find the write in the record's log or the report.
+    const std::string when = TraceTimestamp(t.recordMs).substr(0, 19);
+    if (t.sent == 0) {
+        const std::string upToDate =
+            "主机已是最新，未发送任何数据（依据 " + when + " 的写入记录）。";
+        return RunEndWords{upToDate, upToDate};
+    }
+    const std::string sent = "发送 " + std::to_string(t.sent) + " 帧";
+    if (t.held == 0) return RunEndWords{"写完毕! " + sent, "写完成!\n已" + sent + "。"};
+    const std::string held = std::to_string(t.held) + " 帧";
+    return RunEndWords{"写完毕! " + sent + "，主机已有 " + held,
+                       "写完成!\n已" + sent + "；依据 " + when + " 的写入记录，主机已有其余 " +
+                           held + "，未重发。"};
 }
 
 std::string WriteReport(const RecordActions& records, const std::string& path) {

@@ -18,10 +18,28 @@ namespace app {
 
 using documents::kNoRecordMessage;
 inline constexpr const char* kReportFileName = "PanelCfgV20-report.txt";
+// The name "导出报告" offers: the report of that day (local date "2026-12-16").
+std::string DatedReportFileName(const std::string& date);
+// Today's local date, "2026-12-16".
+std::string TodayText();
 inline constexpr const char* kTraceFileName = "PanelCfgV20-trace.txt";
 // The zone table the device and zone editor's "导入" reads, beside the image.
 inline constexpr const char* kZoneTableFileName = "PanelCfgV20-zones.csv";
 inline constexpr const char* kNothingToResumeMessage = "上次写入已经完成，没有需要继续写入的数据!";
+
+// "此站点上次写入的是主机 <recorded>，本次将写入主机 <next>。", and the question after it
+// when the window asks.
+std::string AnotherPanelSentence(const std::string& recorded, const std::string& next);
+std::string AnotherPanelQuestion(const std::string& recorded, const std::string& next);
+// The question before forgetting the record of panel, and what follows it.
+std::string ForgetPanelQuestion(const std::string& panel);
+std::string ForgetPanelMessage(const std::string& panel, download::ForgetResult result);
+
+// What a run that sent only what the record did not show held says as it ends.
+struct RunEndWords {
+    std::string status;
+    std::string message;
+};
 
 // The job a resumed write repeats (sending only what the panel did not take).
 struct ResumePlan {
@@ -51,6 +69,14 @@ class RecordActions {
     std::vector<int> ChangedItemBoxes() const;
     // The unfinished write to resume, or the message why there is none.
     std::variant<ResumePlan, std::string> PlanResume() const;
+    // The panel the site's record names (the site's panel); empty when never written.
+    std::string SitePanelName() const;
+    // Forgets what the site's record of panel knows of its memory.
+    download::ForgetResult ForgetPanel(const std::string& panel) const;
+    // For the last run, when it chose its frames by the record and ended well: that
+    // nothing was sent and on which write's record that rested, or how many frames went
+    // and how many the record showed the panel holding. Nothing for any other run.
+    std::optional<RunEndWords> SelectedRunWords() const;
 
   private:
     download::RecordKeeper keeper_;

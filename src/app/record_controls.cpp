@@ -38,7 +38,9 @@ void AppendRecordControls(platform::DialogTemplate& d) {
     d.Add(ControlKind::PushButton, kHandoverButton, kHandoverText, {321, y, 60, 14}).anchor =
         kDown;
     d.Add(ControlKind::CheckBox, kTraceCheck, kTraceText, {389, y + 2, 66, 10}).anchor = kDown;
-    d.Add(ControlKind::Static, kRecordLabel, "", {459, y + 2, 116, 10}).anchor = kDownWide;
+    d.Add(ControlKind::PushButton, kForgetPanelButton, kForgetPanelText, {459, y, 58, 14}).anchor =
+        kDown;
+    d.Add(ControlKind::Static, kRecordLabel, "", {521, y + 2, 56, 10}).anchor = kDownWide;
 }
 
 }  // namespace app

@@ -13,6 +13,7 @@ inline constexpr const char* kResumeText = "继续写入";
 inline constexpr const char* kCompareText = "比较";
 inline constexpr const char* kReportText = "导出报告";
 inline constexpr const char* kTraceText = "记录通讯过程";
+inline constexpr const char* kForgetPanelText = "忘记主机记录";
 
 // Adds the controls; the band goes below the template's height, which grows by it.
 void AppendRecordControls(platform::DialogTemplate& d);

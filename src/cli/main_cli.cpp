@@ -11,6 +11,7 @@
 #include "app/version.h"
 #include "cli/document_commands.h"
 #include "cli/dump_check.h"
+#include "cli/forget_panel.h"
 #include "cli/options.h"
 #include "cli/session.h"
 #include "platform/system/console.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     if (o.command == Command::VerifyDump) return VerifyDump(o.dumpPath);
     if (o.command == Command::Export) return RunExport(*o.format, o.showPasswords, o.outputPath);
     if (o.command == Command::ImportZones) return RunImportZones(o.importPath);
+    if (o.command == Command::ForgetPanel) return RunForgetPanel(o);
 
     if (!app::StartSocketLayer()) return Fail("Windows 通信端口初始化失败。");
     process::CatchInterrupts();

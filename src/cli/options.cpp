@@ -368,7 +368,7 @@ ParseResult CheckWrite(const ParseState& s) {
 }
 
 constexpr const char* kCommandList =
-    "write, defaults, verify-dump, diff, export, import-zones or sites";
+    "write, defaults, forget-panel, verify-dump, diff, export, import-zones or sites";
 
 struct CommandName {
     const char* word;
@@ -383,7 +383,24 @@ constexpr CommandName kCommands[] = {
     {"export", Command::Export},
     {"import-zones", Command::ImportZones},
     {"sites", Command::Sites},
+    {"forget-panel", Command::ForgetPanel},
 };
+
+// forget-panel: the site's panel, or the one a transport option names (the source port
+// plays no part in a panel's name).
+ParseResult CheckForgetPanel(const ParseState& s) {
+    const Options& o = s.o;
+    if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
+    if (o.deviceIp && !o.destinationPort) return Usage("--udp needs --dport PORT");
+    if (!o.deviceIp && (o.destinationPort || o.sourcePort)) {
+        return Usage("--dport and --sport need --udp IP");
+    }
+    if (!o.confirmed) {
+        return Usage("forget-panel makes the panel record know nothing of the panel; add --yes "
+                     "to confirm");
+    }
+    return {o, ""};
+}
 
 // The commands that only read or edit the image: their file arguments and options.
 ParseResult CheckImageCommand(ParseState& s) {
@@ -437,10 +454,15 @@ ParseResult Finish(ParseState& s) {
     const bool writeOptions = o.job || HasTransport(o) || o.destinationPort || o.sourcePort ||
                               o.timeoutMs || o.changedOnly || o.resume || o.tracePath ||
                               o.batch || o.parallel;
+    const bool transportOnly = !o.job && !o.timeoutMs && !o.changedOnly && !o.resume &&
+                               !o.tracePath && !o.batch && !o.parallel;
+    if (o.command == Command::ForgetPanel && transportOnly) return CheckForgetPanel(s);
     if (o.command != Command::Write && writeOptions) {
         return Usage("job, transport and --timeout options belong to 'write'");
     }
-    if (o.command != Command::Defaults && o.confirmed) return Usage("--yes belongs to 'defaults'");
+    if (o.command != Command::Defaults && o.confirmed) {
+        return Usage("--yes belongs to 'defaults' and 'forget-panel'");
+    }
     const bool formats = o.command == Command::Export || o.command == Command::Sites;
     if (!formats && (o.format || o.showPasswords)) {
         return Usage("--format and --show-passwords belong to 'export'");
@@ -554,6 +576,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
 constexpr const char* kHelpHead = R"(Usage: panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write [--changed] JOB TRANSPORT
   or:  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write --resume TRANSPORT
   or:  panelcfg-cli [--dir DIR] defaults --yes
+  or:  panelcfg-cli [--dir DIR] forget-panel --yes [TRANSPORT]
   or:  panelcfg-cli [--dir DIR] verify-dump FILE
   or:  panelcfg-cli diff A B
   or:  panelcfg-cli [--dir DIR] export [--format text|csv|json|html] [--show-passwords] [-o FILE]
@@ -580,6 +603,12 @@ constexpr const char* kHelpCommands = R"(
 defaults --yes
   Resets every parameter of the image to its factory value, as the window's
   defaults button does after its confirmation. --yes is that confirmation.
+
+forget-panel --yes [TRANSPORT]
+  For a panel that was reset or replaced: the site's record of the panel (the
+  site's own panel, or the one --com, --port or --udp IP --dport PORT names)
+  forgets what it knew of the panel's memory, so the next 'write --changed' or
+  '--resume' into it sends everything. Other panels' records are untouched.
 
 verify-dump FILE
   Compares a dump of the panel memory (as 'panelsim --dump FILE' writes it) with the

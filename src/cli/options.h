@@ -26,7 +26,8 @@ enum class Command {
     Diff,
     Export,
     ImportZones,
-    Sites
+    Sites,
+    ForgetPanel
 };
 enum class Format { Text, Csv, Json, Html };
 enum class Job { Names, Items, All, Boot, Voice };
@@ -62,7 +63,7 @@ struct Options {
     bool batch = false;
     std::vector<std::string> siteFolders;
     std::optional<size_t> parallel;
-    // defaults
+    // defaults, forget-panel
     bool confirmed = false;
     // verify-dump
     std::string dumpPath;

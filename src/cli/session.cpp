@@ -37,6 +37,9 @@ Session::Session(bool bar)
 Session::~Session() { window_.AttachView(nullptr); }
 
 void Session::Open() {
+    // The command line's line is given explicitly: a write into another panel than the
+    // site's is said, not asked.
+    window_.AskBeforeAnotherPanel(false);
     window_.AttachView(&reporter_);
     window_.Create();
 }

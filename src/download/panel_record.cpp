@@ -58,6 +58,8 @@ std::array<uint8_t, kEntrySize> EncodeEntry(const WriteEntry& e) {
     Put32(&b[24], e.framesAccepted);
     b[28] = static_cast<uint8_t>(e.outcome);
     b[29] = e.changedOnly ? 1 : 0;
+    b[30] = static_cast<uint8_t>(e.sourcePort);
+    b[31] = static_cast<uint8_t>(e.sourcePort >> 8);
     PutText(&b[kLinkOffset], kLinkField, e.link);
     return b;
 }
@@ -73,6 +75,7 @@ WriteEntry DecodeEntry(const uint8_t* b) {
                     ? static_cast<WriteOutcome>(b[28])
                     : WriteOutcome::Running;
     e.changedOnly = b[29] != 0;
+    e.sourcePort = static_cast<uint16_t>(b[30] | (b[31] << 8));
     e.link = GetText(&b[kLinkOffset], kLinkField);
     return e;
 }
@@ -193,6 +196,32 @@ bool PanelRecord::Load(const std::string& path) {
     Close();
     platform::DirectFile file;
     return file.Open(path, platform::DirectFile::Mode::Read) && ReadFrom(file);
+}
+
+std::string PanelRecord::PathOfPanel(const std::string& recordPath, const std::string& panel) {
+    if (panel.empty()) return {};
+    for (const std::string& path : {recordPath, ArchivePath(recordPath, panel)}) {
+        if (PanelOf(path) == std::optional<std::string>(panel)) return path;
+    }
+    return {};
+}
+
+// The map is cleared on the disk in one write and synced; the memory bytes may stay, as a
+// byte the map does not call known says nothing.
+ForgetResult PanelRecord::ForgetPanel(const std::string& recordPath, const std::string& panel) {
+    const std::string path = PathOfPanel(recordPath, panel);
+    if (path.empty()) return ForgetResult::NoRecord;
+    PanelRecord record;
+    if (!record.file_.Open(path, platform::DirectFile::Mode::Update) ||
+        !record.ReadFrom(record.file_) || record.panel_ != panel) {
+        return ForgetResult::Failed;
+    }
+    std::fill(record.known_.begin(), record.known_.end(), uint8_t{0});
+    record.WriteMap(0, kPanelMemorySize);
+    record.SyncMap();
+    const bool healthy = record.healthy_;
+    record.file_.Close();
+    return healthy ? ForgetResult::Forgotten : ForgetResult::Failed;
 }
 
 // The whole record is written under another name and renamed into place once it is on

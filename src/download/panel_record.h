@@ -41,7 +41,12 @@ struct WriteEntry {
     WriteOutcome outcome = WriteOutcome::Running;
     bool changedOnly = false;  // only the frames that differed from the record went out
     std::string link;          // the line and the panel: "udp 10.0.0.190:4017"
+    // Over UDP, the PC's own port the write went out from (the panel answers to it); 0
+    // over a serial line, and in entries written before it was kept.
+    uint16_t sourcePort = 0;
 };
+
+enum class ForgetResult { Forgotten, NoRecord, Failed };
 
 class PanelRecord {
   public:
@@ -61,6 +66,14 @@ class PanelRecord {
     // Reads the record at path as it is now, to look at; false when there is none there
     // (or the file is no record).
     bool Load(const std::string& path);
+    // The file that holds this site's record of panel: the record at recordPath when it
+    // describes panel, else the one kept aside for panel (ArchivePath); empty when the
+    // site has none.
+    static std::string PathOfPanel(const std::string& recordPath, const std::string& panel);
+    // For a panel that was reset or replaced: the site's record of panel (PathOfPanel)
+    // knows nothing of its memory any more, so the next write of only what changed sends
+    // everything. Its panel and its writes stay; no other panel's record is touched.
+    static ForgetResult ForgetPanel(const std::string& recordPath, const std::string& panel);
     // Opens the record at path to be updated by a write to panel. A record of another
     // panel is moved to its ArchivePath first, and the archived record of panel, if there
     // is one, comes back; otherwise a new, empty record begins. False when the file cannot

@@ -1,6 +1,7 @@
 #include "download/record_keeper.h"
 
 #include "download/download_run.h"
+#include "download/site_panel.h"
 #include "link/frame_view.h"
 #include "model/config_image.h"
 #include "platform/system/direct_file.h"
@@ -37,6 +38,7 @@ RecordKeeper::~RecordKeeper() {
 
 void RecordKeeper::RunStarted(const RunStart& start) {
     problem_.clear();
+    tally_ = SelectionTally{};
     selecting_ = changedOnly_;
     changedOnly_ = false;
     running_ = true;
@@ -46,12 +48,19 @@ void RecordKeeper::RunStarted(const RunStart& start) {
         // What is known still chooses the frames of a write of only what changed.
         if (!record_.Load(path) || record_.Panel() != start.panel) record_.Clear();
     }
+    tally_.selected = selecting_;
+    // The write the record last learned from: one that sent nothing taught it nothing.
+    const auto& writes = record_.Writes();
+    for (auto w = writes.rbegin(); w != writes.rend() && tally_.recordMs == 0; ++w) {
+        if (w->framesAccepted > 0) tally_.recordMs = w->endMs != 0 ? w->endMs : w->startMs;
+    }
     WriteEntry entry;
     entry.startMs = clock_();
     entry.groups = start.groups;
     entry.voiceLength = start.voiceLength;
     entry.changedOnly = selecting_;
     entry.link = start.panel;
+    if (ParsePanelName(start.panel).line == PanelLine::Udp) entry.sourcePort = sourcePort;
     record_.BeginWrite(entry);
     ForgetWhatTheJobChanges(start);
 }
@@ -80,10 +89,13 @@ void RecordKeeper::ForgetWhatTheJobChanges(const RunStart& start) {
 }
 
 bool RecordKeeper::WantFrame(uint32_t address, std::span<const uint8_t> data) {
-    return !record_.KnownEqual(address, data);
+    const bool wanted = !record_.KnownEqual(address, data);
+    if (!wanted) ++tally_.held;
+    return wanted;
 }
 
 void RecordKeeper::FrameSending(std::span<const uint8_t> frame) {
+    ++tally_.sent;
     if (auto data = panel_link::ReadDataFrame(frame)) record_.Forget(data->address, data->data);
 }
 
@@ -96,7 +108,11 @@ void RecordKeeper::FrameAccepted(std::span<const uint8_t> frame) {
 void RecordKeeper::RunEnded(RunOutcome outcome) {
     selecting_ = false;
     changedOnly_ = false;
-    if (running_) EndRun(outcome);
+    if (running_) {
+        EndRun(outcome);
+    } else {
+        tally_ = SelectionTally{};  // nothing went out: no figures of the run before
+    }
     if (afterRun) afterRun();
 }
 

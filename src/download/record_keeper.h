@@ -23,6 +23,14 @@ GroupSet ChangedGroups(std::span<const uint8_t> image, const PanelRecord& record
 size_t FramesToSend(const std::vector<PlannedFrame>& plan, std::span<const uint8_t> image,
                     std::span<const uint8_t> voice, const PanelRecord& record);
 
+// What a run that chose its frames by the record relied on, for its closing words.
+struct SelectionTally {
+    bool selected = false;   // the run sent only what the record did not show held
+    uint32_t sent = 0;       // data frames sent
+    uint32_t held = 0;       // frames passed over: the record showed the panel holding them
+    int64_t recordMs = 0;    // when the last write that sent the panel data ended; 0: none
+};
+
 class RecordKeeper : public RunObserver {
   public:
     using Clock = std::function<int64_t()>;  // wall clock, ms since 1970
@@ -35,6 +43,9 @@ class RecordKeeper : public RunObserver {
     std::string RecordPath() const { return PanelRecord::PathBeside(imagePath); }
     // The voice file a voice job sends (the run's voice path).
     std::string voicePath;
+    // The PC's own UDP port a run over UDP goes out from, kept with its write so that the
+    // site can reach its panel again the same way.
+    uint16_t sourcePort = 0;
 
     // The next run sends only the frames the record does not show on the panel already.
     void SelectChangedForNextRun() { changedOnly_ = true; }
@@ -45,6 +56,8 @@ class RecordKeeper : public RunObserver {
     const std::string& Problem() const { return problem_; }
     // Called once a run has ended and the record is closed (also when a run did not start).
     std::function<void()> afterRun;
+    // The last run's frames, counted as it went (zero for a run that did not start).
+    const SelectionTally& Tally() const { return tally_; }
 
     // RunObserver
     void RunStarted(const RunStart& start) override;
@@ -65,6 +78,7 @@ class RecordKeeper : public RunObserver {
     bool changedOnly_ = false;
     bool selecting_ = false;
     std::string problem_;
+    SelectionTally tally_;
 };
 
 }  // namespace download

@@ -10,7 +10,7 @@ class UdpChannel;
 
 class UdpTransport : public Transport {
   public:
-    static constexpr const char* kNotStartedMessage = "请先启动UDP";
+    static constexpr const char* kNotStartedMessage = "请先按启动IP";
 
     explicit UdpTransport(UdpChannel& channel) : channel_(channel) {}
 

@@ -79,7 +79,10 @@ TEST_F(TransportChoiceTest, SerialRadioAfterUdpClosesTheLinkAndTheNextWriteUsesT
     EXPECT_FALSE(dlg->UdpState().udpStarted);
     EXPECT_TRUE(ChosenTransportEnabled(false));
     const uint64_t framesBefore = sim->GetCounters().frames;
+    backend->ExpectAnswer(true);  // the site was written over UDP: another panel
     ASSERT_TRUE(RunJob(kWriteBootButton));
+    ASSERT_EQ(backend->Questions().size(), 1u);
+    EXPECT_NE(backend->Questions()[0].find("本次将写入主机 serial "), std::string::npos);
     EXPECT_EQ(std::string(kNoPortBox) +
                   "\n串口设备不存在: " + (fs::current_path() / "no-such-port").string(),
               LastBox())
@@ -92,7 +95,7 @@ TEST_F(TransportChoiceTest, IpChosenButNotStartedAsksForTheStart) {
     OpenWindow();
     ASSERT_TRUE(dlg->UserClick(kIpRadio));
     ASSERT_TRUE(RunJob(kWriteBootButton));
-    EXPECT_EQ("请先启动UDP", LastBox());
+    EXPECT_EQ("请先按启动IP", LastBox());
     EXPECT_TRUE(ChosenTransportEnabled(true));
 }
 
@@ -107,7 +110,9 @@ TEST_F(TransportChoiceTest, StartingAgainMovesTheLinkToAnotherPanel) {
     ASSERT_TRUE(dlg->UserType(kDestinationPortEdit, std::to_string(other)));
     ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
     ASSERT_TRUE(dlg->UdpState().udpStarted) << LastBox();
+    backend->ExpectAnswer(true);  // into another panel than the record names
     ASSERT_TRUE(RunJob(kWriteBootButton));
+    EXPECT_EQ(backend->Questions().size(), 1u);
     EXPECT_EQ(kDoneBox, LastBox());
     EXPECT_EQ(kBootFrames, sim->GetCounters().stored) << "the first panel got nothing more";
     EXPECT_EQ(kBootFrames, second->GetCounters().stored);
@@ -118,7 +123,7 @@ TEST_F(TransportChoiceTest, StartingAgainMovesTheLinkToAnotherPanel) {
     EXPECT_EQ("UDP目的端口号超限!", LastBox());
     EXPECT_FALSE(dlg->UdpState().udpStarted);
     ASSERT_TRUE(RunJob(kWriteBootButton));
-    EXPECT_EQ("请先启动UDP", LastBox());
+    EXPECT_EQ("请先按启动IP", LastBox());
     EXPECT_EQ(kBootFrames, second->GetCounters().stored);
 }
 
@@ -135,6 +140,7 @@ TEST_F(TransportChoiceTest, AfterAUdpWriteTheSerialRadioWritesOverThePort) {
     ASSERT_TRUE(RunJob(kWriteBootButton));
     ASSERT_EQ(kDoneBox, LastBox());
     ASSERT_TRUE(dlg->UserClick(kSerialRadio));
+    backend->ExpectAnswer(true);  // into another panel than the record names
     ASSERT_TRUE(RunJob(kWriteBootButton));
     EXPECT_EQ(kDoneBox, LastBox());
     EXPECT_EQ(kBootFrames, ptyPanel->GetCounters().stored);

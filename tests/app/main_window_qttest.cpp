@@ -15,10 +15,14 @@
 #include "app/defaults_question.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "app/record_actions.h"
 #include "download/download_run.h"
+#include "download/panel_record.h"
 #include "editors/printer_editor.h"
 #include "editors/printer_editor_ids.h"
+#include "link/udp_channel.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_window_image.h"
 #include "support/qt_backend_test.h"
 #include "support/temp_dir.h"
 
@@ -130,22 +134,30 @@ TEST_F(MainWindowQtTest, EnterAndEscNeverCloseTheMainWindowOrAnEditor) {
     EXPECT_FALSE(editor.IsOpen());
     EXPECT_EQ(backend_->SaveQuestions().size(), 1u);
 
+    // Enter presses the default button: OK in the About box, "退出" in the defaults
+    // question, whose focus Qt puts where the template's order says.
     struct Small {
         int key;
-        int result;
+        int aboutResult;
+        int defaultsResult;
     };
-    for (const Small& c :
-         {Small{Qt::Key_Return, platform::IDOK}, Small{Qt::Key_Escape, platform::IDCANCEL}}) {
+    for (const Small& c : {Small{Qt::Key_Return, platform::IDOK, platform::IDCANCEL},
+                           Small{Qt::Key_Escape, platform::IDCANCEL, platform::IDCANCEL}}) {
         AboutBox about;
         about.Create();
         QTest::keyClick(backend_->ViewOf(about), static_cast<Qt::Key>(c.key));
         EXPECT_FALSE(about.IsOpen());
-        EXPECT_EQ(c.result, about.Result());
+        EXPECT_EQ(c.aboutResult, about.Result());
         DefaultsQuestion confirm;
         confirm.Create();
-        QTest::keyClick(backend_->ViewOf(confirm), static_cast<Qt::Key>(c.key));
+        QWidget* view = backend_->ViewOf(confirm);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        QWidget* focused = view->focusWidget();
+        EXPECT_EQ(focused, backend_->WidgetOf(confirm, platform::IDCANCEL));
+        QTest::keyClick(focused ? focused : view, static_cast<Qt::Key>(c.key));
         EXPECT_FALSE(confirm.IsOpen());
-        EXPECT_EQ(c.result, confirm.Result());
+        EXPECT_EQ(c.defaultsResult, confirm.Result());
     }
 }
 
@@ -179,6 +191,47 @@ TEST_F(MainWindowQtTest, TheCloseBoxAsksWhileAWriteRunsAndNoKeepsItGoing) {
     EXPECT_EQ(RunOutcome::Stopped, w.Run().Outcome());
     EXPECT_EQ(-1, backend_->QtLoop().TimerPeriod(&w, 1));
     EXPECT_EQ(2u, backend_->Questions().size());
+}
+
+// The question before a site goes into another panel than its record names, as a real box:
+// its words, "否" as the default button, and a picture of it for the documentation.
+TEST_F(MainWindowQtTest, WritingAnotherPanelAsksWithNoAsTheDefault) {
+    const std::string recorded = "udp 10.0.0.190:4017";
+    {
+        PanelRecord r;
+        ASSERT_TRUE(r.OpenForPanel("PanelCfgV20.panel", recorded));
+        WriteEntry e;
+        e.link = recorded;
+        r.BeginWrite(e);
+        r.EndWrite(WriteOutcome::Done, 1);
+    }
+    MainWindow w;
+    w.Create();
+    ASSERT_TRUE(w.GetCheck(kIpRadio)) << "the site's panel chose the line";
+    ASSERT_TRUE(w.UserType(kDeviceIpEdit, "127.0.0.1"));
+    ASSERT_TRUE(w.UserType(kSourcePortEdit, "0"));
+    ASSERT_TRUE(w.UserClick(kStartUdpButton));
+    ASSERT_TRUE(w.UdpState().udpStarted);
+    QString question;
+    QString defaultButton;
+    const std::string png = (fs::path(shots) / "another_panel_question.png").string();
+    backend_->onMessageBox = [&](QMessageBox& box) {
+        question = box.text();
+        defaultButton = box.defaultButton() ? box.defaultButton()->text() : QString();
+        platform::qtui::RenderWindow(box).image.save(QString::fromStdString(png));
+        QTest::keyClick(&box, Qt::Key_Return);
+    };
+    ASSERT_TRUE(w.UserClick(kWriteAllButton));
+    backend_->onMessageBox = nullptr;
+    EXPECT_EQ(question.toStdString(),
+              AnotherPanelQuestion(recorded, "udp 127.0.0.1:" +
+                                                 w.GetWindowText(kDestinationPortEdit)));
+    EXPECT_EQ(defaultButton, QString::fromUtf8("否"));
+    EXPECT_FALSE(w.WriteInProgress()) << "Enter answered 否";
+    EXPECT_GT(fs::file_size(png), 1000u);
+    // The record's panel and the open link fit where they show.
+    EXPECT_EQ(w.GetWindowText(kRecordLabel), "主机: " + recorded);
+    Check(w, "main_window_site_panel");
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "app/item_boxes.h"
 #include "app/record_actions.h"
 #include "app/record_controls.h"
+#include "app/site.h"
 #include "documents/zone_table.h"
 #include "download/e2e_fixture.h"
+#include "link/trace_transport.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
 #include "support/job_counts.h"
@@ -92,7 +94,9 @@ TEST_F(RecordWindowTest, MarkersFollowTheRecordAndSelectChangedWritesOnlyThoseFr
 
     const uint64_t frames = sim->GetCounters().frames;
     ASSERT_TRUE(RunJob(e2e::kWriteSelectedButton));
-    ASSERT_EQ(LastBox(), e2e::kDoneBox);
+    // Done, with what went and what the record spared.
+    EXPECT_TRUE(LastBox().starts_with(std::string(e2e::kDoneBox) + "\n已发送 2 帧；依据 "))
+        << LastBox();
     EXPECT_EQ(sim->GetCounters().frames - frames, 2u);
     EXPECT_TRUE(Marked().empty());
 }
@@ -129,8 +133,32 @@ TEST_F(RecordWindowTest, CompareShowsTheDifferencesWithTheRecordAndAnotherSite) 
         look(d);
     });
     ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
+    // Enter in the field compares, and the dialog stays open to show it.
+    backend->ExpectModal(app::CompareDialog::kDialogId, [&](platform::Dialog& d) {
+        ASSERT_TRUE(d.UserType(app::compare_ids::kOtherEdit, "other"));
+        ASSERT_TRUE(d.UserFocus(app::compare_ids::kOtherEdit));
+        d.UserOk();
+        EXPECT_TRUE(d.IsOpen());
+        look(d);
+    });
+    ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
+    // The choosers fill the field and compare: a site's folder, or an image or record file.
+    backend->ExpectFolder(fs::absolute("other").string());
+    backend->ExpectFile(fs::absolute("PanelCfgV20.panel").string());
+    backend->ExpectModal(app::CompareDialog::kDialogId, [&](platform::Dialog& d) {
+        ASSERT_TRUE(d.UserClick(app::compare_ids::kChooseSiteButton));
+        EXPECT_EQ(d.GetWindowText(app::compare_ids::kOtherEdit), fs::absolute("other").string());
+        look(d);
+        ASSERT_TRUE(d.UserClick(app::compare_ids::kChooseFileButton));
+        look(d);
+    });
+    ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
+    for (const auto& chooser : backend->Choosers()) EXPECT_EQ(chooser.startDir, app::CurrentSite());
 
-    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_EQ(shown.size(), 6u);
+    for (size_t i = 3; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i], shown[2]) << "the same difference, however the other side was named";
+    }
     EXPECT_EQ(shown[0].first, app::kSameAsRecordText);
     EXPECT_EQ(shown[0].second, "");
     EXPECT_EQ(shown[1].first, "共 1 项不同");
@@ -156,8 +184,16 @@ TEST_F(RecordWindowTest, ReportAndTraceAreFilesBesideTheImage) {
     EXPECT_EQ(sends, testsupport::BootFrames())
         << "only the run while the setting was on: the map text's frames";
 
+    // Saved where the installer says, the chooser offering today's report in the site.
+    const std::string report = (fs::absolute("handover") / "site-report.txt").string();
+    fs::create_directory("handover");
+    backend->ExpectFile(report);
     ASSERT_TRUE(dlg->UserClick(e2e::kReportButton));
-    const std::string report = fs::absolute(app::kReportFileName).string();
+    ASSERT_FALSE(backend->Choosers().empty());
+    const auto& chooser = backend->Choosers().back();
+    EXPECT_TRUE(chooser.save);
+    EXPECT_EQ(chooser.startDir, app::CurrentSite());
+    EXPECT_EQ(chooser.suggestedName, app::DatedReportFileName(app::TodayText()));
     EXPECT_EQ(LastBox(), "报告已保存到 " + report);
     const Bytes bytes = e2e::ReadFileBytes(report);
     const std::string written(bytes.begin(), bytes.end());
@@ -168,7 +204,15 @@ TEST_F(RecordWindowTest, ReportAndTraceAreFilesBesideTheImage) {
     }
 }
 
-TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableBesideTheImage) {
+// Dated as the report is: the local date, so a report of each day has a name of its own.
+TEST(ReportName, CarriesTheDate) {
+    EXPECT_EQ(app::DatedReportFileName("2026-12-16"), "PanelCfgV20-report-2026-12-16.txt");
+    const std::string today = app::TodayText();
+    ASSERT_EQ(today.size(), 10u) << today;
+    EXPECT_EQ(today, TraceTimestamp(WallClockMs()).substr(0, 10));
+}
+
+TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableItsChooserPicks) {
     OpenWindow();  // makes the factory image
     const Bytes factory = e2e::ReadFileBytes(kImageFileName);
     std::string table = documents::ExportCsv(documents::ImageView(factory));
@@ -178,23 +222,41 @@ TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableBesideTheImage) {
     const size_t field = table.rfind(',', at) + 1;  // the name's cell, as the table has it
     const std::string expected = table.substr(field, at - field) + "前门";
     table.replace(at, before.size(), "前门");
-    e2e::WriteFileBytes(app::kZoneTableFileName, Bytes(table.begin(), table.end()));
+    fs::create_directory("tables");
+    const std::string tablePath = fs::absolute("tables/zones.csv").string();
+    e2e::WriteFileBytes(tablePath, Bytes(table.begin(), table.end()));
+
+    // A chooser that is cancelled imports nothing and says nothing.
+    const size_t boxes = Boxes().size();
+    backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, [](platform::Dialog& editor) {
+        ASSERT_TRUE(editor.UserClick(editors::device_zone_ids::kImportButton));
+    });
+    ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
+    EXPECT_EQ(Boxes().size(), boxes);
+    EXPECT_EQ(e2e::ReadFileBytes(kImageFileName), factory);
+    ASSERT_FALSE(backend->Choosers().empty());
+    const auto chooser = backend->Choosers().back();
+    EXPECT_FALSE(chooser.folder);
+    EXPECT_EQ(chooser.startDir, app::CurrentSite());
+    EXPECT_NE(chooser.pattern.find("*.csv"), std::string::npos) << chooser.pattern;
 
     std::string shown;
     auto importAndLook = [&](platform::Dialog& editor) {
         ASSERT_TRUE(editor.UserClick(editors::device_zone_ids::kImportButton));
         shown = editor.GetWindowText(editors::device_zone_ids::kZoneNameFirst);
     };
+    backend->ExpectFile(tablePath);
     backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, importAndLook);
     ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
     EXPECT_EQ(shown, expected) << "the editor shows the device again after the import";
-    EXPECT_EQ(LastBox(), "防区表已导入: " + fs::absolute(app::kZoneTableFileName).string());
+    EXPECT_EQ(LastBox(), "防区表已导入: " + tablePath);
     const Bytes imported = e2e::ReadFileBytes(kImageFileName);
     EXPECT_NE(imported, factory);
 
     // A table with a bad row changes nothing and says which line.
     const std::string bad = table + "999,9,x,y\n";
-    e2e::WriteFileBytes(app::kZoneTableFileName, Bytes(bad.begin(), bad.end()));
+    e2e::WriteFileBytes(tablePath, Bytes(bad.begin(), bad.end()));
+    backend->ExpectFile(tablePath);
     backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, importAndLook);
     ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
     EXPECT_TRUE(LastBox().starts_with("防区表没有导入")) << LastBox();

@@ -89,8 +89,7 @@ TEST_F(StopTest, StopOverUdpWhereverTheRunIs) {
     StartUdpLink(port);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The stop closed the link: 启动IP again, with the fields as they are.
-        if (!dlg->UdpState().udpStarted) ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
+        // A stop leaves the link open, as a completed run does: no 启动IP between runs.
         ASSERT_TRUE(dlg->UdpState().udpStarted) << LastBox();
         const uint64_t storedBefore = sim->GetCounters().stored;
         const uint64_t seenBefore = SeenByPanel();
@@ -106,15 +105,14 @@ TEST_F(StopTest, StopOverUdpWhereverTheRunIs) {
         ASSERT_TRUE(dlg->UserClick(kStopWriteButton));
         ASSERT_EQ(boxes + 1, Boxes().size()) << "one message";
         ExpectStoppedAndUnlocked(c.started ? kStoppedBox : kStoppedBeforeStartBox);
-        EXPECT_FALSE(dlg->UdpState().udpStarted) << "the link is closed with the run";
+        EXPECT_TRUE(dlg->UdpState().udpStarted) << "the link stays open after a stop";
         EXPECT_TRUE(Released(kImageFileName));
 
         ExpectNothingMoreSent(seenBefore, c.started ? dlg->Run().Exchange().Sends() : 0);
         EXPECT_LT(sim->GetCounters().stored - storedBefore, testsupport::AllParameterFrames())
             << "only part was written";
     }
-    // The window goes on working: a whole run after the stops.
-    ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
+    // The window goes on working: a whole run after the stops, over the same link.
     ASSERT_TRUE(RunJob(kWriteBootButton));
     EXPECT_EQ(kDoneBox, LastBox());
 }

@@ -1,8 +1,11 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -363,7 +366,7 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     w.EnableMainControls(true);  // as a failed run does
     w.UserClick(kWriteBootButton);
     backend.Headless().Advance(300);
-    EXPECT_EQ((std::vector<std::string>{"请先启动UDP"}), backend.Messages());
+    EXPECT_EQ((std::vector<std::string>{"请先按启动IP"}), backend.Messages());
     EXPECT_TRUE(w.IsWindowEnabled(kStartUdpButton));
 }
 
@@ -455,35 +458,70 @@ TEST_F(MainWindowTest, EnterInAnEditorKeepsItOpenAndItsEditsAndPressesTheFocused
     EXPECT_EQ("12", shown) << "the save button pressed by Enter wrote the interval";
 }
 
-TEST_F(MainWindowTest, SmallDialogsKeepEnterForOkAndEscForCancel) {
+// Enter presses the default button: OK in the About box, but "退出" in the question before
+// every parameter is reset, so that one Enter never resets the image; only "确认" itself,
+// focused or clicked, does.
+TEST_F(MainWindowTest, SmallDialogsAnswerEnterWithTheirDefaultButton) {
     struct Case {
         const char* what;
-        int focus;
+        std::function<std::unique_ptr<platform::Dialog>()> make;
+        int focus;  // 0: as the dialog opens
         bool enter;
         int result;
     };
+    auto about = [] { return std::make_unique<AboutBox>(); };
+    auto question = [] { return std::make_unique<DefaultsQuestion>(); };
     const Case cases[] = {
-        {"Enter", 0, true, IDOK},
-        {"Esc", 0, false, IDCANCEL},
-        {"Enter on 退出", IDCANCEL, true, IDCANCEL},
+        {"About: Enter", about, 0, true, IDOK},
+        {"About: Esc", about, 0, false, IDCANCEL},
+        {"defaults: Enter", question, 0, true, IDCANCEL},
+        {"defaults: Esc", question, 0, false, IDCANCEL},
+        {"defaults: Enter on 退出", question, IDCANCEL, true, IDCANCEL},
+        {"defaults: Enter on 确认", question, IDOK, true, IDOK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DefaultsQuestion confirm;
-        confirm.Create();
+        const auto dialog = c.make();
+        dialog->Create();
         if (c.focus) {
-            ASSERT_TRUE(confirm.UserFocus(c.focus));
+            ASSERT_TRUE(dialog->UserFocus(c.focus));
         }
-        c.enter ? confirm.UserOk() : confirm.UserEscape();
-        EXPECT_FALSE(confirm.IsOpen());
-        EXPECT_EQ(c.result, confirm.Result());
-        if (c.focus) continue;
-        AboutBox about;
-        about.Create();
-        c.enter ? about.UserOk() : about.UserEscape();
-        EXPECT_FALSE(about.IsOpen());
-        EXPECT_EQ(c.result, about.Result());
+        c.enter ? dialog->UserOk() : dialog->UserEscape();
+        EXPECT_FALSE(dialog->IsOpen());
+        EXPECT_EQ(c.result, dialog->Result());
     }
+}
+
+// The window backends give the focus to the first control that takes it, and Enter
+// presses a focused push button: the defaults question's first such control must be its
+// default button, "退出", or a real window would reset on Enter whatever the template says.
+TEST_F(MainWindowTest, TheDefaultsQuestionOpensWithTheFocusOnItsDefaultButton) {
+    const platform::DialogTemplate& t = DefaultsQuestionTemplate();
+    const auto first = std::find_if(t.controls.begin(), t.controls.end(), [](const auto& c) {
+        return platform::IsInteractiveKind(c.kind);
+    });
+    ASSERT_NE(first, t.controls.end());
+    EXPECT_EQ(first->kind, platform::ControlKind::DefPushButton);
+    EXPECT_EQ(first->id, IDCANCEL);
+    EXPECT_EQ(first->text, "退出");
+}
+
+// Enter in the main window on the defaults button opens the question, and Enter there
+// leaves the image as it was.
+TEST_F(MainWindowTest, EnterThroughTheDefaultsQuestionLeavesTheImage) {
+    MainWindow w;
+    w.Create();
+    {
+        std::fstream f(kImageFileName, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4700);
+        f.write("\x01\x02", 2);
+    }
+    const auto changed = ReadImage();
+    backend.ExpectModal(DefaultsQuestion::kDialogId, [](platform::Dialog& d) { d.UserOk(); });
+    ASSERT_TRUE(w.UserFocus(kDefaultsButton));
+    w.UserOk();
+    EXPECT_EQ((std::vector<int>{DefaultsQuestion::kDialogId}), backend.ModalLog());
+    EXPECT_EQ(changed, ReadImage());
 }
 
 // A boot job over UDP towards a port where nothing answers: the run keeps resending.

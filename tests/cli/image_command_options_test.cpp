@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "--format and --show-passwords belong to 'export'"},
         Refused{{"write", "--all", "--com", "1", "--show-passwords"},
                 "--format and --show-passwords belong to 'export'"},
-        Refused{{"export", "--yes"}, "--yes belongs to 'defaults'"},
+        Refused{{"export", "--yes"}, "--yes belongs to 'defaults' and 'forget-panel'"},
         Refused{{"export", "--all"}, "job, transport and --timeout options belong to 'write'"}));
 
 }  // namespace

@@ -157,7 +157,9 @@ TEST_P(CliOptionsRefuseTest, GivesTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliOptionsRefuseTest,
     ::testing::Values(
-        Refused{{}, "no command given: write, defaults, verify-dump, diff, export, import-zones or sites"},
+        Refused{{},
+                "no command given: write, defaults, forget-panel, verify-dump, diff, export, "
+                "import-zones or sites"},
         Refused{{"-h=1"}, "unknown option '-h=1'"}, Refused{{"--help=1"}, "--help takes no value"},
         Refused{{"--frob=1", "write"}, "--frob takes no value"},
         Refused{{"write", "--dir"}, "--dir needs a value"},
@@ -205,9 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"defaults"},
                 "defaults resets every parameter of PanelCfgV20.pel to its factory value; add "
                 "--yes to confirm"},
-        Refused{{"verify-dump", "--yes", "a"}, "--yes belongs to 'defaults'"},
+        Refused{{"verify-dump", "--yes", "a"}, "--yes belongs to 'defaults' and 'forget-panel'"},
         Refused{{"erase"},
-                "unknown command 'erase': use write, defaults, verify-dump, diff, "
+                "unknown command 'erase': use write, defaults, forget-panel, verify-dump, diff, "
                 "export, import-zones or sites"}));
 
 TEST(CliOptionsJobs, EachJobPressesItsOwnButton) {

@@ -276,7 +276,10 @@ TEST_F(CliTest, WriteAllOverUdpLeavesThePanelEqualToTheImageAndVerifyDumpAgrees)
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.err, "写完成!\n");
     // Not a terminal: plain status lines, each text once, ending with the run's end.
-    EXPECT_EQ(o.out.find("Writing all parameters over UDP to 127.0.0.1"), 0u) << o.out;
+    // The link's start shows first, as in the window's status.
+    EXPECT_TRUE(o.out.starts_with("IP已启动 本机 127.0.0.1:")) << o.out;
+    EXPECT_NE(o.out.find("\nWriting all parameters over UDP to 127.0.0.1"), std::string::npos)
+        << o.out;
     EXPECT_NE(o.out.find("\n00.0-->100\n"), std::string::npos);
     EXPECT_NE(o.out.find("\n06.0-->50\n"), std::string::npos);
     EXPECT_EQ(o.out.find("\r"), std::string::npos);

@@ -201,6 +201,61 @@ TEST_F(CliRecordTest, ResumeAfterAFinishedWriteHasNothingToDo) {
     EXPECT_EQ(sim->GetCounters().frames, frames);
 }
 
+// The command line says what a write of only what changed relied on, says (without asking)
+// that it writes another panel than the site's, and forgets a panel's record on request,
+// leaving the other panel's record as it was.
+TEST_F(CliRecordTest, ChangedWritesSayWhatTheyReliedOnAndForgetPanelSendsEverythingAgain) {
+    e2e::WritePatternImage();
+    const uint16_t first = StartPanel();
+    ASSERT_EQ(RunCli(Write({"--all"})).exitCode, 0);
+    const std::string firstPanel = "udp 127.0.0.1:" + std::to_string(first);
+
+    const uint64_t frames = sim->GetCounters().frames;
+    const Outcome nothing = RunCli(Write({"--changed"}));
+    EXPECT_EQ(nothing.exitCode, 0) << nothing.err;
+    const std::string said = nothing.out + nothing.err;
+    EXPECT_NE(said.find("主机已是最新，未发送任何数据（依据 "), std::string::npos) << said;
+    EXPECT_EQ(said.find("写完成!"), std::string::npos) << said;
+    EXPECT_EQ(sim->GetCounters().frames, frames);
+
+    // Another panel: the sentence, no question, and the write.
+    auto other = std::make_unique<panelsim::PanelSimServer>();
+    std::string error;
+    const uint16_t otherPort = other->StartUdp("127.0.0.1", 0, &error);
+    ASSERT_NE(otherPort, 0) << error;
+    const std::string otherPanel = "udp 127.0.0.1:" + std::to_string(otherPort);
+    port_ = otherPort;
+    const Outcome elsewhere = RunCli(Write({"--boot"}));
+    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+    EXPECT_NE((elsewhere.out + elsewhere.err)
+                  .find("此站点上次写入的是主机 " + firstPanel + "，本次将写入主机 " +
+                        otherPanel + "。"),
+              std::string::npos)
+        << elsewhere.out << elsewhere.err;
+    EXPECT_EQ(other->GetCounters().stored, 8u);
+    other->Stop();
+    const Bytes otherRecord = e2e::ReadFileBytes("PanelCfgV20.panel");  // the current one now
+
+    // forget-panel names the first panel by its transport: its archived record forgets.
+    EXPECT_EQ(RunCli({"forget-panel"}).exitCode, 2) << "--yes is required";
+    const Outcome forgot = RunCli({"forget-panel", "--yes", "--udp", "127.0.0.1", "--dport",
+                                   std::to_string(first)});
+    EXPECT_EQ(forgot.exitCode, 0) << forgot.err;
+    EXPECT_NE(forgot.out.find("已忘记主机 " + firstPanel), std::string::npos) << forgot.out;
+    EXPECT_EQ(e2e::ReadFileBytes("PanelCfgV20.panel"), otherRecord) << "other panels untouched";
+
+    port_ = first;
+    const uint64_t before = sim->GetCounters().frames;
+    const Outcome all = RunCli(Write({"--changed"}));
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(sim->GetCounters().frames - before,
+              download::PlanFrames(download::AllParameterGroups()).size());
+
+    // Without a transport: the site's own panel (now the first again).
+    EXPECT_EQ(RunCli({"forget-panel", "--yes"}).exitCode, 0);
+    EXPECT_EQ(Record()->KnownCount(0, download::kPanelMemorySize), 0u);
+}
+
 // GBK: 前门 and 后门.
 const Bytes kFrontDoor = {0xC7, 0xB0, 0xC3, 0xC5, 0};
 const Bytes kBackDoor = {0xBA, 0xF3, 0xC3, 0xC5, 0};

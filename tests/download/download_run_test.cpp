@@ -288,7 +288,7 @@ TEST_F(RunTest, StartFailuresUnlockShowTheirMessageAndLeaveNoRun) {
         {"port absent", [](RunTest& t) { t.serial.openResult = false; }, Job::Names,
          "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序"},
         {"udp not started", [](RunTest& t) { t.udp.transport = true; }, Job::BootFile,
-         "请先启动UDP"},
+         "请先按启动IP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

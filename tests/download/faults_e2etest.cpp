@@ -172,7 +172,7 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
     EXPECT_FALSE(dlg->UdpState().udpStarted);
     EXPECT_TRUE(dlg->UdpState().udpTransport);
     ASSERT_TRUE(RunJob(kWriteSelectedButton));
-    EXPECT_EQ(LastBox(), "请先启动UDP");
+    EXPECT_EQ(LastBox(), "请先按启动IP");
     EXPECT_EQ(sim->GetCounters().frames, 3u + kLooks);
 }
 

@@ -317,7 +317,7 @@ class UdpTransportTest : public ::testing::Test {
 };
 
 TEST_F(UdpTransportTest, OnlyAStartedLinkOpensAndARunLeavesItStarted) {
-    EXPECT_EQ(transport_.Open(1), "请先启动UDP");
+    EXPECT_EQ(transport_.Open(1), "请先按启动IP");
     Start();
     EXPECT_EQ(transport_.Open(1), "");
     transport_.Close();

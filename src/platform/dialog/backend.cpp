@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/system/folders.h"
+
 namespace platform {
 
 namespace {
@@ -14,6 +16,13 @@ Backend& CurrentBackend() {
 }
 
 void InstallBackend(Backend* backend) { installed = backend; }
+
+std::string Backend::ChooseSaveFile(Dialog* owner, const std::string& title,
+                                    const std::string& startDir, const std::string& suggestedName,
+                                    const std::string&) {
+    const std::string folder = ChooseFolder(owner, title, startDir);
+    return folder.empty() ? std::string() : folders::Join(folder, suggestedName);
+}
 
 bool HasBackend() { return installed != nullptr; }
 

@@ -41,6 +41,13 @@ class Backend {
                                    const std::string& startDir, const std::string& pattern) {
         return {};
     }
+    // Where to save a new file: the chooser opens in startDir with suggestedName filled in;
+    // the path picked, or empty when they cancel. A backend without a save chooser of its
+    // own asks for the folder and keeps the suggested name.
+    virtual std::string ChooseSaveFile(Dialog* owner, const std::string& title,
+                                       const std::string& startDir,
+                                       const std::string& suggestedName,
+                                       const std::string& pattern);
 
     // Whether to save changes first, with the buttons "保存", "不保存" and "取消". A backend
     // without a box of its own for it asks yes/no: yes saves, no discards.

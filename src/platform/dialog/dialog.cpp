@@ -333,6 +333,12 @@ std::string Dialog::ChooseFile(std::string_view title, const std::string& startD
     return CurrentBackend().ChooseFile(this, std::string(title), startDir, pattern);
 }
 
+std::string Dialog::ChooseSaveFile(std::string_view title, const std::string& startDir,
+                                   const std::string& suggestedName, const std::string& pattern) {
+    return CurrentBackend().ChooseSaveFile(this, std::string(title), startDir, suggestedName,
+                                           pattern);
+}
+
 SaveAnswer Dialog::AskSaveChanges(std::string_view text) {
     return CurrentBackend().AskSaveChanges(this, std::string(text));
 }

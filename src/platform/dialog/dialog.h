@@ -147,6 +147,9 @@ class Dialog {
     std::string ChooseFolder(std::string_view title, const std::string& startDir);
     std::string ChooseFile(std::string_view title, const std::string& startDir,
                            const std::string& pattern);
+    // Where to save a new file, offering suggestedName in startDir; empty when cancelled.
+    std::string ChooseSaveFile(std::string_view title, const std::string& startDir,
+                               const std::string& suggestedName, const std::string& pattern);
     // Modal question with the buttons "保存", "不保存" and "取消". Closing the box any
     // other way answers "取消".
     SaveAnswer AskSaveChanges(std::string_view text);

@@ -193,7 +193,7 @@ bool HeadlessBackend::AskYesNo(Dialog* owner, const std::string& text) {
 
 std::string HeadlessBackend::ChooseFolder(Dialog* owner, const std::string& title,
                                          const std::string& startDir) {
-    choosers_.push_back({true, title, startDir});
+    choosers_.push_back({true, title, startDir, {}, {}, false});
     if (folders_.empty()) return {};
     std::string path = std::move(folders_.front());
     folders_.pop_front();
@@ -202,7 +202,18 @@ std::string HeadlessBackend::ChooseFolder(Dialog* owner, const std::string& titl
 
 std::string HeadlessBackend::ChooseFile(Dialog* owner, const std::string& title,
                                        const std::string& startDir, const std::string& pattern) {
-    choosers_.push_back({false, title, startDir});
+    choosers_.push_back({false, title, startDir, pattern, {}, false});
+    if (files_.empty()) return {};
+    std::string path = std::move(files_.front());
+    files_.pop_front();
+    return path;
+}
+
+std::string HeadlessBackend::ChooseSaveFile(Dialog* owner, const std::string& title,
+                                           const std::string& startDir,
+                                           const std::string& suggestedName,
+                                           const std::string& pattern) {
+    choosers_.push_back({false, title, startDir, pattern, suggestedName, true});
     if (files_.empty()) return {};
     std::string path = std::move(files_.front());
     files_.pop_front();

@@ -107,12 +107,19 @@ class HeadlessBackend : public Backend {
                              const std::string& startDir) override;
     std::string ChooseFile(Dialog* owner, const std::string& title, const std::string& startDir,
                            const std::string& pattern) override;
+    // The save chooser answers from the file answers, as the system's file dialog would.
+    std::string ChooseSaveFile(Dialog* owner, const std::string& title,
+                               const std::string& startDir, const std::string& suggestedName,
+                               const std::string& pattern) override;
     void ExpectFolder(std::string path) { folders_.push_back(std::move(path)); }
     void ExpectFile(std::string path) { files_.push_back(std::move(path)); }
     struct Chooser {
         bool folder;
         std::string title;
         std::string startDir;
+        std::string pattern;        // file choosers: the names offered
+        std::string suggestedName;  // save choosers: the name filled in
+        bool save = false;
     };
     const std::vector<Chooser>& Choosers() const { return choosers_; }
     // Every question whether to save changes, in order, and the answers to the next ones.

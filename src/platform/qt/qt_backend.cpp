@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -248,6 +249,20 @@ std::string QtBackend::ChooseFile(Dialog* owner, const std::string& title,
     const QString chosen = QFileDialog::getOpenFileName(ownerView, QString::fromStdString(title),
                                                         QString::fromStdString(startDir),
                                                         QString::fromStdString(pattern));
+    return chosen.toStdString();
+}
+
+std::string QtBackend::ChooseSaveFile(Dialog* owner, const std::string& title,
+                                      const std::string& startDir, const std::string& suggestedName,
+                                      const std::string& pattern) {
+    if (chooserAnswer) return chooserAnswer(false, title);
+    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    std::optional<QtDialogView::BusyScope> busy;
+    if (ownerView) busy.emplace(*ownerView);
+    const QString suggested = QDir(QString::fromStdString(startDir))
+                                  .filePath(QString::fromStdString(suggestedName));
+    const QString chosen = QFileDialog::getSaveFileName(
+        ownerView, QString::fromStdString(title), suggested, QString::fromStdString(pattern));
     return chosen.toStdString();
 }
 

@@ -104,6 +104,9 @@ class QtBackend : public Backend {
                              const std::string& startDir) override;
     std::string ChooseFile(Dialog* owner, const std::string& title, const std::string& startDir,
                            const std::string& pattern) override;
+    std::string ChooseSaveFile(Dialog* owner, const std::string& title, const std::string& startDir,
+                               const std::string& suggestedName,
+                               const std::string& pattern) override;
     SaveAnswer AskSaveChanges(Dialog* owner, const std::string& text) override;
 
     // The part of the screen windows are fitted into (the screen less its panels): a

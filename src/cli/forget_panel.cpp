@@ -1,0 +1,33 @@
+#include "cli/forget_panel.h"
+
+#include <cstdio>
+
+#include "app/record_actions.h"
+#include "link/serial_port.h"
+#include "model/text_rules.h"
+
+namespace cli {
+
+// The names a run's line gives its panel (the UDP and serial transports' PanelName).
+std::string PanelOfOptions(const Options& o) {
+    if (o.com) return "serial " + panel_link::SerialPort::DeviceName(*o.com);
+    if (o.portDevice) return "serial " + *o.portDevice;
+    if (!o.deviceIp || !o.destinationPort) return {};
+    const auto octets = model::ParseIpv4Text(*o.deviceIp);
+    const std::string address = octets ? model::FormatIpv4(*octets) : *o.deviceIp;
+    return "udp " + address + ":" + std::to_string(model::ParsePortText(*o.destinationPort));
+}
+
+int RunForgetPanel(const Options& o) {
+    const app::RecordActions records;
+    std::string panel = PanelOfOptions(o);
+    if (panel.empty()) panel = records.SitePanelName();
+    if (panel.empty()) return Fail(app::kNoRecordMessage);
+    const download::ForgetResult result = records.ForgetPanel(panel);
+    const std::string said = app::ForgetPanelMessage(panel, result);
+    if (result != download::ForgetResult::Forgotten) return Fail(said);
+    std::printf("%s\n", said.c_str());
+    return kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,418 @@
+// The site as the unit of work, against the simulated panel: a switch of site refreshes
+// everything the window shows of a site, the site's record names the panel the window
+// reaches, a write into another panel asks first, a write that relied on the record says
+// so, the record of a panel can be forgotten, and a start that is refused says why in the
+// status.
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/compare_dialog.h"
+#include "app/item_boxes.h"
+#include "app/record_actions.h"
+#include "app/record_controls.h"
+#include "app/site.h"
+#include "app/write_progress.h"
+#include "download/e2e_fixture.h"
+#include "download/frame_plan.h"
+#include "download/panel_record.h"
+#include "link/scoped_env.h"
+#include "link/trace_transport.h"
+#include "model/factory_defaults.h"
+
+using namespace model;
+using namespace panel_link;
+using namespace download;
+
+namespace {
+
+using e2e::Bytes;
+using e2e::kDoneBox;
+namespace fs = std::filesystem;
+using namespace app::mainwin;
+
+std::vector<int> AllItems() {
+    std::vector<int> all;
+    for (const app::ItemBox& box : app::kItemBoxes) all.push_back(box.controlId);
+    return all;
+}
+
+// Every frame "写所有配置" sends, as the run cuts them.
+size_t AllParameterFrames() { return PlanFrames(AllParameterGroups()).size(); }
+
+class SitePanelWindowTest : public e2e::MainWindowE2e {
+  protected:
+    std::string Here() const { return fs::current_path().string(); }
+    std::string PanelName(uint16_t port) const { return "udp 127.0.0.1:" + std::to_string(port); }
+
+    // A folder beside the working one holding a factory image.
+    std::string MakeSite(const std::string& name) {
+        const fs::path folder = fs::current_path() / name;
+        fs::create_directories(folder);
+        EXPECT_EQ(ImageStatus::Ok, CreateImageIfMissing((folder / kImageFileName).string()));
+        return fs::weakly_canonical(folder).string();
+    }
+    // A record in folder of one finished write to panel, from sourcePort, knowing nothing.
+    static void RecordWrite(const std::string& folder, const std::string& panel,
+                            uint16_t sourcePort) {
+        PanelRecord r;
+        ASSERT_TRUE(r.OpenForPanel((fs::path(folder) / "PanelCfgV20.panel").string(), panel));
+        WriteEntry e;
+        e.startMs = 1700000000000;
+        e.link = panel;
+        e.sourcePort = sourcePort;
+        r.BeginWrite(e);
+        r.EndWrite(WriteOutcome::Done, 1700000001000);
+    }
+    std::vector<int> Marked() const {
+        std::vector<int> marked;
+        int i = 0;
+        for (const app::ItemBox& box : app::kItemBoxes) {
+            if (!dlg->GetWindowText(kChangedMarkFirst + i++).empty())
+                marked.push_back(box.controlId);
+        }
+        return marked;
+    }
+    static void Alter(uint32_t address) {
+        Bytes image = e2e::ReadFileBytes(kImageFileName);
+        image[address] ^= 0x5A;
+        e2e::WriteFileBytes(kImageFileName, image);
+    }
+    // The end of the last write of the site's record that sent data, as the words show it.
+    static std::string LastDataWriteTime() {
+        PanelRecord r;
+        EXPECT_TRUE(r.Load("PanelCfgV20.panel"));
+        for (auto w = r.Writes().rbegin(); w != r.Writes().rend(); ++w) {
+            if (w->framesAccepted > 0) return TraceTimestamp(w->endMs).substr(0, 19);
+        }
+        return "";
+    }
+    std::string CompareSummary() {
+        std::string summary;
+        backend->ExpectModal(app::CompareDialog::kDialogId, [&](platform::Dialog& d) {
+            summary = d.GetWindowText(app::compare_ids::kSummaryLabel);
+        });
+        EXPECT_TRUE(dlg->UserClick(kCompareButton));
+        return summary;
+    }
+    // Everything the window derives from the site it is on.
+    void ExpectShowing(const std::string& site, const std::vector<int>& marked,
+                       const std::string& recordLabel, const std::string& compareSummary) {
+        // compareSummary: how the comparison with the site's own record begins.
+        EXPECT_EQ(app::CurrentSite(), site);
+        EXPECT_EQ(dlg->Caption(), app::SiteCaption(dlg->Template().caption, site));
+        EXPECT_EQ(Marked(), marked);
+        EXPECT_EQ(dlg->GetWindowText(kRecordLabel), recordLabel);
+        const app::ProgressFigures cleared = app::StartFigures();
+        EXPECT_EQ(dlg->GetProgressPos(kProgressBar), cleared.position);
+        EXPECT_EQ(dlg->GetWindowText(kElapsedLabel), cleared.elapsed);
+        EXPECT_EQ(dlg->GetWindowText(kLeftLabel), cleared.left);
+        EXPECT_EQ(Status(), "");
+        const std::string summary = CompareSummary();
+        EXPECT_TRUE(summary.starts_with(compareSummary)) << summary;
+        ASSERT_TRUE(dlg->UserClick(kReportButton));  // no answer scripted: cancelled
+        ASSERT_FALSE(backend->Choosers().empty());
+        const auto& chooser = backend->Choosers().back();
+        EXPECT_TRUE(chooser.save);
+        EXPECT_EQ(chooser.startDir, site);
+        EXPECT_EQ(chooser.suggestedName, app::DatedReportFileName(app::TodayText()));
+        if (dlg->GetCheck(kTraceCheck)) {
+            EXPECT_EQ(dlg->Records().TracePath(), (fs::path(site) / app::kTraceFileName).string());
+        }
+    }
+    void SwitchByRecentBox(const std::string& site) {
+        const int count = dlg->GetCount(kRecentSitesBox);
+        for (int i = 0; i < count; ++i) {
+            if (dlg->GetItemText(kRecentSitesBox, i) == site) {
+                ASSERT_TRUE(dlg->UserSelect(kRecentSitesBox, i));
+                return;
+            }
+        }
+        FAIL() << site << " is not among the recent sites";
+    }
+    uint16_t StartSecondPanel() {
+        second = std::make_unique<panelsim::PanelSimServer>();
+        std::string error;
+        const uint16_t port = second->StartUdp("127.0.0.1", 0, &error);
+        EXPECT_NE(port, 0) << error;
+        return port;
+    }
+    void MoveLinkTo(uint16_t port) {
+        ASSERT_TRUE(dlg->UserType(kDestinationPortEdit, std::to_string(port)));
+        ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
+        ASSERT_TRUE(dlg->UdpState().udpStarted) << LastBox();
+    }
+    void TearDown() override {
+        MainWindowE2e::TearDown();
+        if (second) second->Stop();
+    }
+
+    std::unique_ptr<panelsim::PanelSimServer> second;
+};
+
+TEST_F(SitePanelWindowTest, SwitchingSiteRefreshesEverythingTheWindowShowsOfIt) {
+    e2e::WritePatternImage();
+    const std::string a = fs::weakly_canonical(Here()).string();
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    StartUdpLink(port);
+    ASSERT_TRUE(dlg->UserClick(kTraceCheck));
+    ASSERT_TRUE(RunJob(kWriteAllButton));
+    ASSERT_EQ(LastBox(), kDoneBox);
+    ASSERT_TRUE(Marked().empty());
+    ASSERT_NE(Status(), "");
+    ASSERT_NE(dlg->GetProgressPos(kProgressBar), app::StartFigures().position);
+    const auto traceOfA = fs::file_size(fs::path(a) / app::kTraceFileName);
+
+    const std::string b = MakeSite("b");
+    backend->ExpectFolder(b);
+    ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
+    ExpectShowing(b, AllItems(), "主机: 未写入过", app::kNoRecordMessage);
+    // A site never written keeps the fields, and the link they started.
+    EXPECT_TRUE(dlg->GetCheck(kIpRadio));
+    EXPECT_EQ(dlg->GetWindowText(kDestinationPortEdit), std::to_string(port));
+    EXPECT_TRUE(dlg->UdpState().udpStarted);
+
+    // The trace of B's run goes into B's file; A's stays as it was.
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    ASSERT_EQ(LastBox(), kDoneBox);
+    EXPECT_EQ(fs::file_size(fs::path(a) / app::kTraceFileName), traceOfA);
+    EXPECT_GT(fs::file_size(fs::path(b) / app::kTraceFileName), 0u);
+
+    SwitchByRecentBox(a);
+    ExpectShowing(a, {}, "主机: " + PanelName(port), app::kSameAsRecordText);
+    SwitchByRecentBox(b);
+    ExpectShowing(b, AllItems(), "主机: " + PanelName(port), "共 ");
+}
+
+TEST_F(SitePanelWindowTest, TheSitesPanelChoosesTheTransportAndAnUnwrittenSiteKeepsIt) {
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    StartUdpLink(port);
+    const std::string udpSite = MakeSite("udp-site");
+    RecordWrite(udpSite, "udp 10.0.0.77:4100", 4200);
+    const std::string serialSite = MakeSite("serial-site");
+    RecordWrite(serialSite, "serial /dev/ttyUSB7", 0);
+    const std::string newSite = MakeSite("new-site");
+
+    backend->ExpectFolder(udpSite);
+    ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
+    EXPECT_TRUE(dlg->GetCheck(kIpRadio));
+    EXPECT_FALSE(dlg->GetCheck(kSerialRadio));
+    EXPECT_EQ(dlg->GetWindowText(kDeviceIpEdit), "10.0.0.77");
+    EXPECT_EQ(dlg->GetWindowText(kDestinationPortEdit), "4100");
+    EXPECT_EQ(dlg->GetWindowText(kSourcePortEdit), "4200");
+    EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
+    // The link still went to the first site's panel: the site's own needs 启动IP.
+    EXPECT_FALSE(dlg->UdpState().udpStarted);
+    const uint64_t frames = sim->GetCounters().frames;
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    EXPECT_EQ(LastBox(), "请先按启动IP");
+    EXPECT_EQ(Status(), "请先按启动IP");
+    EXPECT_EQ(sim->GetCounters().frames, frames);
+
+    // A serial panel: the line, not the device, which is this PC's.
+    const std::string port1 = dlg->GetWindowText(kComPortBox);
+    backend->ExpectFolder(serialSite);
+    ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
+    EXPECT_TRUE(dlg->GetCheck(kSerialRadio));
+    EXPECT_FALSE(dlg->GetCheck(kIpRadio));
+    EXPECT_EQ(dlg->GetWindowText(kComPortBox), port1);
+    EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
+
+    backend->ExpectFolder(newSite);
+    ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
+    EXPECT_TRUE(dlg->GetCheck(kSerialRadio));
+    EXPECT_EQ(dlg->GetWindowText(kDeviceIpEdit), "10.0.0.77");
+    EXPECT_EQ(dlg->GetWindowText(kDestinationPortEdit), "4100");
+    EXPECT_EQ(dlg->GetWindowText(kSourcePortEdit), "4200");
+}
+
+// A link open to the site's own panel stays open across the switch.
+TEST_F(SitePanelWindowTest, ALinkToTheSitesOwnPanelStaysOpen) {
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    StartUdpLink(port);
+    const std::string same = MakeSite("same");
+    RecordWrite(same, PanelName(port), 0);
+    backend->ExpectFolder(same);
+    ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
+    EXPECT_TRUE(dlg->UdpState().udpStarted);
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    EXPECT_EQ(LastBox(), kDoneBox);
+    EXPECT_TRUE(backend->Questions().empty());
+}
+
+TEST_F(SitePanelWindowTest, AWriteIntoAnotherPanelAsksFirstAndNoSendsNothing) {
+    const uint16_t first = StartPanelUdp();
+    const uint16_t other = StartSecondPanel();
+    OpenWindow();
+    StartUdpLink(first);
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    ASSERT_EQ(LastBox(), kDoneBox);
+    MoveLinkTo(other);
+
+    const size_t boxes = Boxes().size();
+    backend->ExpectAnswer(false);
+    ASSERT_TRUE(dlg->UserClick(kWriteBootButton));
+    const std::string question = app::AnotherPanelQuestion(PanelName(first), PanelName(other));
+    EXPECT_EQ(question,
+              "此站点上次写入的是主机 " + PanelName(first) + "，本次将写入主机 " +
+                  PanelName(other) + "。确定要写入吗？");
+    ASSERT_EQ(backend->Questions(), std::vector<std::string>{question});
+    EXPECT_FALSE(dlg->WriteInProgress());
+    EXPECT_EQ(Boxes().size(), boxes);
+    EXPECT_EQ(Status(), "");
+    backend->Headless().Advance(2000);
+    EXPECT_EQ(second->GetCounters().frames, 0u);
+
+    backend->ExpectAnswer(true);
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    EXPECT_EQ(LastBox(), kDoneBox);
+    EXPECT_EQ(second->GetCounters().stored, 8u);
+    EXPECT_EQ(dlg->GetWindowText(kRecordLabel), "主机: " + PanelName(other));
+    PanelRecord kept;
+    EXPECT_TRUE(kept.Load(PanelRecord::ArchivePath("PanelCfgV20.panel", PanelName(first))))
+        << "the first panel's record is kept as it was";
+
+    // Told instead of asked (the command line): the sentence, and the write goes on.
+    dlg->AskBeforeAnotherPanel(false);
+    MoveLinkTo(first);
+    ASSERT_TRUE(dlg->UserClick(kWriteBootButton));
+    ASSERT_TRUE(Drive([&] { return !dlg->WriteInProgress() && LastBox() == kDoneBox; }));
+    EXPECT_EQ(backend->Questions().size(), 2u);
+    ASSERT_GE(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[Boxes().size() - 2],
+              app::AnotherPanelSentence(PanelName(other), PanelName(first)));
+    EXPECT_EQ(LastBox(), kDoneBox);
+    EXPECT_EQ(sim->GetCounters().stored, 16u);
+}
+
+TEST_F(SitePanelWindowTest, AWriteOfOnlyWhatChangedSaysWhatItSentAndReliedOn) {
+    e2e::WritePatternImage();
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    StartUdpLink(port);
+    ASSERT_TRUE(RunJob(kWriteAllButton));
+    ASSERT_EQ(LastBox(), kDoneBox);
+    const std::string written = LastDataWriteTime();
+    ASSERT_TRUE(dlg->UserClick(kChangedOnlyCheck));
+
+    const uint64_t frames = sim->GetCounters().frames;
+    ASSERT_TRUE(RunJob(kWriteAllButton));
+    const std::string upToDate =
+        "主机已是最新，未发送任何数据（依据 " + written + " 的写入记录）。";
+    EXPECT_EQ(LastBox(), upToDate);
+    EXPECT_EQ(Status(), upToDate);
+    EXPECT_EQ(std::count(Boxes().begin(), Boxes().end(), kDoneBox), 1) << "only the first run's";
+    EXPECT_EQ(sim->GetCounters().frames, frames);
+
+    Alter(15000 + 16 * 77);  // one zone name
+    ASSERT_TRUE(dlg->GetCheck(kChangedOnlyCheck)) << "the setting stays for the next write";
+    ASSERT_TRUE(RunJob(kWriteAllButton));
+    EXPECT_EQ(LastBox(), "写完成!\n已发送 1 帧；依据 " + written + " 的写入记录，主机已有其余 " +
+                             std::to_string(AllParameterFrames() - 1) + " 帧，未重发。");
+    EXPECT_EQ(Status(), "写完毕! 发送 1 帧，主机已有 " +
+                            std::to_string(AllParameterFrames() - 1) + " 帧");
+    EXPECT_EQ(sim->GetCounters().frames, frames + 1);
+
+    // A whole write says what it always said.
+    ASSERT_TRUE(dlg->UserClick(kChangedOnlyCheck));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    EXPECT_EQ(LastBox(), kDoneBox);
+    EXPECT_EQ(Status(), "写完毕!");
+}
+
+TEST_F(SitePanelWindowTest, ForgettingThePanelsRecordSendsEverythingAndLeavesOtherPanels) {
+    e2e::WritePatternImage();
+    const uint16_t first = StartPanelUdp();
+    const uint16_t other = StartSecondPanel();
+    OpenWindow();
+    StartUdpLink(other);
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    MoveLinkTo(first);
+    backend->ExpectAnswer(true);  // another panel than the record's
+    ASSERT_TRUE(RunJob(kWriteAllButton));
+    ASSERT_EQ(LastBox(), kDoneBox);
+    const std::string archive = PanelRecord::ArchivePath("PanelCfgV20.panel", PanelName(other));
+    const Bytes otherRecord = e2e::ReadFileBytes(archive);
+    ASSERT_FALSE(otherRecord.empty());
+    ASSERT_TRUE(Marked().empty());
+
+    const std::string question = app::ForgetPanelQuestion(PanelName(first));
+    backend->ExpectAnswer(false);
+    ASSERT_TRUE(dlg->UserClick(kForgetPanelButton));
+    EXPECT_EQ(backend->Questions().back(), question);
+    EXPECT_TRUE(Marked().empty()) << "否 forgets nothing";
+
+    backend->ExpectAnswer(true);
+    ASSERT_TRUE(dlg->UserClick(kForgetPanelButton));
+    EXPECT_EQ(LastBox(), app::ForgetPanelMessage(PanelName(first), ForgetResult::Forgotten));
+    EXPECT_EQ(Marked(), AllItems());
+    EXPECT_EQ(dlg->GetWindowText(kRecordLabel), "主机: " + PanelName(first))
+        << "the site still knows its panel";
+    EXPECT_EQ(e2e::ReadFileBytes(archive), otherRecord);
+
+    ASSERT_TRUE(dlg->UserClick(kChangedOnlyCheck));
+    const uint64_t frames = sim->GetCounters().frames;
+    ASSERT_TRUE(RunJob(kWriteAllButton));
+    EXPECT_EQ(sim->GetCounters().frames - frames, AllParameterFrames());
+    EXPECT_TRUE(LastBox().starts_with(kDoneBox)) << LastBox();
+}
+
+// Each refused start replaces what the run before left in the status.
+TEST_F(SitePanelWindowTest, ARefusedStartSaysWhyInTheStatus) {
+    ScopedEnv com1("PANEL_COM1", (fs::current_path() / "no-such-port").string());
+    OpenWindow();
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"UDP not started",
+         [&] {
+             ASSERT_TRUE(dlg->UserClick(kIpRadio));
+             ASSERT_TRUE(dlg->UserClick(kWriteBootButton));
+         },
+         "请先按启动IP"},
+        {"the port missing",
+         [&] {
+             ASSERT_TRUE(dlg->UserClick(kSerialRadio));
+             ASSERT_TRUE(dlg->UserClick(kWriteBootButton));
+         },
+         "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序"},
+        {"nothing ticked", [&] { ASSERT_TRUE(dlg->UserClick(kWriteSelectedButton)); },
+         "请选择需要写入的配置项!"},
+        {"no voice file, none chosen", [&] { ASSERT_TRUE(dlg->UserClick(kWriteVoiceButton)); },
+         ""},
+        {"nothing to resume", [&] { ASSERT_TRUE(dlg->UserClick(kResumeButton)); },
+         app::kNoRecordMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg->SetWindowText(kStatusEdit, "写完毕!");  // what a run before left
+        c.press();
+        ASSERT_TRUE(Drive([&] { return !dlg->WriteInProgress(); }));
+        EXPECT_EQ(Status(), c.status);
+    }
+}
+
+TEST_F(SitePanelWindowTest, StartingTheLinkShowsItIsOpen) {
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    StartUdpLink(port);
+    const std::string status = Status();
+    const std::string head = "IP已启动 本机 " + dlg->UdpState().localAddressText + ":";
+    ASSERT_TRUE(status.starts_with(head)) << status;
+    const std::string localPort = status.substr(head.size());
+    ASSERT_FALSE(localPort.empty());
+    EXPECT_EQ(localPort.find_first_not_of("0123456789"), std::string::npos) << localPort;
+    EXPECT_GT(std::stoi(localPort), 0) << "the port the system chose for source port 0";
+}
+
+}  // namespace
