@@ -12,17 +12,35 @@ using namespace model;
 
 namespace cli {
 
+namespace {
+
+std::string SideRefusal(SideProblem problem, const std::string& path) {
+    switch (problem) {
+        case SideProblem::Empty:
+            return "'" + path + "' is empty: not an image";
+        case SideProblem::DamagedRecord:
+            return "'" + path + "' is a damaged or cut-off panel record";
+        case SideProblem::None:
+        case SideProblem::Unreadable:
+            break;
+    }
+    return "cannot read an image at '" + path + "'";
+}
+
+}  // namespace
+
 int RunDiff(const std::string& before, const std::string& after) {
-    const auto a = ReadDiffSide(before);
-    const auto b = ReadDiffSide(after);
-    for (const auto* side : {&before, &after}) {
-        if (!(side == &before ? a : b)) {
-            std::fprintf(stderr, "%s: diff: cannot read an image at '%s'\n", kProgram,
-                         side->c_str());
+    const SideRead a = ReadDiffSide(before);
+    const SideRead b = ReadDiffSide(after);
+    for (const auto* path : {&before, &after}) {
+        const SideRead& side = path == &before ? a : b;
+        if (!side.side) {
+            std::fprintf(stderr, "%s: diff: %s\n", kProgram,
+                         SideRefusal(side.problem, *path).c_str());
             return kExitUsage;
         }
     }
-    const std::vector<std::string> lines = DiffSides(*a, *b);
+    const std::vector<std::string> lines = DiffSides(*a.side, *b.side);
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     return lines.empty() ? kExitOk : kExitFailed;
 }
