@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "app/version.h"
 #include "documents/diff.h"
 #include "documents/report.h"
 #include "documents/zone_table.h"
+#include "download/panel_record.h"
+#include "link/trace_transport.h"
 #include "model/config_image.h"
 
 using namespace documents;
@@ -46,12 +49,19 @@ int RunDiff(const std::string& before, const std::string& after) {
 }
 
 int RunExport(Format format, bool showPasswords) {
-    const auto bytes = ReadImageOrSite(".");
+    const auto bytes = ReadImageOrSite(kImageFileName);
     if (!bytes) return Fail(std::string("cannot read ") + kImageFileName);
     const ImageView image(*bytes);
-    const std::string out = format == Format::Csv    ? ExportCsv(image)
-                            : format == Format::Json ? ExportJson(image, showPasswords)
-                                                     : ExportText(image, showPasswords);
+    std::string out;
+    if (format == Format::Csv) {
+        out = ExportCsv(image);
+    } else if (format == Format::Json) {
+        out = ExportJson(image, showPasswords);
+    } else {
+        const ReportSource source{kImageFileName, download::PanelRecord::PathBeside(kImageFileName),
+                                  app::kVersion, panel_link::WallClockMs(), showPasswords};
+        out = MakeReport(source, ReportFormat::Text).value_or("");
+    }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return kExitOk;
 }

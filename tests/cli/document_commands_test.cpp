@@ -133,9 +133,9 @@ TEST(ImportZonesCommandTest, RefusedFileListsEveryErrorAndWritesNothing) {
     testing::internal::CaptureStderr();
     const int code = RunImportZones("zones.csv");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "zones.csv: line 2: unknown link1 device 'x9'\n"
-              "zones.csv: line 3: unknown type '无此类型'\n"
-              "panelcfg-cli: nothing imported: 2 errors\n");
+              "zones.csv: 第 2 行第 5 列（link1 device）：联动1 设备“x9”不是可选的一项\n"
+              "zones.csv: 第 3 行第 4 列（type）：类型“无此类型”不是可选的一项\n"
+              "panelcfg-cli: 未导入任何数据：共 2 处错误\n");
     EXPECT_EQ(code, kExitFailed);
     EXPECT_EQ(testsupport::ReadBytes(kImageFileName), FactoryImage());
 }
