@@ -28,7 +28,7 @@
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "panelsim/server.h"
-#include "platform/datagram_socket.h"
+#include "platform/system/datagram_socket.h"
 #include "platform/headless/headless_backend.h"
 
 using namespace model;

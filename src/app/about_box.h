@@ -1,8 +1,8 @@
 #pragma once
 // The About box, opened from the main window's system menu.
 
-#include "platform/dialog.h"
-#include "platform/dialog_template.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_template.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/site.h"
-#include "platform/backend.h"
-#include "platform/process.h"
+#include "platform/dialog/backend.h"
+#include "platform/system/process.h"
 
 namespace app {
 

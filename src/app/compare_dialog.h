@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "documents/diff.h"
-#include "platform/dialog.h"
-#include "platform/dialog_template.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_template.h"
 
 namespace app {
 

@@ -2,8 +2,8 @@
 // The question before every parameter of the image goes back to its factory value:
 // "确认" (IDOK) resets, "退出" (IDCANCEL) and the close box leave the image alone.
 
-#include "platform/dialog.h"
-#include "platform/dialog_template.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_template.h"
 
 namespace app {
 

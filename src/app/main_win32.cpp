@@ -20,7 +20,7 @@
 #include "editors/phone_report_editor.h"
 #include "editors/printer_editor.h"
 #include "editors/system_editor.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_text.h"
 

@@ -18,9 +18,9 @@
 #include "link/udp_transport.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
-#include "platform/backend.h"
-#include "platform/event_loop.h"
-#include "platform/serial_ports.h"
+#include "platform/dialog/backend.h"
+#include "platform/system/event_loop.h"
+#include "platform/system/serial_ports.h"
 
 using namespace model;
 using namespace panel_link;

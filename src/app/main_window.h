@@ -9,9 +9,9 @@
 
 #include "app/settings.h"
 #include "download/download_run.h"
-#include "platform/dialog.h"
-#include "platform/dialog_template.h"
-#include "platform/serial_ports.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_template.h"
+#include "platform/system/serial_ports.h"
 
 namespace panel_link {
 struct UdpLinkState;

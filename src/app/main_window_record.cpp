@@ -11,7 +11,7 @@
 #include "app/record_actions.h"
 #include "app/record_controls.h"
 #include "documents/zone_table.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace app {
 

@@ -11,8 +11,8 @@
 #include "download/download_group.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
-#include "platform/backend.h"
-#include "platform/folders.h"
+#include "platform/dialog/backend.h"
+#include "platform/system/folders.h"
 
 using namespace model;
 using namespace panel_link;

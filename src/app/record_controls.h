@@ -2,7 +2,7 @@
 // The main window's controls for the panel record, appended to its template: the
 // "已修改" markers under the item boxes and a band below everything else.
 
-#include "platform/dialog_template.h"
+#include "platform/dialog/dialog_template.h"
 
 namespace app {
 

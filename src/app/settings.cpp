@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 namespace app {
 

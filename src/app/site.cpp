@@ -2,8 +2,8 @@
 
 #include "download/download_group.h"
 #include "model/config_image.h"
-#include "platform/folders.h"
-#include "platform/process.h"
+#include "platform/system/folders.h"
+#include "platform/system/process.h"
 
 using namespace model;
 using namespace download;

@@ -8,7 +8,7 @@
 #include "download/download_group.h"
 #include "model/config_image.h"
 #include "model/param_map.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 using namespace model;
 using namespace download;

@@ -13,7 +13,7 @@
 #include "cli/dump_check.h"
 #include "cli/options.h"
 #include "cli/session.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 using namespace cli;
 namespace process = platform::process;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 namespace app {
 class MainWindow;

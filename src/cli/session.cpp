@@ -12,7 +12,7 @@
 #include "link/serial_port.h"
 #include "link/udp_channel.h"
 #include "model/config_image.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 using namespace app;
 using namespace model;

@@ -4,7 +4,7 @@
 
 #include "documents/param_text.h"
 #include "model/config_image.h"
-#include "platform/direct_file.h"
+#include "platform/system/direct_file.h"
 
 using namespace model;
 

@@ -7,8 +7,8 @@
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
-#include "platform/file.h"
-#include "platform/folders.h"
+#include "platform/system/file.h"
+#include "platform/system/folders.h"
 
 using namespace model;
 

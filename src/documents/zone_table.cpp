@@ -9,7 +9,7 @@
 #include "model/config_image.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
-#include "platform/gbk.h"
+#include "platform/system/gbk.h"
 
 using namespace model;
 

@@ -17,7 +17,7 @@
 #include "link/download_frame.h"
 #include "link/transport.h"
 #include "model/config_image.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 namespace download {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "download/download_group.h"
-#include "platform/direct_file.h"
+#include "platform/system/direct_file.h"
 
 namespace download {
 

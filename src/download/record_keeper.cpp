@@ -3,7 +3,7 @@
 #include "download/download_run.h"
 #include "link/frame_view.h"
 #include "model/config_image.h"
-#include "platform/direct_file.h"
+#include "platform/system/direct_file.h"
 
 namespace download {
 

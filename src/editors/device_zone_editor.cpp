@@ -14,7 +14,7 @@
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
-#include "platform/gbk.h"
+#include "platform/system/gbk.h"
 
 using namespace model;
 

@@ -12,8 +12,8 @@
 #include "editors/device_zone_editor_ids.h"
 #include "editors/editor_dialog.h"
 #include "editors/fields.h"
-#include "platform/dialog.h"
-#include "platform/dialog_template.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_template.h"
 
 namespace model {
 class ConfigImage;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/dialog_template.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_template.h"
 
 namespace editors {
 

@@ -7,8 +7,8 @@
 #include "editors/editor_dialog.h"
 #include "editors/fields.h"
 #include "editors/printer_editor_ids.h"
-#include "platform/dialog.h"
-#include "platform/dialog_template.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialog_template.h"
 
 namespace editors {
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "link/download_frame.h"
-#include "platform/event_loop.h"
+#include "platform/system/event_loop.h"
 
 namespace panel_link {
 

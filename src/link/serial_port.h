@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_device.h"
+#include "platform/system/serial_device.h"
 
 namespace platform {
 class EventLoop;

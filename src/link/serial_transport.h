@@ -6,7 +6,7 @@
 #include <string>
 
 #include "link/transport.h"
-#include "platform/serial_device.h"
+#include "platform/system/serial_device.h"
 
 namespace platform {
 class EventLoop;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "link/transport.h"
-#include "platform/direct_file.h"
+#include "platform/system/direct_file.h"
 
 namespace panel_link {
 

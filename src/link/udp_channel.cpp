@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/datagram_socket.h"
-#include "platform/event_loop.h"
+#include "platform/system/datagram_socket.h"
+#include "platform/system/event_loop.h"
 
 namespace panel_link {
 

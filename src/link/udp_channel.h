@@ -16,7 +16,7 @@
 
 #include "link/download_frame.h"
 #include "model/text_rules.h"
-#include "platform/datagram_socket.h"
+#include "platform/system/datagram_socket.h"
 
 namespace platform {
 class EventLoop;

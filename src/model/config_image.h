@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/param_map.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 namespace model {
 

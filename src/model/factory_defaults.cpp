@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gbk.h"
+#include "platform/system/gbk.h"
 
 namespace model {
 

@@ -19,7 +19,7 @@
 #include "link/scoped_env.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "platform/headless/headless_backend.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"

@@ -13,7 +13,7 @@
 
 #include "app/write_progress.h"
 #include "download/e2e_fixture.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 using namespace model;
 using namespace panel_link;

@@ -21,9 +21,9 @@
 #include "link/scoped_env.h"
 #include "link/udp_channel.h"
 #include "model/factory_defaults.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/serial_device.h"
+#include "platform/system/serial_device.h"
 #include "support/temp_dir.h"
 
 using namespace model;

@@ -10,7 +10,7 @@
 
 #include "documents/diff.h"
 #include "documents/image_fixture.h"
-#include "platform/gbk.h"
+#include "platform/system/gbk.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

@@ -15,7 +15,7 @@
 #include "documents/param_text.h"
 #include "documents/report.h"
 #include "documents/utf8.h"
-#include "platform/gbk.h"
+#include "platform/system/gbk.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

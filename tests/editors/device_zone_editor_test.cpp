@@ -13,8 +13,8 @@
 #include "fields_testing.h"
 #include "model/config_image.h"
 #include "model/param_map.h"
-#include "platform/file.h"
-#include "platform/gbk.h"
+#include "platform/system/file.h"
+#include "platform/system/gbk.h"
 
 using namespace model;
 

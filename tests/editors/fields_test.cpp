@@ -10,8 +10,8 @@
 
 #include "editors/fields_testing.h"
 #include "model/config_image.h"
-#include "platform/file.h"
-#include "platform/gbk.h"
+#include "platform/system/file.h"
+#include "platform/system/gbk.h"
 
 using namespace model;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editors/fields_testing.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 using editors_testing::B;
 using editors_testing::Bytes;

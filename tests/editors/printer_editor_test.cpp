@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editors/fields_testing.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 using editors_testing::Bytes;
 using Editor = editors::PrinterEditor;

@@ -24,7 +24,7 @@
 #include "link/udp_channel.h"
 #include "link/udp_transport.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/serial_holder.h"
+#include "platform/system/serial_holder.h"
 #include "support/named_child.h"
 #include "support/temp_dir.h"
 

@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/datagram_socket.h"
+#include "platform/system/datagram_socket.h"
 #include "platform/headless/headless_backend.h"
 
 using namespace model;

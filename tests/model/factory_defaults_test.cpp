@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/factory_defaults_fixture.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "platform/headless/headless_backend.h"
 
 using namespace platform;

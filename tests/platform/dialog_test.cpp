@@ -1,4 +1,4 @@
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 #include <gtest/gtest.h>
 #include <string>

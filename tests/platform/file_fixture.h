@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

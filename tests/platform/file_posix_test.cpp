@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "platform/file_fixture.h"
 #include "support/child_process.h"
 #include "support/forked_holder.h"

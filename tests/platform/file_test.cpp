@@ -2,7 +2,7 @@
 // within one process, temporary files and publishing them. Holders in another process and
 // writes the system refuses are in file_posix_test.cpp.
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 #include <algorithm>
 #include <filesystem>

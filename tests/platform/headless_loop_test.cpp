@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/datagram_socket.h"
+#include "platform/system/datagram_socket.h"
 #include "platform/headless/headless_backend.h"
 
 using namespace platform;

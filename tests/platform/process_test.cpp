@@ -1,7 +1,7 @@
 // The process interface of the command line: interrupts become a flag, a vanished peer
 // becomes a write error, and the working directory moves only when it can.
 
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 #include <cerrno>
 #include <csignal>

@@ -16,7 +16,7 @@
 #include <QTranslator>
 #include <QWindow>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "platform/qt/qt_backend.h"
 #include "support/qt_backend_test.h"
 

@@ -21,7 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_window_image.h"
 #include "support/qt_backend_test.h"

@@ -14,8 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/datagram_socket.h"
-#include "platform/dialog.h"
+#include "platform/system/datagram_socket.h"
+#include "platform/dialog/dialog.h"
 #include "platform/qt/qt_backend.h"
 #include "support/qt_backend_test.h"
 

@@ -1,4 +1,4 @@
-#include "platform/serial_holder.h"
+#include "platform/system/serial_holder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/serial_device.h"
+#include "platform/system/serial_device.h"
 #include "support/named_child.h"
 #include "support/temp_dir.h"
 

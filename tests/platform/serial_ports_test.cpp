@@ -1,4 +1,4 @@
-#include "platform/serial_ports.h"
+#include "platform/system/serial_ports.h"
 
 #include <filesystem>
 #include <fstream>

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 namespace testsupport {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "platform/backend.h"
+#include "platform/dialog/backend.h"
 #include "platform/qt/qt_backend.h"
 
 namespace testsupport {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <limits>
 
-#include "platform/dialog.h"
-#include "platform/wait_readable.h"
+#include "platform/dialog/dialog.h"
+#include "platform/system/wait_readable.h"
 
 namespace platform {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/event_loop.h"
+#include "platform/dialog/backend.h"
+#include "platform/system/event_loop.h"
 
 namespace platform {
 

@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_dialog_view.h"
 #include "platform/qt/qt_layout_check.h"

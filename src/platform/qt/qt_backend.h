@@ -17,8 +17,8 @@
 #include <QPointer>
 #include <QSize>
 
-#include "platform/backend.h"
-#include "platform/event_loop.h"
+#include "platform/dialog/backend.h"
+#include "platform/system/event_loop.h"
 
 class QApplication;
 class QMessageBox;

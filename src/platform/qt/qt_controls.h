@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "platform/dialog_template.h"
+#include "platform/dialog/dialog_template.h"
 
 namespace platform::qtui {
 

@@ -13,7 +13,7 @@
 #include <QRect>
 #include <QSize>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 class QComboBox;
 class QMenu;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "platform/win32/win32_dialog_view.h"
 #include "platform/win32/win32_text.h"
 

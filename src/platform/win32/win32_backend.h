@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/event_loop.h"
+#include "platform/dialog/backend.h"
+#include "platform/system/event_loop.h"
 #include "platform/win32/win32_api.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_dialog_view.h"
 #include "platform/win32/win32_text.h"

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/datagram_socket.h"
-#include "platform/dialog.h"
+#include "platform/system/datagram_socket.h"
+#include "platform/dialog/dialog.h"
 #include "platform/win32/win32_text.h"
 
 namespace {

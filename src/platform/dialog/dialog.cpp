@@ -1,11 +1,11 @@
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/backend.h"
-#include "platform/event_loop.h"
-#include "platform/gbk.h"
+#include "platform/dialog/backend.h"
+#include "platform/system/event_loop.h"
+#include "platform/system/gbk.h"
 
 namespace platform {
 

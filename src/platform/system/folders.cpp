@@ -1,10 +1,10 @@
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 namespace platform::folders {
 

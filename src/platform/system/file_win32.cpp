@@ -10,7 +10,7 @@
 
 #include <fcntl.h>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 namespace platform {
 namespace {

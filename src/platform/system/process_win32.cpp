@@ -7,7 +7,7 @@
 #include <string>
 #include <windows.h>
 
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace platform::process {
 

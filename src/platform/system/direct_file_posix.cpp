@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/direct_file.h"
+#include "platform/system/direct_file.h"
 
 namespace platform {
 

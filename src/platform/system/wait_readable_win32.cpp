@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <winsock2.h>
 
-#include "platform/wait_readable.h"
+#include "platform/system/wait_readable.h"
 
 namespace platform {
 namespace {

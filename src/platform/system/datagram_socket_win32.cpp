@@ -5,8 +5,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include "platform/datagram_socket.h"
-#include "platform/event_loop.h"
+#include "platform/system/datagram_socket.h"
+#include "platform/system/event_loop.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <fcntl.h>
 
-#include "platform/direct_file.h"
+#include "platform/system/direct_file.h"
 
 namespace platform {
 namespace {

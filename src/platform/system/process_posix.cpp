@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace platform::process {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/serial_holder.h"
+#include "platform/system/serial_holder.h"
 
 namespace platform {
 

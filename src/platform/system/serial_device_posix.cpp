@@ -11,7 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/serial_device.h"
+#include "platform/system/serial_device.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 // Cutting GBK text is the same on every system: it needs only the lead-byte range.
-#include "platform/gbk.h"
+#include "platform/system/gbk.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 namespace platform::folders {
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/serial_holder.h"
+#include "platform/system/serial_holder.h"
 
 namespace platform {
 namespace {

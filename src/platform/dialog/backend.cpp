@@ -1,4 +1,4 @@
-#include "platform/backend.h"
+#include "platform/dialog/backend.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 // The pure half of finding ports: which names count, their order and their text.
 
-#include "platform/serial_ports.h"
+#include "platform/system/serial_ports.h"
 
 #include <algorithm>
 #include <cstdint>

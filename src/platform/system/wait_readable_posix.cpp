@@ -1,6 +1,6 @@
 #include <poll.h>
 
-#include "platform/wait_readable.h"
+#include "platform/system/wait_readable.h"
 
 namespace platform {
 

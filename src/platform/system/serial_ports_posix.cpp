@@ -10,7 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/serial_ports.h"
+#include "platform/system/serial_ports.h"
 
 namespace platform {
 namespace {

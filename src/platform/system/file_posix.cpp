@@ -1,7 +1,7 @@
 // POSIX side of the binary file: descriptors, with an advisory flock as the exclusive
 // hold. The buffering above these calls is in file_common.cpp.
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 namespace platform {
 namespace {

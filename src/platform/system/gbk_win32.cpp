@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <windows.h>
 
-#include "platform/gbk.h"
+#include "platform/system/gbk.h"
 
 namespace platform {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <fcntl.h>
 
-#include "platform/serial_device.h"
+#include "platform/system/serial_device.h"
 
 namespace platform {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/dialog_template.h"
+#include "platform/dialog/backend.h"
+#include "platform/dialog/dialog_template.h"
 
 namespace platform {
 

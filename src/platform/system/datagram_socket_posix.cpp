@@ -1,4 +1,4 @@
-#include "platform/datagram_socket.h"
+#include "platform/system/datagram_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/event_loop.h"
+#include "platform/system/event_loop.h"
 
 namespace platform {
 

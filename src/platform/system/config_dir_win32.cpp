@@ -2,7 +2,7 @@
 #include <string>
 #include <windows.h>
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 namespace platform::folders {
 
