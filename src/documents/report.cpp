@@ -7,6 +7,7 @@
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "model/param_labels.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 // A linkage whose property is the first item drives nothing.
 bool LinkInUse(const LinkText& link) {
-    return !link.property.empty() && link.property != LinkPropertyItems()[0];
+    return !link.property.empty() && link.property != model::LinkPropertyItems()[0];
 }
 
 std::string ZoneLine(const ZoneText& zone, int z) {

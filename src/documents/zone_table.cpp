@@ -7,6 +7,7 @@
 #include "documents/diff.h"
 #include "documents/utf8.h"
 #include "model/config_image.h"
+#include "model/param_labels.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
 #include "platform/system/gbk.h"
@@ -118,22 +119,25 @@ std::optional<uint8_t> ListCell(const std::vector<std::string>& items, const Rec
 
 void TakeLinks(const Record& r, ZoneEdit& edit, std::vector<Problem>& problems) {
     for (size_t k = 0; k < kLinksPerZone; ++k) {
-        const std::string slot = "联动" + std::to_string(k + 1) + " ";
+        const std::string slot = std::string(LabelOf("ZONE-LD")) + std::to_string(k + 1) + " ";
         const size_t at = 4 + 3 * k;
         edit.linkDevice[k] = ListCell(LinkDeviceItems(), r, at, slot + "设备", 0, problems);
         edit.linkPoint[k] = ListCell(LinkPointItems(), r, at + 1, slot + "点数", 1, problems);
-        edit.linkProperty[k] = ListCell(LinkPropertyItems(), r, at + 2, slot + "属性", 0, problems);
+        edit.linkProperty[k] = ListCell(LinkPropertyItems(), r, at + 2,
+                                        slot + std::string(LabelOf("LD-ATTR")), 0, problems);
     }
 }
 
 void TakeName(const std::string& name, ZoneEdit& edit, std::vector<Problem>& problems) {
     edit.nameGbk = platform::Utf8ToGbk(name);
     if (platform::GbkToUtf8(edit.nameGbk) != name) {
-        problems.push_back({kNameColumn, "名称" + Quoted(name) + "含有 GBK 无法表示的字符"});
+        problems.push_back({kNameColumn, std::string(LabelOf("ZONE-NAME")) + Quoted(name) +
+                                             "含有 GBK 无法表示的字符"});
     } else if (edit.nameGbk.size() > NameBytes()) {
-        problems.push_back(
-            {kNameColumn, "名称" + Quoted(name) + "有 " + std::to_string(edit.nameGbk.size()) +
-                              " 字节（GBK），最多 " + std::to_string(NameBytes()) + " 字节"});
+        problems.push_back({kNameColumn, std::string(LabelOf("ZONE-NAME")) + Quoted(name) + "有 " +
+                                             std::to_string(edit.nameGbk.size()) +
+                                             " 字节（GBK），最多 " + std::to_string(NameBytes()) +
+                                             " 字节"});
     }
 }
 
@@ -154,8 +158,8 @@ ZoneEdit TakeRow(const Record& r, std::vector<Problem>& problems) {
     edit.device = static_cast<int>(device.value_or(0));
     edit.zone = static_cast<int>(zone.value_or(1)) - 1;
     TakeName(r.fields[kNameColumn], edit, problems);
-    edit.type = ListCell(ZoneTypeItems(zone && *zone > 0 ? edit.zone : 0), r, kTypeColumn, "类型",
-                         0, problems);
+    edit.type = ListCell(ZoneTypeItems(zone && *zone > 0 ? edit.zone : 0), r, kTypeColumn,
+                         std::string(LabelOf("ZONE-SORT")), 0, problems);
     TakeLinks(r, edit, problems);
     return edit;
 }
