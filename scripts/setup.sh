@@ -11,6 +11,9 @@ packages=(
   openbox x11-utils xdotool dpkg-dev
   clang libclang-rt-14-dev
 )
+# For the tests only: the handover document is printed by a real browser and the PDF read
+# back (CTest label browser). The tool itself never starts a browser.
+packages+=(chromium poppler-utils)
 if [ "${1:-}" = "--windows" ]; then
   packages+=(mingw-w64 wine wine64 fonts-wine googletest)
 fi

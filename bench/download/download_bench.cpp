@@ -2,11 +2,11 @@
 // all parameters and the largest voice file, over loopback UDP and over a pseudo-terminal
 // whose far end keeps a 9600-baud line's pace (each answer held back for the time its
 // frame and itself take on such a line). A UDP run is set against the floor its own timing
-// sets: the 300 ms start, one 150 ms timer period for every step that has to wait for a
-// tick, and one round trip for every frame. A serial run is set against the line's limit:
-// every byte of the frames and answers at 960 bytes a second, plus the start.
+// sets: the 300 ms start, then one round trip for every frame. A serial run is set against
+// the line's limit: the start, then every byte of the frames and answers back to back at
+// 960 bytes a second.
 //
-//   build/bench/download/download_bench            (about four minutes)
+//   build/bench/download/download_bench            (about five minutes)
 //   build/bench/download/download_bench --benchmark_filter=Udp
 
 #include <benchmark/benchmark.h>
@@ -24,6 +24,7 @@
 #include "app/main_window_ids.h"
 #include "download/download_group.h"
 #include "download/download_run.h"
+#include "download/frame_plan.h"
 #include "link/download_frame.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
@@ -42,13 +43,12 @@ using namespace app::mainwin;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr double kStartSeconds = DownloadRun::kStartPeriodMs / 1000.0;
-constexpr double kTickSeconds = DownloadRun::kStepPeriodMs / 1000.0;
 constexpr double kLineBytesPerSecond = 960.0;  // 9600 baud, ten bits a byte
 constexpr unsigned kLineBaud = 9600;
 constexpr double kAnswerBytes = 6;  // the simulated panel's answer
 
 enum class Line { Udp, Serial };
-enum class Job { AllParameters, Voice };
+enum class Write { AllParameters, Names, Voice };
 
 struct Figures {
     std::string name;
@@ -120,39 +120,46 @@ double RoundTripSeconds() {
     return measured;
 }
 
-// The steps of a run that find nothing to write and so wait for the next tick: every
-// position the run moves to whose byte count is 0, from its start group to the end.
-int EmptySteps(const DownloadRunState& s, int startGroup) {
-    int g = startGroup, e = 0, empty = 0;
-    for (;;) {
-        if (s.total[g][e] == 0 || ++e == kMaxGroupEntries) {
-            ++g;
-            e = 0;
-        }
-        if (g >= kGroupCount) return empty;
-        if (s.total[g][e] == 0) ++empty;
-    }
-}
-
-// Bytes of the data frames of a run: 15 bytes of frame around every slice of 128.
-double FrameBytes(const DownloadRunState& s) {
+// Bytes of the data frames of the job the run did: its frame plan, each slice of data
+// in its frame.
+double FrameBytes(const JobCursor& job) {
     double bytes = 0;
-    for (int g = 0; g < kGroupCount; ++g) {
-        for (int e = 0; e < kMaxGroupEntries; ++e) {
-            const uint32_t t = s.total[g][e];
-            bytes += t + kFrameOverhead * ((t + kMaxFrameData - 1) / kMaxFrameData);
-        }
+    for (const PlannedFrame& f : PlanFrames(job.Groups(), job.VoiceLength())) {
+        bytes += f.length + kFrameOverhead;
     }
     return bytes;
 }
 
-Figures RunOnce(Line transport, Job job) {
+const char* JobName(Write job) {
+    switch (job) {
+        case Write::AllParameters:
+            return ", all parameters";
+        case Write::Names:
+            return ", names";
+        case Write::Voice:
+            break;
+    }
+    return ", voice 163840 B";
+}
+
+int JobButton(Write job) {
+    switch (job) {
+        case Write::AllParameters:
+            return kWriteAllButton;
+        case Write::Names:
+            return kWriteNamesButton;
+        case Write::Voice:
+            break;
+    }
+    return kWriteVoiceButton;
+}
+
+Figures RunOnce(Line transport, Write job) {
     ScratchDir dir;
     Figures f;
     f.transport = transport;
-    f.name = std::string(transport == Line::Udp ? "UDP" : "serial") +
-             (job == Job::Voice ? ", voice 163840 B" : ", all parameters");
-    if (job == Job::Voice) {
+    f.name = std::string(transport == Line::Udp ? "UDP" : "serial") + JobName(job);
+    if (job == Write::Voice) {
         std::ofstream voice(kVoiceFileName, std::ios::binary);
         for (uint32_t k = 0; k < kMaxVoiceLength; ++k) voice.put(static_cast<char>(k * 7));
     } else if (CreateImageIfMissing() != ImageStatus::Ok) {
@@ -183,7 +190,7 @@ Figures RunOnce(Line transport, Job job) {
         }
         const double cpu0 = ThreadCpuSeconds();
         const auto t0 = SteadyClock::now();
-        dlg.UserClick(job == Job::Voice ? kWriteVoiceButton : kWriteAllButton);
+        dlg.UserClick(JobButton(job));
         backend.Headless().RunUntil([&] { return !backend.Messages().empty(); }, 3'600'000);
         f.elapsed = std::chrono::duration<double>(SteadyClock::now() - t0).count();
         f.cpu = ThreadCpuSeconds() - cpu0;
@@ -191,12 +198,10 @@ Figures RunOnce(Line transport, Job job) {
 
         const panelsim::Counters counters = sim.GetCounters();
         f.frames = counters.frames;
-        f.lineBytes =
-            FrameBytes(dlg.RunState()) + kAnswerBytes * static_cast<double>(counters.answers);
+        f.lineBytes = FrameBytes(dlg.Run().Cursor()) +
+                      kAnswerBytes * static_cast<double>(counters.answers);
         if (transport == Line::Udp) {
-            const int empty = EmptySteps(dlg.RunState(), job == Job::Voice ? kVoiceGroup - 1 : 0);
-            f.floor = kStartSeconds + kTickSeconds * empty +
-                      RoundTripSeconds() * static_cast<double>(f.frames);
+            f.floor = kStartSeconds + RoundTripSeconds() * static_cast<double>(f.frames);
         } else {
             f.floor = kStartSeconds + f.lineBytes / kLineBytesPerSecond;
         }
@@ -206,7 +211,7 @@ Figures RunOnce(Line transport, Job job) {
     return f;
 }
 
-void BM_WriteRun(benchmark::State& state, Line transport, Job job) {
+void BM_WriteRun(benchmark::State& state, Line transport, Write job) {
     for (auto _ : state) {
         Figures f = RunOnce(transport, job);
         if (!f.completed) {
@@ -276,10 +281,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ::unsetenv("PANEL_ACCESS_CODE");  // the simulated panel expects the default code
     for (Line transport : {Line::Udp, Line::Serial}) {
-        for (Job job : {Job::AllParameters, Job::Voice}) {
+        for (Write job : {Write::AllParameters, Write::Names, Write::Voice}) {
+            const char* jobName = job == Write::Voice   ? "Voice"
+                                  : job == Write::Names ? "Names"
+                                                      : "AllParameters";
             const std::string name = std::string("BM_WriteRun/") +
-                                     (transport == Line::Udp ? "Udp" : "Serial") +
-                                     (job == Job::Voice ? "Voice" : "AllParameters");
+                                     (transport == Line::Udp ? "Udp" : "Serial") + jobName;
             benchmark::RegisterBenchmark(name.c_str(), BM_WriteRun, transport, job)
                 ->Iterations(1)
                 ->UseManualTime()

@@ -292,16 +292,16 @@ void MainWindow::StartWrite(DownloadRun::Job job, const GroupSet& groups) {
 RecordActions& MainWindow::Records() { return link_->records; }
 
 const UdpLinkState& MainWindow::UdpState() const { return link_->udp.State(); }
-const DownloadRunState& MainWindow::RunState() const { return link_->run.State(); }
+const DownloadRun& MainWindow::Run() const { return link_->run; }
 bool MainWindow::WriteInProgress() const { return link_->run.Busy(); }
-RunOutcome MainWindow::LastRunOutcome() const { return link_->run.State().outcome; }
+RunOutcome MainWindow::LastRunOutcome() const { return link_->run.Outcome(); }
 RunProgress MainWindow::Progress() const { return link_->run.Progress(); }
 
 // Stops as closing the window does, and says so: the panel keeps what it accepted, so the
 // installer must know the write is not complete.
 void MainWindow::OnStopWrite() {
     if (!link_->run.Busy()) return;
-    const bool started = link_->run.State().running;
+    const bool started = link_->run.Running();
     link_->run.Stop();
     SetWindowText(kStatusEdit, kStoppedStatus);
     MessageBox(started ? kStoppedMessage : kStoppedBeforeStartMessage);
@@ -391,7 +391,7 @@ void MainWindow::EnableTransportControls() {
 
 void MainWindow::HandleTimer(DownloadRun::Trigger trigger) {
     link_->run.OnTimer(trigger);
-    if (link_->run.State().running) ShowProgress();
+    if (link_->run.Running()) ShowProgress();
 }
 
 }  // namespace app

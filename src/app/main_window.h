@@ -48,7 +48,7 @@ class MainWindow : public platform::Dialog {
 
     // For front ends and tests that watch a run.
     const panel_link::UdpLinkState& UdpState() const;
-    const download::DownloadRunState& RunState() const;
+    const download::DownloadRun& Run() const;
     // A job has been pressed and its run has not ended yet.
     bool WriteInProgress() const;
     // How the last run ended; meaningful once WriteInProgress() is false again.

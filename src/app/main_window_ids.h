@@ -83,5 +83,6 @@ inline constexpr int kCompareButton = 1233;        // "比较"
 inline constexpr int kReportButton = 1234;         // "导出报告"
 inline constexpr int kTraceCheck = 1235;           // trace every run into a file
 inline constexpr int kRecordLabel = 1236;          // the panel the record describes
+inline constexpr int kHandoverButton = 1237;       // "导出交接文档"
 
 }  // namespace app::mainwin

@@ -1,10 +1,11 @@
 // The main window's panel record controls: the "已修改" markers, "选择已修改项", writes of
-// only what changed, "继续写入", "比较", "导出报告" and the trace setting.
+// only what changed, "继续写入", "比较", "导出报告", "导出交接文档" and the trace setting.
 
 #include <algorithm>
 #include <variant>
 
 #include "app/compare_dialog.h"
+#include "app/handover_action.h"
 #include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
@@ -20,7 +21,8 @@ using namespace mainwin;
 namespace {
 
 constexpr int kRecordButtons[] = {kSelectChangedButton, kChangedOnlyCheck, kResumeButton,
-                                  kCompareButton,       kReportButton,     kTraceCheck};
+                                  kCompareButton,       kReportButton,     kTraceCheck,
+                                  kHandoverButton};
 
 }  // namespace
 
@@ -29,6 +31,7 @@ void MainWindow::BindRecordControls() {
     OnClicked(kResumeButton, [this] { OnResume(); });
     OnClicked(kCompareButton, [this] { OnCompare(); });
     OnClicked(kReportButton, [this] { OnExportReport(); });
+    OnClicked(kHandoverButton, [this] { ExportHandover(*this); });
     OnClicked(kTraceCheck, [this] { OnTraceCheck(); });
     Records().Keeper().afterRun = [this] {
         const std::string problem = Records().Keeper().Problem();

@@ -1,5 +1,6 @@
 #include "app/record_controls.h"
 
+#include "app/handover_action.h"
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 
@@ -29,8 +30,9 @@ void AppendRecordControls(platform::DialogTemplate& d) {
     d.Add(ControlKind::PushButton, kResumeButton, kResumeText, {163, y, 50, 14});
     d.Add(ControlKind::PushButton, kCompareButton, kCompareText, {219, y, 40, 14});
     d.Add(ControlKind::PushButton, kReportButton, kReportText, {265, y, 50, 14});
-    d.Add(ControlKind::CheckBox, kTraceCheck, kTraceText, {323, y + 2, 66, 10});
-    d.Add(ControlKind::Static, kRecordLabel, "", {395, y + 2, 180, 10});
+    d.Add(ControlKind::PushButton, kHandoverButton, kHandoverText, {321, y, 60, 14});
+    d.Add(ControlKind::CheckBox, kTraceCheck, kTraceText, {389, y + 2, 66, 10});
+    d.Add(ControlKind::Static, kRecordLabel, "", {459, y + 2, 116, 10});
 }
 
 }  // namespace app

@@ -4,11 +4,13 @@
 
 #include "app/version.h"
 #include "documents/diff.h"
+#include "documents/handover_html.h"
 #include "documents/report.h"
 #include "documents/zone_table.h"
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "platform/system/process.h"
 
 using namespace documents;
 using namespace model;
@@ -48,21 +50,31 @@ int RunDiff(const std::string& before, const std::string& after) {
     return lines.empty() ? kExitOk : kExitFailed;
 }
 
-int RunExport(Format format, bool showPasswords) {
-    const auto bytes = ReadImageOrSite(kImageFileName);
+int RunExport(Format format, bool showPasswords, const std::optional<std::string>& output) {
+    const auto bytes = ReadImageOrSite(".");
     if (!bytes) return Fail(std::string("cannot read ") + kImageFileName);
     const ImageView image(*bytes);
+    const std::string site = platform::process::CurrentDirectory();
     std::string out;
     if (format == Format::Csv) {
         out = ExportCsv(image);
     } else if (format == Format::Json) {
         out = ExportJson(image, showPasswords);
+    } else if (format == Format::Html) {
+        out = HandoverHtml(image, SiteFacts(site, panel_link::WallClockMs(), app::kVersion),
+                           showPasswords);
     } else {
         const ReportSource source{kImageFileName, download::PanelRecord::PathBeside(kImageFileName),
                                   app::kVersion, panel_link::WallClockMs(), showPasswords};
         out = MakeReport(source, ReportFormat::Text).value_or("");
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (!output && format != Format::Html) {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return kExitOk;
+    }
+    const std::string path = platform::process::AbsolutePath(output.value_or(kHandoverFileName));
+    if (!SaveOwnerOnly(path, out)) return Fail("cannot write " + path);
+    std::printf("written to %s\n", path.c_str());
     return kExitOk;
 }
 

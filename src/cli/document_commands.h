@@ -3,6 +3,7 @@
 // What they show is the documents library's; here is only where it goes and the exit
 // status.
 
+#include <optional>
 #include <string>
 
 #include "cli/options.h"
@@ -12,8 +13,9 @@ namespace cli {
 // diff A B: prints the lines; 0 when equal, 1 when different, 2 when a side is unreadable.
 int RunDiff(const std::string& before, const std::string& after);
 
-// Prints the working directory's image; 1 when it cannot be read.
-int RunExport(Format format, bool showPasswords);
+// Prints the working directory's image, or writes it to output (owner-only); html goes to
+// the site's handover file unless output names another. 1 when it cannot be read or written.
+int RunExport(Format format, bool showPasswords, const std::optional<std::string>& output);
 
 // import-zones FILE into the working directory's image: 0 when written, 1 otherwise.
 int RunImportZones(const std::string& path);

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     if (o.command == Command::VerifyDump) o.dumpPath = process::AbsolutePath(o.dumpPath);
     if (o.command == Command::ImportZones) o.importPath = process::AbsolutePath(o.importPath);
     if (o.tracePath) o.tracePath = process::AbsolutePath(*o.tracePath);
+    if (o.outputPath) o.outputPath = process::AbsolutePath(*o.outputPath);
     if (o.command == Command::Diff) return RunDiff(o.diffPaths[0], o.diffPaths[1]);
     if (!o.dir.empty() && !process::ChangeDirectory(o.dir)) {
         std::fprintf(stderr, "%s: --dir: cannot enter '%s'\nTry '%s --help'.\n", kProgram,
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (o.command == Command::VerifyDump) return VerifyDump(o.dumpPath);
-    if (o.command == Command::Export) return RunExport(*o.format, o.showPasswords);
+    if (o.command == Command::Export) return RunExport(*o.format, o.showPasswords, o.outputPath);
     if (o.command == Command::ImportZones) return RunImportZones(o.importPath);
 
     if (!app::StartSocketLayer()) return Fail("Windows 通信端口初始化失败。");

@@ -202,9 +202,18 @@ std::string ApplyFormat(ParseState& s, std::string_view, const std::string& valu
         s.o.format = Format::Csv;
     } else if (value == "json") {
         s.o.format = Format::Json;
+    } else if (value == "html") {
+        s.o.format = Format::Html;
     } else {
-        return "--format needs text, csv or json";
+        return "--format needs text, csv, json or html";
     }
+    return "";
+}
+
+std::string ApplyOutput(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.outputPath) return "--output given twice";
+    if (value.empty()) return "--output needs a FILE";
+    s.o.outputPath = value;
     return "";
 }
 
@@ -257,6 +266,7 @@ constexpr CliOption kOptions[] = {
     {"--format", nullptr, ArgKind::Value, ApplyFormat, Section::Hidden, "", "", false},
     {"--show-passwords", nullptr, ArgKind::Flag, ApplyShowPasswords, Section::Hidden, "", "",
      false},
+    {"--output", "-o", ArgKind::Value, ApplyOutput, Section::Hidden, "", "", false},
     {"--dir", nullptr, ArgKind::Value, ApplyDir, Section::General, "--dir DIR",
      "work in DIR instead of the current directory", false},
     {"--trace", nullptr, ArgKind::Value, ApplyTrace, Section::General, "--trace FILE",
@@ -372,6 +382,9 @@ ParseResult Finish(ParseState& s) {
     if (o.command != Command::Export && (o.format || o.showPasswords)) {
         return Usage("--format and --show-passwords belong to 'export'");
     }
+    if (o.command != Command::Export && o.outputPath) {
+        return Usage("--output belongs to 'export'");
+    }
     switch (o.command) {
         case Command::Write:
             return CheckWrite(s);
@@ -478,7 +491,7 @@ constexpr const char* kHelpHead = R"(Usage:
   panelcfg-cli [--dir DIR] defaults --yes
   panelcfg-cli [--dir DIR] verify-dump FILE
   panelcfg-cli diff A B
-  panelcfg-cli [--dir DIR] export [--format text|csv|json] [--show-passwords]
+  panelcfg-cli [--dir DIR] export [--format text|csv|json|html] [--show-passwords] [-o FILE]
   panelcfg-cli [--dir DIR] import-zones FILE.csv
   panelcfg-cli --help
   panelcfg-cli --version
@@ -514,11 +527,14 @@ diff A B
   parameter the record does not know shows as 未知.
   Exit status 0 when equal, 1 when different, 2 when a side cannot be read.
 
-export [--format text|csv|json] [--show-passwords]
+export [--format text|csv|json|html] [--show-passwords] [--output FILE]
   Prints the image: text (default) is a handover report; csv the zone table
   (device, zone, name, type and the three linkages' device, point and property),
-  in UTF-8; json every parameter grouped. Passwords show as ****** unless
-  --show-passwords is given.
+  in UTF-8; json every parameter grouped. html is the handover document, one page
+  to print on A4 (site, panel, last write, then every table); it goes to
+  PanelCfgV20-handover.html in the site unless --output names a file. Passwords
+  show as ****** unless --show-passwords is given. --output (-o) FILE writes any
+  format to FILE instead, readable by its owner only.
 
 import-zones FILE.csv
   Reads a zone table in the columns export writes (UTF-8, or GBK when it is not

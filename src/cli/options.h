@@ -18,7 +18,7 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInterrupted = 130;
 
 enum class Command { Help, Version, Write, Defaults, VerifyDump, Diff, Export, ImportZones };
-enum class Format { Text, Csv, Json };
+enum class Format { Text, Csv, Json, Html };
 enum class Job { Names, Items, All, Boot, Voice };
 
 // A job: its option, the main-window button that starts it and how the output names it.
@@ -56,6 +56,8 @@ struct Options {
     // export
     std::optional<Format> format;
     bool showPasswords = false;
+    // Where export writes, owner-only; html goes to the site's handover file without it.
+    std::optional<std::string> outputPath;
     // import-zones
     std::string importPath;
 };

@@ -80,14 +80,8 @@ void ProgressReporter::DrawBar(bool force) {
     if (!force && barShown_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
     lastDraw_ = now;
 
-    uint64_t total = 0, sent = 0;
-    const DownloadRunState& s = window_.RunState();
-    for (int g = 0; g < kGroupCount; ++g) {
-        for (int e = 0; e < kMaxGroupEntries; ++e) {
-            total += s.total[g][e];
-            sent += s.sent[g][e];
-        }
-    }
+    const JobCursor& job = window_.Run().Cursor();
+    const uint64_t total = job.TotalBytes(), sent = job.TakenBytes();
     const double elapsed = std::chrono::duration<double>(now - *firstFrame_).count();
     std::fputs(ProgressBarLine(last_, sent, total, elapsed).c_str(), stdout);
     std::fflush(stdout);

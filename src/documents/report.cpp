@@ -15,12 +15,11 @@ using namespace model;
 
 namespace documents {
 
-namespace {
-
-// A linkage whose property is the first item drives nothing.
 bool LinkInUse(const LinkText& link) {
     return !link.property.empty() && link.property != model::LinkPropertyItems()[0];
 }
+
+namespace {
 
 std::string ZoneLine(const ZoneText& zone, int z) {
     std::string line = "    防区 " + std::to_string(z + 1) + "  名称: " + zone.name +

@@ -11,6 +11,9 @@
 
 namespace documents {
 
+// A linkage whose property is the first item drives nothing, and reports leave it out.
+bool LinkInUse(const LinkText& link);
+
 // Devices with their present zones and the linkages in use, keypads, phone numbers,
 // reporting, printer, system and network.
 std::string ExportText(const ImageView& image, bool showPasswords);

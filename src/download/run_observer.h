@@ -26,8 +26,7 @@ class RunObserver {
 
     // The line is open and the first frame is about to be made.
     virtual void RunStarted(const RunStart& start) = 0;
-    // Whether the run asks WantFrame about each frame (and passes over the empty steps
-    // between groups, which only pace a run that sends every frame).
+    // Whether the run asks WantFrame about each frame.
     virtual bool SelectsFrames() const = 0;
     // Whether the frame of data for address goes out; asked only when SelectsFrames().
     virtual bool WantFrame(uint32_t address, std::span<const uint8_t> data) = 0;

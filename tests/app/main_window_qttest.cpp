@@ -176,7 +176,7 @@ TEST_F(MainWindowQtTest, TheCloseBoxAsksWhileAWriteRunsAndNoKeepsItGoing) {
     view->close();
     EXPECT_FALSE(w.IsOpen());
     EXPECT_FALSE(view->isVisible());
-    EXPECT_EQ(RunOutcome::Stopped, w.RunState().outcome);
+    EXPECT_EQ(RunOutcome::Stopped, w.Run().Outcome());
     EXPECT_EQ(-1, backend_->QtLoop().TimerPeriod(&w, 1));
     EXPECT_EQ(2u, backend_->Questions().size());
 }

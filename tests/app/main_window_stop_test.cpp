@@ -59,7 +59,7 @@ class StopTest : public e2e::MainWindowE2e {
         backend->Headless().PollSockets(100);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const panelsim::Counters c = sim->GetCounters();
-        EXPECT_EQ(sendsAtStop, dlg->RunState().sends) << "the stopped run sent nothing more";
+        EXPECT_EQ(sendsAtStop, dlg->Run().Exchange().Sends()) << "the stopped run sent nothing more";
         EXPECT_LE(c.frames + c.replyFrames + c.framesLost, sendsBefore + sendsAtStop);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(c.frames, sim->GetCounters().frames);
@@ -100,7 +100,7 @@ TEST_F(StopTest, StopOverUdpWhereverTheRunIs) {
                 return sim->GetCounters().stored - storedBefore >= c.storedBeforeStop;
             }));
         }
-        ASSERT_EQ(c.started, dlg->RunState().running);
+        ASSERT_EQ(c.started, dlg->Run().Running());
         const size_t boxes = Boxes().size();
         ASSERT_TRUE(dlg->UserClick(kStopWriteButton));
         ASSERT_EQ(boxes + 1, Boxes().size()) << "one message";
@@ -108,7 +108,7 @@ TEST_F(StopTest, StopOverUdpWhereverTheRunIs) {
         EXPECT_FALSE(dlg->UdpState().udpStarted) << "the link is closed with the run";
         EXPECT_TRUE(Released(kImageFileName));
 
-        ExpectNothingMoreSent(seenBefore, c.started ? dlg->RunState().sends : 0);
+        ExpectNothingMoreSent(seenBefore, c.started ? dlg->Run().Exchange().Sends() : 0);
         EXPECT_LT(sim->GetCounters().stored - storedBefore, 270u) << "only part was written";
     }
     // The window goes on working: a whole run after the stops.
@@ -123,11 +123,11 @@ TEST_F(StopTest, StopOverTheSerialPortClosesTheVoiceFileAndThePort) {
     OpenWindow(Clock::Real);
     ASSERT_TRUE(dlg->UserClick(kWriteVoiceButton));
     ASSERT_TRUE(backend->Headless().RunUntil([&] { return sim->GetCounters().stored >= 5; }, 30000));
-    ASSERT_TRUE(dlg->RunState().running);
+    ASSERT_TRUE(dlg->Run().Running());
     ASSERT_TRUE(dlg->UserClick(kStopWriteButton));
     ExpectStoppedAndUnlocked(kStoppedBox);
     EXPECT_TRUE(Released(kVoiceFileName));
-    ExpectNothingMoreSent(0, dlg->RunState().sends);
+    ExpectNothingMoreSent(0, dlg->Run().Exchange().Sends());
 
     // The port was let go: the next run opens it again and completes.
     ASSERT_TRUE(RunJob(kWriteBootButton));

@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, SelectedItemsWithNothingTickedStartNoRun) {
     ExpectAll(w, kWork, true);
     EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
     EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
-    EXPECT_FALSE(w.RunState().running);
+    EXPECT_FALSE(w.Run().Running());
 
     // One tick, even the box that selects two groups, is enough.
     backend.ClearMessages();
@@ -511,7 +511,7 @@ TEST_F(MainWindowCloseTest, ClosingWhileAWriteRunsAsksFirst) {
         MainWindow w;
         w.Create();
         if (c.job) StartSilentRun(w, c.advanceMs);
-        ASSERT_EQ(c.advanceMs > 0, w.RunState().running);
+        ASSERT_EQ(c.advanceMs > 0, w.Run().Running());
         if (c.job) backend.ExpectAnswer(c.yes);
         w.UserCancel();  // the close box
 
@@ -522,19 +522,19 @@ TEST_F(MainWindowCloseTest, ClosingWhileAWriteRunsAsksFirst) {
         }
         if (!c.job) continue;
         if (c.closed) {
-            EXPECT_EQ(RunOutcome::Stopped, w.RunState().outcome);
+            EXPECT_EQ(RunOutcome::Stopped, w.Run().Outcome());
             EXPECT_EQ(RunOutcome::Stopped, w.LastRunOutcome());
             EXPECT_FALSE(w.WriteInProgress());
-            EXPECT_FALSE(w.RunState().running);
+            EXPECT_FALSE(w.Run().Running());
             EXPECT_FALSE(w.UdpState().udpStarted) << "the link is closed with the run";
             EXPECT_EQ(0u, backend.Headless().TimerCount());
         } else {
             // The run goes on: its first tick starts it, or its next one resends the frame.
-            const uint8_t retries = w.RunState().retries;
+            const int retries = w.Run().Exchange().Retries();
             backend.Headless().Advance(c.advanceMs > 0 ? 500 : 300);
-            EXPECT_TRUE(w.RunState().running);
+            EXPECT_TRUE(w.Run().Running());
             if (c.advanceMs > 0) {
-                EXPECT_EQ(retries + 1, w.RunState().retries);
+                EXPECT_EQ(retries + 1, w.Run().Exchange().Retries());
             }
         }
         EXPECT_TRUE(backend.Messages().empty()) << "stopping shows no box";
@@ -545,11 +545,11 @@ TEST_F(MainWindowCloseTest, EnterAndEscLeaveARunningWriteAlone) {
     MainWindow w;
     w.Create();
     StartSilentRun(w, 300);
-    ASSERT_TRUE(w.RunState().running);
+    ASSERT_TRUE(w.Run().Running());
     w.UserEscape();
     w.UserOk();
     EXPECT_TRUE(w.IsOpen());
-    EXPECT_TRUE(w.RunState().running);
+    EXPECT_TRUE(w.Run().Running());
     EXPECT_TRUE(backend.Headless().HasTimer(&w, 1));
     EXPECT_TRUE(backend.Questions().empty());
 }

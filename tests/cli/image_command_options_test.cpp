@@ -28,6 +28,7 @@ struct Accepted {
     bool showPasswords = false;
     std::string importPath{};
     std::string dir{};
+    std::optional<std::string> outputPath{};
 };
 void PrintTo(const Accepted& a, std::ostream* os) { *os << "panelcfg-cli" << Joined(a.args); }
 
@@ -43,6 +44,7 @@ TEST_P(ImageCommandAcceptTest, ParsesToTheOptions) {
     EXPECT_EQ(r.options->showPasswords, c.showPasswords);
     EXPECT_EQ(r.options->importPath, c.importPath);
     EXPECT_EQ(r.options->dir, c.dir);
+    EXPECT_EQ(r.options->outputPath, c.outputPath);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,6 +66,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  Format::Text,
                  true},
+        Accepted{{"export", "--format", "html"}, Command::Export, {}, Format::Html},
+        Accepted{{"export", "--format=html", "--show-passwords", "-o", "handover.html"},
+                 Command::Export,
+                 {},
+                 Format::Html,
+                 true,
+                 "",
+                 "",
+                 "handover.html"},
+        Accepted{{"export", "--output=report.txt"},
+                 Command::Export,
+                 {},
+                 Format::Text,
+                 false,
+                 "",
+                 "",
+                 "report.txt"},
         Accepted{{"import-zones", "zones.csv"}, Command::ImportZones, {}, {}, false, "zones.csv"}));
 
 struct Refused {
@@ -86,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"diff"}, "diff needs two images, site folders or panel records: A B"},
         Refused{{"diff", "a"}, "diff needs two images, site folders or panel records: A B"},
         Refused{{"diff", "a", "b", "c"}, "unexpected argument 'c'"},
-        Refused{{"export", "--format", "xml"}, "--format needs text, csv or json"},
+        Refused{{"export", "--format", "xml"}, "--format needs text, csv, json or html"},
+        Refused{{"export", "-o", "a.html", "--output", "b.html"}, "--output given twice"},
+        Refused{{"export", "--output="}, "--output needs a FILE"},
+        Refused{{"export", "--format", "html", "-o"}, "-o needs a value"},
+        Refused{{"diff", "a", "b", "-o", "c.html"}, "--output belongs to 'export'"},
         Refused{{"export", "--format=csv", "--format=json"}, "--format given twice"},
         Refused{{"export", "extra"}, "unexpected argument 'extra'"},
         Refused{{"export", "--format"}, "--format needs a value"},

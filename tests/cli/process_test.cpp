@@ -140,7 +140,7 @@ TEST_F(CliTest, HelpNamesEveryCommandJobTransportAndItemAndTouchesNothing) {
                              "defaults --yes",
                              "verify-dump FILE",
                              "diff A B",
-                             "export [--format text|csv|json] [--show-passwords]",
+                             "export [--format text|csv|json|html] [--show-passwords] [--output FILE]",
                              "import-zones FILE.csv",
                              "--all",
                              "--names",

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include "download/frame_plan.h"
 #include "link/scoped_env.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using Job = DownloadRun::Job;
+
+const std::vector<int> kNameGroups = {4, 6};  // the device names, the zone names
 
 uint32_t FrameAddress(const std::vector<uint8_t>& f) {
     return (uint32_t(f[10]) << 24) | (uint32_t(f[11]) << 16) | (uint32_t(f[12]) << 8) | f[13];
@@ -60,7 +63,7 @@ class RunTest : public ::testing::Test {
         do {
             if (!loop.FireNextTimer()) break;
             ++fired;
-        } while (run.State().running && fired < limit);
+        } while (run.Running() && fired < limit);
         return fired;
     }
     void AcceptEverything(uint8_t code = 0xEA) {
@@ -82,7 +85,7 @@ class RunTest : public ::testing::Test {
     platform::BinaryFile holder;  // another program's hold on a file
 };
 
-TEST_F(RunTest, NamesJobStepsOverEmptyGroupsOneTickEachAndEndsTwelveTicksAfterLastAccept) {
+TEST_F(RunTest, NamesJobSendsOnTheStartTickAndEndsWithTheLastAccept) {
     AcceptEverything();
     std::vector<int> sendTicks;
     serial.panel = [&](const std::vector<uint8_t>&) {
@@ -92,10 +95,12 @@ TEST_F(RunTest, NamesJobStepsOverEmptyGroupsOneTickEachAndEndsTwelveTicksAfterLa
     StartJob(Job::Names);
     TickUntilIdle();
 
-    ASSERT_EQ(16u + 128u, sendTicks.size());
-    EXPECT_EQ(4, sendTicks.front()) << "the first frame goes out in the fourth call";
-    int lastAccept = sendTicks.back() + 1;
-    EXPECT_EQ(lastAccept + 12, host.ticks) << "done on the twelfth tick after the last accept";
+    const std::vector<PlannedFrame> plan = PlanFrames(GroupSetOf(kNameGroups));
+    ASSERT_EQ(plan.size(), sendTicks.size());
+    // The groups before the names and the places between and after them send nothing and
+    // cost no tick: each tick takes an answer and sends the next frame.
+    for (size_t i = 0; i < sendTicks.size(); ++i) ASSERT_EQ(int(i) + 1, sendTicks[i]) << i;
+    EXPECT_EQ(sendTicks.back() + 1, host.ticks) << "done on the tick of the last accept";
     EXPECT_EQ("写完毕!", host.statuses.back());
     EXPECT_EQ((std::vector<std::string>{"写完成!"}), host.messages);
     EXPECT_EQ((std::vector<bool>{false}), host.enables);
@@ -106,11 +111,17 @@ TEST_F(RunTest, NamesJobStepsOverEmptyGroupsOneTickEachAndEndsTwelveTicksAfterLa
     // Frames: the device names, then the zone names, each byte as the image holds it.
     auto frames = serial.DataFrames();
     auto image = ReadFileBytes(imagePath);
+    ParamItem deviceNames, zoneNames;
+    ASSERT_TRUE(LookupParam("ZDSB-NAME", deviceNames));
+    ASSERT_TRUE(LookupParam("ZONE-NAME", zoneNames));
+    const size_t deviceFrames = TotalBytes(deviceNames) / kMaxFrameData;
     for (size_t i = 0; i < frames.size(); ++i) {
-        uint32_t expect = i < 16 ? 32768 + 128 * i : 15000 + 128 * (i - 16);
+        const uint32_t expect =
+            i < deviceFrames ? deviceNames.address + uint32_t(kMaxFrameData * i)
+                             : zoneNames.address + uint32_t(kMaxFrameData * (i - deviceFrames));
         ASSERT_EQ(expect, FrameAddress(frames[i])) << "frame " << i;
         auto data = FrameData(frames[i]);
-        ASSERT_EQ(128u, data.size());
+        ASSERT_EQ(kMaxFrameData, data.size());
         EXPECT_TRUE(std::equal(data.begin(), data.end(), image.begin() + expect));
     }
     // Progress is the entry's share after the frame's bytes: half-way and complete.
@@ -123,20 +134,21 @@ TEST_F(RunTest, TickPeriodsFollowTheSteps) {
     AcceptEverything();
     StartJob(Job::SelectedItems, {1});  // group 1 only: five one- or two-byte entries
     TickUntilIdle();
-    ASSERT_GE(host.periods.size(), 3u);
-    EXPECT_EQ(300u, host.periods[0]);
-    // After each frame the look waits a step more than the frame (16 or 17 bytes) and a
-    // five-byte answer take on a 9600-baud line; an empty step is one step.
-    const std::vector<unsigned> afterFrames = {172, 172, 172, 172, 173};
-    for (size_t i = 1; i < host.periods.size(); ++i) {
-        EXPECT_EQ(i <= afterFrames.size() ? afterFrames[i - 1] : 150u, host.periods[i]) << i;
+    // After each frame the look waits a step more than the frame and a five-byte answer
+    // take on a 9600-baud line (16 or 17 bytes and 5: 172 or 173 ms); the tick that takes
+    // the last answer ends the run and sets no period.
+    std::vector<unsigned> expected = {DownloadRun::kStartPeriodMs};
+    for (const PlannedFrame& f : PlanFrames(GroupSet().set(1))) {
+        expected.push_back(AnswerPace::kStepPeriodMs +
+                           serial.LineMs(f.length + kFrameOverhead + kMinAnswerLength));
     }
-    EXPECT_EQ(5u, serial.DataFrames().size());
+    EXPECT_EQ(expected, host.periods);
+    EXPECT_EQ(expected.size() - 1, serial.DataFrames().size());
 }
 
-TEST_F(RunTest, NoBoxCheckedStillOpensImageAndPortAndEndsOnTheSeventeenthTickAfterStart) {
+TEST_F(RunTest, NoBoxCheckedStillOpensImageAndPortAndEndsOnTheStartTick) {
     StartJob(Job::SelectedItems);
-    EXPECT_EQ(18, TickUntilIdle());  // the start tick, then seventeen more
+    EXPECT_EQ(1, TickUntilIdle());
     EXPECT_EQ(1, serial.opens);
     EXPECT_TRUE(serial.writes.empty());
     EXPECT_EQ((std::vector<std::string>{"写完成!"}), host.messages);
@@ -147,7 +159,7 @@ TEST_F(RunTest, ASilentPanelGetsTheSameFrameTenTimesThenTheRunFails) {
     StartJob(Job::SelectedItems, {0});
     TickUntilIdle();
     auto frames = serial.DataFrames();
-    ASSERT_EQ(10u, frames.size());
+    ASSERT_EQ(size_t(FrameExchange::kMaxLooks), frames.size());
     for (const auto& f : frames) EXPECT_EQ(frames[0], f);
     EXPECT_EQ("通讯失败!", host.statuses.back());
     EXPECT_EQ((std::vector<std::string>{"通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!"}),
@@ -155,8 +167,9 @@ TEST_F(RunTest, ASilentPanelGetsTheSameFrameTenTimesThenTheRunFails) {
     EXPECT_EQ((std::vector<bool>{true}), host.enables);
     EXPECT_FALSE(serial.open);
     EXPECT_FALSE(host.TimerSet());
-    // Nine resends at 500 ms each after the first frame's 150 ms look.
-    EXPECT_EQ(9, std::count(host.periods.begin(), host.periods.end(), 500u));
+    // A resend after every look but the last, each 500 ms after the first frame's look.
+    EXPECT_EQ(FrameExchange::kMaxLooks - 1,
+              std::count(host.periods.begin(), host.periods.end(), FrameExchange::kRetryPeriodMs));
 
     // The next job starts again from scratch.
     AcceptEverything();
@@ -203,22 +216,23 @@ TEST_F(RunTest, AFifteenByteAnswerDrainsWhatFollowsBeforeTheCodeIsRead) {
     EXPECT_TRUE(serial.incoming.empty());
 }
 
-TEST_F(RunTest, BootJobSendsTheMapTextInEightFrames) {
+TEST_F(RunTest, BootJobSendsTheMapTextWithItsZeroInFullFramesAndARest) {
     AcceptEverything();
     StartJob(Job::BootFile);
     TickUntilIdle();
     auto frames = serial.DataFrames();
-    ASSERT_EQ(8u, frames.size());
+    const size_t mapBytes = kParamMapLength + 1;  // the text and its terminating zero
+    ASSERT_EQ((mapBytes + kMaxFrameData - 1) / kMaxFrameData, frames.size());
     std::vector<uint8_t> all;
     for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(128 * i, FrameAddress(frames[i]));
+        EXPECT_EQ(kMaxFrameData * i, FrameAddress(frames[i]));
         auto d = FrameData(frames[i]);
         all.insert(all.end(), d.begin(), d.end());
     }
-    EXPECT_EQ(107u, FrameData(frames[7]).size());
-    ASSERT_EQ(1003u, all.size());
+    EXPECT_EQ(mapBytes - kMaxFrameData * (frames.size() - 1), FrameData(frames.back()).size());
+    ASSERT_EQ(mapBytes, all.size());
     EXPECT_EQ(0, all.back());
-    EXPECT_EQ(0, std::memcmp(all.data(), ParamMap, 1003));
+    EXPECT_EQ(0, std::memcmp(all.data(), ParamMap, mapBytes));
 }
 
 TEST_F(RunTest, VoiceFilesAreSentFromTheirAddressWithAZeroTrailer) {
@@ -226,7 +240,9 @@ TEST_F(RunTest, VoiceFilesAreSentFromTheirAddressWithAZeroTrailer) {
         size_t length;
         size_t frames;
     };
-    for (Case c : {Case{0, 2}, Case{300, 5}, Case{163840, 1282}}) {
+    // The trailer alone; a short rest of file in a frame with the trailer; the longest.
+    for (Case c : {Case{0, kVoiceTrailer / kMaxFrameData}, Case{300, 5},
+                   Case{kMaxVoiceLength, (kMaxVoiceLength + kVoiceTrailer) / kMaxFrameData}}) {
         SCOPED_TRACE(c.length);
         serial = FakeSerialTransport{};
         AcceptEverything();
@@ -237,12 +253,12 @@ TEST_F(RunTest, VoiceFilesAreSentFromTheirAddressWithAZeroTrailer) {
         ASSERT_EQ(c.frames, frames.size());
         std::vector<uint8_t> sent;
         for (size_t i = 0; i < frames.size(); ++i) {
-            ASSERT_EQ(0x10000 + 128 * i, FrameAddress(frames[i]));
+            ASSERT_EQ(kVoiceAddress + kMaxFrameData * i, FrameAddress(frames[i]));
             auto d = FrameData(frames[i]);
             sent.insert(sent.end(), d.begin(), d.end());
         }
         auto file = ReadFileBytes(run.voicePath);
-        ASSERT_EQ(c.length + 256, sent.size());
+        ASSERT_EQ(c.length + kVoiceTrailer, sent.size());
         EXPECT_TRUE(std::equal(file.begin(), file.end(), sent.begin()));
         EXPECT_TRUE(
             std::all_of(sent.begin() + c.length, sent.end(), [](uint8_t b) { return b == 0; }));
@@ -283,7 +299,7 @@ TEST_F(RunTest, StartFailuresUnlockShowTheirMessageAndLeaveNoRun) {
         EXPECT_EQ(1, TickUntilIdle());
         EXPECT_EQ((std::vector<std::string>{c.message}), host.messages);
         EXPECT_EQ((std::vector<bool>{true}), host.enables);
-        EXPECT_FALSE(run.State().running);
+        EXPECT_FALSE(run.Running());
         EXPECT_FALSE(host.TimerSet());
         EXPECT_TRUE(serial.DataFrames().empty());
         holder.Close();
@@ -367,7 +383,7 @@ TEST_F(SerialAnswerTest, AnAnswerSendsTheNextFrameAtOnceWithItsTimeoutBehindIt) 
     loop.Advance(100);  // t=400
     Arrive(Answer(0xEA));
     ASSERT_EQ(2u, serial.DataFrames().size());
-    EXPECT_EQ(300u, run.WaitMs());
+    EXPECT_EQ(300u, run.Pace().WaitMs());
     EXPECT_EQ(300u, *loop.TimerPeriod(&host, 1)) << "the tick is the timeout";
     EXPECT_EQ(700, *loop.TimerDue(&host, 1));
 
@@ -375,19 +391,19 @@ TEST_F(SerialAnswerTest, AnAnswerSendsTheNextFrameAtOnceWithItsTimeoutBehindIt) 
     loop.Advance(50);
     run.OnTimer(Trigger::Tick);
     EXPECT_EQ(2u, serial.DataFrames().size());
-    EXPECT_EQ(0, run.State().retries);
+    EXPECT_EQ(0, run.Exchange().Retries());
     EXPECT_EQ(250u, *loop.TimerPeriod(&host, 1));
     loop.Advance(250);  // t=700: a whole wait without answer
     EXPECT_EQ(3u, serial.DataFrames().size());
-    EXPECT_EQ(1, run.State().retries);
+    EXPECT_EQ(1, run.Exchange().Retries());
 }
 
 TEST_F(SerialAnswerTest, FewerThanFiveBytesAreNeitherAnAnswerNorALook) {
     loop.Advance(50);
     Arrive({0xFF, 0xFF, 0x06, 0xEA});
     EXPECT_EQ(1u, serial.DataFrames().size());
-    EXPECT_TRUE(run.State().awaitingAnswer);
-    EXPECT_EQ(0, run.State().retries);
+    EXPECT_TRUE(run.Exchange().AwaitingAnswer());
+    EXPECT_EQ(0, run.Exchange().Retries());
     // The step after the 21-byte frame and a 5-byte answer have crossed a 9600-baud line
     // (27.1 ms, counted as 28).
     EXPECT_EQ(300 + 150 + 28, *loop.TimerDue(&host, 1)) << "the timeout stands";
@@ -417,7 +433,53 @@ TEST_F(SerialAnswerTest, ARefusalGetsItsReplyAndTheRefusalPeriodAtOnce) {
         EXPECT_EQ(5u, serial.writes.back().size());
         EXPECT_EQ(c.period, *loop.TimerPeriod(&host, 1));
     }
-    EXPECT_EQ(150u, run.WaitMs());
+    EXPECT_EQ(150u, run.Pace().WaitMs());
+}
+
+// --- entries with nothing to send -----------------------------------------------------
+
+// Groups the job leaves out and the places after a group's last entry send nothing: the
+// run goes straight on to the next entry with data, or ends. With every answer arriving
+// at once, a whole job takes the start tick and no time after it, on either line.
+TEST_F(RunTest, AnEntryWithNothingToSendCostsNoTick) {
+    struct Case {
+        const char* name;
+        std::vector<int> groups;
+    };
+    const Case cases[] = {
+        {"nothing before, gaps between, nothing after", {2, 7, 13}},
+        {"the first group and the last", {0, kParamGroupCount - 1}},
+        {"no group at all", {}},
+    };
+    for (bool overUdp : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (overUdp ? ", udp" : ", serial"));
+            serial = FakeSerialTransport{};
+            udp.sent.clear();
+            udp.transport = udp.started = overUdp;
+            host.ticks = 0;
+            host.messages.clear();
+            const int64_t start = loop.NowMs();
+            StartJob(Job::SelectedItems, c.groups);
+            ASSERT_TRUE(loop.FireNextTimer());  // the start tick
+            size_t frames = run.Exchange().AwaitingAnswer() ? 1 : 0;
+            while (run.Running() && run.Exchange().AwaitingAnswer() && frames < 1000) {
+                if (overUdp) {
+                    udp.buffer = {10, 0, 0, 190, 0, 0, 0, 0, 0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x00};
+                } else {
+                    const std::vector<uint8_t> a = Answer(0xEA);
+                    serial.incoming.insert(serial.incoming.end(), a.begin(), a.end());
+                }
+                run.OnTimer(Trigger::AnswerArrived);
+                if (run.Exchange().AwaitingAnswer()) ++frames;
+            }
+            EXPECT_EQ(PlanFrames(GroupSetOf(c.groups)).size(), frames);
+            EXPECT_EQ((std::vector<std::string>{"写完成!"}), host.messages);
+            EXPECT_EQ(1, host.ticks) << "the start tick only";
+            EXPECT_EQ(start + DownloadRun::kStartPeriodMs, loop.NowMs());
+            EXPECT_FALSE(host.TimerSet());
+        }
+    }
 }
 
 // --- stopping -----------------------------------------------------------------------------
@@ -438,11 +500,11 @@ TEST_F(RunTest, StopEndsARunQuietlyWhereverItIs) {
         StartJob(Job::SelectedItems, {0});  // group 0: the first frame on the first tick
         for (int i = 0; i < c.ticks; ++i) ASSERT_TRUE(loop.FireNextTimer());
         ASSERT_TRUE(run.Busy());
-        EXPECT_EQ(c.ticks > 0, run.State().awaitingAnswer);
+        EXPECT_EQ(c.ticks > 0, run.Exchange().AwaitingAnswer());
 
         run.Stop();
         EXPECT_FALSE(run.Busy());
-        EXPECT_EQ(RunOutcome::Stopped, run.State().outcome);
+        EXPECT_EQ(RunOutcome::Stopped, run.Outcome());
         EXPECT_FALSE(host.TimerSet());
         EXPECT_FALSE(serial.open);
         EXPECT_EQ((std::vector<bool>{true}), host.enables);
@@ -487,17 +549,17 @@ class UdpRunTest : public RunTest {
 TEST_F(UdpRunTest, DatagramsDriveTheRunAndFramesTravelInTheEnvelope) {
     StartJob(Job::SelectedItems, {0});  // group 0: 6 + 48 + 384 + 6 + 1 bytes
     loop.FireNextTimer();               // the start tick sends the first frame
-    int answered = 0;
-    while (run.State().running && answered < 50) {
-        ASSERT_TRUE(run.State().awaitingAnswer);
+    const size_t planned = PlanFrames(GroupSet().set(0)).size();
+    size_t answered = 0;
+    // Entries follow each other without a tick, and the end comes with the last answer.
+    while (run.Running() && answered < 50) {
+        ASSERT_TRUE(run.Exchange().AwaitingAnswer());
         Deliver(Answer(0xEA));
         ++answered;
-        // Entries of group 0 follow each other without a tick; the group's end needs ticks.
-        while (run.State().running && !run.State().awaitingAnswer) loop.FireNextTimer();
     }
-    EXPECT_EQ(7, answered);
+    EXPECT_EQ(planned, answered);
     auto datagrams = DataDatagrams();
-    ASSERT_EQ(7u, datagrams.size());
+    ASSERT_EQ(planned, datagrams.size());
     const auto& first = datagrams[0];
     EXPECT_EQ(29u, first.size()) << "P-PWS: a 21-byte frame in a 29-byte datagram";
     EXPECT_EQ((std::vector<uint8_t>{192, 168, 1, 20, 0, 0, 0, 0, 0xFF, 0xFF, 0x1D, 0x6A}),
@@ -513,17 +575,17 @@ TEST_F(UdpRunTest, ATickSoonAfterADatagramDrivenSendWaitsOutTheWaitInsteadOfRese
     loop.Advance(100);     // t=400: the answer arrives and the next frame goes out
     Deliver(Answer(0xEA));
     ASSERT_EQ(2u, DataDatagrams().size());
-    EXPECT_EQ(300u, run.WaitMs()) << "three times the one answer time known";
+    EXPECT_EQ(300u, run.Pace().WaitMs()) << "three times the one answer time known";
     loop.Advance(50);  // t=450: a tick only 50 ms after that send
     EXPECT_EQ(2u, DataDatagrams().size()) << "no resend";
     EXPECT_EQ(250u, *loop.TimerPeriod(&host, 1)) << "re-armed for the rest of the wait";
-    EXPECT_EQ(0, run.State().retries);
+    EXPECT_EQ(0, run.Exchange().Retries());
     loop.Advance(249);  // t=699: still within the wait
     EXPECT_EQ(2u, DataDatagrams().size());
     loop.Advance(1);  // t=700: a whole wait after the send, still no answer
     EXPECT_EQ(3u, DataDatagrams().size());
     EXPECT_EQ(DataDatagrams()[1], DataDatagrams()[2]);
-    EXPECT_EQ(1, run.State().retries);
+    EXPECT_EQ(1, run.Exchange().Retries());
     EXPECT_EQ(500u, *loop.TimerPeriod(&host, 1));
 }
 
@@ -533,13 +595,13 @@ TEST_F(UdpRunTest, RuntAndIdleDatagramsChangeNothing) {
     EXPECT_TRUE(udp.sent.empty());
     EXPECT_TRUE(udp.buffer.empty());
 
-    StartJob(Job::SelectedItems, {15});  // group 15, reached after fifteen empty steps
-    while (!run.State().awaitingAnswer) ASSERT_TRUE(loop.FireNextTimer());
+    StartJob(Job::SelectedItems, {15});  // group 15 alone: its frame goes on the start tick
+    while (!run.Exchange().AwaitingAnswer()) ASSERT_TRUE(loop.FireNextTimer());
     ASSERT_EQ(1u, DataDatagrams().size());
     Deliver({0xFF, 0xFF, 0x06});  // too short to hold an answer code
     EXPECT_EQ(1u, udp.sent.size());
-    EXPECT_TRUE(run.State().awaitingAnswer);
-    EXPECT_EQ(0, run.State().retries);
+    EXPECT_TRUE(run.Exchange().AwaitingAnswer());
+    EXPECT_EQ(0, run.Exchange().Retries());
     Deliver(Answer(0xF1, 0xAB, 0xCD));
     ASSERT_EQ(2u, udp.sent.size());
     const auto& reply = udp.sent[1];
@@ -551,13 +613,13 @@ TEST_F(UdpRunTest, RuntAndIdleDatagramsChangeNothing) {
 
     // Four answer bytes reach the code: that is an answer, whatever else is missing.
     Deliver({0xFF, 0xFF, 0x06, 0xEA});
-    EXPECT_FALSE(run.State().awaitingAnswer);
+    EXPECT_FALSE(run.Exchange().AwaitingAnswer());
 }
 
 TEST_F(UdpRunTest, TenTicksWithoutAnswerFailTheRun) {
     StartJob(Job::SelectedItems, {15});
     TickUntilIdle();
-    EXPECT_EQ(10u, DataDatagrams().size());
+    EXPECT_EQ(size_t(FrameExchange::kMaxLooks), DataDatagrams().size());
     EXPECT_EQ((std::vector<bool>{true}), host.enables);
     EXPECT_EQ("通讯失败!", host.statuses.back());
 }

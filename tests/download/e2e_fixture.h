@@ -243,10 +243,10 @@ class MainWindowE2e : public ::testing::Test {
         while (!done()) {
             if (loop.NowMs() > deadline) return false;
             if (Step(0)) continue;
-            const DownloadRunState& run = dlg->RunState();
+            const FrameExchange& run = dlg->Run().Exchange();
             // A reply frame held back for its step draws no answer until the tick sends it.
-            if (run.awaitingAnswer && !run.replyPending && WaitForAnswer()) continue;
-            if (run.draining && WaitForOwedAnswers()) continue;
+            if (run.AwaitingAnswer() && !run.ReplyPending() && WaitForAnswer()) continue;
+            if (run.Draining() && WaitForOwedAnswers()) continue;
             mark_ = Unanswered();
             if (!loop.FireNextTimer()) return done();
         }
@@ -338,7 +338,7 @@ class MainWindowE2e : public ::testing::Test {
         while (std::chrono::steady_clock::now() < giveUp) {
             if (Step(5)) return true;
             const panelsim::Counters c = sim->GetCounters();
-            if (Decided() - decidedBase_ >= dlg->RunState().sends && answersTaken_ >= c.answers)
+            if (Decided() - decidedBase_ >= dlg->Run().Exchange().Sends() && answersTaken_ >= c.answers)
                 return false;
         }
         return false;

@@ -147,8 +147,9 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
     EXPECT_EQ(Boxes(), std::vector<std::string>{kFailedBox});
     EXPECT_EQ(Status(), "通讯失败!");
     const panelsim::Counters counters = sim->GetCounters();
-    EXPECT_EQ(counters.frames, 3u + 10u);
-    EXPECT_EQ(counters.ignored, 10u);
+    constexpr uint64_t kLooks = FrameExchange::kMaxLooks;
+    EXPECT_EQ(counters.frames, 3u + kLooks);
+    EXPECT_EQ(counters.ignored, kLooks);
     // The unanswered frame went out when its status was shown; the first look comes one
     // step later, and each of the nine looks after it half a second after the last.
     ASSERT_GE(StatusLog().size(), 2u);
@@ -156,7 +157,8 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
     const auto& failed = StatusLog().back();
     EXPECT_EQ(sent.second, "00.2-->66");
     EXPECT_EQ(failed.second, "通讯失败!");
-    EXPECT_EQ(failed.first - sent.first, 150 + 9 * 500);
+    EXPECT_EQ(failed.first - sent.first,
+              AnswerPace::kStepPeriodMs + (kLooks - 1) * FrameExchange::kRetryPeriodMs);
     EXPECT_EQ(backend->Headless().TimerCount(), 0u) << "timer 1 stays killed";
 
     // What the panel accepted stays written; nothing else is.
@@ -171,7 +173,7 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
     EXPECT_TRUE(dlg->UdpState().udpTransport);
     ASSERT_TRUE(RunJob(kWriteSelectedButton));
     EXPECT_EQ(LastBox(), "请先启动UDP");
-    EXPECT_EQ(sim->GetCounters().frames, 13u);
+    EXPECT_EQ(sim->GetCounters().frames, 3u + kLooks);
 }
 
 struct StartFailure {
@@ -197,7 +199,7 @@ TEST_P(UdpStartFailureTest, ShowsItsBoxSendsNothingAndUnlocksTheWindow) {
 
     EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
     EXPECT_EQ(sim->GetCounters().frames, 0u);
-    EXPECT_FALSE(dlg->RunState().running);
+    EXPECT_FALSE(dlg->Run().Running());
     EXPECT_EQ(backend->Headless().TimerCount(), 0u);
     EXPECT_TRUE(WorkControlsEnabled(true));
     EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());
@@ -234,7 +236,7 @@ TEST_F(MainWindowE2e, AComPortWithoutADeviceEndsTheRunBeforeItStarts) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{
                            "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
                            "串口设备不存在: /nonexistent/panel-tty"});
-    EXPECT_FALSE(dlg->RunState().running);
+    EXPECT_FALSE(dlg->Run().Running());
     EXPECT_EQ(backend->Headless().TimerCount(), 0u);
     EXPECT_TRUE(WorkControlsEnabled(true));
     EXPECT_TRUE(TransportUnlockedAsTheRadioAllows());

@@ -14,6 +14,7 @@
 #include "download/frame_plan.h"
 #include "download/record_keeper.h"
 #include "link/download_frame.h"
+#include "model/param_map.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -272,9 +273,24 @@ struct PlanCase {
 
 class FramePlanTest : public ::testing::TestWithParam<PlanCase> {};
 
-// Counts worked out from the map's shapes: ZONE-NAME 1024 x 16 bytes = 128 full frames;
-// the passwords 6 + 48 + 384 + 6 + 1 bytes = 1 + 1 + 3 + 1 + 1; the map text 1003 bytes =
-// 7 full frames and one of 107; 1000 voice bytes and the 256-byte trailer = 10 frames.
+// Frames of at most 128 bytes that the map's shapes of the groups' entries take.
+size_t FramesOfTheMapsShapes(const GroupSet& groups) {
+    size_t frames = 0;
+    for (int g = 0; g < kParamGroupCount; ++g) {
+        if (!groups.test(static_cast<size_t>(g))) continue;
+        for (int e = 0; e < kDownloadGroups[g].count; ++e) {
+            model::ParamItem item;
+            if (!model::LookupParam(kDownloadGroups[g].names[e], item)) continue;
+            frames += (model::TotalBytes(item) + kMaxFrameData - 1) / kMaxFrameData;
+        }
+    }
+    return frames;
+}
+constexpr size_t kMapTextBytes = model::kParamMapLength + 1;  // the text and its zero
+
+// Counts worked out from the shapes: ZONE-NAME 1024 x 16 bytes = 128 full frames; the
+// passwords 6 + 48 + 384 + 6 + 1 bytes = 1 + 1 + 3 + 1 + 1; the map text and its zero in
+// full frames and a rest; 1000 voice bytes and the 256-byte trailer = 10 frames.
 TEST_P(FramePlanTest, CutAsTheRunCutsThem) {
     const PlanCase& c = GetParam();
     const auto plan = download::PlanFrames(c.groups, c.voiceLength);
@@ -294,15 +310,19 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {{4000, 6}, {4010, 48}, {4100, 128}, {4228, 128}, {4356, 128}, {4600, 6}},
                  7},
-        PlanCase{"MapText", GroupSet().set(kBootGroup), 0, {{0, 128}}, 8},
+        PlanCase{"MapText", GroupSet().set(kBootGroup), 0, {{0, 128}},
+                 (kMapTextBytes + kMaxFrameData - 1) / kMaxFrameData},
         PlanCase{"Voice", GroupSet().set(kVoiceGroup), 1000, {{0x10000, 128}}, 10},
-        PlanCase{"AllParameters", download::AllParameterGroups(), 0, {{4000, 6}}, 270}),
+        PlanCase{"AllParameters", download::AllParameterGroups(), 0, {{4000, 6}},
+                 FramesOfTheMapsShapes(download::AllParameterGroups())}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FramePlan, TheLastMapFrameCarriesTheRest) {
     const auto plan = download::PlanFrames(GroupSet().set(kBootGroup));
-    EXPECT_EQ(plan.back().address, 7u * 128);
-    EXPECT_EQ(plan.back().length, 1003u - 7 * 128);
+    const uint32_t fullFrames = kMapTextBytes / kMaxFrameData;
+    ASSERT_NE(0u, kMapTextBytes % kMaxFrameData) << "the text ends in a frame of its own";
+    EXPECT_EQ(plan.back().address, fullFrames * kMaxFrameData);
+    EXPECT_EQ(plan.back().length, kMapTextBytes - fullFrames * kMaxFrameData);
 }
 
 class ChangedFramesTest : public PanelRecordTest {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "download/download_run.h"
+#include "download/frame_plan.h"
 #include "model/factory_defaults.h"
 #include "run_fixture.h"
 #include "support/temp_dir.h"
@@ -191,9 +192,9 @@ struct Rig {
     ModelPanel panel;
 };
 
-// Groups 0 to 2: fifteen frames, some of them several to one entry.
+// Groups 0 to 2: several frames to some entries, one to others.
 const std::vector<int> kThreeGroups = {0, 1, 2};
-constexpr size_t kThreeGroupFrames = 15;
+size_t FramesOf(const std::vector<int>& groups) { return PlanFrames(GroupSetOf(groups)).size(); }
 
 class AnswersTest : public ::testing::Test {
   protected:
@@ -203,9 +204,9 @@ class AnswersTest : public ::testing::Test {
     static void ExpectOnlyStoredFramesCounted(const Rig& rig) {
         EXPECT_TRUE(rig.panel.movedOnUnstored.empty())
             << "moved past the frame at " << rig.panel.movedOnUnstored.front();
-        if (rig.run.State().outcome != RunOutcome::Done) return;
+        if (rig.run.Outcome() != RunOutcome::Done) return;
         auto frames = rig.FramesSent();
-        EXPECT_EQ(kThreeGroupFrames, frames.size());
+        EXPECT_EQ(FramesOf(kThreeGroups), frames.size());
         for (const Arrived& f : frames) EXPECT_TRUE(rig.panel.Holds(f)) << f.address;
     }
 
@@ -239,13 +240,13 @@ TEST_F(ScriptedTest, BothAnswersOfAResentFrameComingLateAcceptOnlyThatFrame) {
     rig.loop.Advance(50);  // t=500: the answer to the first send accepts it
     rig.Deliver(Answer(kAccept));
     EXPECT_EQ(1u, rig.FramesSent().size()) << "the resend may still draw an answer";
-    EXPECT_TRUE(rig.run.State().draining);
-    EXPECT_FALSE(rig.run.State().awaitingAnswer);
+    EXPECT_TRUE(rig.run.Exchange().Draining());
+    EXPECT_FALSE(rig.run.Exchange().AwaitingAnswer());
 
     rig.loop.Advance(10);  // the resend's answer: also "accepted", and now nothing is owed
     rig.Deliver(Answer(kAccept));
     ASSERT_EQ(2u, rig.FramesSent().size());
-    EXPECT_TRUE(rig.run.State().awaitingAnswer);
+    EXPECT_TRUE(rig.run.Exchange().AwaitingAnswer());
     EXPECT_EQ(3u, DataSends());
 
     rig.loop.Advance(10);
@@ -260,11 +261,11 @@ TEST_F(ScriptedTest, ALostAnswerHoldsTheNextFrameBackUntilTheHorizonNeverCountsI
     rig.loop.Advance(20);   // t=470: 170 ms after the first send: wait 510, horizon 1020
     rig.Deliver(Answer(kAccept));
     ASSERT_EQ(1u, rig.FramesSent().size());
-    ASSERT_EQ(510u, rig.run.WaitMs());
+    ASSERT_EQ(510u, rig.run.Pace().WaitMs());
 
     rig.loop.Advance(1470 - rig.loop.NowMs());  // the resend at 450 is not yet 1020 ms old
     EXPECT_EQ(1u, rig.FramesSent().size());
-    EXPECT_EQ(0, rig.run.State().retries) << "waiting out the horizon is no look";
+    EXPECT_EQ(0, rig.run.Exchange().Retries()) << "waiting out the horizon is no look";
     rig.loop.Advance(1);  // t=1471: it has aged out, and the next frame goes
     ASSERT_EQ(2u, rig.FramesSent().size());
     const uint32_t second = Outstanding();
@@ -284,8 +285,8 @@ TEST_F(ScriptedTest, ALateAnswerToAResendEndsTheHoldAtOnce) {
     ASSERT_EQ(1u, rig.FramesSent().size());
     rig.Deliver(Answer(kAccept));
     EXPECT_EQ(2u, rig.FramesSent().size());
-    EXPECT_TRUE(rig.run.State().awaitingAnswer);
-    EXPECT_EQ(0, rig.run.State().retries);
+    EXPECT_TRUE(rig.run.Exchange().AwaitingAnswer());
+    EXPECT_EQ(0, rig.run.Exchange().Retries());
     EXPECT_EQ(3u, DataSends());
 }
 
@@ -307,13 +308,13 @@ TEST_F(AnswersTest, AnAnswerThatNeverComesExpiresAfterTheHorizon) {
         rig.loop.Advance(150);
         rig.loop.Advance(10);
         rig.Deliver(Answer(kAccept));
-        ASSERT_EQ(480u, rig.run.WaitMs());
-        ASSERT_TRUE(rig.run.State().draining);
+        ASSERT_EQ(480u, rig.run.Pace().WaitMs());
+        ASSERT_TRUE(rig.run.Exchange().Draining());
 
         rig.loop.Advance(c.at - rig.loop.NowMs());
         rig.Deliver(Answer(kAccept));
         EXPECT_EQ(c.framesAfter, rig.FramesSent().size());
-        EXPECT_TRUE(rig.run.State().awaitingAnswer);
+        EXPECT_TRUE(rig.run.Exchange().AwaitingAnswer());
         rig.run.Stop();
     }
 }
@@ -361,10 +362,10 @@ TEST_P(ModelTest, EveryFrameCountedAsWrittenIsStored) {
     rig.Start(Job::SelectedItems, kThreeGroups);
     rig.Drive(10 * 60 * 1000);
 
-    ASSERT_FALSE(rig.run.State().running);
+    ASSERT_FALSE(rig.run.Running());
     ExpectOnlyStoredFramesCounted(rig);
     // Losses this sparse never make ten looks in a row go unanswered.
-    EXPECT_EQ(RunOutcome::Done, rig.run.State().outcome);
+    EXPECT_EQ(RunOutcome::Done, rig.run.Outcome());
 }
 
 INSTANTIATE_TEST_SUITE_P(DelaysAndLosses, ModelTest, ::testing::ValuesIn(AllModelCases()),
@@ -389,9 +390,9 @@ TEST_F(AnswersTest, RandomDelaysAndLossesNeverCountAnUnstoredFrame) {
         rig.panel.loseAnswer = [&random] { return random() % 100 < 12; };
         rig.Start(Job::SelectedItems, kThreeGroups);
         rig.Drive(10 * 60 * 1000);
-        ASSERT_FALSE(rig.run.State().running);
+        ASSERT_FALSE(rig.run.Running());
         ExpectOnlyStoredFramesCounted(rig);
-        if (rig.run.State().outcome == RunOutcome::Done) ++done;
+        if (rig.run.Outcome() == RunOutcome::Done) ++done;
     }
     EXPECT_GT(done, 30) << "the runs must mostly get through, or the check proves little";
 }
@@ -420,10 +421,10 @@ TEST_P(WaitTest, LooksFollowTheAnswerTimesAndTenSilentLooksStillFail) {
     rig.Start(Job::SelectedItems, kThreeGroups);
     rig.Drive(10 * 60 * 1000);
 
-    EXPECT_EQ(c.wait, rig.run.WaitMs());
-    EXPECT_EQ(RunOutcome::Failed, rig.run.State().outcome);
+    EXPECT_EQ(c.wait, rig.run.Pace().WaitMs());
+    EXPECT_EQ(RunOutcome::Failed, rig.run.Outcome());
     EXPECT_EQ("通讯失败!", rig.host.statuses.back());
-    ASSERT_EQ(3u + 10u, rig.panel.dataTimes.size());
+    ASSERT_EQ(3u + FrameExchange::kMaxLooks, rig.panel.dataTimes.size());
     // Over the serial port a look never comes sooner than a step after the frame and an
     // answer have crossed the 9600-baud line.
     int64_t look = c.wait, period = c.lookPeriod;
@@ -456,11 +457,11 @@ TEST_F(AnswersTest, TheWaitForgetsAnswerTimesOlderThanTheLastEight) {
     rig.panel.delay = [&rig] { return rig.panel.dataFrames <= 8 ? int64_t{400} : int64_t{20}; };
     rig.Start(Job::Names, {});
     rig.DriveWhile([&] { return rig.panel.dataFrames < 9; }, 60000);
-    EXPECT_EQ(1200u, rig.run.WaitMs());
+    EXPECT_EQ(1200u, rig.run.Pace().WaitMs());
     rig.DriveWhile([&] { return rig.panel.dataFrames < 12; }, 60000);
-    EXPECT_EQ(1200u, rig.run.WaitMs()) << "still most of the last eight";
+    EXPECT_EQ(1200u, rig.run.Pace().WaitMs()) << "still most of the last eight";
     rig.DriveWhile([&] { return rig.panel.dataFrames < 17; }, 60000);
-    EXPECT_EQ(150u, rig.run.WaitMs());
+    EXPECT_EQ(150u, rig.run.Pace().WaitMs());
     rig.run.Stop();
 }
 
@@ -485,19 +486,20 @@ TEST_P(RefusalTest, ReplyFramesArePacedAndAMinuteOfRefusalsEndsTheRun) {
     rig.panel.code = [c](int64_t held) {
         return c.refusingMs < 0 || held < c.refusingMs ? c.code : kAccept;
     };
-    rig.Start(Job::SelectedItems, {2});  // three frames
+    const std::vector<int> groups = {2};
+    rig.Start(Job::SelectedItems, groups);
     rig.Drive(5000);
     const std::vector<int64_t> early = rig.panel.replyTimes;
     EXPECT_GE(early.size(), 25u) << "a reply goes out once its step has passed";
     EXPECT_LE(early.size(), 5000u / 150u);
     rig.Drive(10 * 60 * 1000);
 
-    EXPECT_EQ(c.outcome, rig.run.State().outcome);
+    EXPECT_EQ(c.outcome, rig.run.Outcome());
     const auto& times = rig.panel.replyTimes;
     for (size_t i = 1; i < times.size(); ++i) {
         ASSERT_GE(times[i] - times[i - 1], 150) << "reply " << i;
     }
-    EXPECT_EQ(rig.panel.dataFrames, c.outcome == RunOutcome::Done ? 3 : 1)
+    EXPECT_EQ(size_t(rig.panel.dataFrames), c.outcome == RunOutcome::Done ? FramesOf(groups) : 1)
         << "answers keep coming: no frame is resent";
     if (c.outcome == RunOutcome::Failed) {
         const int64_t since = rig.loop.NowMs() - rig.panel.dataTimes[0];

@@ -8,6 +8,7 @@
 
 #include "download/download_run.h"
 #include "model/factory_defaults.h"
+#include "model/param_map.h"
 #include "run_fixture.h"
 #include "support/temp_dir.h"
 
@@ -35,6 +36,8 @@ TEST(EstimateLeft, FromThePaceSoFar) {
         {"a quarter done", 256, 1024, 3000, 9000},
         {"rounded to the millisecond", 3, 10, 1000, 2333},
         {"all done", 1000, 1000, 4000, 0},
+        {"all done within the first second", 1000, 1000, 300, 0},
+        {"nothing to do", 0, 0, 4000, std::nullopt},
         {"a total that was passed", 1200, 1000, 4000, 0},
         {"a voice file at 9600 baud", 8192, 164096, 10000, 190313},
     };
@@ -86,13 +89,13 @@ TEST_F(RunProgressTest, BytesCountWhenAcceptedAndTheEstimateMeetsTheEnd) {
     ASSERT_TRUE(loop.FireNextTimer());  // the start: the first frame goes out
     const int64_t started = loop.NowMs();
     RunProgress p = run.Progress();
-    EXPECT_EQ(1280u, p.total);
+    EXPECT_EQ(1024u + kVoiceTrailer, p.total);
     EXPECT_EQ(0u, p.done) << "a frame on its way is not done";
     EXPECT_FALSE(p.leftMs);
 
     for (int frame = 1; frame <= 6; ++frame) Accept(100);
     p = run.Progress();
-    EXPECT_EQ(768u, p.done);
+    EXPECT_EQ(6 * kMaxFrameData, p.done);
     EXPECT_EQ(600, p.elapsedMs);
     EXPECT_FALSE(p.leftMs) << "under a second says little of the pace";
 
@@ -101,7 +104,7 @@ TEST_F(RunProgressTest, BytesCountWhenAcceptedAndTheEstimateMeetsTheEnd) {
     Accept(250);
     Accept(250);
     p = run.Progress();
-    EXPECT_EQ(1024u, p.done);
+    EXPECT_EQ(8 * kMaxFrameData, p.done);
     EXPECT_EQ(1100, p.elapsedMs);
     ASSERT_TRUE(p.leftMs);
     EXPECT_EQ(275, *p.leftMs) << "256 bytes at 1024 bytes per 1100 ms";
@@ -110,9 +113,9 @@ TEST_F(RunProgressTest, BytesCountWhenAcceptedAndTheEstimateMeetsTheEnd) {
     Accept(100);
     while (run.Busy() && loop.FireNextTimer()) {
     }
-    ASSERT_EQ(RunOutcome::Done, run.State().outcome);
+    ASSERT_EQ(RunOutcome::Done, run.Outcome());
     p = run.Progress();
-    EXPECT_EQ(1280u, p.done);
+    EXPECT_EQ(1024u + kVoiceTrailer, p.done);
     EXPECT_EQ(loop.NowMs() - started, p.elapsedMs);
     EXPECT_GE(p.elapsedMs, 1300);
     EXPECT_EQ(0, p.leftMs);
@@ -126,7 +129,7 @@ TEST_F(RunProgressTest, AnEvenPaceIsPredictedHalfwayThrough) {
     StartJob(Job::VoiceFile);
     ASSERT_TRUE(loop.FireNextTimer());
     const uint64_t total = run.Progress().total;
-    ASSERT_EQ(3256u, total);
+    ASSERT_EQ(3000u + kVoiceTrailer, total);
     // The answer-driven serial run keeps one pace for the full frames: the estimate made
     // halfway through names the end, give or take the short last frame.
     std::optional<int64_t> predictedEnd;
@@ -136,7 +139,7 @@ TEST_F(RunProgressTest, AnEvenPaceIsPredictedHalfwayThrough) {
             predictedEnd = loop.NowMs() + *p.leftMs;
         }
     }
-    ASSERT_EQ(RunOutcome::Done, run.State().outcome);
+    ASSERT_EQ(RunOutcome::Done, run.Outcome());
     ASSERT_TRUE(predictedEnd);
     EXPECT_NEAR(static_cast<double>(loop.NowMs()), static_cast<double>(*predictedEnd), 400.0);
 }
@@ -146,7 +149,7 @@ TEST_F(RunProgressTest, AStoppedOrFailedRunKeepsWhereItGotAndANewRunStartsAtZero
     StartJob(Job::BootFile);
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(loop.FireNextTimer());
     const RunProgress before = run.Progress();
-    ASSERT_EQ(1003u, before.total);
+    ASSERT_EQ(kParamMapLength + 1, before.total);
     ASSERT_GT(before.done, 0u);
     ASSERT_LT(before.done, before.total);
     run.Stop();
@@ -159,7 +162,7 @@ TEST_F(RunProgressTest, AStoppedOrFailedRunKeepsWhereItGotAndANewRunStartsAtZero
     serial.openResult = false;
     StartJob(Job::BootFile);
     ASSERT_TRUE(loop.FireNextTimer());
-    EXPECT_EQ(RunOutcome::NotStarted, run.State().outcome);
+    EXPECT_EQ(RunOutcome::NotStarted, run.Outcome());
     EXPECT_EQ(0u, run.Progress().total);
     EXPECT_EQ(0u, run.Progress().done);
 
@@ -170,8 +173,8 @@ TEST_F(RunProgressTest, AStoppedOrFailedRunKeepsWhereItGotAndANewRunStartsAtZero
     StartJob(Job::BootFile);
     while (run.Busy() && loop.FireNextTimer()) {
     }
-    EXPECT_EQ(RunOutcome::Failed, run.State().outcome);
-    EXPECT_EQ(1003u, run.Progress().total);
+    EXPECT_EQ(RunOutcome::Failed, run.Outcome());
+    EXPECT_EQ(kParamMapLength + 1, run.Progress().total);
     EXPECT_EQ(0u, run.Progress().done);
 }
 

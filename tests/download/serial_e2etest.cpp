@@ -1,5 +1,5 @@
 // The write jobs of the main window into the simulated panel over a pseudo-terminal that
-// COM1 names. Over the serial line every step waits for a tick, so these run on the real
+// COM1 names. Over the serial line the run's timeouts are real, so these run on the real
 // clock and are kept to small jobs.
 
 #include <gtest/gtest.h>
@@ -40,8 +40,9 @@ TEST_F(SerialE2e, BootFileArrivesWholeAndTheWindowUnlocksTheTransportAsTheRadioA
     ASSERT_TRUE(RunJob(kWriteBootButton));
 
     EXPECT_EQ(Boxes(), std::vector<std::string>{kDoneBox});
-    EXPECT_EQ(sim->GetCounters().stored, 8u);
-    EXPECT_EQ(sim->GetCounters().frames, 8u);
+    const uint64_t frames = FramesFor({{"map text", 0, uint32_t(kParamMapLength + 1)}});
+    EXPECT_EQ(sim->GetCounters().stored, frames);
+    EXPECT_EQ(sim->GetCounters().frames, frames);
     EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0, Bytes(ParamMap, ParamMap + kParamMapLength + 1)}}));
     // Completed over the serial port: the port box and the radios open up; the UDP fields
     // stay closed while "串口发送" is checked.

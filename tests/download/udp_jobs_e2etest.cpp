@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/main_window_ids.h"
+#include "download/frame_plan.h"
 #include "e2e_fixture.h"
 #include "model/param_map.h"
 
@@ -55,31 +56,38 @@ TEST_P(UdpJobTest, PanelHoldsTheImageOverExactlyTheJobsRanges) {
 
 std::vector<int> AllGroups() {
     std::vector<int> g;
-    for (int i = 0; i < 16; ++i) g.push_back(i);
+    for (int i = 0; i < kParamGroupCount; ++i) g.push_back(i);
     return g;
+}
+
+// The frames the tool plans for the groups: the case's ranges must take as many.
+uint64_t Planned(const std::vector<int>& groups) {
+    return PlanFrames(GroupSetOf(groups)).size();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, UdpJobTest,
-    ::testing::Values(JobCase{"AllParameters", kWriteAllButton, {}, AllGroups(), 270},
-                      JobCase{"Names", kWriteNamesButton, {}, {4, 6}, 16 + 128},
+    ::testing::Values(JobCase{"AllParameters", kWriteAllButton, {}, AllGroups(),
+                              Planned(AllGroups())},
+                      JobCase{"Names", kWriteNamesButton, {}, {4, 6}, Planned({4, 6})},
                       // 1026 alone: groups 11 and 12, nine entries; CENTER-IP-ADDR writes again the
                       // eight bytes its two neighbours wrote.
-                      JobCase{"IpItemsOnly", kWriteSelectedButton, {kIpCheck}, {11, 12}, 9},
+                      JobCase{"IpItemsOnly", kWriteSelectedButton, {kIpCheck}, {11, 12},
+                              Planned({11, 12})},
                       JobCase{"PasswordsAndRemote",
                               kWriteSelectedButton,
                               {kPasswordsCheck, kRemoteCheck},
                               {0, 15},
-                              8},
+                              Planned({0, 15})},
                       // Ticked boxes do not widen the all-parameters job.
                       JobCase{"AllParametersIgnoresTheBoxes",
                               kWriteAllButton,
                               {kPasswordsCheck, kIpCheck},
                               AllGroups(),
-                              270}),
+                              Planned(AllGroups())}),
     [](const ::testing::TestParamInfo<JobCase>& info) { return info.param.name; });
 
-TEST_F(MainWindowE2e, BootJobWritesTheMapTextWithItsZeroInEightFrames) {
+TEST_F(MainWindowE2e, BootJobWritesTheMapTextWithItsZero) {
     WritePatternImage();
     const uint16_t port = StartPanelUdp();
     OpenWindow();
@@ -89,14 +97,14 @@ TEST_F(MainWindowE2e, BootJobWritesTheMapTextWithItsZeroInEightFrames) {
     ASSERT_TRUE(RunJob(kWriteBootButton));
 
     EXPECT_EQ(LastBox(), kDoneBox);
-    EXPECT_EQ(sim->GetCounters().stored, 8u);
     const Bytes map(ParamMap, ParamMap + kParamMapLength + 1);
-    ASSERT_EQ(map.size(), 1003u);
+    EXPECT_EQ(sim->GetCounters().stored, FramesFor({{"map text", 0, uint32_t(map.size())}}));
     EXPECT_EQ(map.back(), 0);
     EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0, map}}));
-    // Eight frames, then the end: the eighth shows the entry complete.
-    EXPECT_EQ(StatusLog().size(), 9u);
-    EXPECT_EQ(StatusLog()[7].second, "16.0-->100");
+    // The frames, then the end: the last frame shows the entry complete.
+    const size_t frames = sim->GetCounters().stored;
+    EXPECT_EQ(StatusLog().size(), frames + 1);
+    EXPECT_EQ(StatusLog()[frames - 1].second, "16.0-->100");
 }
 
 Bytes VoicePattern(size_t length) {
@@ -108,7 +116,6 @@ Bytes VoicePattern(size_t length) {
 struct VoiceCase {
     const char* name;
     size_t length;
-    uint64_t frames;
 };
 void PrintTo(const VoiceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -125,15 +132,16 @@ TEST_P(UdpVoiceTest, VoiceFileGoesToItsAddressFollowedByZeros) {
     ASSERT_TRUE(RunJob(kWriteVoiceButton));
 
     EXPECT_EQ(LastBox(), kDoneBox);
-    EXPECT_EQ(sim->GetCounters().stored, c.frames);
+    EXPECT_EQ(sim->GetCounters().stored,
+              FramesFor({{"voice and trailer", kVoiceAddress, uint32_t(c.length + kVoiceTrailer)}}));
     Bytes expected = voice;
-    expected.resize(c.length + 256, 0);
+    expected.resize(c.length + kVoiceTrailer, 0);
     EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0x10000, expected}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, UdpVoiceTest,
-                         ::testing::Values(VoiceCase{"Empty", 0, 2}, VoiceCase{"OneByte", 1, 3},
-                                           VoiceCase{"Largest", 163840, 1282}),
+                         ::testing::Values(VoiceCase{"Empty", 0}, VoiceCase{"OneByte", 1},
+                                           VoiceCase{"Largest", kMaxVoiceLength}),
                          [](const ::testing::TestParamInfo<VoiceCase>& info) {
                              return info.param.name;
                          });
@@ -147,13 +155,15 @@ TEST_F(MainWindowE2e, EachJobClearsTheOtherFileJobSoAVoiceJobAfterABootJobSendsO
     StartUdpLink(port);
 
     ASSERT_TRUE(RunJob(kWriteBootButton));
-    ASSERT_EQ(sim->GetCounters().stored, 8u);
+    const uint64_t bootFrames = sim->GetCounters().stored;
+    ASSERT_EQ(bootFrames, FramesFor({{"map text", 0, uint32_t(kParamMapLength + 1)}}));
     ASSERT_TRUE(RunJob(kWriteVoiceButton));
 
     EXPECT_EQ(Boxes(), (std::vector<std::string>{kDoneBox, kDoneBox}));
-    EXPECT_EQ(sim->GetCounters().stored, 8u + 5u);  // 556 bytes: five more frames
+    EXPECT_EQ(sim->GetCounters().stored - bootFrames,
+              FramesFor({{"voice and trailer", kVoiceAddress, 300 + kVoiceTrailer}}));
     Bytes expectedVoice = voice;
-    expectedVoice.resize(300 + 256, 0);
+    expectedVoice.resize(300 + kVoiceTrailer, 0);
     EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0, Bytes(ParamMap, ParamMap + kParamMapLength + 1)},
                                             {0x10000, expectedVoice}}));
 }

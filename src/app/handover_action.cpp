@@ -1,0 +1,31 @@
+#include "app/handover_action.h"
+
+#include "app/site.h"
+#include "app/version.h"
+#include "documents/diff.h"
+#include "documents/handover_html.h"
+#include "link/trace_transport.h"
+#include "platform/system/folders.h"
+
+namespace app {
+
+void ExportHandover(platform::Dialog& window) {
+    const std::string site = CurrentSite();
+    const std::string folder = window.ChooseFolder(kHandoverFolderTitle, site);
+    if (folder.empty()) return;
+    const auto bytes = documents::ReadImageOrSite(site);
+    if (!bytes) {
+        window.MessageBox("配置文件无法读取，交接文档没有导出。");
+        return;
+    }
+    const bool showPasswords = window.AskYesNo(kHandoverPasswordsQuestion);
+    const std::string path = platform::folders::Join(folder, documents::kHandoverFileName);
+    const documents::HandoverFacts facts =
+        documents::SiteFacts(site, panel_link::WallClockMs(), kVersion);
+    const std::string html =
+        documents::HandoverHtml(documents::ImageView(*bytes), facts, showPasswords);
+    const std::string refusal = documents::SaveHandover(path, html);
+    window.MessageBox(refusal.empty() ? "交接文档已保存到 " + path : refusal);
+}
+
+}  // namespace app

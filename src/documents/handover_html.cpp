@@ -1,0 +1,385 @@
+#include "documents/handover_html.h"
+
+#include <filesystem>
+#include <iterator>
+
+#include <system_error>
+
+#include "documents/report.h"
+#include "link/trace_transport.h"
+#include "model/config_image.h"
+#include "platform/system/file.h"
+#include "platform/system/folders.h"
+
+namespace documents {
+
+namespace {
+
+// Printers keep their own margins; the sides' leave 186 mm of A4 for the tables, and a
+// table never grows past it: fixed layout, and long words break where they must.
+std::string PageRule() {
+    const std::string side = std::to_string(kHandoverSideMarginMm) + "mm";
+    return "\n@page { size: A4 portrait; margin: 14mm " + side + " 16mm " + side + "; }";
+}
+
+constexpr const char* kStyle = R"(
+* { box-sizing: border-box; }
+html { font-family: "Noto Sans CJK SC", "Source Han Sans SC", "Microsoft YaHei", SimSun,
+       sans-serif; font-size: 9.5pt; color: #000; background: #fff;
+       -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+body { margin: 0; }
+@media screen { body { max-width: 186mm; margin: 8mm auto; } }
+h1 { font-size: 16pt; margin: 0 0 4mm 0; }
+h2 { font-size: 13pt; margin: 0 0 3mm 0; break-after: avoid; page-break-after: avoid; }
+h3 { font-size: 11pt; margin: 5mm 0 2mm 0; break-after: avoid; page-break-after: avoid; }
+header { margin-bottom: 6mm; }
+section + section { break-before: page; page-break-before: always; }
+table { width: 100%; border-collapse: collapse; table-layout: fixed; margin: 0 0 4mm 0; }
+thead { display: table-header-group; }
+tbody, tr { break-inside: avoid; page-break-inside: avoid; }
+th, td { border: 0.5pt solid #555; padding: 0.8mm 1.5mm; text-align: left;
+         vertical-align: top; overflow-wrap: anywhere; word-wrap: break-word; }
+thead th { background: #e4e4e4; }
+tr.device th { background: #f3f3f3; }
+table.zones { font-size: 8pt; line-height: 1.3; }
+table.zones td, table.zones th { padding: 0.5mm 1.2mm; }
+)";
+
+// Zones, their linkages and a device's line share one table: the zone's number, name and
+// type, then one column a linkage, narrow enough for three devices to a page.
+constexpr const char* kZoneColumns[] = {"防区", "名称", "类型"};
+constexpr const char* kZoneWidths[] = {"5%", "15.5%", "8.5%"};
+constexpr const char* kLinkWidth = "23.6%";
+constexpr int kZoneTableColumns = static_cast<int>(std::size(kZoneColumns)) + kLinksPerZone;
+
+using Entries = std::vector<ParamEntry>;
+
+std::string Cell(const char* tag, std::string_view text, std::string_view attributes = "") {
+    return std::string("<") + tag + std::string(attributes) + ">" + EscapeHtml(text) + "</" + tag +
+           ">";
+}
+
+// The length of the UTF-8 sequence that starts text[i]; 0 when none does (a stray byte,
+// a cut or overlong sequence, a surrogate, a code point past U+10FFFF).
+size_t Utf8Length(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    const size_t n = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xE  ? 3
+                     : (lead >> 3) == 0x1E ? 4
+                                           : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    uint32_t code = n == 1 ? lead : lead & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return n;
+}
+
+std::string Timestamp(int64_t wallMs) {
+    return panel_link::TraceTimestamp(wallMs).substr(0, 19);  // to the second
+}
+
+// The job of a write: the file it sent, or its parameter groups as runs ("组 0-15").
+std::string JobText(const download::WriteEntry& w) {
+    if (w.groups.test(download::kBootGroup)) return "引导文件";
+    if (w.groups.test(download::kVoiceGroup)) return "语音文件";
+    std::string runs;
+    for (int g = 0; g < download::kParamGroupCount; ++g) {
+        if (!w.groups.test(static_cast<size_t>(g))) continue;
+        int last = g;
+        while (last + 1 < download::kParamGroupCount &&
+               w.groups.test(static_cast<size_t>(last + 1)))
+            ++last;
+        runs += (runs.empty() ? "" : ",") + std::to_string(g);
+        if (last > g) runs += "-" + std::to_string(last);
+        g = last;
+    }
+    return "组 " + (runs.empty() ? std::string("无") : runs);
+}
+
+std::string LastWriteText(const std::optional<download::WriteEntry>& w) {
+    if (!w) return "未写入过";
+    return Timestamp(w->startMs) + "　" + JobText(*w) +
+           (w->changedOnly ? "（只写已修改部分）" : "") + "　" + download::OutcomeText(w->outcome) +
+           "　" + std::to_string(w->framesAccepted) + " 帧　" + w->link;
+}
+
+std::string FactsTable(const HandoverFacts& f) {
+    const std::pair<const char*, std::string> rows[] = {
+        {"站点", f.site},
+        {"主机", f.panel.empty() ? "未写入过" : f.panel},
+        {"生成时间", Timestamp(f.madeMs)},
+        {"配置工具版本", f.version},
+        {"最后一次写入", LastWriteText(f.lastWrite)},
+    };
+    std::string html =
+        "<table class=\"facts\"><colgroup><col style=\"width:22%\"><col>"
+        "</colgroup><tbody>\n";
+    for (const auto& [label, value] : rows) {
+        html += "<tr>" + Cell("th", label) + Cell("td", value) + "</tr>\n";
+    }
+    return html + "</tbody></table>\n";
+}
+
+std::string ZoneRow(const ZoneText& zone, int z) {
+    std::string html = "<tr class=\"zone\">" + Cell("td", std::to_string(z + 1)) +
+                       Cell("td", zone.name) + Cell("td", zone.type.empty() ? "-" : zone.type);
+    // Each linkage in use as the text report words it; one that drives nothing stays empty.
+    for (const LinkText& link : zone.links) {
+        html += Cell("td", LinkInUse(link)
+                               ? "设备" + link.device + " 点" + link.point + " " + link.property
+                               : "");
+    }
+    return html + "</tr>\n";
+}
+
+std::string ZoneHead() {
+    std::string html = "<table class=\"zones\"><colgroup>";
+    for (const char* width : kZoneWidths)
+        html += std::string("<col style=\"width:") + width + "\">";
+    for (int k = 0; k < kLinksPerZone; ++k)
+        html += std::string("<col style=\"width:") + kLinkWidth + "\">";
+    html += "</colgroup>\n<thead><tr>";
+    for (const char* column : kZoneColumns) html += Cell("th", column);
+    for (int k = 0; k < kLinksPerZone; ++k) html += Cell("th", "联动" + std::to_string(k + 1));
+    return html + "</tr></thead>\n";
+}
+
+// Each device a body of its own, its line of settings over its present zones, so a page
+// breaks between devices rather than inside one.
+std::string DevicesTable(const ImageView& image, const Entries& entries) {
+    std::string html = ZoneHead();
+    int device = 0;
+    for (size_t i = 0; i < entries.size();) {
+        if (entries[i].section != Section::Devices) {
+            ++i;
+            continue;
+        }
+        const std::string& subject = entries[i].subject;
+        std::string line = subject;
+        for (; i < entries.size() && entries[i].subject == subject; ++i) {
+            line += "　" + entries[i].label + ": " + entries[i].value;
+        }
+        html += "<tbody><tr class=\"device\">" +
+                Cell("th", line, " colspan=\"" + std::to_string(kZoneTableColumns) + "\"") +
+                "</tr>\n";
+        for (int z = 0; z < PresentZones(image, device); ++z) {
+            html += ZoneRow(DescribeZone(image, device, z), z);
+        }
+        html += "</tbody>\n";
+        ++device;
+    }
+    return html + "</table>\n";
+}
+
+Entries Of(const Entries& entries, Section section) {
+    Entries out;
+    for (const ParamEntry& e : entries) {
+        if (e.section == section) out.push_back(e);
+    }
+    return out;
+}
+
+// One line a parameter, for the settings of which the panel has one each.
+std::string ValueTable(const Entries& entries, bool showPasswords) {
+    std::string html =
+        "<table class=\"values\"><colgroup><col style=\"width:40%\"><col>"
+        "</colgroup>\n<thead><tr>" +
+        Cell("th", "参数") + Cell("th", "设置值") + "</tr></thead>\n<tbody>\n";
+    for (const ParamEntry& e : entries) {
+        html += "<tr class=\"param\">" + Cell("th", e.label) +
+                Cell("td", ShownValue(e, showPasswords)) + "</tr>\n";
+    }
+    return html + "</tbody></table>\n";
+}
+
+// The subject as a column heading: without the section's name when it starts with it
+// ("键盘 从键盘1" under 键盘 is "从键盘1").
+std::string ColumnName(const std::string& subject, Section section) {
+    const std::string prefix = std::string(SectionName(section)) + " ";
+    return subject.starts_with(prefix) ? subject.substr(prefix.size()) : subject;
+}
+
+template <typename T>
+size_t IndexOf(std::vector<T>& list, const T& value) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == value) return i;
+    }
+    list.push_back(value);
+    return list.size() - 1;
+}
+
+// Parameters down, subjects across: the settings of which each keypad has its own.
+std::string MatrixTable(const Entries& entries, Section section, bool showPasswords) {
+    std::vector<std::string> subjects, labels;
+    std::vector<std::vector<std::string>> cells;
+    for (const ParamEntry& e : entries) {
+        const size_t column = IndexOf(subjects, e.subject);
+        const size_t row = IndexOf(labels, e.label);
+        cells.resize(labels.size());
+        cells[row].resize(subjects.size());
+        cells[row][column] = ShownValue(e, showPasswords);
+    }
+    std::string html =
+        "<table class=\"matrix\"><colgroup><col style=\"width:20%\">"
+        "</colgroup>\n<thead><tr>" +
+        Cell("th", "参数");
+    for (const std::string& s : subjects) html += Cell("th", ColumnName(s, section));
+    html += "</tr></thead>\n<tbody>\n";
+    for (size_t row = 0; row < labels.size(); ++row) {
+        cells[row].resize(subjects.size());
+        html += "<tr class=\"param\">" + Cell("th", labels[row]);
+        for (const std::string& value : cells[row]) html += Cell("td", value);
+        html += "</tr>\n";
+    }
+    return html + "</tbody></table>\n";
+}
+
+std::string SectionTables(const Entries& all, Section section, bool showPasswords) {
+    const Entries entries = Of(all, section);
+    for (const ParamEntry& e : entries) {
+        if (e.subject != SectionName(section)) return MatrixTable(entries, section, showPasswords);
+    }
+    return ValueTable(entries, showPasswords);
+}
+
+std::string PartHtml(const ImageView& image, const Entries& entries, const HandoverPart& part,
+                     bool showPasswords) {
+    std::string html = "<section>\n" + Cell("h2", part.title) + "\n";
+    for (Section section : part.sections) {
+        if (section == Section::Zones) continue;  // in the devices' table
+        if (section == Section::Devices) {
+            html += DevicesTable(image, entries);
+            continue;
+        }
+        if (part.sections.size() > 1) html += Cell("h3", SectionName(section)) + "\n";
+        html += SectionTables(entries, section, showPasswords);
+    }
+    return html + "</section>\n";
+}
+
+// "A、B与C" of the sections' own names.
+std::string TitleOf(const std::vector<Section>& sections) {
+    std::string title;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (i > 0) title += i + 1 == sections.size() ? "与" : "、";
+        title += SectionName(sections[i]);
+    }
+    return title;
+}
+
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+}  // namespace
+
+const std::vector<HandoverPart>& HandoverParts() {
+    using S = Section;
+    static const std::vector<HandoverPart> parts = [] {
+        const std::vector<std::vector<Section>> groups = {{S::Devices, S::Zones},
+                                                          {S::Keypads},
+                                                          {S::Phone, S::Reporting},
+                                                          {S::Printer, S::System, S::Network}};
+        std::vector<HandoverPart> out;
+        for (const auto& sections : groups) out.push_back({TitleOf(sections), sections});
+        return out;
+    }();
+    return parts;
+}
+
+std::string EscapeHtml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = Utf8Length(text, i);
+        const char c = text[i];
+        const bool control =
+            n == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n';
+        if (n == 0 || control || c == 0x7F) {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+        } else if (n > 1) {
+            out.append(text.substr(i, n));
+        } else {
+            switch (c) {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\'':
+                    out += "&#39;";
+                    break;
+                default:
+                    out += c;
+            }
+        }
+        i += n == 0 ? 1 : n;
+    }
+    return out;
+}
+
+std::string HandoverHtml(const ImageView& image, const HandoverFacts& facts, bool showPasswords) {
+    const Entries entries = DescribeImage(image);
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n" +
+        Cell("title", "交接文档 " + facts.site) + "\n<style>" + PageRule() + kStyle +
+        "</style>\n</head>\n<body>\n<header>\n" + Cell("h1", "交接文档") + "\n" +
+        FactsTable(facts) + "</header>\n";
+    for (const HandoverPart& part : HandoverParts()) {
+        html += PartHtml(image, entries, part, showPasswords);
+    }
+    return html + "</body>\n</html>\n";
+}
+
+HandoverFacts SiteFacts(const std::string& folder, int64_t nowMs, const std::string& version) {
+    HandoverFacts facts;
+    facts.site = folder;
+    facts.madeMs = nowMs;
+    facts.version = version;
+    download::PanelRecord record;
+    const std::string image = platform::folders::Join(folder, model::kImageFileName);
+    if (record.Load(download::PanelRecord::PathBeside(image))) {
+        facts.panel = record.Panel();
+        if (!record.Writes().empty()) facts.lastWrite = record.Writes().back();
+    }
+    return facts;
+}
+
+bool SaveOwnerOnly(const std::string& path, const std::string& bytes) {
+    platform::BinaryFile out;
+    if (!out.OpenTemporaryBeside(path)) return false;
+    const std::string temp = out.Path();
+    std::error_code ec;
+    // Owner-only before the first byte is in it.
+    std::filesystem::permissions(
+        PathOf(temp), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace, ec);
+    bool ok = !ec && out.Write(bytes.data(), bytes.size());
+    ok = out.Sync() && ok;
+    ok = out.Close() && ok;
+    if (ok) std::filesystem::rename(PathOf(temp), PathOf(path), ec);
+    if (!ok || ec) {
+        platform::RemoveFile(temp);
+        return false;
+    }
+    return true;
+}
+
+std::string SaveHandover(const std::string& path, const std::string& html) {
+    return SaveOwnerOnly(path, html) ? "" : "交接文档无法写入: " + path;
+}
+
+}  // namespace documents

@@ -1,0 +1,48 @@
+#pragma once
+// How long the run gives the panel to answer: learnt from the answer times of the recent
+// frames, never shorter than a step, and over a slow line never shorter than a step more
+// than the frame and its answer take on it. The horizon is how long an answer may still
+// come at all.
+
+#include <cstdint>
+#include <vector>
+
+namespace download {
+
+class AnswerPace {
+  public:
+    static constexpr unsigned kStepPeriodMs = 150;
+    static constexpr unsigned kMaxWaitMs = 3000;
+    static constexpr int kAnswerSamples = 8;
+    // An answer later than this after its send is taken as never coming.
+    static constexpr int64_t kMinHorizonMs = 1000;
+
+    // A new run: no answer time known.
+    void Reset();
+    // A new frame went out for the first time at nowMs; lineMs is what it and its answer
+    // take on the line (0 where that is too small to matter).
+    void FrameSent(int64_t nowMs, unsigned lineMs);
+    // An answer to the outstanding frame arrived at nowMs; only the first one is timed.
+    void AnswerArrived(int64_t nowMs);
+    // Since the outstanding frame first went out.
+    int64_t FrameAgeMs(int64_t nowMs) const { return nowMs - frameSentMs_; }
+
+    // How long a data frame gets to be answered before the tick after it counts as no
+    // answer: three times the median of the recent answer times, within kStepPeriodMs
+    // and kMaxWaitMs; kStepPeriodMs until an answer time is known.
+    unsigned WaitMs() const;
+    // The wait for the frame just sent: WaitMs(), and over a slow line never less than a
+    // step more than the frame and its answer take on it.
+    unsigned LookMs() const;
+    int64_t HorizonMs() const;
+    // The answer times taken, oldest first.
+    const std::vector<int64_t>& AnswerTimes() const { return answerTimes_; }
+
+  private:
+    int64_t frameSentMs_ = 0;  // when the outstanding frame first went out
+    bool frameSampled_ = false;  // its answer time has been taken
+    unsigned lineMs_ = 0;        // the outstanding frame and its answer on the line
+    std::vector<int64_t> answerTimes_;  // the last kAnswerSamples answer times, oldest first
+};
+
+}  // namespace download

@@ -1,0 +1,28 @@
+#pragma once
+// What the run needs of the main window, and what calls a step of the run.
+
+#include <cstdint>
+#include <string>
+
+#include "link/transport.h"
+
+namespace download {
+
+class RunHost {
+  public:
+    virtual ~RunHost() = default;
+    virtual void SetRunTimer(unsigned periodMs) = 0;  // timer 1
+    virtual void KillRunTimer() = 0;
+    virtual void ShowStatus(const std::string& text) = 0;  // edit 1024
+    virtual void ShowMessage(const std::string& text) = 0;
+    virtual void EnableMainControls(bool failed) = 0;
+    virtual int SelectedComIndex() const = 0;  // the port box, -1 when none
+    virtual int64_t NowMs() const = 0;
+    // The line the main window has chosen now; a run keeps the one it started with.
+    virtual panel_link::Transport& CurrentTransport() = 0;
+};
+
+// What calls a step: a tick of timer 1, or an answer of the panel that has arrived.
+enum class Trigger { Tick, AnswerArrived };
+
+}  // namespace download
