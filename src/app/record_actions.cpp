@@ -1,6 +1,7 @@
 #include "app/record_actions.h"
 
 #include "app/item_boxes.h"
+#include "app/version.h"
 #include "documents/report.h"
 #include "model/config_image.h"
 
@@ -135,7 +136,9 @@ std::optional<RunEndWords> RecordActions::SelectedRunWords() const {
 }
 
 std::string WriteReport(const RecordActions& records, const std::string& path) {
-    return documents::WriteReport(records.Keeper().imagePath, records.RecordPath(), path);
+    const documents::ReportSource source{records.Keeper().imagePath, records.RecordPath(), kVersion,
+                                         panel_link::WallClockMs()};
+    return documents::WriteReport(source, path);
 }
 
 }  // namespace app

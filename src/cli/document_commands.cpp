@@ -5,6 +5,7 @@
 #include "documents/handover_html.h"
 #include "documents/report.h"
 #include "documents/zone_table.h"
+#include "download/panel_record.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
 #include "platform/system/console.h"
@@ -18,20 +19,36 @@ using namespace model;
 
 namespace cli {
 
+namespace {
+
+std::string SideRefusal(SideProblem problem, const std::string& path) {
+    switch (problem) {
+        case SideProblem::Empty:
+            return "'" + path + "' is empty: not an image";
+        case SideProblem::DamagedRecord:
+            return "'" + path + "' is a damaged or cut-off panel record";
+        case SideProblem::None:
+        case SideProblem::Unreadable:
+            break;
+    }
+    return "cannot read an image at '" + path + "'";
+}
+
+}  // namespace
+
 int RunDiff(const std::string& before, const std::string& after) {
-    const auto a = ReadDiffSide(before);
-    const auto b = ReadDiffSide(after);
-    for (const auto* side : {&before, &after}) {
-        if (!(side == &before ? a : b)) {
-            console::Print(console::Stream::Err, "%s: diff: cannot read an image at '%s'\n",
-                           kProgram, platform::SystemPath(*side).Shown().c_str());
+    const SideRead a = ReadDiffSide(before);
+    const SideRead b = ReadDiffSide(after);
+    for (const auto* path : {&before, &after}) {
+        const SideRead& side = path == &before ? a : b;
+        if (!side.side) {
+            console::Print(console::Stream::Err, "%s: diff: %s\n", kProgram,
+                           SideRefusal(side.problem, platform::SystemPath(*path).Shown()).c_str());
             return kExitUsage;
         }
     }
-    const std::vector<std::string> lines = DiffSides(*a, *b);
-    for (const std::string& line : lines) {
-        console::Print(console::Stream::Out, "%s\n", line.c_str());
-    }
+    const std::vector<std::string> lines = DiffSides(*a.side, *b.side);
+    for (const std::string& line : lines) console::Print(console::Stream::Out, "%s\n", line.c_str());
     return lines.empty() ? kExitOk : kExitFailed;
 }
 
@@ -40,13 +57,19 @@ int RunExport(Format format, bool showPasswords, const std::optional<std::string
     if (!bytes) return Fail(std::string("cannot read ") + kImageFileName);
     const ImageView image(*bytes);
     const std::string site = platform::process::CurrentDirectory();
-    const std::string out =
-        format == Format::Csv    ? ExportCsv(image)
-        : format == Format::Json ? ExportJson(image, showPasswords)
-        : format == Format::Html
-            ? HandoverHtml(image, SiteFacts(site, panel_link::WallClockMs(), app::kVersion),
-                           showPasswords)
-            : ExportText(image, showPasswords);
+    std::string out;
+    if (format == Format::Csv) {
+        out = ExportCsv(image);
+    } else if (format == Format::Json) {
+        out = ExportJson(image, showPasswords);
+    } else if (format == Format::Html) {
+        out = HandoverHtml(image, SiteFacts(site, panel_link::WallClockMs(), app::kVersion),
+                           showPasswords);
+    } else {
+        const ReportSource source{kImageFileName, download::PanelRecord::PathBeside(kImageFileName),
+                                  app::kVersion, panel_link::WallClockMs(), showPasswords};
+        out = MakeReport(source, ReportFormat::Text).value_or("");
+    }
     if (!output && format != Format::Html) {
         console::Write(console::Stream::Out, out);
         return kExitOk;

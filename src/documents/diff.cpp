@@ -4,6 +4,7 @@
 
 #include "documents/param_text.h"
 #include "model/config_image.h"
+#include "platform/system/direct_file.h"
 #include "platform/system/folders.h"
 
 using namespace model;
@@ -15,10 +16,21 @@ namespace {
 std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
     ConfigImage image;
     if (!image.OpenRead(path)) return std::nullopt;
+    if (image.Length() == 0) {
+        image.Close();
+        return std::nullopt;
+    }
     std::vector<uint8_t> bytes(static_cast<size_t>(image.Length()));
     const bool read = image.ReadAt(0, bytes.data(), bytes.size());
     if (!image.Close() || !read) return std::nullopt;
     return bytes;
+}
+
+bool IsEmptyFile(const std::string& path) {
+    ConfigImage image;
+    const bool empty = image.OpenRead(path) && image.Length() == 0;
+    image.Close();
+    return empty;
 }
 
 }  // namespace
@@ -74,11 +86,29 @@ DiffSide RecordSide(const download::PanelRecord& record) {
     return side;
 }
 
-std::optional<DiffSide> ReadDiffSide(const std::string& path) {
+SideRead ReadDiffSide(const std::string& path) {
     download::PanelRecord record;
-    if (record.Load(path)) return RecordSide(record);
-    if (auto image = ReadImageOrSite(path)) return ImageSide(*image);
-    return std::nullopt;
+    if (record.Load(path)) return {RecordSide(record), SideProblem::None};
+    if (path.ends_with(download::kRecordExtension)) {
+        return {std::nullopt,
+                platform::FileExists(path) ? SideProblem::DamagedRecord : SideProblem::Unreadable};
+    }
+    if (auto image = ReadImageOrSite(path)) return {ImageSide(*image), SideProblem::None};
+    return {std::nullopt, IsEmptyFile(path) ? SideProblem::Empty : SideProblem::Unreadable};
+}
+
+std::string SideProblemText(SideProblem problem, const std::string& path) {
+    switch (problem) {
+        case SideProblem::None:
+            return "";
+        case SideProblem::Empty:
+            return "文件是空的，不是配置文件: " + path;
+        case SideProblem::DamagedRecord:
+            return "主机记录已损坏或不完整: " + path;
+        case SideProblem::Unreadable:
+            break;
+    }
+    return "无法读取: " + path;
 }
 
 std::vector<std::string> DiffSides(const DiffSide& before, const DiffSide& after) {
@@ -100,15 +130,20 @@ std::vector<std::string> DiffSides(const DiffSide& before, const DiffSide& after
 Comparison CompareImage(const std::string& imagePath, const std::string& other,
                         bool otherIsRecord) {
     Comparison c;
-    const auto mine = ReadDiffSide(imagePath);
-    const auto theirs = ReadDiffSide(other);
-    if (!mine || !theirs) {
+    const SideRead mine = ReadDiffSide(imagePath);
+    const SideRead theirs = ReadDiffSide(other);
+    if (!mine.side || !theirs.side) {
         c.readable = false;
-        c.summary = !mine ? "配置文件无法读取: " + imagePath
-                          : (otherIsRecord ? std::string(kNoRecordMessage) : "无法读取: " + other);
+        if (!mine.side) {
+            c.summary = "配置文件无法读取: " + imagePath;
+        } else if (otherIsRecord && theirs.problem == SideProblem::Unreadable) {
+            c.summary = kNoRecordMessage;
+        } else {
+            c.summary = SideProblemText(theirs.problem, other);
+        }
         return c;
     }
-    c.lines = DiffSides(*mine, *theirs);
+    c.lines = DiffSides(*mine.side, *theirs.side);
     if (c.lines.empty()) {
         c.summary = otherIsRecord ? kSameAsRecordText : kSameAsOtherText;
     } else {

@@ -13,7 +13,8 @@
 namespace documents {
 
 // The bytes of the image at path: the image of a site folder (its PanelCfgV20.pel) when
-// path is one, otherwise the file itself. Nothing when neither can be read.
+// path is one, otherwise the file itself. Nothing when neither can be read, or the file
+// is empty (no image at all, as a file cut off before its first byte).
 std::optional<std::vector<uint8_t>> ReadImageOrSite(const std::string& path);
 
 // One line per parameter that differs, in the order of the description:
@@ -33,8 +34,17 @@ struct DiffSide {
 };
 DiffSide ImageSide(const std::vector<uint8_t>& bytes);
 DiffSide RecordSide(const download::PanelRecord& record);
+// Why a side could not be read. A file named as a panel record is only ever read as one:
+// a damaged record read as an image would show the record's own bytes as parameters.
+enum class SideProblem { None, Unreadable, Empty, DamagedRecord };
+struct SideRead {
+    std::optional<DiffSide> side;
+    SideProblem problem = SideProblem::Unreadable;
+};
 // The side at path: a panel record file, an image file or a site folder's image.
-std::optional<DiffSide> ReadDiffSide(const std::string& path);
+SideRead ReadDiffSide(const std::string& path);
+// The problem in the window's words, naming path.
+std::string SideProblemText(SideProblem problem, const std::string& path);
 // One line per parameter that differs or that one side does not know ("→ 未知"); a
 // parameter neither side knows is left out.
 std::vector<std::string> DiffSides(const DiffSide& before, const DiffSide& after);

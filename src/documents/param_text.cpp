@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editors/device_zone_editor.h"
-#include "editors/device_zone_editor_ids.h"
-#include "editors/fields.h"
-#include "editors/keypad_editor.h"
-#include "editors/keypad_editor_ids.h"
-#include "editors/phone_report_editor.h"
-#include "editors/phone_report_editor_ids.h"
-#include "editors/printer_editor.h"
-#include "editors/printer_editor_ids.h"
-#include "editors/system_editor.h"
-#include "editors/system_editor_ids.h"
 #include "model/config_image.h"
+#include "model/param_labels.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
+#include "platform/system/gbk.h"
 
 using namespace model;
 
@@ -24,24 +15,14 @@ namespace documents {
 
 namespace {
 
-namespace zid = editors::device_zone_ids;
-namespace kid = editors::keypad_ids;
-namespace pid = editors::phone_report_ids;
-namespace rid = editors::printer_ids;
-namespace sid = editors::system_ids;
-using Template = const platform::DialogTemplate& (*)();
+using Items = const std::vector<std::string>& (*)();
 
 // The ZONE-SORT byte of a zone the device does not have.
 constexpr uint8_t kAbsentZone = 254;
 
-const platform::ControlTemplate& ControlOf(Template dialog, int control) {
-    const auto& controls = dialog().controls;
-    return *std::find_if(controls.begin(), controls.end(),
-                         [&](const platform::ControlTemplate& c) { return c.id == control; });
-}
-
-const std::vector<std::string>& ItemsOf(Template dialog, int control) {
-    return ControlOf(dialog, control).items;
+// A text element as the editors' fields decode it: GBK up to the first zero, in UTF-8.
+std::string GbkText(const std::vector<uint8_t>& bytes) {
+    return platform::GbkToUtf8(DecodeTextField(bytes));
 }
 
 uint64_t Number(const std::vector<uint8_t>& bytes) {
@@ -65,78 +46,66 @@ std::string ChoiceText(const std::vector<std::string>& items, uint64_t stored, i
 std::string TextValue(const std::vector<uint8_t>& bytes) {
     const std::string gbk = DecodeTextField(bytes);
     if (gbk.find_first_not_of(' ') == std::string::npos) return "";
-    return editors::DecodeGbkField(bytes);
+    return platform::GbkToUtf8(gbk);
 }
 
 std::string FlagText(const std::vector<uint8_t>& bytes) { return Number(bytes) == 1 ? "是" : "否"; }
 
 enum class Kind { Text, Secret, Number, Flag, Choice, Ip };
 
-// One parameter of the one-of-a-kind settings. A flag without a label takes its check
-// box's caption; a choice takes its combo's items.
+// One parameter of the one-of-a-kind settings, labelled as the model's table labels it; a
+// choice reads through the items of its list.
 struct Scalar {
     Section section;
-    const char* label;
     const char* item;
     uint32_t col;
     Kind kind;
-    Template dialog = nullptr;
-    int control = 0;
+    Items items = nullptr;
     int choiceBase = 0;
     bool zeroShowsFirst = false;
 };
 
-using editors::PhoneReportEditorTemplate;
-using editors::PrinterEditorTemplate;
-using editors::SystemEditorTemplate;
 using S = Section;
 using K = Kind;
 
 const Scalar kScalars[] = {
-    {S::Phone, "中心号码1", "TEL-NUM", 0, K::Text},
-    {S::Phone, "中心号码2", "TEL-NUM", 1, K::Text},
-    {S::Phone, "中心号码3", "TEL-NUM", 2, K::Text},
-    {S::Phone, "用户号码1", "TEL-NUM", 3, K::Text},
-    {S::Phone, "用户号码2", "TEL-NUM", 4, K::Text},
-    {S::Phone, "用户号码3", "TEL-NUM", 5, K::Text},
-    {S::Phone, "用户号码4", "TEL-NUM", 6, K::Text},
-    {S::Phone, "用户号码5", "TEL-NUM", 7, K::Text},
-    {S::Phone, "用户号码6", "TEL-NUM", 8, K::Text},
-    {S::Phone, "用户号码7", "TEL-NUM", 9, K::Text},
-    {S::Phone, "用户号码8", "TEL-NUM", 10, K::Text},
-    {S::Reporting, "远程操作振铃次数", "TEL-RING-NUM", 0, K::Choice, PhoneReportEditorTemplate,
-     pid::kRingCount},
-    {S::Reporting, "中心ID号", "TEL-ALARM-ID", 0, K::Number},
-    {S::Reporting, nullptr, "TEL-ARM-REPORT", 0, K::Flag, PhoneReportEditorTemplate,
-     pid::kArmReport},
-    {S::Reporting, "在线上报中心3时间间隔", "TEL-TEST-TIME", 0, K::Number},
-    {S::Reporting, "报警上报到中心", "TEL-ALARM-ATTR", 0, K::Choice, PhoneReportEditorTemplate,
-     pid::kAlarmTarget, 1},
-    {S::Reporting, "撤布防上报到中心", "TEL-ARM-ATTR", 0, K::Choice, PhoneReportEditorTemplate,
-     pid::kArmTarget, 1},
-    {S::Printer, nullptr, "PRN-ENABLE", 0, K::Flag, PrinterEditorTemplate, rid::kEnable},
-    {S::Printer, nullptr, "PRN-ALARM-EN", 0, K::Flag, PrinterEditorTemplate, rid::kPrintAlarms},
-    {S::Printer, nullptr, "PRN-TRL-EN", 0, K::Flag, PrinterEditorTemplate, rid::kPrintFaults},
-    {S::Printer, nullptr, "PRN-OPT-EN", 0, K::Flag, PrinterEditorTemplate, rid::kPrintOperations},
-    {S::Printer, "测试时间间隔", "PRN-TEST-TIME", 0, K::Number},
-    {S::System, "管理员密码", "P-PWS", 0, K::Secret},
-    {S::System, "通讯机地址", "COMM-ADDR", 0, K::Number},
-    {S::System, "RS232通讯协议", "RS232-SPEC", 0, K::Choice, SystemEditorTemplate,
-     sid::kRs232Protocol, 1, true},
-    {S::System, "小主机统一撤布防密码", "P-AL8X", 0, K::Secret},
-    {S::System, nullptr, "BAT-TRL-EN", 0, K::Flag, SystemEditorTemplate, sid::kBatteryReminder},
-    {S::System, nullptr, "PWU-DISARM-EN", 0, K::Flag, SystemEditorTemplate, sid::kOperationDisarm},
-    {S::Network, "主机IP地址", "IP-ADDR", 0, K::Ip},
-    {S::Network, "网关", "GATE-ADDR", 0, K::Ip},
-    {S::Network, "子网掩码", "IP-MASK", 0, K::Ip},
-    {S::Network, "UDP源端口", "UDP-S-PORT", 0, K::Number},
-    {S::Network, "UDP目的端口", "UDP-D-PORT", 0, K::Number},
-    {S::Network, "监控中心1 IP地址", "CENTER1-IP-ADDR", 0, K::Ip},
-    {S::Network, "监控中心2 IP地址", "CENTER2-IP-ADDR", 0, K::Ip},
-    {S::Network, "中心1 通讯协议", "IP-CEN-SPEC", 0, K::Choice, SystemEditorTemplate,
-     sid::kCentre1Protocol, 1, true},
-    {S::Network, "中心2 通讯协议", "IP-CEN-SPEC", 1, K::Choice, SystemEditorTemplate,
-     sid::kCentre2Protocol, 1, true},
+    {S::Phone, "TEL-NUM", 0, K::Text},
+    {S::Phone, "TEL-NUM", 1, K::Text},
+    {S::Phone, "TEL-NUM", 2, K::Text},
+    {S::Phone, "TEL-NUM", 3, K::Text},
+    {S::Phone, "TEL-NUM", 4, K::Text},
+    {S::Phone, "TEL-NUM", 5, K::Text},
+    {S::Phone, "TEL-NUM", 6, K::Text},
+    {S::Phone, "TEL-NUM", 7, K::Text},
+    {S::Phone, "TEL-NUM", 8, K::Text},
+    {S::Phone, "TEL-NUM", 9, K::Text},
+    {S::Phone, "TEL-NUM", 10, K::Text},
+    {S::Reporting, "TEL-RING-NUM", 0, K::Choice, RingCountItems},
+    {S::Reporting, "TEL-ALARM-ID", 0, K::Number},
+    {S::Reporting, "TEL-ARM-REPORT", 0, K::Flag},
+    {S::Reporting, "TEL-TEST-TIME", 0, K::Number},
+    {S::Reporting, "TEL-ALARM-ATTR", 0, K::Choice, ReportTargetItems, 1},
+    {S::Reporting, "TEL-ARM-ATTR", 0, K::Choice, ReportTargetItems, 1},
+    {S::Printer, "PRN-ENABLE", 0, K::Flag},
+    {S::Printer, "PRN-ALARM-EN", 0, K::Flag},
+    {S::Printer, "PRN-TRL-EN", 0, K::Flag},
+    {S::Printer, "PRN-OPT-EN", 0, K::Flag},
+    {S::Printer, "PRN-TEST-TIME", 0, K::Number},
+    {S::System, "P-PWS", 0, K::Secret},
+    {S::System, "COMM-ADDR", 0, K::Number},
+    {S::System, "RS232-SPEC", 0, K::Choice, Rs232ProtocolItems, 1, true},
+    {S::System, "P-AL8X", 0, K::Secret},
+    {S::System, "BAT-TRL-EN", 0, K::Flag},
+    {S::System, "PWU-DISARM-EN", 0, K::Flag},
+    {S::Network, "IP-ADDR", 0, K::Ip},
+    {S::Network, "GATE-ADDR", 0, K::Ip},
+    {S::Network, "IP-MASK", 0, K::Ip},
+    {S::Network, "UDP-S-PORT", 0, K::Number},
+    {S::Network, "UDP-D-PORT", 0, K::Number},
+    {S::Network, "CENTER1-IP-ADDR", 0, K::Ip},
+    {S::Network, "CENTER2-IP-ADDR", 0, K::Ip},
+    {S::Network, "IP-CEN-SPEC", 0, K::Choice, CentreProtocolItems, 1, true},
+    {S::Network, "IP-CEN-SPEC", 1, K::Choice, CentreProtocolItems, 1, true},
 };
 
 std::string ValueText(const Scalar& s, const std::vector<uint8_t>& bytes) {
@@ -149,8 +118,7 @@ std::string ValueText(const Scalar& s, const std::vector<uint8_t>& bytes) {
         case K::Flag:
             return FlagText(bytes);
         case K::Choice:
-            return ChoiceText(ItemsOf(s.dialog, s.control), Number(bytes), s.choiceBase,
-                              s.zeroShowsFirst);
+            return ChoiceText(s.items(), Number(bytes), s.choiceBase, s.zeroShowsFirst);
         case K::Ip:
             if (bytes.size() != 4) return "";
             return FormatIpv4(std::span<const uint8_t, 4>(bytes.data(), 4));
@@ -160,22 +128,15 @@ std::string ValueText(const Scalar& s, const std::vector<uint8_t>& bytes) {
 
 // The keypad editor's parameters of one keypad (its row).
 struct KeypadScalar {
-    const char* label;
     const char* item;
     uint32_t col;
     Kind kind;
-    int control;
 };
 
 const KeypadScalar kKeypadScalars[] = {
-    {"编程密码", "P-PWP", 0, K::Secret, 0},
-    {"操作密码1", "P-PWU", 0, K::Secret, 0},
-    {"操作密码2", "P-PWU", 1, K::Secret, 0},
-    {"报警时间", "ALARM-TIME", 0, K::Number, 0},
-    {"退出延时", "EXIT-TIME", 0, K::Number, 0},
-    {"进入延时", "ENTER-TIME", 0, K::Number, 0},
-    {nullptr, "FOLLOW-ALARM", 0, K::Flag, kid::kFollowAlarm},
-    {nullptr, "FOLLOW-OPT", 0, K::Flag, kid::kFollowOperation},
+    {"P-PWP", 0, K::Secret},      {"P-PWU", 0, K::Secret},     {"P-PWU", 1, K::Secret},
+    {"ALARM-TIME", 0, K::Number}, {"EXIT-TIME", 0, K::Number}, {"ENTER-TIME", 0, K::Number},
+    {"FOLLOW-ALARM", 0, K::Flag}, {"FOLLOW-OPT", 0, K::Flag},
 };
 
 // Ticked devices as runs: "000-015,127"; "无" when none is ticked.
@@ -195,13 +156,11 @@ std::string DeviceRuns(const std::vector<bool>& ticked) {
 
 void AddKeypad(const ImageView& image, int kp, std::vector<ParamEntry>& out) {
     const auto row = static_cast<uint32_t>(kp);
-    const std::string subject = "键盘 " + ItemsOf(editors::KeypadEditorTemplate,
-                                                  kid::kKeypadSelector)[static_cast<size_t>(kp)];
+    const std::string subject = "键盘 " + KeypadNames()[static_cast<size_t>(kp)];
     for (const KeypadScalar& s : kKeypadScalars) {
         const std::vector<uint8_t> bytes = image.Element(s.item, row, s.col);
         if (bytes.empty()) continue;
-        std::string label = s.label ? std::string(s.label)
-                                    : ControlOf(editors::KeypadEditorTemplate, s.control).text;
+        std::string label(LabelOf(s.item, s.col));
         std::string value = s.kind == K::Number ? std::to_string(Number(bytes))
                             : s.kind == K::Flag ? FlagText(bytes)
                                                 : TextValue(bytes);
@@ -214,11 +173,8 @@ void AddKeypad(const ImageView& image, int kp, std::vector<ParamEntry>& out) {
             image.Element("ZDSB-KEYPAD", row, static_cast<uint32_t>(d));
         ticked[static_cast<size_t>(d)] = !bytes.empty() && Number(bytes) == 1;
     }
-    out.push_back({S::Keypads, subject, "含有的设备", DeviceRuns(ticked), false});
-}
-
-const std::vector<std::string>& AttributeItems() {
-    return ItemsOf(editors::DeviceZoneEditorTemplate, zid::kAttrList);
+    out.push_back(
+        {S::Keypads, subject, std::string(LabelOf("ZDSB-KEYPAD")), DeviceRuns(ticked), false});
 }
 
 void AddDevice(const ImageView& image, int d, std::vector<ParamEntry>& out) {
@@ -226,25 +182,28 @@ void AddDevice(const ImageView& image, int d, std::vector<ParamEntry>& out) {
     const auto col = static_cast<uint32_t>(d);
     const std::vector<uint8_t> attr = image.Element("ZDSB-ATTR", 0, col);
     if (!attr.empty()) {
-        out.push_back(
-            {S::Devices, subject, "属性", ChoiceText(AttributeItems(), Number(attr), 0, false)});
+        out.push_back({S::Devices, subject, std::string(LabelOf("ZDSB-ATTR")),
+                       ChoiceText(DeviceAttributeItems(), Number(attr), 0, false)});
     }
     const std::vector<uint8_t> name = image.Element("ZDSB-NAME", 0, col);
-    if (!name.empty()) out.push_back({S::Devices, subject, "名称", editors::DecodeGbkField(name)});
+    if (!name.empty()) {
+        out.push_back({S::Devices, subject, std::string(LabelOf("ZDSB-NAME")), GbkText(name)});
+    }
     out.push_back({S::Devices, subject, "防区个数", std::to_string(PresentZones(image, d))});
 }
 
 void AddZone(const ImageView& image, int d, int z, std::vector<ParamEntry>& out) {
     const std::string subject = "设备 " + DeviceNumber(d) + " 防区 " + std::to_string(z + 1);
     const ZoneText zone = DescribeZone(image, d, z);
-    out.push_back({S::Zones, subject, "名称", zone.name});
-    out.push_back({S::Zones, subject, "类型", zone.type});
+    out.push_back({S::Zones, subject, std::string(LabelOf("ZONE-NAME")), zone.name});
+    out.push_back({S::Zones, subject, std::string(LabelOf("ZONE-SORT")), zone.type});
     for (int k = 0; k < kLinksPerZone; ++k) {
         const LinkText& link = zone.links[static_cast<size_t>(k)];
-        const std::string slot = "联动" + std::to_string(k + 1) + " ";
+        // A linkage's element holds its output device and point; its property is LD-ATTR.
+        const std::string slot = std::string(LabelOf("ZONE-LD")) + std::to_string(k + 1) + " ";
         out.push_back({S::Zones, subject, slot + "设备", link.device});
         out.push_back({S::Zones, subject, slot + "点数", link.point});
-        out.push_back({S::Zones, subject, slot + "属性", link.property});
+        out.push_back({S::Zones, subject, slot + std::string(LabelOf("LD-ATTR")), link.property});
     }
 }
 
@@ -311,7 +270,7 @@ std::vector<ParamEntry> DescribeImage(const ImageView& image) {
     for (const Scalar& s : kScalars) {
         const std::vector<uint8_t> bytes = image.Element(s.item, 0, s.col);
         if (bytes.empty()) continue;
-        std::string label = s.label ? std::string(s.label) : ControlOf(s.dialog, s.control).text;
+        std::string label(LabelOf(s.item, s.col));
         out.push_back({s.section, SectionName(s.section), std::move(label), ValueText(s, bytes),
                        s.kind == K::Secret});
     }
@@ -327,7 +286,7 @@ std::string DeviceNumber(int device) {
 ZoneText DescribeZone(const ImageView& image, int device, int zone) {
     ZoneText out;
     const uint32_t col = ZoneColumn(device, zone);
-    out.name = editors::DecodeGbkField(image.Element("ZONE-NAME", 0, col));
+    out.name = GbkText(image.Element("ZONE-NAME", 0, col));
     const std::vector<uint8_t> type = image.Element("ZONE-SORT", 0, col);
     out.type = ItemAt(ZoneTypeItems(zone), type.empty() ? -1 : type[0]);
     for (int k = 0; k < kLinksPerZone; ++k) {
@@ -356,19 +315,6 @@ int PresentZones(const ImageView& image, int device) {
         ++count;
     }
     return count;
-}
-
-const std::vector<std::string>& ZoneTypeItems(int zone) {
-    return ItemsOf(editors::DeviceZoneEditorTemplate, zid::kZoneTypeFirst + zone);
-}
-const std::vector<std::string>& LinkDeviceItems() {
-    return ItemsOf(editors::DeviceZoneEditorTemplate, zid::LinkDeviceControl(0, 0));
-}
-const std::vector<std::string>& LinkPointItems() {
-    return ItemsOf(editors::DeviceZoneEditorTemplate, zid::LinkPointControl(0, 0));
-}
-const std::vector<std::string>& LinkPropertyItems() {
-    return ItemsOf(editors::DeviceZoneEditorTemplate, zid::LinkAttrControl(0, 0));
 }
 
 std::optional<int> ResolveItem(std::span<const std::string> items, std::string_view text) {

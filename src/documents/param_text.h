@@ -1,8 +1,8 @@
 #pragma once
 // The image in the installer's terms: every parameter an editor shows, as the editor shows
 // it (item texts, dotted addresses, decimal numbers, names in UTF-8), grouped as the
-// editors group them. The model cannot see the editors' item lists, so this lives in app,
-// which sees both: the lists are read from the editors' own templates, never restated.
+// editors group them. Labels and item lists are the model's (param_labels.h), the same the
+// editors' templates show; text decodes through the model's text rules.
 
 #include <array>
 #include <cstdint>
@@ -69,12 +69,6 @@ ZoneText DescribeZone(const ImageView& image, int device, int zone);
 // The zones the zone editor enables for the device: the leading zones that are present,
 // unless the device's attribute forces none or one.
 int PresentZones(const ImageView& image, int device);
-
-// The items of the zone editor's lists, from its template.
-const std::vector<std::string>& ZoneTypeItems(int zone);
-const std::vector<std::string>& LinkDeviceItems();
-const std::vector<std::string>& LinkPointItems();
-const std::vector<std::string>& LinkPropertyItems();
 
 // The item a typed text names, as the editors' combos resolve it: the trimmed text equal
 // to an item's, or digits equal to the number an item begins with. Nothing otherwise.

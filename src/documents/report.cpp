@@ -3,17 +3,20 @@
 #include <cstdio>
 
 #include "documents/diff.h"
+#include "documents/utf8.h"
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "model/param_labels.h"
 #include "platform/system/file.h"
+#include "platform/system/folders.h"
 
 using namespace model;
 
 namespace documents {
 
 bool LinkInUse(const LinkText& link) {
-    return !link.property.empty() && link.property != LinkPropertyItems()[0];
+    return !link.property.empty() && link.property != model::LinkPropertyItems()[0];
 }
 
 namespace {
@@ -121,24 +124,39 @@ std::string ExportJson(const ImageView& image, bool showPasswords) {
     return json + (entries.empty() ? "}\n" : "}}\n}\n");
 }
 
-std::string WriteReport(const std::string& imagePath, const std::string& recordPath,
-                        const std::string& path) {
-    const std::vector<uint8_t> bytes = ReadImageOrSite(imagePath).value_or(std::vector<uint8_t>{});
-    std::string text = ExportText(ImageView(bytes), false);
-    text += "\n【主机记录】\n";
+std::string ReportHeader(const ReportSource& source, const std::string& panel) {
+    const std::string image = platform::folders::Normalized(source.imagePath);
+    const size_t cut = image.find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? image : image.substr(0, cut);
+    return "站点: " + folder + "\n主机: " + (panel.empty() ? std::string(kNeverWritten) : panel) +
+           "\n时间: " + panel_link::TraceTimestamp(source.wallMs).substr(0, 19) +
+           "\n版本: panelcfg " + source.version + "\n\n";
+}
+
+std::optional<std::string> MakeReport(const ReportSource& source, ReportFormat format) {
+    const auto bytes = ReadImageOrSite(source.imagePath);
+    if (!bytes) return std::nullopt;
     download::PanelRecord record;
-    if (!record.Load(recordPath)) {
-        text += std::string("  ") + kNoRecordMessage + "\n";
-    } else {
-        text += "  主机: " + record.Panel() + "\n";
-        for (const download::WriteEntry& w : record.Writes()) text += WriteLine(w);
-        const Comparison c = CompareImage(imagePath, recordPath, true);
-        text += "\n【与主机记录比较】\n  " + c.summary + "\n";
-        for (const std::string& line : c.lines) text += "  " + line + "\n";
-    }
+    const bool known = record.Load(source.recordPath);
+    std::string text = std::string(kUtf8Bom) + ReportHeader(source, known ? record.Panel() : "") +
+                       ExportText(ImageView(*bytes), source.showPasswords);
+    text += "\n【主机记录】\n";
+    if (!known) return text + "  " + kNoRecordMessage + "\n";
+    text += "  主机: " + record.Panel() + "\n";
+    for (const download::WriteEntry& w : record.Writes()) text += WriteLine(w);
+    const Comparison c = CompareImage(source.imagePath, source.recordPath, true);
+    text += "\n【与主机记录比较】\n  " + c.summary + "\n";
+    for (const std::string& line : c.lines) text += "  " + line + "\n";
+    static_cast<void>(format);  // text is the only format so far
+    return text;
+}
+
+std::string WriteReport(const ReportSource& source, const std::string& path, ReportFormat format) {
+    const std::optional<std::string> text = MakeReport(source, format);
+    if (!text) return "配置文件无法读取: " + source.imagePath;
     platform::BinaryFile file;
-    const bool written =
-        file.Open(path, platform::BinaryFile::Mode::Create) && file.Write(text.data(), text.size());
+    const bool written = file.Open(path, platform::BinaryFile::Mode::Create) &&
+                         file.Write(text->data(), text->size());
     if (!file.Close() || !written) return "报告无法写入: " + path;
     return "";
 }

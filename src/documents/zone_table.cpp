@@ -1,7 +1,9 @@
 #include "documents/zone_table.h"
 
 #include "documents/diff.h"
+#include "documents/utf8.h"
 #include "model/config_image.h"
+#include "model/param_labels.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
 #include "platform/system/folders.h"
@@ -16,32 +18,40 @@ namespace {
 
 // Far beyond 1024 zones in any spelling; a larger file is no zone table.
 constexpr size_t kMaxZoneTableBytes = 16u << 20;
-constexpr size_t kNameBytes = 15;
 constexpr size_t kColumns = 4 + 3 * kLinksPerZone;
+constexpr size_t kNameColumn = 2;
+constexpr size_t kTypeColumn = 3;
 
-// Lead bytes C2-F4 with their continuation bytes; a GBK text almost never passes.
-bool IsValidUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-        } else if (c >= 0x80) {
-            return false;
-        }
-        if (i + extra >= text.size() && extra > 0) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += extra + 1;
-    }
-    return true;
+// The bytes of GBK a zone name may take: its field less the zero that ends it.
+size_t NameBytes() {
+    ParamItem item;
+    return LookupParam("ZONE-NAME", item) && item.elemSize > 0 ? item.elemSize - 1 : 0;
 }
+
+// What is wrong with a row, and in which column (counted from 0; none for the whole row).
+struct Problem {
+    std::optional<size_t> column;
+    std::string text;
+};
+
+// "第 4 行第 3 列（name）：…": the column with its header's name, as the file has it.
+std::string ErrorLine(int line, const Problem& p) {
+    std::string where = "第 " + std::to_string(line) + " 行";
+    if (p.column) {
+        const std::string header = ZoneTableHeader();
+        size_t start = 0;
+        for (size_t c = 0; c < *p.column && start != std::string::npos; ++c) {
+            start = header.find(',', start);
+            if (start != std::string::npos) ++start;
+        }
+        const std::string name =
+            start == std::string::npos ? "" : header.substr(start, header.find(',', start) - start);
+        where += "第 " + std::to_string(*p.column + 1) + " 列（" + name + "）";
+    }
+    return where + "：" + p.text;
+}
+
+std::string Quoted(const std::string& text) { return "“" + text + "”"; }
 
 struct Record {
     int line = 0;
@@ -92,53 +102,64 @@ bool IsBlankRecord(const Record& r) {
 
 // A list cell: empty keeps the byte; otherwise it must name an item. offset turns the
 // item's index into the stored byte.
-std::optional<uint8_t> ListCell(const std::vector<std::string>& items, const std::string& cell,
-                                const char* what, int offset, std::vector<std::string>& problems) {
+// A list cell: empty keeps the byte; otherwise it must name an item. offset turns the
+// item's index into the stored byte. what is the cell as the zone editor labels it.
+std::optional<uint8_t> ListCell(const std::vector<std::string>& items, const Record& r,
+                                size_t column, const std::string& what, int offset,
+                                std::vector<Problem>& problems) {
+    const std::string& cell = r.fields[column];
     if (cell.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
     const std::optional<int> index = ResolveItem(items, cell);
     if (!index) {
-        problems.push_back(std::string("unknown ") + what + " '" + cell + "'");
+        problems.push_back({column, what + Quoted(cell) + "不是可选的一项"});
         return std::nullopt;
     }
     return static_cast<uint8_t>(*index + offset);
 }
 
-void TakeLinks(const Record& r, ZoneEdit& edit, std::vector<std::string>& problems) {
+void TakeLinks(const Record& r, ZoneEdit& edit, std::vector<Problem>& problems) {
     for (size_t k = 0; k < kLinksPerZone; ++k) {
-        const std::string slot = "link" + std::to_string(k + 1);
+        const std::string slot = std::string(LabelOf("ZONE-LD")) + std::to_string(k + 1) + " ";
         const size_t at = 4 + 3 * k;
-        edit.linkDevice[k] =
-            ListCell(LinkDeviceItems(), r.fields[at], (slot + " device").c_str(), 0, problems);
-        edit.linkPoint[k] =
-            ListCell(LinkPointItems(), r.fields[at + 1], (slot + " point").c_str(), 1, problems);
-        edit.linkProperty[k] = ListCell(LinkPropertyItems(), r.fields[at + 2],
-                                        (slot + " property").c_str(), 0, problems);
+        edit.linkDevice[k] = ListCell(LinkDeviceItems(), r, at, slot + "设备", 0, problems);
+        edit.linkPoint[k] = ListCell(LinkPointItems(), r, at + 1, slot + "点数", 1, problems);
+        edit.linkProperty[k] = ListCell(LinkPropertyItems(), r, at + 2,
+                                        slot + std::string(LabelOf("LD-ATTR")), 0, problems);
     }
 }
 
-void TakeName(const std::string& name, ZoneEdit& edit, std::vector<std::string>& problems) {
+void TakeName(const std::string& name, ZoneEdit& edit, std::vector<Problem>& problems) {
     edit.nameGbk = platform::Utf8ToGbk(name);
     if (platform::GbkToUtf8(edit.nameGbk) != name) {
-        problems.push_back("name '" + name + "' has characters GBK cannot hold");
-    } else if (edit.nameGbk.size() > kNameBytes) {
-        problems.push_back("name '" + name + "' is " + std::to_string(edit.nameGbk.size()) +
-                           " GBK bytes, at most 15");
+        problems.push_back({kNameColumn, std::string(LabelOf("ZONE-NAME")) + Quoted(name) +
+                                             "含有 GBK 无法表示的字符"});
+    } else if (edit.nameGbk.size() > NameBytes()) {
+        problems.push_back({kNameColumn, std::string(LabelOf("ZONE-NAME")) + Quoted(name) + "有 " +
+                                             std::to_string(edit.nameGbk.size()) +
+                                             " 字节（GBK），最多 " + std::to_string(NameBytes()) +
+                                             " 字节"});
     }
 }
 
 // The edit of one row, its problems added to problems.
-ZoneEdit TakeRow(const Record& r, std::vector<std::string>& problems) {
+ZoneEdit TakeRow(const Record& r, std::vector<Problem>& problems) {
     ZoneEdit edit;
     edit.line = r.line;
     const std::optional<uint32_t> device = ParseBoundedNumber(r.fields[0], kDeviceCount);
-    if (!device) problems.push_back("unknown device '" + r.fields[0] + "' (000 to 127)");
+    if (!device) {
+        problems.push_back({0, "设备号" + Quoted(r.fields[0]) + "不在 " + DeviceNumber(0) + " 至 " +
+                                   DeviceNumber(kDeviceCount - 1) + " 之间"});
+    }
     const std::optional<uint32_t> zone = ParseBoundedNumber(r.fields[1], kZonesPerDevice + 1);
-    if (!zone || *zone == 0) problems.push_back("zone '" + r.fields[1] + "' is not 1 to 8");
+    if (!zone || *zone == 0) {
+        problems.push_back({1, "防区号" + Quoted(r.fields[1]) + "不在 1 至 " +
+                                   std::to_string(kZonesPerDevice) + " 之间"});
+    }
     edit.device = static_cast<int>(device.value_or(0));
     edit.zone = static_cast<int>(zone.value_or(1)) - 1;
-    TakeName(r.fields[2], edit, problems);
-    edit.type = ListCell(ZoneTypeItems(zone && *zone > 0 ? edit.zone : 0), r.fields[3], "type", 0,
-                         problems);
+    TakeName(r.fields[kNameColumn], edit, problems);
+    edit.type = ListCell(ZoneTypeItems(zone && *zone > 0 ? edit.zone : 0), r, kTypeColumn,
+                         std::string(LabelOf("ZONE-SORT")), 0, problems);
     TakeLinks(r, edit, problems);
     return edit;
 }
@@ -198,7 +219,7 @@ std::string CsvField(const std::string& text) {
 }
 
 std::string ExportCsv(const ImageView& image) {
-    std::string csv = ZoneTableHeader() + "\n";
+    std::string csv = std::string(kUtf8Bom) + ZoneTableHeader() + "\n";
     for (int d = 0; d < kDeviceCount; ++d) {
         for (int z = 0; z < PresentZones(image, d); ++z) {
             const ZoneText zone = DescribeZone(image, d, z);
@@ -215,9 +236,10 @@ std::string ExportCsv(const ImageView& image) {
 }
 
 std::string ZoneTableText(std::string_view fileBytes) {
-    if (!IsValidUtf8(fileBytes)) return platform::GbkToUtf8(fileBytes);
-    if (fileBytes.starts_with("\xEF\xBB\xBF")) fileBytes.remove_prefix(3);
-    return std::string(fileBytes);
+    std::string_view text = fileBytes;
+    if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+    if (IsValidUtf8(text)) return std::string(text);
+    return platform::GbkToUtf8(fileBytes);
 }
 
 ZoneTable ParseZoneTable(std::string_view fileBytes) {
@@ -228,34 +250,32 @@ ZoneTable ParseZoneTable(std::string_view fileBytes) {
         for (const std::string& f : records[0].fields) header += (header.empty() ? "" : ",") + f;
     }
     if (header != ZoneTableHeader()) {
-        table.errors.push_back("line 1: the header must be " + ZoneTableHeader());
+        table.errors.push_back(ErrorLine(1, {std::nullopt, "表头应为 " + ZoneTableHeader()}));
         return table;
     }
     std::vector<int> seen(kDeviceCount * kZonesPerDevice, 0);
     for (size_t i = 1; i < records.size(); ++i) {
         const Record& r = records[i];
         if (IsBlankRecord(r)) continue;
-        std::vector<std::string> problems;
+        std::vector<Problem> problems;
         ZoneEdit edit;
         if (r.fields.size() != kColumns) {
-            problems.push_back(std::to_string(r.fields.size()) + " columns, not " +
-                               std::to_string(kColumns));
+            problems.push_back({std::nullopt, "有 " + std::to_string(r.fields.size()) +
+                                                  " 列，应为 " + std::to_string(kColumns) + " 列"});
         } else {
             edit = TakeRow(r, problems);
             // Only a row whose device and zone were taken names a place in the table.
             if (problems.empty()) {
                 int& first = seen[static_cast<size_t>(edit.device * kZonesPerDevice + edit.zone)];
                 if (first != 0) {
-                    problems.push_back("the zone was already given on line " +
-                                       std::to_string(first));
+                    problems.push_back(
+                        {std::nullopt, "该防区已在第 " + std::to_string(first) + " 行给出"});
                 } else {
                     first = r.line;
                 }
             }
         }
-        for (const std::string& p : problems) {
-            table.errors.push_back("line " + std::to_string(r.line) + ": " + p);
-        }
+        for (const Problem& p : problems) table.errors.push_back(ErrorLine(r.line, p));
         if (problems.empty()) table.edits.push_back(std::move(edit));
     }
     if (!table.errors.empty()) table.edits.clear();
@@ -275,29 +295,29 @@ ImportResult ImportZoneFile(const std::string& path, const std::string& imagePat
     const std::optional<std::string> bytes =
         platform::folders::ReadSmallFile(path, kMaxZoneTableBytes);
     if (!bytes) {
-        result.message = "cannot read the zone table " + platform::SystemPath(path).Shown();
+        result.message = "无法读取防区表: " + platform::SystemPath(path).Shown();
         return result;
     }
     const ZoneTable table = ParseZoneTable(*bytes);
     if (!table.errors.empty()) {
         result.errors = table.errors;
-        result.message = "nothing imported: " + std::to_string(table.errors.size()) + " errors";
+        result.message = "未导入任何数据：共 " + std::to_string(table.errors.size()) + " 处错误";
         return result;
     }
     const auto current = ReadImageOrSite(imagePath);
     ConfigImage image;
     if (!current || !image.OpenWrite(imagePath)) {
-        result.message = "cannot open " + imagePath;
+        result.message = "无法打开配置文件: " + imagePath;
         return result;
     }
     const bool written = ApplyZoneTable(image, ImageView(*current), table.edits);
     if (!image.Close() || !written) {
-        result.message = "writing " + imagePath + " failed";
+        result.message = "写入配置文件失败: " + imagePath;
         return result;
     }
     result.imported = true;
     result.message =
-        "Imported " + std::to_string(table.edits.size()) + " zones into " + imagePath + ".";
+        "已导入 " + std::to_string(table.edits.size()) + " 个防区到 " + imagePath + "。";
     return result;
 }
 

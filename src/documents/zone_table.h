@@ -22,7 +22,7 @@ namespace documents {
 std::string ZoneTableHeader();
 // One CSV field: quoted when it holds a comma, a quote or a line end.
 std::string CsvField(const std::string& text);
-// The header and one line per present zone, in UTF-8.
+// The byte-order mark, the header and one line per present zone, in UTF-8.
 std::string ExportCsv(const ImageView& image);
 
 // What one row asks for. A link cell left empty keeps its byte, as a combo showing no item
@@ -41,7 +41,8 @@ struct ZoneTable {
     std::vector<std::string> errors;  // "line N: ...", every one found
 };
 
-// The file's text as UTF-8: valid UTF-8 as it is (without a byte order mark), else GBK.
+// The file's text as UTF-8: UTF-8 with or without a byte-order mark as it is (without the
+// mark), anything else as GBK.
 std::string ZoneTableText(std::string_view fileBytes);
 // The edits of a zone table file, or every error in it.
 ZoneTable ParseZoneTable(std::string_view fileBytes);

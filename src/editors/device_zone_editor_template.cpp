@@ -11,6 +11,7 @@
 
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
+#include "model/param_labels.h"
 
 namespace editors {
 
@@ -34,16 +35,6 @@ std::vector<std::string> NumberedItems(const char* format, int first, int last) 
 std::vector<std::string> DeviceItems() {
     std::vector<std::string> items = NumberedItems("设备%02d", 0, 126);
     items.emplace_back("主机自带防区");
-    return items;
-}
-
-// Item 5 names a different type in the first three zones of a device; zones 2 and 3 also
-// carry an empty tenth item, which is what a stored type byte of 9 selects there.
-std::vector<std::string> ZoneTypeItems(int zone) {
-    std::vector<std::string> items = {"屏蔽", "立即", "24小时",
-                                      "火警", "求助", zone < 3 ? "禁止" : "警情发布",
-                                      "延时", "布防", "撤防"};
-    if (zone == 1 || zone == 2) items.emplace_back("");
     return items;
 }
 
@@ -112,9 +103,7 @@ void AddTopRow(DialogTemplate& t) {
 
     in = topGroup("终端设备属性", 118);
     t.Add(ControlKind::ComboBox, ids::kAttrList, "", Rect{in, rowY, 104, kDropH},
-          kCombo | platform::kSorted,
-          {"0：禁止", "1：模块", "2：主机", "3：总线红外", "4：电子围栏", "5：输出设备",
-           "6：音频设备", "7：温湿度"});
+          kCombo | platform::kSorted, model::DeviceAttributeItems());
 
     in = topGroup("防区个数", 66);
     t.Add(ControlKind::ComboBox, ids::kCountList, "", Rect{in, rowY, 52, kDropH}, kCombo,
@@ -168,19 +157,16 @@ void AddTableFrames(DialogTemplate& t) {
 
 // One row per zone: its name and type, then its three linkages, in the order Tab takes.
 void AddZoneRows(DialogTemplate& t) {
-    static const std::vector<std::string> linkDevices = NumberedItems("%02d", 0, 127);
-    static const std::vector<std::string> linkPoints = NumberedItems("%02d", 1, 64);
-    static const std::vector<std::string> linkAttrs = {
-        "0:禁止联动",       "1:报警合",         "2:报警合布防断开", "3:报警合撤防断开",
-        "4:布防合撤防断开", "5:异常合正常断开", "6:异常断开",       "7:异常取反",
-    };
+    const std::vector<std::string>& linkDevices = model::LinkDeviceItems();
+    const std::vector<std::string>& linkPoints = model::LinkPointItems();
+    const std::vector<std::string>& linkAttrs = model::LinkPropertyItems();
     for (int z = 0; z < ids::kZones; ++z) {
         const int y = kFirstRowY + z * kRowStep;
         t.Label("防区" + std::to_string(z + 1) + ":", Rect{kZoneLabelX, y + kLabelDy, 28, kLabelH},
                 platform::kAlignRight);
         t.Add(ControlKind::Edit, ids::kZoneNameFirst + z, "", Rect{kNameX, y, kNameW, kFieldH});
         t.Add(ControlKind::ComboBox, ids::kZoneTypeFirst + z, "", Rect{kTypeX, y, kTypeW, kDropH},
-              kCombo, ZoneTypeItems(z));
+              kCombo, model::ZoneTypeItems(z));
         for (int k = 0; k < ids::kLinks; ++k) {
             const double from = static_cast<double>(k) / ids::kLinks;
             const double to = static_cast<double>(k + 1) / ids::kLinks;

@@ -4,6 +4,7 @@
 
 #include "editors/keypad_editor.h"
 #include "editors/keypad_editor_ids.h"
+#include "model/param_labels.h"
 
 namespace editors {
 
@@ -25,7 +26,7 @@ void AddSettings(DialogTemplate& d) {
     using K = ControlKind;
     d.Group("选择键盘", {7, 7, 110, 40});
     d.Add(K::ComboBox, ids::kKeypadSelector, "", {17, 22, 90, 150}, platform::kDropDown,
-          {"主键盘", "从键盘1", "从键盘2", "从键盘3", "从键盘4", "从键盘5", "从键盘6", "从键盘7"});
+          model::KeypadNames());
 
     d.Group("自动选择设备个数", {7, 53, 110, 40});
     std::vector<std::string> counts;
@@ -33,7 +34,8 @@ void AddSettings(DialogTemplate& d) {
     d.Add(K::ComboBox, ids::kDeviceCount, "", {17, 68, 90, 150}, platform::kDropDown, counts);
 
     d.Group("密码（最多6位数字）", {124, 7, 150, 86});
-    const char* passwords[] = {"编程密码：", "操作密码1：", "操作密码2："};
+    const std::string passwords[] = {model::FieldLabel("P-PWP"), model::FieldLabel("P-PWU", 0),
+                                     model::FieldLabel("P-PWU", 1)};
     const int passwordIds[] = {ids::kProgramPassword, ids::kOperationPassword1,
                                ids::kOperationPassword2};
     for (int i = 0; i < 3; ++i) {
@@ -46,23 +48,26 @@ void AddSettings(DialogTemplate& d) {
     d.Group("键盘时间参数", {281, 7, 170, 86});
     struct Time {
         int id;
-        const char* label;
+        const char* param;
     };
-    const Time times[] = {{ids::kAlarmTime, "报警时间："},
-                          {ids::kExitTime, "退出延时："},
-                          {ids::kEnterTime, "进入延时："}};
+    const Time times[] = {{ids::kAlarmTime, "ALARM-TIME"},
+                          {ids::kExitTime, "EXIT-TIME"},
+                          {ids::kEnterTime, "ENTER-TIME"}};
     for (int i = 0; i < 3; ++i) {
-        d.Label(times[i].label, {289, 24 + i * 22, 44, 10}, platform::kAlignRight);
+        d.Label(model::FieldLabel(times[i].param), {289, 24 + i * 22, 44, 10},
+                platform::kAlignRight);
         d.Add(K::Edit, times[i].id, "", {335, 22 + i * 22, 40, 13}, platform::kDigitsOnly);
         d.Label("(0-999秒)", {379, 24 + i * 22, 64, 10});
     }
 
     // Wider, the follow flags and the save button keep to the right edge.
     d.Group("该键盘跟随其他键盘报警", {458, 7, 137, 58}).anchor = platform::kKeepRight;
-    d.Add(K::CheckBox, ids::kFollowAlarm, "键盘跟随报警允许", {468, 24, 117, 10}).anchor =
-        platform::kKeepRight;
-    d.Add(K::CheckBox, ids::kFollowOperation, "键盘跟随操作允许", {468, 42, 117, 10}).anchor =
-        platform::kKeepRight;
+    d.Add(K::CheckBox, ids::kFollowAlarm, std::string(model::LabelOf("FOLLOW-ALARM")),
+          {468, 24, 117, 10})
+        .anchor = platform::kKeepRight;
+    d.Add(K::CheckBox, ids::kFollowOperation, std::string(model::LabelOf("FOLLOW-OPT")),
+          {468, 42, 117, 10})
+        .anchor = platform::kKeepRight;
     d.Add(K::Static, ids::kSavedNote, "", {458, 78, 38, 10}).anchor = platform::kKeepRight;
     d.Add(K::PushButton, ids::kSave, "保存当前配置", {500, 73, 95, 20}).anchor =
         platform::kKeepRight;

@@ -1,6 +1,7 @@
 // The window of the printer editor.
 #include "editors/printer_editor.h"
 #include "editors/printer_editor_ids.h"
+#include "model/param_labels.h"
 
 namespace editors {
 
@@ -25,18 +26,19 @@ const DialogTemplate& PrinterEditorTemplate() {
         d.Group("打印机选项", {7, 7, 186, 74}).anchor = platform::kStretchWide;
         struct Option {
             int id;
-            const char* caption;
+            const char* param;
         };
-        const Option options[] = {{ids::kEnable, "打印机允许"},
-                                  {ids::kPrintAlarms, "报警打印允许"},
-                                  {ids::kPrintFaults, "故障打印允许"},
-                                  {ids::kPrintOperations, "操作打印允许"}};
+        const Option options[] = {{ids::kEnable, "PRN-ENABLE"},
+                                  {ids::kPrintAlarms, "PRN-ALARM-EN"},
+                                  {ids::kPrintFaults, "PRN-TRL-EN"},
+                                  {ids::kPrintOperations, "PRN-OPT-EN"}};
         for (int i = 0; i < 4; ++i) {
-            d.Add(K::CheckBox, options[i].id, options[i].caption, {17, 22 + i * 14, 120, 10});
+            d.Add(K::CheckBox, options[i].id, std::string(model::LabelOf(options[i].param)),
+                  {17, 22 + i * 14, 120, 10});
         }
 
         d.Group("打印机定时在线测试", {7, 88, 186, 36}).anchor = platform::kStretchWide;
-        d.Label("测试时间间隔：", {15, 105, 58, 10}, platform::kAlignRight);
+        d.Label(model::FieldLabel("PRN-TEST-TIME"), {15, 105, 58, 10}, platform::kAlignRight);
         d.Add(K::Edit, ids::kTestInterval, "", {75, 103, 40, 13}, platform::kDigitsOnly);
         d.Label("（0-999小时）", {119, 105, 66, 10});
 

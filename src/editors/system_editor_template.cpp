@@ -4,6 +4,7 @@
 
 #include "editors/system_editor.h"
 #include "editors/system_editor_ids.h"
+#include "model/param_labels.h"
 
 namespace editors {
 
@@ -24,26 +25,27 @@ void AddNetwork(DialogTemplate& d) {
     d.Group("IP参数设置", {252, 7, 318, 165}).anchor = platform::kStretchWide;
     struct Row {
         int id;
-        const char* label;
+        const char* param;
         int width;
     };
-    const Row rows[] = {{ids::kPanelIp, "主机IP地址：", 76},
-                        {ids::kGateway, "网关：", 76},
-                        {ids::kUdpSourcePort, "UDP源端口：", 40},
-                        {ids::kUdpDestPort, "UDP目的端口：", 40},
-                        {ids::kCentre1Ip, "监控中心1 IP地址：", 76},
-                        {ids::kCentre2Ip, "监控中心2 IP地址：", 76},
-                        {ids::kMask, "子网掩码：", 76}};
+    const Row rows[] = {{ids::kPanelIp, "IP-ADDR", 76},
+                        {ids::kGateway, "GATE-ADDR", 76},
+                        {ids::kUdpSourcePort, "UDP-S-PORT", 40},
+                        {ids::kUdpDestPort, "UDP-D-PORT", 40},
+                        {ids::kCentre1Ip, "CENTER1-IP-ADDR", 76},
+                        {ids::kCentre2Ip, "CENTER2-IP-ADDR", 76},
+                        {ids::kMask, "IP-MASK", 76}};
     for (int i = 0; i < 7; ++i) {
-        d.Label(rows[i].label, {260, 26 + i * 20, 76, 10}, kAlignRight);
+        d.Label(model::FieldLabel(rows[i].param), {260, 26 + i * 20, 76, 10}, kAlignRight);
         d.Add(K::Edit, rows[i].id, "", {338, 24 + i * 20, rows[i].width, 13});
     }
-    const std::vector<std::string> protocols = {"1:RX7100", "2:公开协议", "3:NVC310", "4:NL4100-1",
-                                                "5:NL4100-8"};
-    d.Label("中心1 通讯协议：", {418, 106, 68, 10}, kAlignRight).anchor = platform::kKeepRight;
+    const std::vector<std::string>& protocols = model::CentreProtocolItems();
+    d.Label(model::FieldLabel("IP-CEN-SPEC", 0), {418, 106, 68, 10}, kAlignRight).anchor =
+        platform::kKeepRight;
     d.Add(K::ComboBox, ids::kCentre1Protocol, "", {488, 104, 72, 100}, kDropDown, protocols)
         .anchor = platform::kKeepRight;
-    d.Label("中心2 通讯协议：", {418, 126, 68, 10}, kAlignRight).anchor = platform::kKeepRight;
+    d.Label(model::FieldLabel("IP-CEN-SPEC", 1), {418, 126, 68, 10}, kAlignRight).anchor =
+        platform::kKeepRight;
     d.Add(K::ComboBox, ids::kCentre2Protocol, "", {488, 124, 72, 100}, kDropDown, protocols)
         .anchor = platform::kKeepRight;
 }
@@ -72,7 +74,7 @@ const DialogTemplate& SystemEditorTemplate() {
 
         d.Group("RS232与监控中心通讯协议", {7, 93, 238, 36});
         d.Add(K::ComboBox, ids::kRs232Protocol, "", {43, 108, 100, 100}, kDropDown,
-              {"1:RX7100", "2:公开协议", "3:685协议", "4:SK协议"});
+              model::Rs232ProtocolItems());
 
         d.Group("通讯口下接系列总线小主机统一撤布防密码", {7, 136, 238, 48});
         d.Label("密码：", {15, 153, 26, 10}, kAlignRight);
@@ -81,9 +83,11 @@ const DialogTemplate& SystemEditorTemplate() {
         d.Label("（最多6位数字，数字全为0禁止）", {43, 169, 150, 10});
 
         d.Group("电池故障提醒", {7, 191, 115, 32});
-        d.Add(K::CheckBox, ids::kBatteryReminder, "电池故障允许提醒", {15, 207, 100, 10});
+        d.Add(K::CheckBox, ids::kBatteryReminder, std::string(model::LabelOf("BAT-TRL-EN")),
+              {15, 207, 100, 10});
         d.Group("操作密码权限", {130, 191, 115, 32});
-        d.Add(K::CheckBox, ids::kOperationDisarm, "操作密码撤防允许", {138, 207, 100, 10});
+        d.Add(K::CheckBox, ids::kOperationDisarm, std::string(model::LabelOf("PWU-DISARM-EN")),
+              {138, 207, 100, 10});
 
         AddNetwork(d);
 

@@ -31,10 +31,12 @@ bool ConfigImage::Close() {
 bool ConfigImage::ReadAt(uint64_t offset, void* out, size_t count) {
     auto* bytes = static_cast<uint8_t*>(out);
     if (!IsOpen()) {
-        std::memset(bytes, kErased, count);
+        std::fill_n(bytes, count, kErased);
         failed_ = true;
         return false;
     }
+    // Nothing to read may come with no buffer at all (the data of an empty vector).
+    if (count == 0) return true;
     const uint64_t length = file_.Length();
     const size_t present =
         offset >= length ? 0 : static_cast<size_t>(std::min<uint64_t>(count, length - offset));

@@ -61,4 +61,17 @@ bool LookupParam(std::string_view name, ParamItem& item) {
     return LookupParam(item);
 }
 
+std::vector<std::string_view> ParamNames() {
+    std::vector<std::string_view> names;
+    const std::string_view map(ParamMap, kParamMapLength);
+    for (size_t start = 0; start < map.size();) {
+        const size_t colon = map.find(':', start);
+        const size_t end = map.find('.', start);
+        if (colon == std::string_view::npos || end == std::string_view::npos) break;
+        names.push_back(map.substr(start, colon - start));
+        start = end + 1;
+    }
+    return names;
+}
+
 }  // namespace model

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace model {
 
@@ -77,6 +78,9 @@ struct ParamItem {
 bool LookupParam(ParamItem& item);
 // Copies name into item (at most 19 characters) and looks it up.
 bool LookupParam(std::string_view name, ParamItem& item);
+
+// Every name of the map, in the map's order.
+std::vector<std::string_view> ParamNames();
 
 // Byte offset of element (row, col).
 inline uint32_t ElementOffset(const ParamItem& item, uint32_t row, uint32_t col) {

@@ -253,14 +253,15 @@ TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableItsChooserPicks) {
     const Bytes imported = e2e::ReadFileBytes(kImageFileName);
     EXPECT_NE(imported, factory);
 
-    // A table with a bad row changes nothing and says which line.
+    // A table with a bad row changes nothing and says, in Chinese, which line and why.
     const std::string bad = table + "999,9,x,y\n";
     e2e::WriteFileBytes(tablePath, Bytes(bad.begin(), bad.end()));
     backend->ExpectFile(tablePath);
     backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, importAndLook);
     ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
     EXPECT_TRUE(LastBox().starts_with("防区表没有导入")) << LastBox();
-    EXPECT_NE(LastBox().find("line "), std::string::npos) << LastBox();
+    EXPECT_NE(LastBox().find("行：有 4 列，应为 "), std::string::npos) << LastBox();
+    EXPECT_EQ(LastBox().find("line"), std::string::npos) << LastBox();
     EXPECT_EQ(e2e::ReadFileBytes(kImageFileName), imported);
 }
 

@@ -197,7 +197,11 @@ TEST_F(DebianPackageTest, InstallsAWorkingToolWhereTheDesktopLooks) {
     const Finished exported = Run(
         {(usr / "bin/panelcfg-cli").string(), "--dir", work.string(), "export", "--format", "csv"});
     EXPECT_EQ(exported.exitCode, 0) << exported.err;
-    EXPECT_EQ(exported.out.rfind("device,zone,name,type,", 0), 0u) << exported.out.substr(0, 400);
+    EXPECT_EQ(exported.out.rfind("\xEF\xBB\xBF"
+                                 "device,zone,name,type,",
+                                 0),
+              0u)
+        << exported.out.substr(0, 400);
     EXPECT_NE(exported.out.find("\n000,1,"), std::string::npos) << exported.out.substr(0, 400);
 }
 

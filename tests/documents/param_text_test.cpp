@@ -3,6 +3,7 @@
 
 #include "documents/param_text.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -10,6 +11,9 @@
 
 #include "documents/diff.h"
 #include "documents/image_fixture.h"
+#include "documents/report.h"
+#include "model/param_labels.h"
+#include "model/param_map.h"
 #include "platform/system/gbk.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -152,6 +156,42 @@ TEST(ImageDescriptionTest, ItemsResolveByTextOrLeadingNumber) {
     EXPECT_EQ(ResolveItem(props, "8"), std::nullopt);
     EXPECT_EQ(ResolveItem(props, "报警"), std::nullopt);
     EXPECT_EQ(ResolveItem(props, ""), std::nullopt);
+}
+
+// Every parameter of the map that has a label shows in diff and in the export under that
+// label: a parameter added to the map without a row beside it fails the model's test, and
+// one with a row that the description leaves out fails here.
+TEST(ImageDescriptionTest, EveryLabelledParameterShowsInDiffAndExport) {
+    const Bytes factory = FactoryImage();
+    const std::string exported = ExportJson(ImageView(factory), true);
+    for (std::string_view name : ParamNames()) {
+        ParamItem item;
+        ASSERT_TRUE(LookupParam(name, item)) << name;
+        // The first column stands for a parameter labelled alike in every column.
+        std::vector<uint32_t> cols = {0};
+        for (const ParamLabel& row : ParamLabels()) {
+            if (row.name == name && row.col != kEveryColumn && row.col != 0)
+                cols.push_back(row.col);
+        }
+        for (uint32_t col : cols) {
+            const std::string label(LabelOf(name, col));
+            if (label.empty()) continue;
+            bool shown = false;
+            // Some byte values read alike (a flag is on only at 1): one of these differs.
+            for (uint8_t fill : {0x00, 0x01, 0x02, 0x31}) {
+                Bytes changed = factory;
+                Put(changed, std::string(name).c_str(), 0, col, Bytes(item.elemSize, fill));
+                if (changed == factory) continue;
+                const std::vector<std::string> lines = DiffLines(factory, changed);
+                const bool inDiff = std::any_of(lines.begin(), lines.end(), [&](const auto& l) {
+                    return l.find(label) != std::string::npos;
+                });
+                shown = inDiff && ExportJson(ImageView(changed), true) != exported;
+                if (shown) break;
+            }
+            EXPECT_TRUE(shown) << name << " column " << col << " (" << label << ")";
+        }
+    }
 }
 
 }  // namespace

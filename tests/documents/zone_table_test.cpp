@@ -14,6 +14,7 @@
 #include "documents/image_fixture.h"
 #include "documents/param_text.h"
 #include "documents/report.h"
+#include "documents/utf8.h"
 #include "platform/system/gbk.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -39,7 +40,8 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(ZoneTableExportTest, FactoryTableListsThePresentZonesInTheEditorsTerms) {
     const std::vector<std::string> lines = Lines(ExportCsv(ImageView(FactoryImage())));
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0] + "\n", kHeader);
+    // The byte-order mark first, so that a spreadsheet does not take the file for GBK.
+    EXPECT_EQ(lines[0] + "\n", std::string(kUtf8Bom) + kHeader);
     EXPECT_EQ(lines[1],
               "000,1, 000设备防区1,立即,60,01,5:异常合正常断开,62,01,4:布防合撤防断开,00,01,"
               "3:报警合撤防断开");
@@ -150,15 +152,24 @@ TEST_F(ZoneImportTest, WritesExactlyTheElementsARowNames) {
     EXPECT_EQ(Bytes(at, at + 16), expected);
 }
 
-TEST_F(ZoneImportTest, GbkFileReadsAsItsUtf8Twin) {
+// The same table as a spreadsheet may save it: UTF-8 with or without a byte-order mark,
+// or GBK. Each writes the same name.
+TEST_F(ZoneImportTest, Utf8WithOrWithoutTheMarkAndGbkReadAlike) {
     const std::string utf8 = kHeader + "005,1,前门,立即,,,,,,,,,\n";
-    ASSERT_TRUE(Import(platform::Utf8ToGbk(utf8)).imported);
-    const Bytes fromGbk = Image();
-    testsupport::WriteBytes(kImageFileName, FactoryImage());
-    ASSERT_TRUE(Import("\xEF\xBB\xBF" + utf8).imported);
-    EXPECT_EQ(Image(), fromGbk);
-    EXPECT_EQ(DiffLines(FactoryImage(), fromGbk),
-              std::vector<std::string>{"设备 005 防区 1 名称:  005设备防区1 → 前门"});
+    const struct {
+        const char* what;
+        std::string bytes;
+    } files[] = {{"UTF-8", utf8},
+                 {"UTF-8 with a byte-order mark", std::string(kUtf8Bom) + utf8},
+                 {"GBK", platform::Utf8ToGbk(utf8)}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        testsupport::WriteBytes(kImageFileName, FactoryImage());
+        const ImportResult result = Import(file.bytes);
+        ASSERT_TRUE(result.imported) << result.message;
+        EXPECT_EQ(DiffLines(FactoryImage(), Image()),
+                  std::vector<std::string>{"设备 005 防区 1 名称:  005设备防区1 → 前门"});
+    }
 }
 
 struct BadRow {
@@ -180,24 +191,33 @@ TEST_P(ZoneImportRefusalTest, ListsEveryErrorWithItsLineAndKeepsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ZoneImportRefusalTest,
     ::testing::Values(
-        BadRow{"128,1,x,立即,,,,,,,,,", {"line 3: unknown device '128' (000 to 127)"}},
-        BadRow{"abc,1,x,立即,,,,,,,,,", {"line 3: unknown device 'abc' (000 to 127)"}},
-        BadRow{"000,0,x,立即,,,,,,,,,", {"line 3: zone '0' is not 1 to 8"}},
-        BadRow{"000,9,x,立即,,,,,,,,,", {"line 3: zone '9' is not 1 to 8"}},
+        BadRow{"128,1,x,立即,,,,,,,,,",
+               {"第 3 行第 1 列（device）：设备号“128”不在 000 至 127 之间"}},
+        BadRow{"abc,1,x,立即,,,,,,,,,",
+               {"第 3 行第 1 列（device）：设备号“abc”不在 000 至 127 之间"}},
+        BadRow{"000,0,x,立即,,,,,,,,,", {"第 3 行第 2 列（zone）：防区号“0”不在 1 至 8 之间"}},
+        BadRow{"000,9,x,立即,,,,,,,,,", {"第 3 行第 2 列（zone）：防区号“9”不在 1 至 8 之间"}},
         BadRow{"000,1,一二三四五六七八,立即,,,,,,,,,",
-               {"line 3: name '一二三四五六七八' is 16 GBK bytes, at most 15"}},
-        BadRow{"000,1,x😀,立即,,,,,,,,,", {"line 3: name 'x😀' has characters GBK cannot hold"}},
-        BadRow{"000,1,x,走廊,,,,,,,,,", {"line 3: unknown type '走廊'"}},
+               {"第 3 行第 3 列（name）：名称“一二三四五六七八”有 16 字节（GBK），最多 15 字节"}},
+        BadRow{"000,1,x😀,立即,,,,,,,,,",
+               {"第 3 行第 3 列（name）：名称“x😀”含有 GBK 无法表示的字符"}},
+        BadRow{"000,1,x,走廊,,,,,,,,,", {"第 3 行第 4 列（type）：类型“走廊”不是可选的一项"}},
         // 警情发布 is an item of zones 4 to 8 only.
-        BadRow{"000,2,x,警情发布,,,,,,,,,", {"line 3: unknown type '警情发布'"}},
-        BadRow{"000,1,x,立即,128,,,,,,,,", {"line 3: unknown link1 device '128'"}},
-        BadRow{"000,1,x,立即,,0,,,,,,,", {"line 3: unknown link1 point '0'"}},
-        BadRow{"000,1,x,立即,,,,,65,,,,", {"line 3: unknown link2 point '65'"}},
-        BadRow{"000,1,x,立即,,,,,,,,,8:取反", {"line 3: unknown link3 property '8:取反'"}},
-        BadRow{"000,1,x,立即", {"line 3: 4 columns, not 13"}},
-        BadRow{"001,1,again,立即,,,,,,,,,", {"line 3: the zone was already given on line 2"}},
+        BadRow{"000,2,x,警情发布,,,,,,,,,",
+               {"第 3 行第 4 列（type）：类型“警情发布”不是可选的一项"}},
+        BadRow{"000,1,x,立即,128,,,,,,,,",
+               {"第 3 行第 5 列（link1 device）：联动1 设备“128”不是可选的一项"}},
+        BadRow{"000,1,x,立即,,0,,,,,,,",
+               {"第 3 行第 6 列（link1 point）：联动1 点数“0”不是可选的一项"}},
+        BadRow{"000,1,x,立即,,,,,65,,,,",
+               {"第 3 行第 9 列（link2 point）：联动2 点数“65”不是可选的一项"}},
+        BadRow{"000,1,x,立即,,,,,,,,,8:取反",
+               {"第 3 行第 13 列（link3 property）：联动3 属性“8:取反”不是可选的一项"}},
+        BadRow{"000,1,x,立即", {"第 3 行：有 4 列，应为 13 列"}},
+        BadRow{"001,1,again,立即,,,,,,,,,", {"第 3 行：该防区已在第 2 行给出"}},
         BadRow{"300,1,x,走廊,,,,,,,,,",
-               {"line 3: unknown device '300' (000 to 127)", "line 3: unknown type '走廊'"}}));
+               {"第 3 行第 1 列（device）：设备号“300”不在 000 至 127 之间",
+                "第 3 行第 4 列（type）：类型“走廊”不是可选的一项"}}));
 
 TEST_F(ZoneImportTest, BadFileIsRefusedWholeWithEveryErrorAndNothingWritten) {
     const ImportResult result = Import(kHeader + "003,2,后门,火警,,,,,,,,,\n" + "\n" +
@@ -205,17 +225,17 @@ TEST_F(ZoneImportTest, BadFileIsRefusedWholeWithEveryErrorAndNothingWritten) {
                                        "004,2,x,立即,x9,,,,,,,,\n" + "004,3,x,无此类型,,,,,,,,,\n");
     EXPECT_FALSE(result.imported);
     EXPECT_EQ(Image(), FactoryImage());
-    EXPECT_EQ(result.errors, (std::vector<std::string>{"line 6: unknown link1 device 'x9'",
-                                                       "line 7: unknown type '无此类型'"}));
-    EXPECT_EQ(result.message, "nothing imported: 2 errors");
+    EXPECT_EQ(result.errors, (std::vector<std::string>{
+                                 "第 6 行第 5 列（link1 device）：联动1 设备“x9”不是可选的一项",
+                                 "第 7 行第 4 列（type）：类型“无此类型”不是可选的一项"}));
+    EXPECT_EQ(result.message, "未导入任何数据：共 2 处错误");
 }
 
 TEST_F(ZoneImportTest, FileWithoutTheHeaderIsRefused) {
     const ImportResult result = Import("003,2,后门,火警,,,,,,,,,\n");
     EXPECT_FALSE(result.imported);
     ASSERT_EQ(result.errors.size(), 1u);
-    EXPECT_TRUE(result.errors[0].starts_with("line 1: the header must be device,"))
-        << result.errors[0];
+    EXPECT_TRUE(result.errors[0].starts_with("第 1 行：表头应为 device,zone,")) << result.errors[0];
     EXPECT_EQ(Image(), FactoryImage());
 }
 

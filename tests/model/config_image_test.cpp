@@ -119,6 +119,20 @@ TEST_F(ConfigImageTest, AShortOlderImageReadsErasedBytesPastItsEnd) {
     EXPECT_EQ(Get(), content) << "reading never changes the image";
 }
 
+// A whole empty file read into an empty vector hands over no buffer at all; that is a
+// read of nothing, not a fault.
+TEST_F(ConfigImageTest, ReadingNothingOfAnEmptyFileNeedsNoBuffer) {
+    Put({});
+    ConfigImage image;
+    ASSERT_TRUE(image.OpenRead(path_));
+    Bytes whole(static_cast<size_t>(image.Length()));
+    EXPECT_TRUE(image.ReadAt(0, whole.data(), whole.size()));
+    EXPECT_TRUE(image.ReadAt(64, nullptr, 0));
+    EXPECT_FALSE(image.Failed());
+    EXPECT_TRUE(image.Close());
+    EXPECT_EQ(Get(), Bytes{});
+}
+
 TEST_F(ConfigImageTest, OpenModesFollowTheFileObject) {
     ConfigImage image;
     EXPECT_FALSE(image.OpenRead(path_));

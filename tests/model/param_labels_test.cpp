@@ -1,0 +1,63 @@
+// The labels beside the map: every parameter of the map has its row, every row names a
+// parameter and a column it has, and the item lists a choice reads through stay whole.
+
+#include "model/param_labels.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "model/param_map.h"
+
+using namespace model;
+
+namespace {
+
+TEST(ParamNamesTest, ListsEveryEntryOfTheMapOnceAndEachLooksUp) {
+    const std::vector<std::string_view> names = ParamNames();
+    const std::string_view map(ParamMap, kParamMapLength);
+    EXPECT_EQ(names.size(), static_cast<size_t>(std::count(map.begin(), map.end(), '.')));
+    for (std::string_view name : names) {
+        ParamItem item;
+        EXPECT_TRUE(LookupParam(name, item)) << name;
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+    }
+}
+
+TEST(ParamLabelsTest, EveryParameterOfTheMapHasARow) {
+    for (std::string_view name : ParamNames()) EXPECT_TRUE(HasLabelRow(name)) << name;
+}
+
+TEST(ParamLabelsTest, EveryRowNamesAParameterAndAColumnItHas) {
+    for (const ParamLabel& row : ParamLabels()) {
+        ParamItem item;
+        ASSERT_TRUE(LookupParam(row.name, item)) << row.name;
+        if (row.col != kEveryColumn) {
+            EXPECT_LT(row.col, item.cols) << row.name;
+        }
+    }
+}
+
+TEST(ParamLabelsTest, FieldLabelIsTheLabelAndTheColonTheEditorsPutAfterIt) {
+    EXPECT_EQ(FieldLabel("GATE-ADDR"), "网关：");
+    EXPECT_EQ(FieldLabel("TEL-NUM", 3), "用户号码1：");
+    EXPECT_EQ(LabelOf("P-PWU", 1), "操作密码2");
+    EXPECT_EQ(LabelOf("P-PWU", 2), "") << "columns no editor shows have no label";
+    EXPECT_EQ(LabelOf("ALARM-RECORD"), "");
+    EXPECT_EQ(LabelOf("NO-SUCH-NAME"), "");
+}
+
+// A choice stores the index of its item (the link point from 1): each list covers the
+// values the parameter's element can select in the editors.
+TEST(ParamLabelsTest, ChoiceListsCoverTheirValues) {
+    EXPECT_EQ(LinkDeviceItems().size(), 128u);
+    EXPECT_EQ(LinkPointItems().front(), "01");
+    EXPECT_EQ(LinkPointItems().back(), "64");
+    for (int zone = 0; zone < 8; ++zone) {
+        EXPECT_EQ(ZoneTypeItems(zone)[5], zone < 3 ? "禁止" : "警情发布") << zone;
+    }
+    EXPECT_EQ(ZoneTypeItems(1).size(), ZoneTypeItems(0).size() + 1) << "the empty tenth item";
+    EXPECT_EQ(KeypadNames().front(), "主键盘");
+}
+
+}  // namespace
