@@ -392,7 +392,7 @@ void MainWindow::RefuseStart(const std::string& why) {
 }
 
 void MainWindow::ShowRunMessage(const std::string& text) {
-    const RunOutcome outcome = link_->run.State().outcome;
+    const RunOutcome outcome = link_->run.Outcome();
     if (outcome == RunOutcome::NotStarted) {
         RefuseStart(text);
         return;
@@ -471,7 +471,7 @@ void MainWindow::EnableMainControls(bool failed) {
     EnableRecordControls(true);
     // After a failure the link may be in any state: the next run asks for a fresh start.
     // A stop is no failure of the link, which stays open as after a completed run.
-    const bool stopped = link_->run.State().outcome == RunOutcome::Stopped;
+    const bool stopped = link_->run.Outcome() == RunOutcome::Stopped;
     if (failed && !stopped && link_->udp.State().udpStarted) link_->udp.Close();
     EnableTransportControls();
 }
