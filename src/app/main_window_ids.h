@@ -67,7 +67,7 @@ inline constexpr int kRecentSitesBox = 1172;
 inline constexpr int kOverviewButton = 1173;
 
 // Opens the About box, which the system menu also offers.
-inline constexpr int kAboutButton = 1173;
+inline constexpr int kAboutButton = 1174;
 
 inline constexpr int kIconId = 128;
 // The window's run timer.

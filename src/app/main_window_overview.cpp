@@ -14,20 +14,16 @@ namespace {
 
 constexpr const char* kCommandLineName = "panelcfg-cli";
 
-// The folder holding the site: an installer's sites sit side by side.
-std::string ParentOf(const std::string& folder) {
-    const std::string normal = platform::folders::Normalized(folder);
-    const size_t slash = normal.find_last_of("/\\");
-    if (slash == std::string::npos || slash == 0) return normal.substr(0, slash + 1);
-    return normal.substr(0, slash);
-}
-
 }  // namespace
 
 void MainWindow::OnOverview() {
     if (WriteInProgress()) return;
+    // Unless one was chosen before, the folder holding the site: an installer's sites sit
+    // side by side.
     std::string folder = settings_.overviewFolder;
-    if (folder.empty() || !platform::folders::IsDirectory(folder)) folder = ParentOf(CurrentSite());
+    if (folder.empty() || !platform::folders::IsDirectory(folder)) {
+        folder = platform::folders::ParentFolder(CurrentSite());
+    }
     const size_t parallel =
         settings_.parallelWrites != 0 ? settings_.parallelWrites : office::kDefaultParallel;
     const std::string program =

@@ -25,8 +25,9 @@ void AppendRecordControls(platform::DialogTemplate& d) {
     constexpr platform::Anchor kDown{0, 1, 0, 1};
     constexpr platform::Anchor kDownWide{0, 1, 1, 1};
     const int top = d.height;
-    d.height += 34;
-    d.Group("主机记录", {7, top, 573, 29}).anchor = kDownWide;
+    // Two rows: the buttons, then the record's panel, which a UDP panel's name makes long.
+    d.height += 46;
+    d.Group("主机记录", {7, top, 573, 41}).anchor = kDownWide;
     const int y = top + 10;
     d.Add(ControlKind::PushButton, kSelectChangedButton, kSelectChangedText, {17, y, 66, 14})
         .anchor = kDown;
@@ -40,7 +41,7 @@ void AppendRecordControls(platform::DialogTemplate& d) {
     d.Add(ControlKind::CheckBox, kTraceCheck, kTraceText, {389, y + 2, 66, 10}).anchor = kDown;
     d.Add(ControlKind::PushButton, kForgetPanelButton, kForgetPanelText, {459, y, 58, 14}).anchor =
         kDown;
-    d.Add(ControlKind::Static, kRecordLabel, "", {521, y + 2, 56, 10}).anchor = kDownWide;
+    d.Add(ControlKind::Static, kRecordLabel, "", {17, y + 17, 555, 10}).anchor = kDownWide;
 }
 
 }  // namespace app

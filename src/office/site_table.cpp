@@ -148,13 +148,11 @@ const char* ColumnKey(Column column) {
 }
 
 std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& root) {
+    // Sorting compares the cells with no root: the whole folder then, and no file system
+    // call for each comparison.
     std::string folder = site.folder;
-    const std::string base = folders::Normalized(root);
-    if (!base.empty() && folder.size() > base.size() && folder.starts_with(base) &&
-        (folder[base.size()] == '/' || folder[base.size()] == '\\')) {
-        folder = folder.substr(base.size() + 1);
-    } else if (folder == base) {
-        folder = ".";
+    if (!root.empty()) {
+        if (auto below = folders::RelativeBelow(site.folder, root)) folder = std::move(*below);
     }
     const auto& w = site.lastWrite;
     std::string pending;

@@ -72,16 +72,23 @@ TEST_F(CliHandoverTest, OutputIsWhereTheCommandWasGivenAndShowsCodesWhenAsked) {
     EXPECT_EQ(Text("handover.html").find(documents::kMaskedPassword), std::string::npos);
 }
 
-TEST_F(CliHandoverTest, EveryFormatWrittenToAFileIsOwnerOnly) {
+TEST_F(CliHandoverTest, EveryFormatMakesAnOwnerOnlyFileAndKeepsTheModeOfOneItReplaces) {
     for (const char* format : {"text", "csv", "json", "html"}) {
-        const std::string name = std::string("export.") + format;
-        // A file made world-readable before is replaced by an owner-only one.
-        testsupport::WriteBytes(name, {'x'});
-        fs::permissions(name, fs::perms::all);
-        const auto o = Cli({"--dir", "site", "export", "--format", format, "--output", name});
+        const std::string made = std::string("export.") + format;
+        auto o = Cli({"--dir", "site", "export", "--format", format, "--output", made});
         ASSERT_EQ(o.exitCode, 0) << format << ": " << o.err;
-        EXPECT_EQ(Mode(name), 0600u) << format;
-        EXPECT_GT(fs::file_size(name), 1u) << format;
+        EXPECT_EQ(Mode(made), 0600u) << format;
+        EXPECT_GT(fs::file_size(made), 1u) << format;
+
+        // The owner chose who may read a file that was there: it keeps its mode.
+        const std::string kept = std::string("shared.") + format;
+        testsupport::WriteBytes(kept, {'x'});
+        fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read);
+        o = Cli({"--dir", "site", "export", "--format", format, "--output", kept});
+        ASSERT_EQ(o.exitCode, 0) << format << ": " << o.err;
+        EXPECT_EQ(Mode(kept), 0640u) << format;
+        EXPECT_GT(fs::file_size(kept), 1u) << format;
     }
 }
 

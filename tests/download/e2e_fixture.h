@@ -167,6 +167,10 @@ inline constexpr int kTransportControls[] = {kStartUdpButton, kSerialRadio,     
                                              kComPortBox};
 
 inline constexpr const char* kDoneBox = "写完成!";
+// A write of only what changed ends with what it relied on: "写完成!" and the frames it sent
+// and passed over, or, when it sent nothing, this sentence and the record's time.
+inline constexpr const char* kUpToDateBox = "主机已是最新，未发送任何数据";
+inline bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
 inline constexpr const char* kFailedBox = "通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!";
 
 class MainWindowE2e : public ::testing::Test {

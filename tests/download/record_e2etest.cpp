@@ -196,7 +196,7 @@ TEST_P(ChangedOnlyE2e, SendsExactlyTheFramesThatDiffer) {
     const uint64_t framesBefore = sim->GetCounters().frames;
     dlg->Records().Keeper().SelectChangedForNextRun();
     ASSERT_TRUE(RunJob(kWriteAllButton));
-    ASSERT_EQ(LastBox(), kDoneBox);
+    ASSERT_TRUE(StartsWith(LastBox(), c.frames == 0 ? kUpToDateBox : kDoneBox)) << LastBox();
 
     EXPECT_EQ(sim->GetCounters().frames - framesBefore, c.frames);
     std::vector<Range> all;
@@ -262,7 +262,8 @@ TEST_F(ResumeE2e, AFailedWriteIsFinishedByTheFramesThePanelDidNotTake) {
     const size_t boxes = Boxes().size();
     dlg->StartWrite(std::get<app::ResumePlan>(plan).job, std::get<app::ResumePlan>(plan).groups);
     ASSERT_TRUE(Drive([&] { return Boxes().size() != boxes; }));
-    ASSERT_EQ(LastBox(), kDoneBox);
+    // A resume says how much it sent and what the record said the panel already held.
+    ASSERT_TRUE(StartsWith(LastBox(), kDoneBox)) << LastBox();
 
     EXPECT_TRUE(MemoryHolds(sim->Memory(), ImageOver(kShortJobRanges)));
     EXPECT_EQ(sim->GetCounters().frames - framesBefore, FramesFor(kShortJobRanges) - accepted);

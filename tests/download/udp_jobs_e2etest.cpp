@@ -92,6 +92,8 @@ TEST_F(MainWindowE2e, BootJobWritesTheMapTextWithItsZero) {
     const uint16_t port = StartPanelUdp();
     OpenWindow();
     StartUdpLink(port);
+    // 启动IP's own line comes before the run, and the run clears the field as it starts.
+    const size_t before = StatusLog().size() + 1;
     ASSERT_TRUE(dlg->UserClick(kPasswordsCheck));  // a ticked box does not widen the boot job
 
     ASSERT_TRUE(RunJob(kWriteBootButton));
@@ -103,8 +105,9 @@ TEST_F(MainWindowE2e, BootJobWritesTheMapTextWithItsZero) {
     EXPECT_TRUE(MemoryHolds(sim->Memory(), {{0, map}}));
     // The frames, then the end: the last frame shows the entry complete.
     const size_t frames = sim->GetCounters().stored;
-    EXPECT_EQ(StatusLog().size(), frames + 1);
-    EXPECT_EQ(StatusLog()[frames - 1].second, "16.0-->100");
+    ASSERT_EQ(StatusLog()[before - 1].second, "");
+    ASSERT_EQ(StatusLog().size() - before, frames + 1);
+    EXPECT_EQ(StatusLog()[before + frames - 1].second, "16.0-->100");
 }
 
 Bytes VoicePattern(size_t length) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/folders.h"
 #include "support/temp_dir.h"
 
 using namespace office;
@@ -55,10 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BatchPlanTest, WriteArgumentsKeepEachSiteInItsOwnFolder) {
     const auto udp = WriteArguments("/s/a b", *LineOfPanel("udp 10.0.0.9:4017"), "trace.txt");
-    EXPECT_EQ(
-        udp, (std::vector<std::string>{
-                 "--dir", "/s/a b", "--trace", (fs::path("/s/a b") / "trace.txt").string(), "write",
-                 "--changed", "--udp", "10.0.0.9", "--dport", "4017", "--sport", "0"}));
+    EXPECT_EQ(udp,
+              (std::vector<std::string>{
+                  "--dir", "/s/a b", "--trace", platform::folders::Join("/s/a b", "trace.txt"),
+                  "write", "--changed", "--udp", "10.0.0.9", "--dport", "4017", "--sport", "0"}));
     const auto serial = WriteArguments("/s/c", *LineOfPanel("serial /dev/ttyUSB1"), "t");
     EXPECT_EQ(std::vector<std::string>(serial.end() - 2, serial.end()),
               (std::vector<std::string>{"--port", "/dev/ttyUSB1"}));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "office/site_fixture.h"
+#include "platform/system/folders.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #ifndef _WIN32
@@ -34,7 +35,7 @@ TEST(FindSitesTest, FindsSitesDownToTheDepthLimitAndNothingBelow) {
     std::string deep = root / "a";
     std::vector<std::string> expected = {root / "a"};
     for (int level = 2; level <= kMaxSiteDepth + 1; ++level) {
-        deep += "/l" + std::to_string(level);
+        deep = platform::folders::Join(deep, "l" + std::to_string(level));
         if (level <= kMaxSiteDepth) expected.push_back(deep);
     }
     for (const std::string& folder : expected) MakeSite(folder);
@@ -175,7 +176,9 @@ TEST(SiteTableTest, CellsNameTheFolderBelowTheRoot) {
     SiteStatus s;
     s.folder = fs::path("/srv/sites/a/b").make_preferred().string();
     const std::string root = fs::path("/srv/sites").make_preferred().string();
-    EXPECT_EQ(SiteCells(s, root)[0], fs::path("a/b").make_preferred().string());
+    EXPECT_EQ(SiteCells(s, root)[0], platform::folders::Join("a", "b"));
+    EXPECT_EQ(SiteCells(s, root + fs::path("/").make_preferred().string())[0],
+              platform::folders::Join("a", "b"));
     EXPECT_EQ(SiteCells(s, s.folder)[0], ".");
     EXPECT_EQ(SiteCells(s, "/elsewhere")[0], s.folder);
     EXPECT_EQ(SiteCells(s, root).size(), kColumnCount);

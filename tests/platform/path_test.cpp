@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,11 @@ TEST(SystemPathTest, AChineseNameReachesTheDiskAndComesBack) {
 
 TEST(SystemPathTest, ANameThatIsNotUtf8NamesNothingAndThrowsNothing) {
     testsupport::TempDir dir{"path"};
-    // 三号楼 in GBK, as the C runtime of a Chinese Windows hands it to main().
-    const std::string gbk = dir / "\xC8\xFD\xBA\xC5\xC2\xA5";
+    // 三号楼 in GBK, as the C runtime of a Chinese Windows hands it to main(). Put together
+    // by hand: the folder's helper reads its name as UTF-8, which these bytes are not.
+    const std::string gbk = testsupport::Utf8(dir.Path()) +
+                            static_cast<char>(fs::path::preferred_separator) +
+                            "\xC8\xFD\xBA\xC5\xC2\xA5";
     EXPECT_NO_THROW(SystemPath(gbk).Native());
     EXPECT_FALSE(platform::folders::IsDirectory(gbk));
     EXPECT_FALSE(platform::folders::Exists(gbk));
@@ -68,6 +72,44 @@ TEST(SystemPathTest, ANameIsShownWithTheSystemsSeparatorOnly) {
         EXPECT_EQ((SystemPath(c.folder) / c.name).Shown(), expected);
         EXPECT_EQ(SystemPath(platform::folders::Join(c.folder, c.name)).Shown(), expected);
     }
+}
+
+// '/' separates the parts of a name on every system, and so is written here beside the
+// system's own.
+TEST(FoldersTest, TheParentFolderTakesEitherSpellingAndStopsAtTheTop) {
+    testsupport::TempDir dir{"path"};
+    const std::string here = platform::folders::Normalized(testsupport::Utf8(dir.Path()));
+    ASSERT_FALSE(here.empty());
+    const std::string a = platform::folders::Join(here, "a");
+    using platform::folders::ParentFolder;
+    EXPECT_EQ(ParentFolder(platform::folders::Join(a, "三号楼")), a);
+    EXPECT_EQ(ParentFolder(here + "/a/三号楼"), a);
+    EXPECT_EQ(ParentFolder(here + "/a/三号楼/"), a);
+    EXPECT_EQ(ParentFolder(platform::folders::Join(a, "三号楼") +
+                           static_cast<char>(fs::path::preferred_separator)),
+              a);
+    EXPECT_EQ(ParentFolder(here + "/a/b/../三号楼"), a);
+    const std::string top = platform::folders::Normalized("/");
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(ParentFolder(top), top);
+    dir.Enter();
+    EXPECT_EQ(ParentFolder("三号楼"), platform::folders::Normalized("."));
+}
+
+TEST(FoldersTest, ANameBelowAFolderIsNamedFromItInTheSystemsSpelling) {
+    testsupport::TempDir dir{"path"};
+    const std::string here = platform::folders::Normalized(testsupport::Utf8(dir.Path()));
+    ASSERT_FALSE(here.empty());
+    using platform::folders::Join;
+    using platform::folders::RelativeBelow;
+    EXPECT_EQ(RelativeBelow(Join(Join(here, "a"), "三号楼"), here), Join("a", "三号楼"));
+    EXPECT_EQ(RelativeBelow(here + "/a/三号楼", here + "/"), Join("a", "三号楼"));
+    EXPECT_EQ(RelativeBelow(here, here), ".");
+    EXPECT_EQ(RelativeBelow(here + "/", here), ".");
+    // A name that merely starts with the folder's is beside it, not in it.
+    EXPECT_EQ(RelativeBelow(Join(here, "ab"), Join(here, "a")), std::nullopt);
+    EXPECT_EQ(RelativeBelow(here, Join(here, "a")), std::nullopt);
+    EXPECT_EQ(RelativeBelow(here + "/a/../../x", here), std::nullopt);
 }
 
 }  // namespace

@@ -100,6 +100,25 @@ std::string Normalized(const std::string& path) {
     return Utf8Of(absolute);
 }
 
+std::string ParentFolder(const std::string& path) {
+    const std::string normal = Normalized(path);
+    if (normal.empty()) return {};
+    // Normalized leaves no trailing separator except on a root, whose parent_path is the
+    // root again.
+    return Utf8Of(PathOf(normal).parent_path());
+}
+
+std::optional<std::string> RelativeBelow(const std::string& path, const std::string& root) {
+    const std::string normalPath = Normalized(path);
+    const std::string normalRoot = Normalized(root);
+    if (normalPath.empty() || normalRoot.empty()) return std::nullopt;
+    const fs::path relative = PathOf(normalPath).lexically_relative(PathOf(normalRoot));
+    // Empty when the two have different roots (another drive); a first part of ".." when
+    // path is beside or above root.
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    return SystemPath::FromNative(relative).Shown();
+}
+
 std::optional<unsigned long long> FileSize(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(PathOf(path), ec)) return std::nullopt;

@@ -22,6 +22,15 @@ std::vector<std::string> SubFolders(const std::string& dir);
 // The last part of path ("/a/b/site" gives "site"; a trailing separator is ignored).
 std::string BaseName(const std::string& path);
 std::string Join(const std::string& dir, const std::string& name);
+// The folder path is in, made absolute ("/a/b/site" and "/a/b/site/" give "/a/b"); a
+// root gives itself, and a name that cannot be made absolute gives "". Either separator
+// divides the parts on Windows.
+std::string ParentFolder(const std::string& path);
+// path as named from the folder root, in the system's spelling: "." for root itself,
+// "a/b" for a folder two levels below it; nullopt when path lies outside root or either
+// cannot be made absolute. Both are normalized first, so "/srv/sites/" and "\srv\sites"
+// are one root on Windows.
+std::optional<std::string> RelativeBelow(const std::string& path, const std::string& root);
 // path made absolute and free of "." and ".." parts; empty when that fails.
 std::string Normalized(const std::string& path);
 bool CreateDirectories(const std::string& path);
