@@ -201,7 +201,9 @@ TEST(HandoverHtml, EachPartHasItsTitleAndEverySectionOfSeveralItsHeading) {
 
 TEST(HandoverHtml, DeviceTableHasEveryDeviceAndExactlyItsPresentZones) {
     Bytes image = FactoryImage();
-    const ImageView factory(FactoryImage());
+    // The view only looks at bytes it does not own: they must outlive it.
+    const Bytes factoryBytes = FactoryImage();
+    const ImageView factory(factoryBytes);
     Put(image, "ZDSB-ATTR", 0, 5, {0});                // 0：禁止: no zones at all
     Put(image, "ZONE-SORT", 0, ZoneCol(6, 3), {254});  // zones 1 to 3 of device 6 only
     const ImageView view(image);
