@@ -23,6 +23,7 @@
 #include "link/scoped_env.h"
 #include "link/trace_transport.h"
 #include "model/factory_defaults.h"
+#include "support/job_counts.h"
 
 using namespace model;
 using namespace panel_link;
@@ -273,7 +274,7 @@ TEST_F(SitePanelWindowTest, AWriteIntoAnotherPanelAsksFirstAndNoSendsNothing) {
     backend->ExpectAnswer(true);
     ASSERT_TRUE(RunJob(kWriteBootButton));
     EXPECT_EQ(LastBox(), kDoneBox);
-    EXPECT_EQ(second->GetCounters().stored, 8u);
+    EXPECT_EQ(second->GetCounters().stored, testsupport::BootFrames());
     EXPECT_EQ(dlg->GetWindowText(kRecordLabel), "主机: " + PanelName(other));
     PanelRecord kept;
     EXPECT_TRUE(kept.Load(PanelRecord::ArchivePath("PanelCfgV20.panel", PanelName(first))))
@@ -289,7 +290,7 @@ TEST_F(SitePanelWindowTest, AWriteIntoAnotherPanelAsksFirstAndNoSendsNothing) {
     EXPECT_EQ(Boxes()[Boxes().size() - 2],
               app::AnotherPanelSentence(PanelName(other), PanelName(first)));
     EXPECT_EQ(LastBox(), kDoneBox);
-    EXPECT_EQ(sim->GetCounters().stored, 16u);
+    EXPECT_EQ(sim->GetCounters().stored, 2 * testsupport::BootFrames());
 }
 
 TEST_F(SitePanelWindowTest, AWriteOfOnlyWhatChangedSaysWhatItSentAndReliedOn) {

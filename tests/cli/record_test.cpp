@@ -232,7 +232,7 @@ TEST_F(CliRecordTest, ChangedWritesSayWhatTheyReliedOnAndForgetPanelSendsEveryth
                         otherPanel + "。"),
               std::string::npos)
         << elsewhere.out << elsewhere.err;
-    EXPECT_EQ(other->GetCounters().stored, 8u);
+    EXPECT_EQ(other->GetCounters().stored, testsupport::BootFrames());
     other->Stop();
     const Bytes otherRecord = e2e::ReadFileBytes("PanelCfgV20.panel");  // the current one now
 
