@@ -147,9 +147,14 @@ TEST_F(SiteOverviewTest, TheNumberOfSitesAtOnceMustBeInRange) {
 #ifndef _WIN32
 TEST_F(SiteOverviewTest, WrittenSitesShowHowTheyEndedAndAreReadAgain) {
     MakeThreeSites();
-    // Stands in for the command line: it ends well, having printed its status.
+    // Stands in for the command line: it holds until the test opens the gate, so the
+    // window is seen while its writes run however fast the machine is, then ends well,
+    // having printed its status.
     const std::string program = root / "fake-cli";
-    std::ofstream(program) << "#!/bin/sh\necho '1.1-->50%'\necho '写完成!'\n";
+    const fs::path gate = root / "gate";
+    std::ofstream(program) << "#!/bin/sh\necho '1.1-->50%'\n"
+                           << "while [ ! -e '" << gate.string() << "' ]; do sleep 0.02; done\n"
+                           << "echo '写完成!'\n";
     fs::permissions(program, fs::perms::owner_all);
     platform::HeadlessBackend real(platform::HeadlessEventLoop::Clock::Real);
     platform::InstallBackend(&real);
@@ -161,6 +166,7 @@ TEST_F(SiteOverviewTest, WrittenSitesShowHowTheyEndedAndAreReadAgain) {
     ASSERT_NE(overview.Batch(), nullptr);
     EXPECT_TRUE(overview.IsWindowEnabled(kStopButton));
     EXPECT_FALSE(overview.IsWindowEnabled(kWriteButton));
+    std::ofstream{gate};
     ASSERT_TRUE(real.Headless().RunUntil([&] { return !overview.Writing(); }, 30000));
     const int write = static_cast<int>(office::kColumnCount);
     EXPECT_EQ(overview.ListCell(kSiteList, 0, write), "完成  写完成!");
