@@ -19,7 +19,8 @@ packages+=("${test_packages[@]}")
 # back (CTest label browser). The tool itself never starts a browser.
 packages+=(chromium poppler-utils)
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(mingw-w64 wine wine64 fonts-wine googletest unzip)
+  # locales: the zh_CN definition that the Chinese code page tests make a locale from.
+  packages+=(mingw-w64 wine wine64 fonts-wine googletest unzip locales)
 fi
 
 missing=()
