@@ -178,7 +178,8 @@ TEST_F(DebianPackageTest, InstallsAWorkingToolWhereTheDesktopLooks) {
     const fs::path work = tmp.Path() / "work";
     ProgramOptions o;
     o.dir = work;
-    o.env = {"QT_QPA_PLATFORM=offscreen"};
+    // Settings of its own, so that no site remembered by another run opens instead.
+    o.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (tmp.Path() / "config").string()};
     o.outputs = tmp.Path() / "log";
     testsupport::RunningProgram window({(usr / "bin/panelcfg").string()}, o);
     ASSERT_TRUE(window.Started());

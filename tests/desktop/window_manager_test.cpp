@@ -103,7 +103,10 @@ class WindowManagerTest : public ::testing::Test {
 
     ProgramOptions Options(const std::string& name, int keepFd = -1) {
         ProgramOptions o;
-        o.env = {"DISPLAY=" + display, "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+        // Settings of the test's own: the tool remembers its last site per user, and no
+        // run here may start in another's site or leave its own to the next.
+        o.env = {"DISPLAY=" + display, "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                 "XDG_CONFIG_HOME=" + (tmp.Path() / "config").string()};
         o.outputs = tmp.Path() / "log" / name;
         o.keepFd = keepFd;
         fs::create_directories(o.outputs);
@@ -163,8 +166,40 @@ class WindowManagerTest : public ::testing::Test {
                        std::chrono::seconds(10));
     }
 
+    // The Motif hints a window asks its frame for (flags, functions, decorations), as
+    // xprop prints them ("= 0x3, 0x26, 0x1e, 0x0, 0x0"); empty when it sets none.
+    std::vector<unsigned long> MotifHints(const std::string& id) {
+        std::vector<unsigned long> values;
+        std::istringstream in(Property(id, "_MOTIF_WM_HINTS"));
+        std::string word;
+        while (in >> word) {
+            while (!word.empty() && word.back() == ',') word.pop_back();
+            if (word.rfind("0x", 0) == 0) values.push_back(std::stoul(word, nullptr, 16));
+        }
+        return values;
+    }
+
+    // A dialog's frame: the window asks for a title, a border and a close box, and for
+    // neither a minimise nor a maximise box nor those functions. (Openbox keeps its own
+    // iconify and maximise for every window whatever it is asked; what it does with them is
+    // checked by going and coming back below.)
+    void ExpectDialogFrame(const std::string& id) {
+        constexpr unsigned long kHasFunctions = 0x1, kHasDecorations = 0x2;
+        constexpr unsigned long kFunctionMinimize = 0x8, kFunctionMaximize = 0x10,
+                                kFunctionClose = 0x20;
+        constexpr unsigned long kDecorTitle = 0x8, kDecorMinimize = 0x20, kDecorMaximize = 0x40;
+        const std::vector<unsigned long> hints = MotifHints(id);
+        ASSERT_GE(hints.size(), 3u) << Property(id, "_MOTIF_WM_HINTS");
+        EXPECT_EQ(hints[0] & (kHasFunctions | kHasDecorations), kHasFunctions | kHasDecorations);
+        EXPECT_EQ(hints[1] & (kFunctionMinimize | kFunctionMaximize), 0u);
+        EXPECT_NE(hints[1] & kFunctionClose, 0u);
+        EXPECT_EQ(hints[2] & (kDecorMinimize | kDecorMaximize), 0u);
+        EXPECT_NE(hints[2] & kDecorTitle, 0u);
+    }
+
     // A dialog kept over owner.
     void ExpectDialogOver(const std::string& id, const std::string& owner) {
+        ExpectDialogFrame(id);
         EXPECT_NE(Property(id, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
                   std::string::npos);
         const std::vector<std::string> over = WindowIds(Property(id, "WM_TRANSIENT_FOR"));
@@ -281,6 +316,11 @@ TEST_F(WindowManagerTest, EditorsAndQuestionsAreDialogsKeptOverTheWindow) {
     EXPECT_NE(actions.find("_NET_WM_ACTION_MAXIMIZE_HORZ"), std::string::npos)
         << "the window grows: it may be maximised\n"
         << actions;
+    // The main window asks for both boxes: it is the one the taskbar brings back.
+    const std::vector<unsigned long> hints = MotifHints(id);
+    ASSERT_GE(hints.size(), 3u) << Property(id, "_MOTIF_WM_HINTS");
+    EXPECT_NE(hints[1] & 0x8, 0u) << "no minimise function";
+    EXPECT_NE(hints[2] & 0x20, 0u) << "no minimise box";
 
     const std::string editor =
         OpenByKeys(id, {"Return"}, editors::DeviceZoneEditorTemplate().caption);
@@ -289,6 +329,14 @@ TEST_F(WindowManagerTest, EditorsAndQuestionsAreDialogsKeptOverTheWindow) {
     // The window minimised takes its editor along, and brings it back with it.
     Tool({"xdotool", "windowminimize", id});
     EXPECT_TRUE(StateBecomes(id, "Iconic")) << Property(id, "WM_STATE");
+    Tool({"xdotool", "windowactivate", id});
+    EXPECT_TRUE(StateBecomes(id, "Normal")) << Property(id, "WM_STATE");
+    EXPECT_TRUE(StateBecomes(editor, "Normal")) << Property(editor, "WM_STATE");
+    // An editor minimised by the window manager all the same (openbox offers it from the
+    // title bar's menu) never leaves the application without a way back: activating the
+    // main window from the taskbar shows both again.
+    Tool({"xdotool", "windowminimize", editor});
+    EXPECT_TRUE(StateBecomes(editor, "Iconic")) << Property(editor, "WM_STATE");
     Tool({"xdotool", "windowactivate", id});
     EXPECT_TRUE(StateBecomes(id, "Normal")) << Property(id, "WM_STATE");
     EXPECT_TRUE(StateBecomes(editor, "Normal")) << Property(editor, "WM_STATE");
