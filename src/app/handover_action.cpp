@@ -5,21 +5,20 @@
 #include "documents/diff.h"
 #include "documents/handover_html.h"
 #include "link/trace_transport.h"
-#include "platform/system/folders.h"
 
 namespace app {
 
 void ExportHandover(platform::Dialog& window) {
     const std::string site = CurrentSite();
-    const std::string folder = window.ChooseFolder(kHandoverFolderTitle, site);
-    if (folder.empty()) return;
+    const std::string path = window.ChooseSaveFile(kHandoverSaveTitle, site,
+                                                   documents::kHandoverFileName, kHandoverPattern);
+    if (path.empty()) return;
     const auto bytes = documents::ReadImageOrSite(site);
     if (!bytes) {
         window.MessageBox("配置文件无法读取，交接文档没有导出。");
         return;
     }
     const bool showPasswords = window.AskYesNo(kHandoverPasswordsQuestion);
-    const std::string path = platform::folders::Join(folder, documents::kHandoverFileName);
     const documents::HandoverFacts facts =
         documents::SiteFacts(site, panel_link::WallClockMs(), kVersion);
     const std::string html =

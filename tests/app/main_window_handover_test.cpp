@@ -34,17 +34,20 @@ TEST_F(HandoverWindowTest, SavesThePageOfTheWrittenSiteWhereChosen) {
     StartUdpLink(port);
     ASSERT_TRUE(RunJob(e2e::kWriteBootButton));
 
-    const std::string folder = testsupport::Utf8(elsewhere_.Path());
-    backend->ExpectFolder(folder);
+    // Saved under a name of the installer's own, away from the site.
+    const std::string path = elsewhere_ / "三号楼交接.html";
+    backend->ExpectFile(path);
     backend->ExpectAnswer(false);
     ASSERT_TRUE(dlg->UserClick(app::mainwin::kHandoverButton));
     ASSERT_FALSE(backend->Choosers().empty());
-    EXPECT_TRUE(backend->Choosers().back().folder);
-    EXPECT_EQ(backend->Choosers().back().title, app::kHandoverFolderTitle);
-    EXPECT_EQ(backend->Choosers().back().startDir, app::CurrentSite());
+    const auto& chooser = backend->Choosers().back();
+    EXPECT_FALSE(chooser.folder);
+    EXPECT_EQ(chooser.title, app::kHandoverSaveTitle);
+    EXPECT_EQ(chooser.startDir, app::CurrentSite());
+    EXPECT_EQ(chooser.suggestedName, documents::kHandoverFileName);
+    EXPECT_EQ(chooser.pattern, app::kHandoverPattern);
     EXPECT_EQ(backend->Questions().back(), app::kHandoverPasswordsQuestion);
 
-    const std::string path = elsewhere_ / documents::kHandoverFileName;
     EXPECT_EQ(LastBox(), "交接文档已保存到 " + path);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -61,10 +64,11 @@ TEST_F(HandoverWindowTest, SavesThePageOfTheWrittenSiteWhereChosen) {
 
 TEST_F(HandoverWindowTest, AYesShowsTheCodes) {
     OpenWindow();
-    backend->ExpectFolder(testsupport::Utf8(elsewhere_.Path()));
+    const std::string path = elsewhere_ / documents::kHandoverFileName;
+    backend->ExpectFile(path);
     backend->ExpectAnswer(true);
     ASSERT_TRUE(dlg->UserClick(app::mainwin::kHandoverButton));
-    const std::string html = Written(elsewhere_ / documents::kHandoverFileName);
+    const std::string html = Written(path);
     EXPECT_NE(html.find("<td>未写入过</td>"), std::string::npos);
     EXPECT_EQ(html.find(documents::kMaskedPassword), std::string::npos);
 }
@@ -80,11 +84,11 @@ TEST_F(HandoverWindowTest, ACancelledChooserWritesNothingAndAsksNothing) {
 
 TEST_F(HandoverWindowTest, AFolderThatCannotTakeTheFileIsNamed) {
     OpenWindow();
-    const std::string gone = elsewhere_ / "gone";
-    backend->ExpectFolder(gone);
+    const std::string gone = (fs::path(elsewhere_ / "gone") / documents::kHandoverFileName).string();
+    backend->ExpectFile(gone);
     backend->ExpectAnswer(false);
     ASSERT_TRUE(dlg->UserClick(app::mainwin::kHandoverButton));
-    EXPECT_EQ(LastBox(), "交接文档无法写入: " + gone + "/" + documents::kHandoverFileName);
+    EXPECT_EQ(LastBox(), "交接文档无法写入: " + gone);
 }
 
 }  // namespace

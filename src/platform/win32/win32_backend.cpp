@@ -61,6 +61,17 @@ std::wstring FileFilter(const std::string& pattern) {
     return filter;
 }
 
+// The extension the first entry of a pattern offers ("报告 (*.txt)" gives "txt"), which a
+// name typed without one is given; empty where it offers no single extension.
+std::wstring DefaultExtension(const std::string& pattern) {
+    const size_t star = pattern.find("*.");
+    if (star == std::string::npos) return {};
+    const size_t end = pattern.find_first_of(" ;)", star + 2);
+    const std::string ext = pattern.substr(star + 2, end == std::string::npos ? end : end - star - 2);
+    if (ext.empty() || ext.find_first_of("*?") != std::string::npos) return {};
+    return Wide(ext);
+}
+
 // The shell's folder picker, opening at startDir; empty when the person cancels.
 std::string PickFolder(HWND owner, const std::string& title, const std::string& startDir) {
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -390,13 +401,32 @@ std::string Win32Backend::ChooseFolder(Dialog* owner, const std::string& title,
 std::string Win32Backend::ChooseFile(Dialog* owner, const std::string& title,
                                      const std::string& startDir, const std::string& pattern) {
     if (chooserAnswer) return chooserAnswer(false, title);
+    return PickFile(owner, title, startDir, pattern, "", false);
+}
+
+std::string Win32Backend::ChooseSaveFile(Dialog* owner, const std::string& title,
+                                         const std::string& startDir,
+                                         const std::string& suggestedName,
+                                         const std::string& pattern) {
+    if (chooserAnswer) return chooserAnswer(false, title);
+    return PickFile(owner, title, startDir, pattern, suggestedName, true);
+}
+
+// The system's file chooser, to open an existing file or to name one to save (which asks
+// before an existing file is replaced, and adds the first pattern's extension to a name
+// typed without one).
+std::string Win32Backend::PickFile(Dialog* owner, const std::string& title,
+                                   const std::string& startDir, const std::string& pattern,
+                                   const std::string& suggestedName, bool save) {
     Win32DialogView* ownerView = owner ? Existing(*owner) : nullptr;
     std::optional<Win32DialogView::BusyScope> busy;
-    if (ownerView) busy.emplace(*ownerView);
+    if (ownerView) busy.emplace(*ownerView);  // the owner must outlive the chooser's loop
     const std::wstring filter = FileFilter(pattern);
     const std::wstring wideTitle = Wide(title);
     const std::wstring initial = Wide(startDir);
-    std::wstring path(32768, L'\0');
+    const std::wstring extension = DefaultExtension(pattern);
+    std::wstring path = Wide(suggestedName);
+    path.resize(32768, L'\0');
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = ChooserOwner(owner);
@@ -406,9 +436,10 @@ std::string Win32Backend::ChooseFile(Dialog* owner, const std::string& title,
     ofn.nMaxFile = static_cast<DWORD>(path.size());
     ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
     ofn.lpstrTitle = wideTitle.c_str();
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
-                OFN_NOCHANGEDIR;
-    if (!::GetOpenFileNameW(&ofn)) return {};
+    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
+                (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    if (!(save ? ::GetSaveFileNameW(&ofn) : ::GetOpenFileNameW(&ofn))) return {};
     path.resize(std::wcslen(path.c_str()));
     return Utf8(path);
 }

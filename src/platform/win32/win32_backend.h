@@ -107,6 +107,9 @@ class Win32Backend : public Backend {
                              const std::string& startDir) override;
     std::string ChooseFile(Dialog* owner, const std::string& title, const std::string& startDir,
                            const std::string& pattern) override;
+    std::string ChooseSaveFile(Dialog* owner, const std::string& title, const std::string& startDir,
+                               const std::string& suggestedName,
+                               const std::string& pattern) override;
     // A message box whose buttons read "保存", "不保存" and "取消" (IDYES, IDNO, IDCANCEL).
     SaveAnswer AskSaveChanges(Dialog* owner, const std::string& text) override;
 
@@ -158,6 +161,8 @@ class Win32Backend : public Backend {
     int Box(Dialog* owner, const std::string& text, UINT type);
     // The window a chooser opens over; keeps the owner's view alive while it is open.
     HWND ChooserOwner(Dialog* owner) const;
+    std::string PickFile(Dialog* owner, const std::string& title, const std::string& startDir,
+                         const std::string& pattern, const std::string& suggestedName, bool save);
     static LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam);
 
     Win32EventLoop loop_;

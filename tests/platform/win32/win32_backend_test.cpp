@@ -891,6 +891,76 @@ TEST_F(Win32BackendTest, ChoosersAnswerThroughTheHook) {
               (std::vector<std::string>{"folder 打开现场", "file 选择语音文件", "folder 取消"}));
 }
 
+// The system's save chooser itself, driven as a person would from inside its own loop: it
+// opens in the folder asked for with the suggested name filled in, and a name typed without
+// an extension gets the first pattern's.
+struct SaveChooserVisit {
+    std::wstring title;
+    std::wstring typed;   // typed over the name, empty: keep the suggested one
+    std::wstring shown;   // the name the chooser showed
+    bool found = false;
+};
+SaveChooserVisit* visit = nullptr;
+
+BOOL CALLBACK FindChooser(HWND wnd, LPARAM out) {
+    wchar_t text[256] = {};
+    wchar_t cls[64] = {};
+    ::GetClassNameW(wnd, cls, 64);
+    ::GetWindowTextW(wnd, text, 256);
+    if (std::wstring(cls) == L"#32770" && visit->title == text && ::IsWindowVisible(wnd)) {
+        *reinterpret_cast<HWND*>(out) = wnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK ActOnChooser(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND chooser = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindChooser, reinterpret_cast<LPARAM>(&chooser));
+    if (!chooser) return;
+    ::KillTimer(nullptr, timer);
+    visit->found = true;
+    // The name box: an edit of its own (edt1) or the edit inside the name combo (cmb13).
+    HWND name = ::GetDlgItem(chooser, 0x480);
+    if (!name) name = ::FindWindowExW(::GetDlgItem(chooser, 0x47c), nullptr, L"Edit", nullptr);
+    if (!name) name = ::GetDlgItem(chooser, 0x47c);
+    wchar_t text[MAX_PATH] = {};
+    ::GetWindowTextW(name, text, MAX_PATH);
+    visit->shown = text;
+    if (!visit->typed.empty()) ::SetWindowTextW(name, visit->typed.c_str());
+    ::PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(platform::IDOK, BN_CLICKED), 0);
+}
+
+TEST_F(Win32BackendTest, TheSaveChooserOpensInTheFolderWithTheSuggestedName) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / std::filesystem::path(L"交接测试");
+    std::filesystem::create_directories(folder);
+    const std::string start = Utf8(folder.wstring());
+    const std::string pattern = "网页文件 (*.html *.htm);;所有文件 (*)";
+    struct Case {
+        std::wstring typed;
+        std::wstring chosen;
+    };
+    const Case cases[] = {
+        {L"", L"交接文档.html"},      // as suggested
+        {L"三号楼", L"三号楼.html"},  // typed without an extension
+    };
+    WorkDialog dlg;
+    dlg.Create();
+    for (const Case& c : cases) {
+        SaveChooserVisit seen{L"交接文档保存为", c.typed, L"", false};
+        visit = &seen;
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, ActOnChooser);
+        const std::string chosen = dlg.ChooseSaveFile("交接文档保存为", start, "交接文档.html", pattern);
+        ::KillTimer(nullptr, timer);
+        visit = nullptr;
+        ASSERT_TRUE(seen.found) << "no chooser titled 交接文档保存为 opened";
+        EXPECT_EQ(seen.shown, L"交接文档.html");
+        EXPECT_EQ(std::filesystem::path(Wide(chosen)), folder / c.chosen);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(Win32BackendTest, ResizedWindowMovesControlsByTheirAnchors) {
     WorkDialog dlg;
     dlg.Create();
