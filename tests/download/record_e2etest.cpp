@@ -270,5 +270,41 @@ TEST_F(ResumeE2e, AFailedWriteIsFinishedByTheFramesThePanelDidNotTake) {
     EXPECT_EQ(std::get<std::string>(dlg->Records().PlanResume()), app::kNothingToResumeMessage);
 }
 
+// A write the line broke off, of what the panel already held from an earlier complete
+// write: "继续写入" finds every frame left already in the panel by the record, sends
+// nothing and says so, naming the write it relied on, never "写完成!".
+TEST_F(ResumeE2e, AResumeOfFramesThePanelAlreadyHeldSendsNothingAndSaysSo) {
+    WritePatternImage();
+    const uint16_t port = StartPanelUdp();
+    OpenWindow(Clock::Real);
+    StartUdpLink(port);
+    for (int box : kShortJobBoxes) ASSERT_TRUE(dlg->UserClick(box));
+    ASSERT_TRUE(dlg->UserClick(kWriteSelectedButton));
+    ASSERT_TRUE(Drive([&] { return !dlg->WriteInProgress(); }));
+    ASSERT_EQ(LastBox(), kDoneBox);
+
+    const uint64_t firstWrite = sim->GetCounters().stored;
+    ASSERT_TRUE(dlg->UserClick(kWriteSelectedButton));
+    ASSERT_TRUE(Drive([&] {
+        if (sim->GetCounters().stored >= firstWrite + 3) sim->Stop();
+        return !dlg->WriteInProgress();
+    }));
+    ASSERT_EQ(LastBox(), kFailedBox);
+    std::string error;
+    ASSERT_EQ(sim->StartUdp("127.0.0.1", port, &error), port) << error;
+    ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
+
+    const uint64_t framesBefore = sim->GetCounters().frames;
+    const size_t boxes = Boxes().size();
+    ASSERT_TRUE(dlg->UserClick(kResumeButton));
+    ASSERT_TRUE(Drive([&] { return Boxes().size() != boxes && !dlg->WriteInProgress(); }));
+    EXPECT_TRUE(StartsWith(LastBox(), kUpToDateBox)) << LastBox();
+    EXPECT_EQ(std::count(Boxes().begin() + static_cast<std::ptrdiff_t>(boxes), Boxes().end(),
+                         std::string(kDoneBox)),
+              0);
+    EXPECT_EQ(sim->GetCounters().frames, framesBefore);
+    EXPECT_TRUE(MemoryHolds(sim->Memory(), ImageOver(kShortJobRanges)));
+}
+
 }  // namespace
 }  // namespace e2e
