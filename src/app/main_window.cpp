@@ -13,6 +13,7 @@
 #include "editors/phone_report_editor.h"
 #include "editors/printer_editor.h"
 #include "editors/system_editor.h"
+#include "link/panel_name.h"
 #include "link/serial_port.h"
 #include "link/serial_transport.h"
 #include "link/udp_channel.h"
@@ -359,7 +360,7 @@ std::string MainWindow::PanelOfNextRun() const {
         return link_->udp.State().udpStarted ? link_->udpTransport.PanelName() : std::string();
     }
     const std::string device = DeviceOfPort(GetCurSel(kComPortBox) + 1);
-    return device.empty() ? std::string() : "serial " + device;
+    return device.empty() ? std::string() : panel_link::SerialPanelName(device);
 }
 
 // The site's record is kept per panel, so a write elsewhere is exact either way; what it

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/record_actions.h"
+#include "link/panel_name.h"
 #include "link/serial_port.h"
 #include "model/text_rules.h"
 
@@ -10,12 +11,11 @@ namespace cli {
 
 // The names a run's line gives its panel (the UDP and serial transports' PanelName).
 std::string PanelOfOptions(const Options& o) {
-    if (o.com) return "serial " + panel_link::SerialPort::DeviceName(*o.com);
-    if (o.portDevice) return "serial " + *o.portDevice;
+    using panel_link::SerialPanelName;
+    if (o.com) return SerialPanelName(panel_link::SerialPort::DeviceName(*o.com));
+    if (o.portDevice) return SerialPanelName(*o.portDevice);
     if (!o.deviceIp || !o.destinationPort) return {};
-    const auto octets = model::ParseIpv4Text(*o.deviceIp);
-    const std::string address = octets ? model::FormatIpv4(*octets) : *o.deviceIp;
-    return "udp " + address + ":" + std::to_string(model::ParsePortText(*o.destinationPort));
+    return panel_link::UdpPanelName(*o.deviceIp, model::ParsePortText(*o.destinationPort));
 }
 
 int RunForgetPanel(const Options& o) {

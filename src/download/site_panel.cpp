@@ -1,14 +1,15 @@
 #include "download/site_panel.h"
 
 #include "download/panel_record.h"
+#include "link/panel_name.h"
 #include "model/text_rules.h"
 
 namespace download {
 
 namespace {
 
-constexpr std::string_view kUdpPrefix = "udp ";
-constexpr std::string_view kSerialPrefix = "serial ";
+using panel_link::kSerialPanelPrefix;
+using panel_link::kUdpPanelPrefix;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -31,11 +32,11 @@ SitePanel ParseUdp(std::string_view rest) {
 }  // namespace
 
 SitePanel ParsePanelName(std::string_view name) {
-    if (StartsWith(name, kUdpPrefix)) return ParseUdp(name.substr(kUdpPrefix.size()));
+    if (StartsWith(name, kUdpPanelPrefix)) return ParseUdp(name.substr(kUdpPanelPrefix.size()));
     SitePanel panel;
-    if (StartsWith(name, kSerialPrefix) && name.size() > kSerialPrefix.size()) {
+    if (StartsWith(name, kSerialPanelPrefix) && name.size() > kSerialPanelPrefix.size()) {
         panel.line = PanelLine::Serial;
-        panel.device = std::string(name.substr(kSerialPrefix.size()));
+        panel.device = std::string(name.substr(kSerialPanelPrefix.size()));
     }
     return panel;
 }

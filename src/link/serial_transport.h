@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "link/panel_name.h"
 #include "link/transport.h"
 #include "platform/system/serial_device.h"
 
@@ -51,7 +52,7 @@ class SerialTransport : public Transport {
         return static_cast<unsigned>((count * 10 * 1000 + kBaud - 1) / kBaud);
     }
     // The device the last Open opened.
-    std::string PanelName() const override { return "serial " + device_; }
+    std::string PanelName() const override { return SerialPanelName(device_); }
 
     // Each whole answer on the line calls onAnswer at once, on the loop answerLoop gives
     // when the port opens, so the run moves at the line's speed rather than the timer's.

@@ -1,6 +1,7 @@
 #include "link/udp_transport.h"
 
 #include "link/download_frame.h"
+#include "link/panel_name.h"
 #include "link/udp_channel.h"
 #include "model/text_rules.h"
 
@@ -27,9 +28,7 @@ size_t UdpTransport::MinAnswerLength() const { return kAnswerCodeOffset + 1; }
 
 std::string UdpTransport::PanelName() const {
     const UdpLinkState& state = channel_.State();
-    const auto octets = model::ParseIpv4Text(state.deviceAddressText);
-    const std::string address = octets ? model::FormatIpv4(*octets) : state.deviceAddressText;
-    return "udp " + address + ":" + std::to_string(state.destinationPort);
+    return UdpPanelName(state.deviceAddressText, state.destinationPort);
 }
 
 }  // namespace panel_link

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/text_rules.h"
+#include "download/site_panel.h"
 #include "platform/system/folders.h"
 
 namespace office {
@@ -23,34 +23,28 @@ std::string LastLine(const std::string& text) {
                        end - (start == std::string::npos ? 0 : start + 1));
 }
 
-bool IsDecimalPort(const std::string& text) {
-    if (text.empty() || text.size() > 5) return false;
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    const long value = std::stol(text);
-    return value > 0 && value < 65535;
-}
-
 }  // namespace
 
 std::optional<PanelLine> LineOfPanel(const std::string& panel) {
+    // A record is outside input: only a well-formed name becomes arguments, read where
+    // every reader of a panel name reads it.
+    const download::SitePanel site = download::ParsePanelName(panel);
     PanelLine line;
-    if (panel.starts_with("udp ")) {
-        const std::string rest = panel.substr(4);
-        const size_t colon = rest.rfind(':');
-        if (colon == std::string::npos) return std::nullopt;
-        line.udp = true;
-        line.address = rest.substr(0, colon);
-        line.port = rest.substr(colon + 1);
-        // A record is outside input: only a well-formed address and port become arguments.
-        if (!model::ParseIpv4Text(line.address) || !IsDecimalPort(line.port)) return std::nullopt;
-        return line;
-    }
-    if (panel.starts_with("serial ") && panel.size() > 7) {
-        line.device = panel.substr(7);
-        // An argument, never an option: a device name starting with '-' is no device.
-        if (line.device.starts_with("-")) return std::nullopt;
-        return line;
+    switch (site.line) {
+        case download::PanelLine::Udp:
+            // Port 0 sends nowhere.
+            if (site.destinationPort == 0) return std::nullopt;
+            line.udp = true;
+            line.address = site.address;
+            line.port = std::to_string(site.destinationPort);
+            return line;
+        case download::PanelLine::Serial:
+            // An argument, never an option: a device name starting with '-' is no device.
+            if (site.device.starts_with("-")) return std::nullopt;
+            line.device = site.device;
+            return line;
+        case download::PanelLine::None:
+            break;
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include "download/panel_record.h"
 #include "download/record_keeper.h"
 #include "download/download_run.h"
+#include "link/panel_name.h"
 #include "support/temp_dir.h"
 
 using namespace download;
@@ -61,6 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"OtherLine", "tcp 10.0.0.190:4017", PanelLine::None, "", 0, ""},
         NameCase{"NoSpace", "udp10.0.0.190:4017", PanelLine::None, "", 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a line names is read back as that line: the names are spelled in one place and
+// read in another, and a write's record must lead the window back to the same panel.
+TEST(PanelNameTest, WhatALineNamesReadsBackAsThatLine) {
+    const SitePanel udp = ParsePanelName(panel_link::UdpPanelName("010.0.0.190", 4017));
+    EXPECT_EQ(udp.line, PanelLine::Udp);
+    EXPECT_EQ(udp.address, "10.0.0.190");
+    EXPECT_EQ(udp.destinationPort, 4017);
+    EXPECT_EQ(panel_link::UdpPanelName("10.0.0.190", 4017), "udp 10.0.0.190:4017");
+    for (const char* device : {"/dev/ttyUSB0", "COM3", "/dev/serial/by-id/usb-转换器"}) {
+        const SitePanel serial = ParsePanelName(panel_link::SerialPanelName(device));
+        EXPECT_EQ(serial.line, PanelLine::Serial) << device;
+        EXPECT_EQ(serial.device, device);
+    }
+}
 
 class SitePanelOfTest : public ::testing::Test {
   protected:
