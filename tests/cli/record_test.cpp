@@ -178,7 +178,15 @@ TEST_F(CliRecordTest, KilledMidWriteLeavesATrueRecordAndResumeFinishesTheJob) {
         const size_t left = download::FramesToSend(
             download::PlanFrames(download::AllParameterGroups()), image, {}, *record);
         EXPECT_LT(left, testsupport::AllParameterFrames());
-        const uint64_t before = sim->GetCounters().frames;
+        // A frame the killed program sent just before it died may still wait in the
+        // panel's socket: the count is taken once the panel has heard the last of it.
+        uint64_t before = sim->GetCounters().frames;
+        for (int quiet = 0; quiet < 3;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const uint64_t now = sim->GetCounters().frames;
+            quiet = now == before ? quiet + 1 : 0;
+            before = now;
+        }
         const Outcome resumed = RunCli(Write({"--resume"}));
         EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
         EXPECT_EQ(sim->GetCounters().frames - before, left);
