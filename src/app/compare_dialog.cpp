@@ -1,5 +1,7 @@
 #include "app/compare_dialog.h"
 
+#include <algorithm>
+
 namespace app {
 
 using namespace compare_ids;
@@ -11,16 +13,23 @@ const platform::DialogTemplate& CompareDialogTemplate() {
         d.id = CompareDialog::kDialogId;
         d.caption = "比较";
         d.width = 420;
-        d.height = 300;
+        // The smallest it gets: it fits a 1366 x 768 screen at 125 %; larger, the list
+        // takes the room.
+        d.height = 250;
         d.Label("比较对象（空白为主机记录）：", {10, 10, 120, 10});
-        d.Add(ControlKind::Edit, kOtherEdit, "", {132, 8, 220, 14});
+        d.Add(ControlKind::Edit, kOtherEdit, "", {132, 8, 220, 14}).anchor = platform::kStretchWide;
         // The default button: Enter in the field compares.
-        d.Add(ControlKind::DefPushButton, kRunButton, "比较", {360, 8, 50, 14});
+        d.Add(ControlKind::DefPushButton, kRunButton, "比较", {360, 8, 50, 14}).anchor =
+            platform::kKeepRight;
         d.Add(ControlKind::PushButton, kChooseSiteButton, "选择站点…", {132, 26, 60, 14});
         d.Add(ControlKind::PushButton, kChooseFileButton, "选择文件…", {198, 26, 60, 14});
-        d.Add(ControlKind::Static, kSummaryLabel, "", {10, 46, 400, 10});
-        d.Add(ControlKind::Static, kLinesLabel, "", {10, 60, 400, 210}, platform::kMultiLine);
-        d.Add(ControlKind::PushButton, platform::IDCANCEL, "关闭", {360, 276, 50, 16});
+        d.Add(ControlKind::Static, kSummaryLabel, "", {10, 46, 400, 10}).anchor =
+            platform::kStretchWide;
+        // A list scrolls through however many differences there are.
+        d.Add(ControlKind::ListView, kLinesList, "", {10, 60, 400, 160}, 0, {kDifferenceHeading})
+            .anchor = {0, 0, 1, 1};
+        d.Add(ControlKind::PushButton, platform::IDCANCEL, "关闭", {360, 226, 50, 16}).anchor =
+            platform::kKeepBottomRight;
         return d;
     }();
     return t;
@@ -61,15 +70,13 @@ void CompareDialog::Compare() {
     const std::string other = GetWindowText(kOtherEdit);
     last_ = CompareImage(imagePath_, other.empty() ? recordPath_ : other, other.empty());
     SetWindowText(kSummaryLabel, last_.summary);
-    std::string shown;
-    for (size_t i = 0; i < last_.lines.size() && i < kShownCompareLines; ++i) {
-        shown += last_.lines[i] + "\n";
+    ListClear(kLinesList);
+    const size_t shown = std::min(last_.lines.size(), kShownCompareLines);
+    for (size_t i = 0; i < shown; ++i) ListSetRow(kLinesList, static_cast<int>(i), {last_.lines[i]});
+    if (last_.lines.size() > shown) {
+        ListSetRow(kLinesList, static_cast<int>(shown),
+                   {"……其余 " + std::to_string(last_.lines.size() - shown) + " 项见导出报告"});
     }
-    if (last_.lines.size() > kShownCompareLines) {
-        shown +=
-            "……其余 " + std::to_string(last_.lines.size() - kShownCompareLines) + " 项见导出报告";
-    }
-    SetWindowText(kLinesLabel, shown);
 }
 
 }  // namespace app

@@ -15,15 +15,17 @@ namespace compare_ids {
 inline constexpr int kOtherEdit = 1301;  // another site or image; empty: the panel record
 inline constexpr int kRunButton = 1302;  // compares again
 inline constexpr int kSummaryLabel = 1303;
-inline constexpr int kLinesLabel = 1304;
+inline constexpr int kLinesList = 1304;  // the differences, a row each
 inline constexpr int kChooseSiteButton = 1305;  // another site's folder, by a chooser
 inline constexpr int kChooseFileButton = 1306;  // an image or a panel record, by a chooser
 }  // namespace compare_ids
 
 using documents::kSameAsOtherText;
 using documents::kSameAsRecordText;
-// At most this many lines show; the report has them all.
-inline constexpr size_t kShownCompareLines = 60;
+// At most this many differences are listed (a last row says how many more); the report
+// has them all.
+inline constexpr size_t kShownCompareLines = 1000;
+inline constexpr const char* kDifferenceHeading = "差异";
 
 const platform::DialogTemplate& CompareDialogTemplate();
 

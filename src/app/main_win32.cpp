@@ -13,13 +13,18 @@
 
 #include "app/about_box.h"
 #include "app/application.h"
+#include "app/compare_dialog.h"
 #include "app/defaults_question.h"
 #include "app/main_window.h"
+#include "app/site.h"
+#include "app/site_overview.h"
 #include "editors/device_zone_editor.h"
 #include "editors/keypad_editor.h"
 #include "editors/phone_report_editor.h"
 #include "editors/printer_editor.h"
 #include "editors/system_editor.h"
+#include "model/config_image.h"
+#include "office/batch_write.h"
 #include "platform/system/file.h"
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_text.h"
@@ -50,6 +55,14 @@ int TakeScreenshots(platform::Win32Backend& backend, const std::string& dir) {
     {
         app::DefaultsQuestion question;
         shoot(question, "defaults_question");
+    }
+    {
+        app::CompareDialog compare(model::kImageFileName, "", app::CurrentSite());
+        shoot(compare, "compare_dialog");
+    }
+    {
+        app::SiteOverview overview(app::CurrentSite(), office::kDefaultParallel, "");
+        shoot(overview, "site_overview");
     }
     {
         editors::DeviceZoneEditor editor;

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "app/about_box.h"
+#include "app/compare_dialog.h"
 #include "app/defaults_question.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
@@ -81,6 +82,10 @@ TEST_F(MainWindowQtTest, SmallDialogsAreTidy) {
     DefaultsQuestion confirm;
     confirm.Create();
     Check(confirm, "defaults_dialog");
+    // Against a record that does not exist: the summary says so, the list is empty.
+    CompareDialog compare(model::kImageFileName, "missing.panel", ".");
+    compare.Create();
+    Check(compare, "compare_dialog");
 }
 
 // The keys through the real widgets: the window and an editor stay open, the small

@@ -116,8 +116,11 @@ TEST_F(RecordWindowTest, CompareShowsTheDifferencesWithTheRecordAndAnotherSite) 
     ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
     std::vector<std::pair<std::string, std::string>> shown;  // summary, lines
     auto look = [&](platform::Dialog& d) {
-        shown.emplace_back(d.GetWindowText(app::compare_ids::kSummaryLabel),
-                           d.GetWindowText(app::compare_ids::kLinesLabel));
+        std::string lines;
+        for (int row = 0; row < d.ListRowCount(app::compare_ids::kLinesList); ++row) {
+            lines += d.ListCell(app::compare_ids::kLinesList, row, 0) + "\n";
+        }
+        shown.emplace_back(d.GetWindowText(app::compare_ids::kSummaryLabel), lines);
     };
     backend->ExpectModal(app::CompareDialog::kDialogId, look);
     ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
@@ -165,6 +168,30 @@ TEST_F(RecordWindowTest, CompareShowsTheDifferencesWithTheRecordAndAnotherSite) 
     EXPECT_TRUE(shown[1].second.starts_with("设备 003 ")) << shown[1].second;
     EXPECT_EQ(shown[2].first, "共 1 项不同");
     EXPECT_EQ(shown[2].second, shown[1].second);
+}
+
+// Every parameter of the map changed: more differences than the dialog lists. The list
+// holds the first of them and a last row saying how many more the report has.
+TEST_F(RecordWindowTest, CompareListsManyDifferencesAndSaysHowManyMore) {
+    OpenOnPanel();
+    ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
+    for (std::string_view name : ParamNames()) {
+        ParamItem item;
+        ASSERT_TRUE(LookupParam(name, item));
+        Alter(item.address, TotalBytes(item));
+    }
+    backend->ExpectModal(app::CompareDialog::kDialogId, [&](platform::Dialog& d) {
+        const auto& compare = static_cast<app::CompareDialog&>(d);
+        const size_t differences = compare.Last().lines.size();
+        ASSERT_GT(differences, app::kShownCompareLines);
+        const int list = app::compare_ids::kLinesList;
+        ASSERT_EQ(d.ListRowCount(list), static_cast<int>(app::kShownCompareLines) + 1);
+        EXPECT_EQ(d.ListCell(list, 0, 0), compare.Last().lines.front());
+        EXPECT_EQ(d.ListCell(list, static_cast<int>(app::kShownCompareLines), 0),
+                  "……其余 " + std::to_string(differences - app::kShownCompareLines) +
+                      " 项见导出报告");
+    });
+    ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
 }
 
 TEST_F(RecordWindowTest, ReportAndTraceAreFilesBesideTheImage) {

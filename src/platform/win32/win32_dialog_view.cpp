@@ -331,6 +331,7 @@ void Win32DialogView::AddListColumns(const ControlTemplate& t, HWND list) {
 // at a time.
 void Win32DialogView::SyncList(const ControlState& s, HWND w) {
     const int count = static_cast<int>(s.rows.size());
+    const int before = static_cast<int>(::SendMessageW(w, LVM_GETITEMCOUNT, 0, 0));
     while (static_cast<int>(::SendMessageW(w, LVM_GETITEMCOUNT, 0, 0)) > count) {
         ::SendMessageW(w, LVM_DELETEITEM, static_cast<WPARAM>(count), 0);
     }
@@ -367,6 +368,18 @@ void Win32DialogView::SyncList(const ControlState& s, HWND w) {
         change.state = selected ? LVIS_SELECTED : 0;
         ::SendMessageW(w, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
                        reinterpret_cast<LPARAM>(&change));
+    }
+    if (count != before) FitListColumns(w);
+}
+
+// Columns as wide as their texts (the last one at least to the list's edge), as rows come
+// and go; while the rows stay, a width the installer dragged stays too.
+void Win32DialogView::FitListColumns(HWND list) {
+    const HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const int columns = header ? static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int col = 0; col < columns; ++col) {
+        ::SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col),
+                       LVSCW_AUTOSIZE_USEHEADER);
     }
 }
 

@@ -124,6 +124,7 @@ class Win32DialogView : public DialogView {
     void Sync(const ControlTemplate& t, HWND w);
     void SyncEdit(const ControlState& s, HWND w, const std::wstring& text);
     void SyncList(const ControlState& s, HWND w);
+    static void FitListColumns(HWND list);
     void AddListColumns(const ControlTemplate& t, HWND list);
     void ListNotify(const NMHDR& header);
     void SyncCombo(const ControlTemplate& t, const ControlState& s, HWND w,

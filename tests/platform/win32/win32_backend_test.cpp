@@ -961,6 +961,40 @@ TEST_F(Win32BackendTest, TheSaveChooserOpensInTheFolderWithTheSuggestedName) {
     std::filesystem::remove_all(folder);
 }
 
+// A list's columns are as wide as their texts when rows arrive (so a long difference or a
+// deep folder is not cut to "..."), and a width the person dragged stays while the rows do.
+TEST_F(Win32BackendTest, ListColumnsFitTheirTextsUntilDragged) {
+    constexpr int kList = 1401;
+    DialogTemplate t;
+    t.id = 905;
+    t.caption = "列表";
+    t.width = 200;
+    t.height = 120;
+    t.Add(ControlKind::ListView, kList, "", {5, 5, 190, 90}, 0, {"站点", "说明"});
+    t.Add(ControlKind::PushButton, platform::IDCANCEL, "关闭", {145, 100, 50, 14});
+    Dialog dlg(t);
+    dlg.Create();
+    HWND list = Ctl(dlg, kList);
+    ASSERT_NE(list, nullptr);
+    const std::string longText = "现场\\二号楼\\地下一层\\消防控制室旁的配电间（东侧）";
+    dlg.ListSetRow(kList, 0, {longText, "无法读取"});
+    dlg.ListSetRow(kList, 1, {"一号楼", ""});
+    const std::wstring wide = Wide(longText);
+    const int textWidth = static_cast<int>(
+        ::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+    EXPECT_GE(::SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), textWidth);
+    RECT client{};
+    ::GetClientRect(list, &client);
+    const auto first = ::SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0);
+    EXPECT_GE(first + ::SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0), client.right - client.left)
+        << "the last column reaches the list's edge";
+
+    ::SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, 40);  // dragged narrow
+    dlg.ListSetRow(kList, 1, {"一号楼", "未写入过"});
+    EXPECT_EQ(::SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), 40);
+    dlg.EndDialog(platform::IDCANCEL);
+}
+
 TEST_F(Win32BackendTest, ResizedWindowMovesControlsByTheirAnchors) {
     WorkDialog dlg;
     dlg.Create();
