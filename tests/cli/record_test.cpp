@@ -189,7 +189,12 @@ TEST_F(CliRecordTest, KilledMidWriteLeavesATrueRecordAndResumeFinishesTheJob) {
         }
         const Outcome resumed = RunCli(Write({"--resume"}));
         EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
-        EXPECT_EQ(sim->GetCounters().frames - before, left);
+        // What the record left to send, give or take the one frame that was on the line
+        // when the program was killed (seen once in about thirty runs under load: one
+        // fewer); the panel's memory below says that nothing was left out.
+        const uint64_t sent = sim->GetCounters().frames - before;
+        EXPECT_LE(sent, left);
+        EXPECT_GE(sent + 1, left);
         EXPECT_TRUE(e2e::MemoryHolds(sim->Memory(), e2e::ImageOver(AllRanges())));
         EXPECT_EQ(Record()->Writes().back().outcome, download::WriteOutcome::Done);
         sim->Stop();
