@@ -226,7 +226,8 @@ TEST_F(RecordWindowTest, ReportAndTraceAreFilesBesideTheImage) {
     const std::string written(bytes.begin(), bytes.end());
     for (const std::string& part :
          {std::string("【主机记录】"), "主机: udp 127.0.0.1:" + std::to_string(port_),
-          std::string("组 16  8 帧  完成"), std::string("【与主机记录比较】")}) {
+          "组 16  " + std::to_string(testsupport::BootFrames()) + " 帧  完成",
+          std::string("【与主机记录比较】")}) {
         EXPECT_NE(written.find(part), std::string::npos) << part;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "download/download_group.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
@@ -29,28 +30,19 @@ class DumpCheckTest : public ::testing::Test {
         ASSERT_EQ(ImageStatus::Ok, CreateImageIfMissing(path));
         ASSERT_TRUE(image.OpenRead(path));
     }
-    // Erased memory that holds the image's bytes of the named parameters.
-    std::vector<uint8_t> MemoryWith(std::initializer_list<const char*> names) {
+    // Erased memory that holds the image's bytes of every parameter the groups write.
+    std::vector<uint8_t> WrittenMemory() {
         std::vector<uint8_t> memory(kPanelMemory, kErased);
-        for (const char* name : names) {
-            ParamItem item;
-            EXPECT_TRUE(LookupParam(name, item)) << name;
-            EXPECT_TRUE(image.ReadAt(item.address, memory.data() + item.address, TotalBytes(item)));
+        for (int g = 0; g < download::kParamGroupCount; ++g) {
+            const download::DownloadGroup& group = download::kDownloadGroups[g];
+            for (int e = 0; e < group.count; ++e) {
+                ParamItem item;
+                EXPECT_TRUE(LookupParam(group.names[e], item)) << group.names[e];
+                EXPECT_TRUE(
+                    image.ReadAt(item.address, memory.data() + item.address, TotalBytes(item)));
+            }
         }
         return memory;
-    }
-    std::vector<uint8_t> WrittenMemory() {
-        return MemoryWith({"P-PWS",          "P-PWP",           "P-PWU",           "P-AL8X",
-                           "RS232-SPEC",     "PRN-ENABLE",      "PRN-ALARM-EN",    "PRN-TRL-EN",
-                           "PRN-OPT-EN",     "PRN-TEST-TIME",   "COMM-ADDR",       "PWU-DISARM-EN",
-                           "BAT-TRL-EN",     "ZDSB-ATTR",       "ZDSB-NAME",       "ZONE-SORT",
-                           "ZONE-NAME",      "ZONE-LD",         "LD-ATTR",         "ALARM-TIME",
-                           "EXIT-TIME",      "ENTER-TIME",      "FOLLOW-ALARM",    "FOLLOW-OPT",
-                           "ZDSB-KEYPAD",    "IP-ADDR",         "GATE-ADDR",       "UDP-S-PORT",
-                           "UDP-D-PORT",     "CENTER1-IP-ADDR", "CENTER2-IP-ADDR", "IP-MASK",
-                           "CENTER-IP-ADDR", "IP-CEN-SPEC",     "TEL-NUM",         "TEL-ARM-REPORT",
-                           "TEL-TEST-TIME",  "TEL-ALARM-ID",    "TEL-ALARM-ATTR",  "TEL-ARM-ATTR",
-                           "TEL-RING-NUM"});
     }
 
     testsupport::TempDir dir{"dumpcheck"};

@@ -30,8 +30,15 @@ TEST(DownloadGroupTest, EveryEntryOfTheParameterGroupsIsInTheMapOnce) {
             ++entries;
         }
     }
-    // Forty-one parameters in sixteen groups; ZONE-NAME is group 6's only entry.
-    EXPECT_EQ(41, entries);
+    // Every parameter of the map goes out with some group, but the panel's own event
+    // records, which the tool never writes, and UDP-PORT, another name for the bytes of
+    // UDP-S-PORT; ZONE-NAME is group 6's only entry.
+    std::set<std::string> unsent;
+    for (std::string_view name : ParamNames()) {
+        if (!seen.count(std::string(name))) unsent.insert(std::string(name));
+    }
+    EXPECT_EQ(unsent, (std::set<std::string>{"ALARM-RECORD", "OPT-RECORD", "UDP-PORT"}));
+    EXPECT_EQ(static_cast<size_t>(entries), ParamNames().size() - unsent.size());
     ASSERT_EQ(1, kDownloadGroups[6].count);
     EXPECT_STREQ("ZONE-NAME", kDownloadGroups[6].names[0]);
 }

@@ -352,7 +352,8 @@ TEST_F(RunTest, PositionsPastTheEndOfAShortImageAreSentErased) {
     StartJob(Job::SelectedItems, {2});
     TickUntilIdle();
     auto frames = serial.DataFrames();
-    ASSERT_EQ(3u, frames.size());
+    const int group[] = {2};
+    ASSERT_EQ(PlanFrames(GroupSetOf(group)).size(), frames.size());
     auto image = ReadFileBytes(imagePath);
     auto pwu = FrameData(frames[1]);
     ASSERT_EQ(8u, pwu.size());

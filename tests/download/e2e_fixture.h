@@ -3,6 +3,8 @@
 // this process behind a real loopback UDP socket or a real pseudo-terminal. Each test
 // works in a fresh directory of its own, so tests can run in parallel.
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -14,14 +16,17 @@
 #include <optional>
 #include <stdlib.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "download/download_group.h"
 #include "download/download_run.h"
 #include "link/scoped_env.h"
 #include "link/udp_channel.h"
 #include "model/config_image.h"
+#include "model/param_map.h"
 #include "panelsim/server.h"
 #include "platform/headless/headless_backend.h"
 #include "support/temp_dir.h"
@@ -43,7 +48,7 @@ struct Range {
     uint32_t address;
     uint32_t bytes;
 };
-inline const std::vector<Range> kGroupRanges[16] = {
+inline const std::vector<Range> kWrittenGroupRanges[kParamGroupCount] = {
     {{"P-PWS", 4000, 6},
      {"P-PWP", 4010, 48},
      {"P-PWU", 4100, 384},
@@ -80,6 +85,27 @@ inline const std::vector<Range> kGroupRanges[16] = {
      {"TEL-ARM-ATTR", 6508, 1}},
     {{"TEL-RING-NUM", 6501, 1}},
 };
+
+// The groups' ranges: those written out above, then every entry a group has gained since
+// they were written, as the group table and the map give it, so that a new parameter
+// needs no line here.
+inline std::array<std::vector<Range>, kParamGroupCount> AllGroupRanges() {
+    std::array<std::vector<Range>, kParamGroupCount> all;
+    for (int g = 0; g < kParamGroupCount; ++g) {
+        all[g] = kWrittenGroupRanges[g];
+        const DownloadGroup& group = kDownloadGroups[g];
+        for (int e = 0; e < group.count; ++e) {
+            const std::string_view name = group.names[e];
+            const bool written = std::any_of(all[g].begin(), all[g].end(),
+                                             [&](const Range& r) { return name == r.name; });
+            model::ParamItem item;
+            if (written || !model::LookupParam(name, item)) continue;
+            all[g].push_back({group.names[e], item.address, model::TotalBytes(item)});
+        }
+    }
+    return all;
+}
+inline const std::array<std::vector<Range>, kParamGroupCount> kGroupRanges = AllGroupRanges();
 
 inline std::vector<Range> GroupRanges(std::initializer_list<int> groups) {
     std::vector<Range> out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/factory_defaults.h"
+#include "model/param_map.h"
 #include "support/file_bytes.h"
 #include "support/map_extent.h"
 #include "support/temp_dir.h"
@@ -46,10 +47,15 @@ struct Expectation {
 inline Expectation WithDefaults(Bytes base) {
     Expectation e{std::move(base), std::vector<bool>(kImageLength, false)};
     Bytes& img = e.image;
+    std::vector<bool> laid(kImageLength, false);
     auto put = [&](size_t at, const std::string& v) {
         std::copy(v.begin(), v.end(), img.begin() + at);
+        std::fill_n(laid.begin() + static_cast<std::ptrdiff_t>(at), v.size(), true);
     };
-    auto put1 = [&](size_t at, uint8_t v) { img[at] = v; };
+    auto put1 = [&](size_t at, uint8_t v) {
+        img[at] = v;
+        laid[at] = true;
+    };
 
     put(4000, "735982");
     const char* const userPasswords[8] = {"639148", "751836", "826473", "917365",
@@ -120,15 +126,26 @@ inline Expectation WithDefaults(Bytes base) {
         const uint8_t board0 = d <= 63 ? 60 : 61;
         const uint8_t board1 = d <= 63 ? 62 : 63;
         const uint8_t point = static_cast<uint8_t>(d <= 63 ? d + 1 : d - 63);
-        img[37000 + 2 * i] = board0;
-        img[37000 + 2 * i + 1] = point;
-        img[37000 + 2 * (1024 + i)] = board1;
-        img[37000 + 2 * (1024 + i) + 1] = point;
-        img[37000 + 2 * (2048 + i)] = static_cast<uint8_t>(d);
-        img[37000 + 2 * (2048 + i) + 1] = 1;
+        put1(37000 + 2 * i, board0);
+        put1(37000 + 2 * i + 1, point);
+        put1(37000 + 2 * (1024 + i), board1);
+        put1(37000 + 2 * (1024 + i) + 1, point);
+        put1(37000 + 2 * (2048 + i), static_cast<uint8_t>(d));
+        put1(37000 + 2 * (2048 + i) + 1, 1);
         put1(44000 + i, 5);
         put1(44000 + 1024 + i, 4);
         put1(44000 + 2048 + i, 3);
+    }
+    // A parameter added to the map after these values were written out has its factory
+    // value in the defaults table alone: any value will do here. The panel's own event
+    // records are never written, and stay as the base has them.
+    for (std::string_view name : model::ParamNames()) {
+        model::ParamItem item;
+        if (name == "ALARM-RECORD" || name == "OPT-RECORD" || !model::LookupParam(name, item))
+            continue;
+        const auto from = laid.begin() + item.address;
+        if (std::any_of(from, from + model::TotalBytes(item), [](bool b) { return b; })) continue;
+        std::fill_n(e.meaningless.begin() + item.address, model::TotalBytes(item), true);
     }
     return e;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ struct Entry {
     uint32_t elemSize;
 };
 
-// The panel's parameter table, in the order of the map text.
+// The panel's parameter table as the panel first knew it, in the order of the map text.
+// A parameter added later comes after these (the boot file keeps what the panel knows).
 const Entry kEntries[] = {
     {"P-PWS", 4000, 1, 1, 6},           {"P-PWP", 4010, 8, 1, 6},
     {"P-PWU", 4100, 8, 8, 6},           {"P-AL8X", 4600, 1, 1, 6},
@@ -51,10 +53,28 @@ std::string EntryText(const Entry& e) {
            "," + std::to_string(e.cols) + "," + std::to_string(e.elemSize) + ".";
 }
 
-TEST(ParamMapText, IsTheTableWrittenOutByteForByteWithItsNul) {
+// Every entry of the map as the lookup reads it: those above and any added since.
+std::vector<Entry> MapEntries() {
+    std::vector<Entry> entries;
+    for (std::string_view name : ParamNames()) {
+        ParamItem item;
+        EXPECT_TRUE(LookupParam(name, item)) << name;
+        static std::deque<std::string> names;  // where the entries' names stay put
+        entries.push_back(
+            {names.emplace_back(name).c_str(), item.address, item.rows, item.cols, item.elemSize});
+    }
+    return entries;
+}
+
+TEST(ParamMapText, StartsWithTheTableWrittenOutByteForByteAndEndsWithItsNul) {
     std::string expected;
     for (const Entry& e : kEntries) expected += EntryText(e);
-    EXPECT_EQ(std::string(ParamMap, kParamMapLength), expected);
+    const std::string text(ParamMap, kParamMapLength);
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    // What follows are whole entries of parameters added since, in the same shape.
+    if (text.size() > expected.size()) {
+        EXPECT_TRUE(map_text::IsWellFormed(std::string_view(text).substr(expected.size())));
+    }
     EXPECT_EQ(std::strlen(ParamMap), kParamMapLength);
     EXPECT_EQ(ParamMap[kParamMapLength], '\0');
     EXPECT_EQ(std::string(ParamMap, 51), "P-PWS:4000,1,1,6.P-PWP:4010,8,1,6.P-PWU:4100,8,8,6.");
@@ -72,10 +92,11 @@ TEST(ParamMapText, GivesEveryParameterBytesOfItsOwnAboveTheBootFile) {
                std::find(aliases.begin(), aliases.end(), std::pair(b, a)) != aliases.end();
     };
     const auto end = [](const Entry& e) { return e.address + e.rows * e.cols * e.elemSize; };
-    for (const Entry& e : kEntries) {
+    const std::vector<Entry> entries = MapEntries();
+    for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);
         EXPECT_GT(e.address, kParamMapLength) << "the boot file lies at address 0";
-        for (const Entry& other : kEntries) {
+        for (const Entry& other : entries) {
             if (&other == &e || other.address >= end(e) || e.address >= end(other)) continue;
             EXPECT_TRUE(isAlias(e.name, other.name)) << "overlaps " << other.name;
         }
@@ -111,11 +132,12 @@ TEST(ParamMapText, ShapeCheckRefusesEveryMalformedEntry) {
 TEST(ParamMapText, KeepsWhatTheLookupReliesOn) {
     // Every entry is long enough to pass over 16 characters unread, and no name is the
     // start of another, so a prefix can never stand for a longer name.
-    for (const Entry& e : kEntries) {
+    const std::vector<Entry> entries = MapEntries();
+    for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);
         EXPECT_GE(EntryText(e).size(), 17u);
         EXPECT_LE(std::strlen(e.name), 19u);
-        for (const Entry& other : kEntries) {
+        for (const Entry& other : entries) {
             if (&other == &e) continue;
             EXPECT_NE(std::string(other.name).rfind(e.name, 0), 0u) << other.name;
         }
