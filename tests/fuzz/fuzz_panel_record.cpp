@@ -44,9 +44,15 @@ constexpr size_t kHeaderSize = 512;
 constexpr size_t kEntrySize = 192;
 constexpr size_t kEntriesOffset = kHeaderSize + kPanelMemorySize + kPanelMemorySize / 8;
 
+// In one read: a record is a quarter of a megabyte, and byte-wise reading made this
+// harness too slow for long runs.
 Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    Bytes bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {

@@ -33,9 +33,14 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+// In one read, not byte by byte: the image is read back after every import.
 Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    Bytes bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
@@ -49,7 +54,11 @@ struct Rig {
     std::vector<bool> zoneBytes;  // bytes of the parameters a zone table may write
 
     Rig() {
-        std::string pattern = (fs::temp_directory_path() / "fuzz-zones-XXXXXX").string();
+        // In memory where the system has it: an import syncs the image it writes.
+        const fs::path shm = "/dev/shm";
+        std::string pattern =
+            ((fs::is_directory(shm) ? shm : fs::temp_directory_path()) / "fuzz-zones-XXXXXX")
+                .string();
         if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
         dir = pattern;
         if (model::CreateImageIfMissing(Image()) != model::ImageStatus::Ok) __builtin_trap();
