@@ -1,5 +1,7 @@
 #include "documents/zone_table.h"
 
+#include <algorithm>
+
 #include "documents/diff.h"
 #include "documents/utf8.h"
 #include "model/config_image.h"
@@ -101,8 +103,6 @@ bool IsBlankRecord(const Record& r) {
 }
 
 // A list cell: empty keeps the byte; otherwise it must name an item. offset turns the
-// item's index into the stored byte.
-// A list cell: empty keeps the byte; otherwise it must name an item. offset turns the
 // item's index into the stored byte. what is the cell as the zone editor labels it.
 std::optional<uint8_t> ListCell(const std::vector<std::string>& items, const Record& r,
                                 size_t column, const std::string& what, int offset,
@@ -130,7 +130,15 @@ void TakeLinks(const Record& r, ZoneEdit& edit, std::vector<Problem>& problems) 
 
 void TakeName(const std::string& name, ZoneEdit& edit, std::vector<Problem>& problems) {
     edit.nameGbk = platform::Utf8ToGbk(name);
-    if (platform::GbkToUtf8(edit.nameGbk) != name) {
+    // A name is one line of a keypad's display; a NUL would also end it early in the
+    // image and leave what follows it hidden there.
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    if (control) {
+        problems.push_back({kNameColumn, std::string(LabelOf("ZONE-NAME")) +
+                                             "含有控制字符（如换行、制表符）"});
+    } else if (platform::GbkToUtf8(edit.nameGbk) != name) {
         problems.push_back({kNameColumn, std::string(LabelOf("ZONE-NAME")) + Quoted(name) +
                                              "含有 GBK 无法表示的字符"});
     } else if (edit.nameGbk.size() > NameBytes()) {

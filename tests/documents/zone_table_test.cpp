@@ -201,6 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
                {"第 3 行第 3 列（name）：名称“一二三四五六七八”有 16 字节（GBK），最多 15 字节"}},
         BadRow{"000,1,x😀,立即,,,,,,,,,",
                {"第 3 行第 3 列（name）：名称“x😀”含有 GBK 无法表示的字符"}},
+        BadRow{"000,1,前\t门,立即,,,,,,,,,",
+               {"第 3 行第 3 列（name）：名称含有控制字符（如换行、制表符）"}},
+        BadRow{"000,1,\"前门\x01\",立即,,,,,,,,,",
+               {"第 3 行第 3 列（name）：名称含有控制字符（如换行、制表符）"}},
         BadRow{"000,1,x,走廊,,,,,,,,,", {"第 3 行第 4 列（type）：类型“走廊”不是可选的一项"}},
         // 警情发布 is an item of zones 4 to 8 only.
         BadRow{"000,2,x,警情发布,,,,,,,,,",
@@ -226,9 +230,11 @@ TEST_F(ZoneImportTest, BadFileIsRefusedWholeWithEveryErrorAndNothingWritten) {
     EXPECT_FALSE(result.imported);
     EXPECT_EQ(Image(), FactoryImage());
     EXPECT_EQ(result.errors, (std::vector<std::string>{
+                                 "第 4 行第 3 列（name）：名称含有控制字符（如换行、制表符）",
                                  "第 6 行第 5 列（link1 device）：联动1 设备“x9”不是可选的一项",
                                  "第 7 行第 4 列（type）：类型“无此类型”不是可选的一项"}));
-    EXPECT_EQ(result.message, "未导入任何数据：共 2 处错误");
+    EXPECT_EQ(result.message,
+              "未导入任何数据：共 " + std::to_string(result.errors.size()) + " 处错误");
 }
 
 TEST_F(ZoneImportTest, FileWithoutTheHeaderIsRefused) {
