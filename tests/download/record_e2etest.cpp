@@ -230,16 +230,23 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedOnlyE2e,
                                                   10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class ResumeE2e : public MainWindowE2e {};
+class ResumeE2e : public MainWindowE2e {
+  protected:
+    // The short job into a panel on loopback UDP, its write started; the panel's port.
+    uint16_t StartShortJob() {
+        WritePatternImage();
+        const uint16_t port = StartPanelUdp();
+        OpenWindow(Clock::Real);
+        StartUdpLink(port);
+        for (int box : kShortJobBoxes) EXPECT_TRUE(dlg->UserClick(box));
+        EXPECT_TRUE(dlg->UserClick(kWriteSelectedButton));
+        return port;
+    }
+};
 
 // The panel's line goes dead part-way; once it is back, "继续写入" sends the rest.
 TEST_F(ResumeE2e, AFailedWriteIsFinishedByTheFramesThePanelDidNotTake) {
-    WritePatternImage();
-    const uint16_t port = StartPanelUdp();
-    OpenWindow(Clock::Real);
-    StartUdpLink(port);
-    for (int box : kShortJobBoxes) ASSERT_TRUE(dlg->UserClick(box));
-    ASSERT_TRUE(dlg->UserClick(kWriteSelectedButton));
+    const uint16_t port = StartShortJob();
     ASSERT_TRUE(Drive([&] {
         if (sim->GetCounters().stored >= 10) sim->Stop();
         return !dlg->WriteInProgress();
@@ -274,12 +281,7 @@ TEST_F(ResumeE2e, AFailedWriteIsFinishedByTheFramesThePanelDidNotTake) {
 // write: "继续写入" finds every frame left already in the panel by the record, sends
 // nothing and says so, naming the write it relied on, never "写完成!".
 TEST_F(ResumeE2e, AResumeOfFramesThePanelAlreadyHeldSendsNothingAndSaysSo) {
-    WritePatternImage();
-    const uint16_t port = StartPanelUdp();
-    OpenWindow(Clock::Real);
-    StartUdpLink(port);
-    for (int box : kShortJobBoxes) ASSERT_TRUE(dlg->UserClick(box));
-    ASSERT_TRUE(dlg->UserClick(kWriteSelectedButton));
+    const uint16_t port = StartShortJob();
     ASSERT_TRUE(Drive([&] { return !dlg->WriteInProgress(); }));
     ASSERT_EQ(LastBox(), kDoneBox);
 

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "download/panel_record.h"
+#include "fuzz_files.h"
 
 using namespace download;
 
@@ -44,16 +45,7 @@ constexpr size_t kHeaderSize = 512;
 constexpr size_t kEntrySize = 192;
 constexpr size_t kEntriesOffset = kHeaderSize + kPanelMemorySize + kPanelMemorySize / 8;
 
-// In one read: a record is a quarter of a megabyte, and byte-wise reading made this
-// harness too slow for long runs.
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    Bytes bytes(static_cast<size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
+using fuzz_files::ReadFile;
 
 void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)

@@ -20,6 +20,7 @@
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
+#include "fuzz_files.h"
 
 using namespace documents;
 
@@ -33,15 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// In one read, not byte by byte: the image is read back after every import.
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    Bytes bytes(static_cast<size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
+using fuzz_files::ReadFile;
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
