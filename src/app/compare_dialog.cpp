@@ -72,7 +72,8 @@ void CompareDialog::Compare() {
     SetWindowText(kSummaryLabel, last_.summary);
     ListClear(kLinesList);
     const size_t shown = std::min(last_.lines.size(), kShownCompareLines);
-    for (size_t i = 0; i < shown; ++i) ListSetRow(kLinesList, static_cast<int>(i), {last_.lines[i]});
+    for (size_t i = 0; i < shown; ++i)
+        ListSetRow(kLinesList, static_cast<int>(i), {last_.lines[i]});
     if (last_.lines.size() > shown) {
         ListSetRow(kLinesList, static_cast<int>(shown),
                    {"……其余 " + std::to_string(last_.lines.size() - shown) + " 项见导出报告"});

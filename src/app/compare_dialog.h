@@ -15,7 +15,7 @@ namespace compare_ids {
 inline constexpr int kOtherEdit = 1301;  // another site or image; empty: the panel record
 inline constexpr int kRunButton = 1302;  // compares again
 inline constexpr int kSummaryLabel = 1303;
-inline constexpr int kLinesList = 1304;  // the differences, a row each
+inline constexpr int kLinesList = 1304;         // the differences, a row each
 inline constexpr int kChooseSiteButton = 1305;  // another site's folder, by a chooser
 inline constexpr int kChooseFileButton = 1306;  // an image or a panel record, by a chooser
 }  // namespace compare_ids

@@ -136,8 +136,8 @@ void TakeName(const std::string& name, ZoneEdit& edit, std::vector<Problem>& pro
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
     });
     if (control) {
-        problems.push_back({kNameColumn, std::string(LabelOf("ZONE-NAME")) +
-                                             "含有控制字符（如换行、制表符）"});
+        problems.push_back(
+            {kNameColumn, std::string(LabelOf("ZONE-NAME")) + "含有控制字符（如换行、制表符）"});
     } else if (platform::GbkToUtf8(edit.nameGbk) != name) {
         problems.push_back({kNameColumn, std::string(LabelOf("ZONE-NAME")) + Quoted(name) +
                                              "含有 GBK 无法表示的字符"});

@@ -84,7 +84,8 @@ TEST_F(HandoverWindowTest, ACancelledChooserWritesNothingAndAsksNothing) {
 
 TEST_F(HandoverWindowTest, AFolderThatCannotTakeTheFileIsNamed) {
     OpenWindow();
-    const std::string gone = (fs::path(elsewhere_ / "gone") / documents::kHandoverFileName).string();
+    const std::string gone =
+        (fs::path(elsewhere_ / "gone") / documents::kHandoverFileName).string();
     backend->ExpectFile(gone);
     backend->ExpectAnswer(false);
     ASSERT_TRUE(dlg->UserClick(app::mainwin::kHandoverButton));

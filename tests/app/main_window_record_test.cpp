@@ -187,9 +187,9 @@ TEST_F(RecordWindowTest, CompareListsManyDifferencesAndSaysHowManyMore) {
         const int list = app::compare_ids::kLinesList;
         ASSERT_EQ(d.ListRowCount(list), static_cast<int>(app::kShownCompareLines) + 1);
         EXPECT_EQ(d.ListCell(list, 0, 0), compare.Last().lines.front());
-        EXPECT_EQ(d.ListCell(list, static_cast<int>(app::kShownCompareLines), 0),
-                  "……其余 " + std::to_string(differences - app::kShownCompareLines) +
-                      " 项见导出报告");
+        EXPECT_EQ(
+            d.ListCell(list, static_cast<int>(app::kShownCompareLines), 0),
+            "……其余 " + std::to_string(differences - app::kShownCompareLines) + " 项见导出报告");
     });
     ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
 }

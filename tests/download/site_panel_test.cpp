@@ -4,12 +4,11 @@
 #include "download/site_panel.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
+#include "download/download_run.h"
 #include "download/panel_record.h"
 #include "download/record_keeper.h"
-#include "download/download_run.h"
 #include "link/panel_name.h"
 #include "support/temp_dir.h"
 

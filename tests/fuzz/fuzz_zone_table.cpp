@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "documents/zone_table.h"
+#include "fuzz_files.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
-#include "fuzz_files.h"
 
 using namespace documents;
 

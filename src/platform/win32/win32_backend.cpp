@@ -67,7 +67,8 @@ std::wstring DefaultExtension(const std::string& pattern) {
     const size_t star = pattern.find("*.");
     if (star == std::string::npos) return {};
     const size_t end = pattern.find_first_of(" ;)", star + 2);
-    const std::string ext = pattern.substr(star + 2, end == std::string::npos ? end : end - star - 2);
+    const std::string ext =
+        pattern.substr(star + 2, end == std::string::npos ? end : end - star - 2);
     if (ext.empty() || ext.find_first_of("*?") != std::string::npos) return {};
     return Wide(ext);
 }

@@ -376,7 +376,8 @@ void Win32DialogView::SyncList(const ControlState& s, HWND w) {
 // and go; while the rows stay, a width the installer dragged stays too.
 void Win32DialogView::FitListColumns(HWND list) {
     const HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
-    const int columns = header ? static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    const int columns =
+        header ? static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
     for (int col = 0; col < columns; ++col) {
         ::SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col),
                        LVSCW_AUTOSIZE_USEHEADER);

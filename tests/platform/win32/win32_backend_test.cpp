@@ -896,8 +896,8 @@ TEST_F(Win32BackendTest, ChoosersAnswerThroughTheHook) {
 // an extension gets the first pattern's.
 struct SaveChooserVisit {
     std::wstring title;
-    std::wstring typed;   // typed over the name, empty: keep the suggested one
-    std::wstring shown;   // the name the chooser showed
+    std::wstring typed;  // typed over the name, empty: keep the suggested one
+    std::wstring shown;  // the name the chooser showed
     bool found = false;
 };
 SaveChooserVisit* visit = nullptr;
@@ -951,7 +951,8 @@ TEST_F(Win32BackendTest, TheSaveChooserOpensInTheFolderWithTheSuggestedName) {
         SaveChooserVisit seen{L"交接文档保存为", c.typed, L"", false};
         visit = &seen;
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, ActOnChooser);
-        const std::string chosen = dlg.ChooseSaveFile("交接文档保存为", start, "交接文档.html", pattern);
+        const std::string chosen =
+            dlg.ChooseSaveFile("交接文档保存为", start, "交接文档.html", pattern);
         ::KillTimer(nullptr, timer);
         visit = nullptr;
         ASSERT_TRUE(seen.found) << "no chooser titled 交接文档保存为 opened";
