@@ -44,9 +44,13 @@ void PutText(uint8_t* at, size_t field, const std::string& text) {
     std::memset(at, 0, field);
     std::memcpy(at, text.data(), std::min(text.size(), field - 1));
 }
-std::string GetText(const uint8_t* at, size_t field) {
+// A text field as PutText leaves it: its text ends at a NUL inside the field. nullopt for
+// a field without one, which no record of this tool holds.
+std::optional<std::string> GetText(const uint8_t* at, size_t field) {
     const auto* chars = reinterpret_cast<const char*>(at);
-    return std::string(chars, ::strnlen(chars, field));
+    const size_t length = ::strnlen(chars, field);
+    if (length == field) return std::nullopt;
+    return std::string(chars, length);
 }
 
 std::array<uint8_t, kEntrySize> EncodeEntry(const WriteEntry& e) {
@@ -76,7 +80,10 @@ WriteEntry DecodeEntry(const uint8_t* b) {
                     : WriteOutcome::Running;
     e.changedOnly = b[29] != 0;
     e.sourcePort = static_cast<uint16_t>(b[30] | (b[31] << 8));
-    e.link = GetText(&b[kLinkOffset], kLinkField);
+    // A damaged entry is read as far as it goes, as an unknown outcome is read as running:
+    // a link without its NUL keeps what PutText would have kept.
+    const auto* link = reinterpret_cast<const char*>(&b[kLinkOffset]);
+    e.link = GetText(&b[kLinkOffset], kLinkField).value_or(std::string(link, kLinkField - 1));
     return e;
 }
 
@@ -89,7 +96,7 @@ std::optional<std::string> PanelOf(const std::string& path) {
         std::memcmp(header, kMagic, sizeof kMagic) != 0) {
         return std::nullopt;
     }
-    return GetText(header + kPanelOffset, kPanelField);
+    return GetText(header + kPanelOffset, kPanelField);  // nullopt: a damaged panel name
 }
 
 }  // namespace
@@ -172,6 +179,9 @@ bool PanelRecord::ReadFrom(platform::DirectFile& file) {
         std::memcmp(header, kMagic, sizeof kMagic) != 0 || Get32(header + 8) != kVersion) {
         return false;
     }
+    // The panel a record is for must read whole: a name without its end is damage.
+    std::optional<std::string> panel = GetText(header + kPanelOffset, kPanelField);
+    if (!panel) return false;
     std::vector<uint8_t> memory(kPanelMemorySize);
     std::vector<uint8_t> known(kMapSize);
     if (file.ReadAt(kMemoryOffset, memory.data(), memory.size()) != memory.size() ||
@@ -185,7 +195,7 @@ bool PanelRecord::ReadFrom(platform::DirectFile& file) {
     if (file.ReadAt(kWritesOffset, entries.data(), entries.size()) != entries.size()) return false;
     writes_.clear();
     for (size_t i = 0; i < count; ++i) writes_.push_back(DecodeEntry(&entries[i * kEntrySize]));
-    panel_ = GetText(header + kPanelOffset, kPanelField);
+    panel_ = std::move(*panel);
     memory_ = std::move(memory);
     known_ = std::move(known);
     pending_.clear();

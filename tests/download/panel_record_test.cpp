@@ -241,6 +241,33 @@ TEST_F(PanelRecordTest, LoadRefusesWhatIsNoWholeRecord) {
     EXPECT_FALSE(r.Load(Path()));
 }
 
+// Text fields as another program or a damaged disk may leave them, without the NUL that
+// ends them: a panel name that does not end is no record; a write's link reads as far as
+// the record would have kept it.
+TEST_F(PanelRecordTest, TextFieldsWithoutTheirEnd) {
+    // The record's layout: the panel's name in the header's 240 bytes from 16; the write
+    // log after the header, the memory and its map, each link in 128 bytes from 32.
+    constexpr std::streamoff kPanelAt = 16, kPanelField = 240, kLinkField = 128;
+    constexpr std::streamoff kLinkAt =
+        512 + kPanelMemorySize + kPanelMemorySize / 8 + 32;  // the first write's
+    auto overwrite = [&](std::streamoff at, std::streamoff length, char c) {
+        std::fstream f(Path(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(at);
+        f << std::string(static_cast<size_t>(length), c);
+    };
+    PanelRecord r;
+    Seed(kPanelA, 0, {1});
+    overwrite(kLinkAt, kLinkField, 'B');
+    ASSERT_TRUE(r.Load(Path()));
+    ASSERT_EQ(r.Writes().size(), 1u);
+    EXPECT_EQ(r.Writes()[0].link, std::string(static_cast<size_t>(kLinkField - 1), 'B'));
+    EXPECT_EQ(r.Panel(), kPanelA);
+
+    overwrite(kPanelAt, kPanelField, 'A');
+    EXPECT_FALSE(r.Load(Path()));
+    EXPECT_EQ(r.Panel(), kPanelA) << "what was loaded before stays";
+}
+
 TEST_F(PanelRecordTest, WritesCountedButCutOffAreLeftOut) {
     Seed(kPanelA, 0, {1});
     const auto length = std::filesystem::file_size(Path());

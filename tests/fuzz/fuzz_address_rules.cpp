@@ -13,14 +13,10 @@
 
 #include "link/udp_channel.h"
 #include "model/text_rules.h"
+#include "fuzz_support.h"
 
 using namespace model;
 using namespace panel_link;
-
-#define FUZZ_CHECK(cond)               \
-    do {                               \
-        if (!(cond)) __builtin_trap(); \
-    } while (0)
 
 namespace {
 

@@ -15,14 +15,10 @@
 #include <vector>
 
 #include "link/download_frame.h"
+#include "fuzz_support.h"
 
 using namespace model;
 using namespace panel_link;
-
-#define FUZZ_CHECK(cond)               \
-    do {                               \
-        if (!(cond)) __builtin_trap(); \
-    } while (0)
 
 namespace {
 

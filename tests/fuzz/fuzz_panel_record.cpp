@@ -26,14 +26,9 @@
 #include <unistd.h>
 
 #include "download/panel_record.h"
-#include "fuzz_files.h"
+#include "fuzz_support.h"
 
 using namespace download;
-
-#define FUZZ_CHECK(cond)               \
-    do {                               \
-        if (!(cond)) __builtin_trap(); \
-    } while (0)
 
 namespace {
 

@@ -7,13 +7,9 @@
 #include <string_view>
 
 #include "model/text_rules.h"
+#include "fuzz_support.h"
 
 using namespace model;
-
-#define FUZZ_CHECK(cond)               \
-    do {                               \
-        if (!(cond)) __builtin_trap(); \
-    } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -26,13 +26,9 @@
 #include "link/serial_port.h"
 #include "link/serial_transport.h"
 #include "platform/headless/headless_backend.h"
+#include "fuzz_support.h"
 
 using namespace panel_link;
-
-#define FUZZ_CHECK(cond)               \
-    do {                               \
-        if (!(cond)) __builtin_trap(); \
-    } while (0)
 
 namespace {
 

@@ -16,13 +16,9 @@
 #include <string_view>
 
 #include "app/settings.h"
+#include "fuzz_support.h"
 
 using namespace app;
-
-#define FUZZ_CHECK(cond)               \
-    do {                               \
-        if (!(cond)) __builtin_trap(); \
-    } while (0)
 
 namespace {
 

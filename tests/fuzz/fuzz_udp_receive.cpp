@@ -29,14 +29,10 @@
 #include "link/download_frame.h"
 #include "link/udp_channel.h"
 #include "platform/headless/headless_backend.h"
+#include "fuzz_support.h"
 
 using namespace model;
 using namespace panel_link;
-
-#define FUZZ_CHECK(cond)               \
-    do {                               \
-        if (!(cond)) __builtin_trap(); \
-    } while (0)
 
 namespace {
 

@@ -17,17 +17,12 @@
 #include <vector>
 
 #include "documents/zone_table.h"
-#include "fuzz_files.h"
+#include "fuzz_support.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
 
 using namespace documents;
-
-#define FUZZ_CHECK(cond)               \
-    do {                               \
-        if (!(cond)) __builtin_trap(); \
-    } while (0)
 
 namespace {
 
