@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "link/udp_channel.h"
 #include "model/text_rules.h"
-#include "fuzz_support.h"
 
 using namespace model;
 using namespace panel_link;

@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "link/download_frame.h"
 #include "fuzz_support.h"
+#include "link/download_frame.h"
 
 using namespace model;
 using namespace panel_link;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "model/text_rules.h"
 #include "fuzz_support.h"
+#include "model/text_rules.h"
 
 using namespace model;
 

@@ -22,11 +22,11 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include "fuzz_support.h"
 #include "link/download_frame.h"
 #include "link/serial_port.h"
 #include "link/serial_transport.h"
 #include "platform/headless/headless_backend.h"
-#include "fuzz_support.h"
 
 using namespace panel_link;
 

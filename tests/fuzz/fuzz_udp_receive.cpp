@@ -26,10 +26,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "fuzz_support.h"
 #include "link/download_frame.h"
 #include "link/udp_channel.h"
 #include "platform/headless/headless_backend.h"
-#include "fuzz_support.h"
 
 using namespace model;
 using namespace panel_link;
