@@ -10,17 +10,7 @@ namespace {
 
 constexpr char kMagic[8] = {'P', 'C', 'F', 'G', 'P', 'N', 'L', '1'};
 constexpr uint32_t kVersion = 1;
-constexpr uint64_t kCountOffset = 12;
-constexpr uint64_t kPanelOffset = 16;
-constexpr size_t kPanelField = 240;
-constexpr uint64_t kHeaderSize = 512;
-constexpr uint64_t kMemoryOffset = kHeaderSize;
-constexpr uint64_t kMapOffset = kMemoryOffset + kPanelMemorySize;
-constexpr uint32_t kMapSize = kPanelMemorySize / 8;
-constexpr uint64_t kWritesOffset = kMapOffset + kMapSize;
-constexpr size_t kEntrySize = 192;
-constexpr size_t kLinkOffset = 32;
-constexpr size_t kLinkField = 128;
+using namespace record_layout;
 
 void Put32(uint8_t* at, uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));

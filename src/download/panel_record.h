@@ -28,6 +28,22 @@ namespace download {
 inline constexpr uint32_t kPanelMemorySize = 256 * 1024;
 inline constexpr const char* kRecordExtension = ".panel";
 
+// Where each part of the file lies, in bytes from its start. Text fields end with a NUL
+// inside the field.
+namespace record_layout {
+inline constexpr uint64_t kCountOffset = 12;  // the number of writes, 32 bits
+inline constexpr uint64_t kPanelOffset = 16;  // the panel's name
+inline constexpr size_t kPanelField = 240;
+inline constexpr uint64_t kHeaderSize = 512;
+inline constexpr uint64_t kMemoryOffset = kHeaderSize;
+inline constexpr uint64_t kMapOffset = kMemoryOffset + kPanelMemorySize;
+inline constexpr uint32_t kMapSize = kPanelMemorySize / 8;
+inline constexpr uint64_t kWritesOffset = kMapOffset + kMapSize;
+inline constexpr size_t kEntrySize = 192;  // a write, one after another from kWritesOffset
+inline constexpr size_t kLinkOffset = 32;  // the line of a write, within its entry
+inline constexpr size_t kLinkField = 128;
+}  // namespace record_layout
+
 enum class WriteOutcome : uint8_t { Running = 0, Done = 1, Failed = 2, Stopped = 3 };
 // "进行中" (a write the program did not see end), "完成", "失败", "已停止".
 const char* OutcomeText(WriteOutcome outcome);

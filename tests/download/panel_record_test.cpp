@@ -245,11 +245,9 @@ TEST_F(PanelRecordTest, LoadRefusesWhatIsNoWholeRecord) {
 // ends them: a panel name that does not end is no record; a write's link reads as far as
 // the record would have kept it.
 TEST_F(PanelRecordTest, TextFieldsWithoutTheirEnd) {
-    // The record's layout: the panel's name in the header's 240 bytes from 16; the write
-    // log after the header, the memory and its map, each link in 128 bytes from 32.
-    constexpr std::streamoff kPanelAt = 16, kPanelField = 240, kLinkField = 128;
-    constexpr std::streamoff kLinkAt =
-        512 + kPanelMemorySize + kPanelMemorySize / 8 + 32;  // the first write's
+    using namespace record_layout;
+    constexpr auto kPanelAt = static_cast<std::streamoff>(kPanelOffset);
+    constexpr auto kLinkAt = static_cast<std::streamoff>(kWritesOffset + kLinkOffset);  // 1st
     auto overwrite = [&](std::streamoff at, std::streamoff length, char c) {
         std::fstream f(Path(), std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(at);
@@ -257,13 +255,13 @@ TEST_F(PanelRecordTest, TextFieldsWithoutTheirEnd) {
     };
     PanelRecord r;
     Seed(kPanelA, 0, {1});
-    overwrite(kLinkAt, kLinkField, 'B');
+    overwrite(kLinkAt, static_cast<std::streamoff>(kLinkField), 'B');
     ASSERT_TRUE(r.Load(Path()));
     ASSERT_EQ(r.Writes().size(), 1u);
-    EXPECT_EQ(r.Writes()[0].link, std::string(static_cast<size_t>(kLinkField - 1), 'B'));
+    EXPECT_EQ(r.Writes()[0].link, std::string(kLinkField - 1, 'B'));
     EXPECT_EQ(r.Panel(), kPanelA);
 
-    overwrite(kPanelAt, kPanelField, 'A');
+    overwrite(kPanelAt, static_cast<std::streamoff>(kPanelField), 'A');
     EXPECT_FALSE(r.Load(Path()));
     EXPECT_EQ(r.Panel(), kPanelA) << "what was loaded before stays";
 }

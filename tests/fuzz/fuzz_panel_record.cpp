@@ -3,7 +3,7 @@
 // what was loaded before as it was, and a damaged file is never lost when a write opens
 // the record for its panel.
 //
-// Input: one control byte, then the record's 512-byte header (what the input lacks is
+// Input: one control byte, then the record's header (what the input lacks is
 // taken from a real record's header), then the bytes of its write entries. The memory
 // and the map between them are a real record's.
 //   bit 0 set: the file is cut short before its entries, at a place bits 2 to 7 choose;
@@ -36,9 +36,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 constexpr const char* kPanel = "udp 10.0.0.190:4017";
-constexpr size_t kHeaderSize = 512;
-constexpr size_t kEntrySize = 192;
-constexpr size_t kEntriesOffset = kHeaderSize + kPanelMemorySize + kPanelMemorySize / 8;
+constexpr size_t kHeaderSize = record_layout::kHeaderSize;
+constexpr size_t kEntrySize = record_layout::kEntrySize;
+constexpr size_t kEntriesOffset = record_layout::kWritesOffset;
 
 using fuzz_files::ReadFile;
 
@@ -159,11 +159,13 @@ void CheckRead(Rig& rig, size_t length) {
     }
     const PanelRecord& record = rig.loaded;
     FUZZ_CHECK(length >= kEntriesOffset);
-    FUZZ_CHECK(record.Panel().size() < 240 && record.Panel().find('\0') == std::string::npos);
+    FUZZ_CHECK(record.Panel().size() < record_layout::kPanelField &&
+               record.Panel().find('\0') == std::string::npos);
     FUZZ_CHECK(record.Memory().size() == kPanelMemorySize);
     FUZZ_CHECK(record.Writes().size() <= (length - kEntriesOffset) / kEntrySize);
     for (const WriteEntry& w : record.Writes()) {
-        FUZZ_CHECK(w.link.size() < 128 && w.link.find('\0') == std::string::npos);
+        FUZZ_CHECK(w.link.size() < record_layout::kLinkField &&
+                   w.link.find('\0') == std::string::npos);
         FUZZ_CHECK(w.outcome <= WriteOutcome::Stopped);
     }
     const auto unfinished = record.UnfinishedWrite();
