@@ -288,7 +288,8 @@ TEST_F(ResumeE2e, AResumeOfFramesThePanelAlreadyHeldSendsNothingAndSaysSo) {
     const uint64_t firstWrite = sim->GetCounters().stored;
     ASSERT_TRUE(dlg->UserClick(kWriteSelectedButton));
     ASSERT_TRUE(Drive([&] {
-        if (sim->GetCounters().stored >= firstWrite + 3) sim->Stop();
+        // Halfway through the job: the line dies with frames left to resume.
+        if (sim->GetCounters().stored >= firstWrite + FramesFor(kShortJobRanges) / 2) sim->Stop();
         return !dlg->WriteInProgress();
     }));
     ASSERT_EQ(LastBox(), kFailedBox);
