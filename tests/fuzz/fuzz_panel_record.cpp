@@ -54,20 +54,29 @@ struct Seen {
     uint32_t known = 0;  // bytes known around the real record's data
 };
 
+// The real record's two writes put kDataLength bytes each from kDataAt on; what is known
+// is looked at a little around them.
+constexpr uint32_t kDataAt = 4000;
+constexpr uint32_t kDataLength = 128;
+constexpr uint32_t kAroundData = kDataAt - 100;
+constexpr uint32_t kAroundCount = 2 * kDataLength + 200;
+
 // What is known is replaced whole or not at all: the bytes around those the real record
 // knows stand for the rest.
 Seen Snapshot(const PanelRecord& r) {
-    return {r.Panel(), r.Writes(), r.Memory(), r.KnownCount(3900, 512)};
+    return {r.Panel(), r.Writes(), r.Memory(), r.KnownCount(kAroundData, kAroundCount)};
 }
 
-bool Same(const Seen& a, const Seen& b) {
+// Compared in place: a copy of the memory per input would cost more than the read.
+bool Same(const PanelRecord& r, const Seen& b) {
     const auto sameWrite = [](const WriteEntry& x, const WriteEntry& y) {
         return x.startMs == y.startMs && x.endMs == y.endMs && x.groups == y.groups &&
                x.voiceLength == y.voiceLength && x.framesAccepted == y.framesAccepted &&
                x.outcome == y.outcome && x.changedOnly == y.changedOnly && x.link == y.link;
     };
-    return a.panel == b.panel && a.memory == b.memory && a.known == b.known &&
-           std::equal(a.writes.begin(), a.writes.end(), b.writes.begin(), b.writes.end(),
+    return r.Panel() == b.panel && r.Memory() == b.memory &&
+           r.KnownCount(kAroundData, kAroundCount) == b.known &&
+           std::equal(r.Writes().begin(), r.Writes().end(), b.writes.begin(), b.writes.end(),
                       sameWrite);
 }
 
@@ -108,8 +117,8 @@ struct Rig {
             entry.groups = GroupSet().set(0).set(13);
             entry.link = kPanel;
             record.BeginWrite(entry);
-            const Bytes data(128, static_cast<uint8_t>(0x30 + w));
-            record.Accepted(4000 + 128 * static_cast<uint32_t>(w), data, 0);
+            const Bytes data(kDataLength, static_cast<uint8_t>(0x30 + w));
+            record.Accepted(kDataAt + kDataLength * static_cast<uint32_t>(w), data, 0);
             record.EndWrite(w == 0 ? WriteOutcome::Done : WriteOutcome::Stopped, 5);
         }
         record.Close();
@@ -154,7 +163,7 @@ size_t Lay(Rig& rig, uint8_t control, std::span<const uint8_t> in) {
 void CheckRead(Rig& rig, size_t length) {
     if (!rig.loaded.Load(rig.Path())) {
         // A file that is no record changes nothing of what was loaded before.
-        FUZZ_CHECK(Same(Snapshot(rig.loaded), rig.realSeen));
+        FUZZ_CHECK(Same(rig.loaded, rig.realSeen));
         return;
     }
     const PanelRecord& record = rig.loaded;
@@ -177,14 +186,18 @@ void CheckRead(Rig& rig, size_t length) {
 // A write opening the record for its panel keeps the file's bytes: under the record's
 // name when it is that panel's record, beside it under another name when not.
 void CheckOpenForPanel(Rig& rig) {
-    const Bytes file = ReadFile(rig.Path());
+    static Bytes file;
+    static Bytes found;
+    fuzz_files::ReadFileInto(rig.Path(), file);
     {
         PanelRecord record;
         if (record.OpenForPanel(rig.Path(), kPanel)) FUZZ_CHECK(record.Panel() == kPanel);
     }
     bool kept = false;
     for (const auto& entry : fs::directory_iterator(rig.work)) {
-        kept = kept || ReadFile(entry.path()) == file;
+        if (kept) break;
+        fuzz_files::ReadFileInto(entry.path(), found);
+        kept = found == file;
     }
     FUZZ_CHECK(kept);
     std::error_code ignored;

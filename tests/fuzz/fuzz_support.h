@@ -21,12 +21,22 @@
 namespace fuzz_files {
 
 // In one read, not byte by byte: at a million inputs the reading was most of a run.
-inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+// Into a buffer the caller keeps: a target reading a quarter-megabyte file per input
+// spends most of its time faulting in fresh pages otherwise.
+inline void ReadFileInto(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+    if (!in) {
+        bytes.clear();
+        return;
+    }
+    bytes.resize(static_cast<size_t>(in.tellg()));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::vector<uint8_t> bytes;
+    ReadFileInto(path, bytes);
     return bytes;
 }
 
