@@ -459,6 +459,8 @@ void MainWindow::DisableMainControls() {
     for (int id : kWorkControls) EnableWindow(id, false);
     for (int id : kTransportControls) EnableWindow(id, false);
     for (int id : kSiteControls) EnableWindow(id, false);
+    // The job was fixed when it started: a box ticked now would look as if it joined it.
+    for (const ItemBox& box : kItemBoxes) EnableWindow(box.controlId, false);
     EnableWindow(kStopWriteButton, true);
     EnableRecordControls(false);
 }
@@ -469,6 +471,7 @@ void MainWindow::EnableMainControls(bool failed) {
     // The run calls this as it ends: the bar shows where it ended.
     ShowProgress();
     for (int id : kWorkControls) EnableWindow(id, true);
+    for (const ItemBox& box : kItemBoxes) EnableWindow(box.controlId, true);
     EnableRecordControls(true);
     // After a failure the link may be in any state: the next run asks for a fresh start.
     // A stop is no failure of the link, which stays open as after a completed run.

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/write_progress.h"
@@ -143,6 +144,9 @@ TEST_F(GuiWriteTest, TheBarFollowsAWriteAndStopEndsIt) {
     Click(w, kWriteAllButton);
     EXPECT_TRUE(W(w, kStopWriteButton)->isEnabled());
     EXPECT_FALSE(W(w, kOpenSiteButton)->isEnabled()) << "no switching site during a write";
+    for (const app::ItemBox& box : app::kItemBoxes) {
+        EXPECT_FALSE(W(w, box.controlId)->isEnabled()) << "the job was fixed at its start";
+    }
 
     // Past a second and a good part of the run, so the time left is known.
     ASSERT_TRUE(WaitFor(
@@ -168,6 +172,7 @@ TEST_F(GuiWriteTest, TheBarFollowsAWriteAndStopEndsIt) {
     EXPECT_FALSE(W(w, kStopWriteButton)->isEnabled());
     EXPECT_TRUE(W(w, kWriteAllButton)->isEnabled());
     EXPECT_TRUE(W(w, kOpenSiteButton)->isEnabled());
+    EXPECT_TRUE(W(w, app::kItemBoxes[0].controlId)->isEnabled());
     const int stoppedAt = bar->value();
     const uint64_t frames = panel.GetCounters().frames;
     WaitFor([] { return false; }, 300);

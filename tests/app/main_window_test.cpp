@@ -13,6 +13,7 @@
 #include "app/about_box.h"
 #include "app/application.h"
 #include "app/defaults_question.h"
+#include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "download/download_run.h"
 #include "editors/device_zone_editor.h"
@@ -24,8 +25,8 @@
 #include "link/scoped_env.h"
 #include "link/udp_channel.h"
 #include "model/factory_defaults.h"
-#include "platform/system/file.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/system/file.h"
 #include "platform/system/serial_device.h"
 #include "support/map_extent.h"
 #include "support/temp_dir.h"
@@ -291,11 +292,13 @@ TEST_F(MainWindowTest, ControlLockAroundRuns) {
     w.DisableMainControls();  // twice is the same as once
     ExpectAll(w, kWork, false);
     ExpectAll(w, kTransport, false);
+    for (const ItemBox& box : kItemBoxes) EXPECT_FALSE(w.IsWindowEnabled(box.controlId));
 
     // A completed serial run unlocks the radios and the port box; the UDP fields stay
     // disabled while serial is chosen.
     w.EnableMainControls(false);
     ExpectAll(w, kWork, true);
+    for (const ItemBox& box : kItemBoxes) EXPECT_TRUE(w.IsWindowEnabled(box.controlId));
     ExpectAll(w, kUdpFields, false);
     EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
     EXPECT_TRUE(w.IsWindowEnabled(kSerialRadio));
