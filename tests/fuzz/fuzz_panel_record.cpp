@@ -195,9 +195,9 @@ void CheckOpenForPanel(Rig& rig) {
     }
     bool kept = false;
     for (const auto& entry : fs::directory_iterator(rig.work)) {
-        if (kept) break;
         fuzz_files::ReadFileInto(entry.path(), found);
         kept = found == file;
+        if (kept) break;
     }
     FUZZ_CHECK(kept);
     std::error_code ignored;
