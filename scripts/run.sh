@@ -7,9 +7,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
-# The same configuration as scripts/test.sh and scripts/test-windows.sh, so that neither
-# builds again what this built.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_WERROR=ON >/dev/null
+# The configuration scripts/test.sh and scripts/test-windows.sh use too (CMakePresets.json),
+# so that neither builds again what this built.
+cmake --preset plain >/dev/null
 cmake --build build -j "$(nproc)" --target panelcfg panelcfg-cli panelsim
 
 workdir="${PANELCFG_WORKDIR:-$root/work}"

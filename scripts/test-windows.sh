@@ -11,10 +11,7 @@ bash scripts/setup.sh --windows
 jobs=$(nproc)
 build=build-win
 started=$SECONDS
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_GUI=OFF -DPANELCFG_BENCH=OFF \
-  -DPANELCFG_WERROR=ON >/dev/null
+cmake --preset windows >/dev/null
 cmake --build "$build" -j "$jobs"
 # The download package, which a test of the wine label unpacks and checks.
 cmake --build "$build" --target windows_zip >/dev/null
@@ -63,7 +60,7 @@ status=0
 suites=$SECONDS
 
 # The Windows command line against the simulated panel, which only builds for Linux.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_WERROR=ON >/dev/null
+cmake --preset plain >/dev/null
 cmake --build build -j "$jobs" --target panelsim
 (cd build && ctest -L wine --output-on-failure) || status=$?
 

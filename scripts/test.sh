@@ -25,7 +25,7 @@ echo "== plain build =="
 # The configuration scripts/run.sh and scripts/test-windows.sh use too, so that neither
 # builds again what is built here. It builds the benchmarks as well, so that they keep
 # compiling; no test needs them.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELCFG_WERROR=ON >/dev/null
+cmake --preset plain >/dev/null
 timed "plain build" cmake --build build -j "$jobs"
 # The tests labelled wine need the Windows build: scripts/test-windows.sh runs them.
 timed "plain suite" bash -c "cd build && ctest --output-on-failure -j $jobs -LE wine"
@@ -33,8 +33,7 @@ timed "plain suite" bash -c "cd build && ctest --output-on-failure -j $jobs -LE 
 # The sanitized build uses clang so that the libFuzzer targets build in it too; they run
 # for a bounded time over their seed corpus as part of its test suite.
 echo "== sanitized build (ASan + UBSan, fuzz targets) =="
-CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DPANELCFG_SANITIZE=ON -DPANELCFG_FUZZ=ON -DPANELCFG_BENCH=OFF -DPANELCFG_WERROR=ON >/dev/null
+cmake --preset sanitized >/dev/null
 timed "sanitized build" cmake --build build-asan -j "$jobs"
 timed "sanitized suite" bash -c "cd build-asan && ctest --output-on-failure -j $jobs -LE 'wine|timing'"
 
