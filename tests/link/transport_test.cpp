@@ -157,7 +157,7 @@ TEST_F(SerialTransportTest, LineHeldByAnotherProgramIsNamedInTheMessage) {
 
 TEST_F(SerialTransportTest, LockFileOfALiveProgramKeepsThePortShut) {
     testsupport::TempDir locks("serial-lock");
-    port_.SetLookupRoots({"/proc", locks.Path().string()});
+    port_.SetLookupRoots({"/proc", {locks.Path().string()}});
     testsupport::NamedChild child("cu", [] { return true; });
     ASSERT_TRUE(child.Ready());
     const std::string lock = locks / platform::LockFileName(SlaveName());
