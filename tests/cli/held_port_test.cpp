@@ -5,73 +5,21 @@
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "download/e2e_fixture.h"
 #include "link/serial_transport.h"
 #include "panelsim/server.h"
+#include "support/cli_process.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// panelcfg-cli started in the background, its output in files of folder.
-class CliProcess {
-  public:
-    CliProcess(const std::vector<std::string>& args, const std::string& folder)
-        : out_(folder + "/out.txt"), err_(folder + "/err.txt") {
-        std::vector<std::string> store = {PANELCFG_CLI};
-        store.insert(store.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : store) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~CliProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return pid_; }
-    // The exit status, or -1 when it did not end by deadline (it is killed then).
-    int Wait(Clock::time_point deadline) {
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (Clock::now() > deadline) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Out() const { return Text(out_); }
-    std::string Err() const { return Text(err_); }
-
-  private:
-    static std::string Text(const std::string& path) {
-        const e2e::Bytes bytes = e2e::ReadFileBytes(path);
-        return std::string(bytes.begin(), bytes.end());
-    }
-    std::string out_, err_;
-    pid_t pid_ = -1;
-};
+using testsupport::CliProcess;
+using Clock = CliProcess::Clock;
 
 TEST(TwoCommandLinesOnOnePort, TheSecondRefusesNamingTheFirstAndSendsNothing) {
     // At the line's own speed the names take seconds, long enough to try a second write.
@@ -93,13 +41,13 @@ TEST(TwoCommandLinesOnOnePort, TheSecondRefusesNamingTheFirstAndSendsNothing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const std::string trace = second / "trace.txt";
-    CliProcess refused({"--dir", second.Path().string(), "--trace", trace, "write", "--names",
-                        "--port", pty},
-                       second.Path().string());
+    CliProcess refused(
+        {"--dir", second.Path().string(), "--trace", trace, "write", "--names", "--port", pty},
+        second.Path().string());
     EXPECT_EQ(refused.Wait(deadline), 1);
     EXPECT_EQ(refused.Err(), std::string(panel_link::SerialTransport::kOpenFailedMessage) + "\n" +
-                                 pty + " 正被 panelcfg-cli（进程 " +
-                                 std::to_string(writing.Pid()) + "）占用\n");
+                                 pty + " 正被 panelcfg-cli（进程 " + std::to_string(writing.Pid()) +
+                                 "）占用\n");
     EXPECT_EQ(refused.Out().find("-->"), std::string::npos) << "no progress: " << refused.Out();
     const e2e::Bytes traced = e2e::ReadFileBytes(trace);
     const std::string lines(traced.begin(), traced.end());

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -303,7 +303,9 @@ TEST(ParseFlockHolders, TakesTheHoldersOfTheFilesFlocks) {
         {"a POSIX lock is not ours", "5: POSIX  ADVISORY  WRITE 12 00:1e:4 0 EOF\n", {}},
         {"same inode on another file system", "6: FLOCK  ADVISORY  WRITE 13 00:1f:4 0 EOF", {}},
         {"another inode", "7: FLOCK  ADVISORY  WRITE 14 00:1e:40 0 EOF", {}},
-        {"cut short or garbled", "8: FLOCK  ADVISORY  WRITE\n9: FLOCK ADVISORY WRITE x 00:1e:4", {}},
+        {"cut short or garbled",
+         "8: FLOCK  ADVISORY  WRITE\n9: FLOCK ADVISORY WRITE x 00:1e:4",
+         {}},
         {"empty", "", {}},
     };
     for (const FlockCase& c : cases) {

@@ -189,8 +189,7 @@ std::vector<int> ParseFlockHolders(std::string_view locks, const LockedFile& fil
     return pids;
 }
 
-std::optional<SerialHolder> FlockHolder(const std::string& device,
-                                        const SerialLookupRoots& roots) {
+std::optional<SerialHolder> FlockHolder(const std::string& device, const SerialLookupRoots& roots) {
     struct stat st {};
     if (::stat(device.c_str(), &st) != 0) return std::nullopt;
     std::ifstream in(roots.proc + "/locks", std::ios::binary);
