@@ -38,8 +38,6 @@ constexpr JobInfo kJobs[] = {
 struct ParseState {
     Options o;
     std::vector<std::string> positional;
-    bool help = false;
-    bool version = false;
 };
 
 struct CliOption;
@@ -64,7 +62,8 @@ constexpr CommandSet Of(std::initializer_list<Command> commands) {
     return set;
 }
 constexpr bool Holds(CommandSet set, Command c) { return (set >> static_cast<unsigned>(c)) & 1u; }
-// --help and --version end the reading wherever they stand.
+static_assert(static_cast<unsigned>(Command::ForgetPanel) < 32, "a command set holds 32");
+// --help and --version: they end the reading wherever they stand.
 constexpr CommandSet kEveryCommand = ~CommandSet{0};
 constexpr CommandSet kWrite = Of({Command::Write});
 constexpr CommandSet kLine = Of({Command::Write, Command::ForgetPanel});
@@ -109,12 +108,12 @@ std::string ItemKeyList() {
 }
 
 std::string ApplyHelp(ParseState& s, std::string_view, const std::string&) {
-    s.help = true;
+    s.o.command = Command::Help;
     return "";
 }
 
 std::string ApplyVersion(ParseState& s, std::string_view, const std::string&) {
-    s.version = true;
+    s.o.command = Command::Version;
     return "";
 }
 
@@ -614,8 +613,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             s.positional.push_back(option);
             continue;
         }
-        if (entry->apply == ApplyHelp || entry->apply == ApplyVersion) {
-            s.o.command = entry->apply == ApplyHelp ? Command::Help : Command::Version;
+        if (entry->commands == kEveryCommand) {
+            entry->apply(s, option, value.value_or(""));
             return {s.o, ""};
         }
         given.push_back({entry, option, value.value_or("")});
