@@ -1,11 +1,10 @@
 #pragma once
 // How a panel is named by the line that reaches it: "udp 10.0.0.190:4017" (its address
 // and port), "serial /dev/serial/by-id/usb-FTDI_…-port0" (the device it was reached
-// through, by the adapter's stable name where the system gives one, else "serial
-// /dev/ttyS0"). The panel record
-// keeps this name, the window compares it before a write, the command line names a panel
-// by it to forget, and a site's panel is read back from it (download/site_panel.h): all
-// spell it here.
+// through, by the adapter's stable name where the system gives one, else as
+// "serial /dev/ttyS0"). The panel record keeps this name, the window compares it before a
+// write, the command line names a panel by it to forget, and a site's panel is read back
+// from it (download/site_panel.h): all spell it here.
 
 #include <cstdint>
 #include <string>
