@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 
@@ -37,8 +38,14 @@ constexpr JobInfo kJobs[] = {
 struct ParseState {
     Options o;
     std::vector<std::string> positional;
-    bool help = false;
-    bool version = false;
+};
+
+struct CliOption;
+// An option as given: its row, its spelling and its value.
+struct Given {
+    const CliOption* entry;
+    std::string option;
+    std::string value;
 };
 
 // What an option does with its value; an empty text, or why the arguments are refused.
@@ -47,11 +54,32 @@ using Apply = std::string (*)(ParseState& s, std::string_view option, const std:
 enum class ArgKind { Flag, Value };
 enum class Section { Hidden, Job, Transport, General };
 
+// The commands an option belongs to, one bit each.
+using CommandSet = uint32_t;
+constexpr CommandSet Of(std::initializer_list<Command> commands) {
+    CommandSet set = 0;
+    for (Command c : commands) set |= CommandSet{1} << static_cast<unsigned>(c);
+    return set;
+}
+constexpr bool Holds(CommandSet set, Command c) { return (set >> static_cast<unsigned>(c)) & 1u; }
+static_assert(static_cast<unsigned>(Command::ForgetPanel) < 32, "a command set holds 32");
+// --help and --version: they end the reading wherever they stand.
+constexpr CommandSet kEveryCommand = ~CommandSet{0};
+constexpr CommandSet kWrite = Of({Command::Write});
+constexpr CommandSet kLine = Of({Command::Write, Command::ForgetPanel});
+// Every command that works on the site in the current directory.
+constexpr CommandSet kInSite = Of({Command::Write, Command::Defaults, Command::ForgetPanel,
+                                   Command::VerifyDump, Command::Export, Command::ImportZones});
+
+// An option's row. Which commands take it is decided here and nowhere else: the parser
+// refuses an option on any command its row does not name, before applying any, so a new
+// option belongs to no command until its row says so.
 struct CliOption {
     const char* name;
     const char* alias;  // another spelling, or nullptr
     ArgKind kind;
     Apply apply;
+    CommandSet commands;
     Section section;
     const char* usage;  // the option as the help shows it
     const char* help;   // lines of help, each further line starting at kHelpColumn
@@ -80,12 +108,12 @@ std::string ItemKeyList() {
 }
 
 std::string ApplyHelp(ParseState& s, std::string_view, const std::string&) {
-    s.help = true;
+    s.o.command = Command::Help;
     return "";
 }
 
 std::string ApplyVersion(ParseState& s, std::string_view, const std::string&) {
-    s.version = true;
+    s.o.command = Command::Version;
     return "";
 }
 
@@ -244,73 +272,77 @@ std::string ApplyShowPasswords(ParseState& s, std::string_view, const std::strin
 
 // In the order the help lists them.
 constexpr CliOption kOptions[] = {
-    {"--all", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--all",
+    {"--all", nullptr, ArgKind::Flag, ApplyJob, kWrite, Section::Job, "--all",
      "all parameters (groups 0 to 15)", false},
-    {"--names", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--names",
+    {"--names", nullptr, ArgKind::Flag, ApplyJob, kWrite, Section::Job, "--names",
      "the device names and the zone names", false},
-    {"--items", nullptr, ArgKind::Value, ApplyItems, Section::Job, "--items LIST",
+    {"--items", nullptr, ArgKind::Value, ApplyItems, kWrite, Section::Job, "--items LIST",
      "the items in LIST (at least one; an empty LIST is a bad\n"
      "argument), comma-separated, from:",
      true},
-    {"--boot", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--boot",
+    {"--boot", nullptr, ArgKind::Flag, ApplyJob, kWrite, Section::Job, "--boot",
      "the boot file: the parameter map text", false},
-    {"--voice", nullptr, ArgKind::Flag, ApplyJob, Section::Job, "--voice",
+    {"--voice", nullptr, ArgKind::Flag, ApplyJob, kWrite, Section::Job, "--voice",
      "the voice file PanelAlarmAudio.wav (at most 163840 bytes)", false},
-    {"--changed", nullptr, ArgKind::Flag, ApplyChanged, Section::Job, "--changed",
+    {"--changed", nullptr, ArgKind::Flag, ApplyChanged, kWrite, Section::Job, "--changed",
      "with a job (default --all): send only the frames whose bytes\n"
      "differ from what the panel record says the panel holds",
      false},
-    {"--resume", nullptr, ArgKind::Flag, ApplyResume, Section::Job, "--resume",
+    {"--resume", nullptr, ArgKind::Flag, ApplyResume, kWrite, Section::Job, "--resume",
      "instead of a job: the last write that failed or was stopped,\n"
      "only the frames the panel did not accept",
      false},
-    {"--sites", nullptr, ArgKind::Flag, ApplySites, Section::Job, "--sites",
+    {"--sites", nullptr, ArgKind::Flag, ApplySites, kWrite, Section::Job, "--sites",
      "with --changed, instead of a transport: write every site the\n"
      "folders after 'write' name (a site, or the sites below a\n"
      "folder) into the panel its record names, each as a run of its\n"
      "own in its folder (its record, trace and lock), several at once",
      false},
-    {"--parallel", nullptr, ArgKind::Value, ApplyParallel, Section::Job, "--parallel N",
+    {"--parallel", nullptr, ArgKind::Value, ApplyParallel, kWrite, Section::Job, "--parallel N",
      "with --sites: at most N sites at once (default 4); serial sites\n"
      "on one device always one after another",
      false},
-    {"--com", nullptr, ArgKind::Value, ApplyCom, Section::Transport, "--com N",
+    {"--com", nullptr, ArgKind::Value, ApplyCom, kLine, Section::Transport, "--com N",
      "serial port COM N, N from 1 to 8, at 9600 baud. Its device is\n"
      "the path in the environment variable PANEL_COMN when set\n"
      "(e.g. PANEL_COM1=/dev/ttyUSB0), otherwise /dev/ttyS(N-1)\n"
      "(on Windows, COMN itself).",
      false},
-    {"--port", nullptr, ArgKind::Value, ApplyDevice, Section::Transport, "--port DEVICE",
+    {"--port", nullptr, ArgKind::Value, ApplyDevice, kLine, Section::Transport, "--port DEVICE",
      "the serial device DEVICE (e.g. /dev/ttyUSB0 or a name under\n"
      "/dev/serial/by-id), at 9600 baud.",
      false},
-    {"--udp", nullptr, ArgKind::Value, ApplyUdp, Section::Transport,
+    {"--udp", nullptr, ArgKind::Value, ApplyUdp, kLine, Section::Transport,
      "--udp IP --dport PORT --sport PORT",
      "UDP to the panel at IPv4 address IP, destination port PORT\n"
      "(1 to 65534), sent from local port PORT (0 to 65534; 0 lets\n"
      "the system pick a free one).",
      false},
-    {"--dport", nullptr, ArgKind::Value, ApplyPort, Section::Hidden, "", "", false},
-    {"--sport", nullptr, ArgKind::Value, ApplyPort, Section::Hidden, "", "", false},
-    {"--yes", nullptr, ArgKind::Flag, ApplyYes, Section::Hidden, "", "", false},
-    {"--format", nullptr, ArgKind::Value, ApplyFormat, Section::Hidden, "", "", false},
-    {"--show-passwords", nullptr, ArgKind::Flag, ApplyShowPasswords, Section::Hidden, "", "",
+    {"--dport", nullptr, ArgKind::Value, ApplyPort, kLine, Section::Hidden, "", "", false},
+    {"--sport", nullptr, ArgKind::Value, ApplyPort, kLine, Section::Hidden, "", "", false},
+    {"--yes", nullptr, ArgKind::Flag, ApplyYes, Of({Command::Defaults, Command::ForgetPanel}),
+     Section::Hidden, "", "", false},
+    {"--format", nullptr, ArgKind::Value, ApplyFormat, Of({Command::Export, Command::Sites}),
+     Section::Hidden, "", "", false},
+    {"--show-passwords", nullptr, ArgKind::Flag, ApplyShowPasswords, Of({Command::Export}),
+     Section::Hidden, "", "", false},
+    {"--output", "-o", ArgKind::Value, ApplyOutput, Of({Command::Export}), Section::Hidden, "", "",
      false},
-    {"--output", "-o", ArgKind::Value, ApplyOutput, Section::Hidden, "", "", false},
-    {"--dir", nullptr, ArgKind::Value, ApplyDir, Section::General, "--dir DIR",
+    {"--dir", nullptr, ArgKind::Value, ApplyDir, kInSite, Section::General, "--dir DIR",
      "work in DIR instead of the current directory", false},
-    {"--trace", nullptr, ArgKind::Value, ApplyTrace, Section::General, "--trace FILE",
+    {"--trace", nullptr, ArgKind::Value, ApplyTrace, kWrite, Section::General, "--trace FILE",
      "write: append every frame sent and every answer to FILE, with\n"
      "a millisecond timestamp, the bytes and what they say",
      false},
-    {"--timeout", nullptr, ArgKind::Value, ApplyTimeout, Section::General, "--timeout SECONDS",
+    {"--timeout", nullptr, ArgKind::Value, ApplyTimeout, kWrite, Section::General,
+     "--timeout SECONDS",
      "give up a write that has not ended after SECONDS (default:\n"
      "wait as long as the run goes on, as the window does)",
      false},
-    {"--help", "-h", ArgKind::Flag, ApplyHelp, Section::General, "-h, --help", "show this text",
-     false},
-    {"--version", nullptr, ArgKind::Flag, ApplyVersion, Section::General, "--version",
-     "show the version", false},
+    {"--help", "-h", ArgKind::Flag, ApplyHelp, kEveryCommand, Section::General, "-h, --help",
+     "show this text", false},
+    {"--version", nullptr, ArgKind::Flag, ApplyVersion, kEveryCommand, Section::General,
+     "--version", "show the version", false},
 };
 
 const CliOption* FindOption(std::string_view name) {
@@ -321,6 +353,71 @@ const CliOption* FindOption(std::string_view name) {
 }
 
 ParseResult Usage(std::string error) { return {std::nullopt, std::move(error)}; }
+
+constexpr const char* kCommandList =
+    "write, defaults, forget-panel, verify-dump, diff, export, import-zones or sites";
+
+constexpr CommandWord kCommands[] = {
+    {"help", Command::Help},
+    {"write", Command::Write},
+    {"defaults", Command::Defaults},
+    {"verify-dump", Command::VerifyDump},
+    {"diff", Command::Diff},
+    {"export", Command::Export},
+    {"import-zones", Command::ImportZones},
+    {"sites", Command::Sites},
+    {"forget-panel", Command::ForgetPanel},
+};
+
+// The help's synopsis, line by line, each with the command it shows; a refused option is
+// answered with its command's lines.
+struct UsageLine {
+    Command command;
+    const char* text;  // after the program's name
+};
+constexpr UsageLine kUsageLines[] = {
+    {Command::Write,
+     "[--dir DIR] [--timeout SECONDS] [--trace FILE] write [--changed] JOB TRANSPORT"},
+    {Command::Write, "[--dir DIR] [--timeout SECONDS] [--trace FILE] write --resume TRANSPORT"},
+    {Command::Defaults, "[--dir DIR] defaults --yes"},
+    {Command::ForgetPanel, "[--dir DIR] forget-panel --yes [TRANSPORT]"},
+    {Command::VerifyDump, "[--dir DIR] verify-dump FILE"},
+    {Command::Diff, "diff A B"},
+    {Command::Export,
+     "[--dir DIR] export [--format text|csv|json|html] [--show-passwords] [-o FILE]"},
+    {Command::ImportZones, "[--dir DIR] import-zones FILE.csv"},
+    {Command::Sites, "sites ROOT [--format text|csv|json]"},
+    {Command::Write, "write --changed --sites ROOT|DIR... [--parallel N]"},
+    {Command::Help, "--help"},
+    {Command::Version, "--version"},
+};
+
+// "Usage:" and "or:" as GNU programs write them, from which the manual page's synopsis is
+// made; only command's lines, or all of them.
+std::string Synopsis(std::optional<Command> command) {
+    std::string text;
+    for (const UsageLine& line : kUsageLines) {
+        if (command && line.command != *command) continue;
+        text +=
+            (text.empty() ? "Usage: " : "  or:  ") + std::string(kProgram) + " " + line.text + "\n";
+    }
+    return text;
+}
+
+// "--yes belongs to 'defaults' and 'forget-panel'", from the option's row.
+std::string Belonging(std::string_view option, CommandSet commands) {
+    std::vector<std::string> words;
+    for (const CommandWord& c : kCommands) {
+        if (Holds(commands, c.command) && c.command != Command::Help) {
+            words.push_back("'" + std::string(c.word) + "'");
+        }
+    }
+    std::string list;
+    for (size_t i = 0; i < words.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+    }
+    return std::string(option) + (words.empty() ? " belongs to no command" : " belongs to " + list);
+}
 
 // write --changed --sites FOLDER...: no transport or job of its own, each site's own.
 ParseResult CheckBatchWrite(const ParseState& s) {
@@ -367,25 +464,6 @@ ParseResult CheckWrite(const ParseState& s) {
     return {checked, ""};
 }
 
-constexpr const char* kCommandList =
-    "write, defaults, forget-panel, verify-dump, diff, export, import-zones or sites";
-
-struct CommandName {
-    const char* word;
-    Command command;
-};
-constexpr CommandName kCommands[] = {
-    {"help", Command::Help},
-    {"write", Command::Write},
-    {"defaults", Command::Defaults},
-    {"verify-dump", Command::VerifyDump},
-    {"diff", Command::Diff},
-    {"export", Command::Export},
-    {"import-zones", Command::ImportZones},
-    {"sites", Command::Sites},
-    {"forget-panel", Command::ForgetPanel},
-};
-
 // forget-panel: the site's panel, or the one a transport option names (the source port
 // plays no part in a panel's name).
 ParseResult CheckForgetPanel(const ParseState& s) {
@@ -424,8 +502,6 @@ ParseResult CheckImageCommand(ParseState& s) {
 ParseResult CheckSitesCommand(ParseState& s) {
     if (s.positional.size() < 2) return Usage("sites needs the ROOT folder to look in");
     if (s.positional.size() > 2) return Usage("unexpected argument '" + s.positional[2] + "'");
-    if (s.o.showPasswords) return Usage("--show-passwords belongs to 'export'");
-    if (!s.o.dir.empty()) return Usage("sites names its folder itself: leave out --dir");
     if (s.o.format == Format::Html) return Usage("sites prints text, csv or json");
     s.o.sitesRoot = s.positional[1];
     if (!s.o.format) s.o.format = Format::Text;
@@ -439,40 +515,16 @@ ParseResult CheckDumpCommand(ParseState& s) {
     return {s.o, ""};
 }
 
-// The command word and what belongs to it, once every option has been read.
+// What the command makes of its options and arguments, once every option has been read.
 ParseResult Finish(ParseState& s) {
-    if (s.positional.empty()) return Usage(std::string("no command given: ") + kCommandList);
-    const std::string& name = s.positional[0];
     Options& o = s.o;
-    const auto* found = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                     [&](const CommandName& c) { return name == c.word; });
-    if (found == std::end(kCommands)) {
-        return Usage("unknown command '" + name + "': use " + kCommandList);
-    }
-    o.command = found->command;
-    if (o.command == Command::Help) return {o, ""};
-    const bool writeOptions = o.job || HasTransport(o) || o.destinationPort || o.sourcePort ||
-                              o.timeoutMs || o.changedOnly || o.resume || o.tracePath ||
-                              o.batch || o.parallel;
-    const bool transportOnly = !o.job && !o.timeoutMs && !o.changedOnly && !o.resume &&
-                               !o.tracePath && !o.batch && !o.parallel;
-    if (o.command == Command::ForgetPanel && transportOnly) return CheckForgetPanel(s);
-    if (o.command != Command::Write && writeOptions) {
-        return Usage("job, transport and --timeout options belong to 'write'");
-    }
-    if (o.command != Command::Defaults && o.confirmed) {
-        return Usage("--yes belongs to 'defaults' and 'forget-panel'");
-    }
-    const bool formats = o.command == Command::Export || o.command == Command::Sites;
-    if (!formats && (o.format || o.showPasswords)) {
-        return Usage("--format and --show-passwords belong to 'export'");
-    }
-    if (o.command != Command::Export && o.outputPath) {
-        return Usage("--output belongs to 'export'");
-    }
     switch (o.command) {
+        case Command::Help:
+            return {o, ""};
         case Command::Write:
             return CheckWrite(s);
+        case Command::ForgetPanel:
+            return CheckForgetPanel(s);
         case Command::Defaults:
             if (s.positional.size() > 1) {
                 return Usage("unexpected argument '" + s.positional[1] + "'");
@@ -539,6 +591,7 @@ const JobInfo& InfoOf(Job job) {
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
     ParseState s;
+    std::vector<Given> given;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> value;
@@ -560,32 +613,59 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             s.positional.push_back(option);
             continue;
         }
-        if (std::string error = entry->apply(s, option, value.value_or("")); !error.empty()) {
-            return Usage(error);
-        }
-        if (s.help || s.version) {
-            s.o.command = s.help ? Command::Help : Command::Version;
+        if (entry->commands == kEveryCommand) {
+            entry->apply(s, option, value.value_or(""));
             return {s.o, ""};
+        }
+        given.push_back({entry, option, value.value_or("")});
+    }
+
+    if (s.positional.empty()) return Usage(std::string("no command given: ") + kCommandList);
+    const std::string& word = s.positional[0];
+    const auto* found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [&](const CommandWord& c) { return word == c.word; });
+    if (found == std::end(kCommands)) {
+        return Usage("unknown command '" + word + "': use " + kCommandList);
+    }
+    s.o.command = found->command;
+    for (const Given& g : given) {
+        if (!Holds(g.entry->commands, s.o.command)) {
+            return Usage(Belonging(g.option, g.entry->commands) + "\n" + UsageOf(s.o.command));
+        }
+    }
+    for (const Given& g : given) {
+        if (std::string error = g.entry->apply(s, g.option, g.value); !error.empty()) {
+            return Usage(error);
         }
     }
     return Finish(s);
 }
 
-// The help's fixed texts, around the option lines the option table writes.
-// "Usage:" and "or:" as GNU programs write them, from which the manual page's synopsis is made.
-constexpr const char* kHelpHead = R"(Usage: panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write [--changed] JOB TRANSPORT
-  or:  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write --resume TRANSPORT
-  or:  panelcfg-cli [--dir DIR] defaults --yes
-  or:  panelcfg-cli [--dir DIR] forget-panel --yes [TRANSPORT]
-  or:  panelcfg-cli [--dir DIR] verify-dump FILE
-  or:  panelcfg-cli diff A B
-  or:  panelcfg-cli [--dir DIR] export [--format text|csv|json|html] [--show-passwords] [-o FILE]
-  or:  panelcfg-cli [--dir DIR] import-zones FILE.csv
-  or:  panelcfg-cli sites ROOT [--format text|csv|json]
-  or:  panelcfg-cli write --changed --sites ROOT|DIR... [--parallel N]
-  or:  panelcfg-cli --help
-  or:  panelcfg-cli --version
+std::span<const CommandWord> CommandWords() { return kCommands; }
 
+std::vector<OptionSpelling> OptionSpellings() {
+    std::vector<OptionSpelling> spellings;
+    for (const CliOption& entry : kOptions) {
+        const bool value = entry.kind == ArgKind::Value;
+        spellings.push_back({entry.name, value});
+        if (entry.alias) spellings.push_back({entry.alias, value});
+    }
+    return spellings;
+}
+
+bool OptionBelongsTo(std::string_view option, Command command) {
+    const CliOption* entry = FindOption(option);
+    return entry && Holds(entry->commands, command);
+}
+
+std::string UsageOf(Command command) {
+    std::string lines = Synopsis(command);
+    if (!lines.empty()) lines.pop_back();
+    return lines;
+}
+
+// The help's fixed texts, around the synopsis and the option lines the tables write.
+constexpr const char* kHelpHead = R"(
 Writes the configuration image PanelCfgV20.pel (and the voice file
 PanelAlarmAudio.wav) of the current directory into the alarm panel, exactly as the
 configuration tool's window does, for machines without a display. When the image is
@@ -671,7 +751,7 @@ Example, against the simulated panel:
 )";
 
 std::string HelpText() {
-    return std::string(kHelpHead) + SectionHelp(Section::Job, 4) +
+    return Synopsis(std::nullopt) + kHelpHead + SectionHelp(Section::Job, 4) +
            "\n  TRANSPORT, exactly one of:\n" + SectionHelp(Section::Transport, 4) + kHelpCommands +
            SectionHelp(Section::General, 2) + kHelpTail;
 }

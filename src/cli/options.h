@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -86,8 +88,31 @@ struct ParseResult {
     std::string error;
 };
 
-// args without the program name.
+// args without the program name. An option given to a command its row in the option table
+// does not name is refused before any option is applied, with the command's usage lines.
 ParseResult ParseArguments(const std::vector<std::string>& args);
+
+// The words that name a command ("write", "forget-panel" …), as the parser reads them.
+struct CommandWord {
+    const char* word;
+    Command command;
+};
+std::span<const CommandWord> CommandWords();
+
+// Every spelling of every option in the table ("--output" and "-o" both), and whether it
+// takes a value.
+struct OptionSpelling {
+    std::string name;
+    bool takesValue;
+};
+std::vector<OptionSpelling> OptionSpellings();
+
+// Whether the option table lets command take option (any of its spellings).
+bool OptionBelongsTo(std::string_view option, Command command);
+
+// The help's usage lines of command ("Usage: panelcfg-cli …", then "  or:  …" on lines of
+// their own), with no newline after the last.
+std::string UsageOf(Command command);
 
 std::string HelpText();
 

@@ -10,8 +10,10 @@ std::string UdpPanelName(std::string_view addressText, uint32_t port) {
     return std::string(kUdpPanelPrefix) + address + ":" + std::to_string(port);
 }
 
-std::string SerialPanelName(std::string_view device) {
-    return std::string(kSerialPanelPrefix) + std::string(device);
+std::string SerialPanelName(std::string_view device, const std::string& byIdFolder) {
+    if (device.empty()) return std::string(kSerialPanelPrefix);
+    return std::string(kSerialPanelPrefix) +
+           platform::StableSerialDevice(std::string(device), byIdFolder);
 }
 
 }  // namespace panel_link

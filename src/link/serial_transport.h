@@ -51,8 +51,9 @@ class SerialTransport : public Transport {
     unsigned LineMs(size_t count) const override {
         return static_cast<unsigned>((count * 10 * 1000 + kBaud - 1) / kBaud);
     }
-    // The device the last Open opened.
-    std::string PanelName() const override { return SerialPanelName(device_); }
+    // The device the last Open opened, by the adapter's stable name under stableNames
+    // when it has one.
+    std::string PanelName() const override { return SerialPanelName(device_, stableNames); }
 
     // Each whole answer on the line calls onAnswer at once, on the loop answerLoop gives
     // when the port opens, so the run moves at the line's speed rather than the timer's.
@@ -62,6 +63,9 @@ class SerialTransport : public Transport {
     // The device of port number comPort; without it, SerialPort::DeviceName. The main
     // window's port box lists devices beyond COM1 to COM8, which only it can name.
     std::function<std::string(int comPort)> deviceOf;
+    // Where the adapters' stable names are looked up (udev's by-id folder); tests point it
+    // at a folder of their own.
+    std::string stableNames = platform::kSerialByIdFolder;
 
   private:
     SerialPort& port_;

@@ -87,8 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Refused {
     Args args;
-    const char* error;
+    std::string error;
 };
+
+// An option the command does not take: where it belongs, then the command's usage.
+std::string NotHere(const std::string& belongs, Command command) {
+    return belongs + "\n" + UsageOf(command);
+}
 void PrintTo(const Refused& r, std::ostream* os) { *os << "panelcfg-cli" << Joined(r.args); }
 
 class ImageCommandRefuseTest : public ::testing::TestWithParam<Refused> {};
@@ -109,19 +114,32 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"export", "-o", "a.html", "--output", "b.html"}, "--output given twice"},
         Refused{{"export", "--output="}, "--output needs a FILE"},
         Refused{{"export", "--format", "html", "-o"}, "-o needs a value"},
-        Refused{{"diff", "a", "b", "-o", "c.html"}, "--output belongs to 'export'"},
+        Refused{{"diff", "a", "b", "-o", "c.html"},
+                NotHere("-o belongs to 'export'", Command::Diff)},
         Refused{{"export", "--format=csv", "--format=json"}, "--format given twice"},
         Refused{{"export", "extra"}, "unexpected argument 'extra'"},
         Refused{{"export", "--format"}, "--format needs a value"},
         Refused{{"import-zones"}, "import-zones needs the zone table FILE.csv"},
         Refused{{"import-zones", "a.csv", "b.csv"}, "unexpected argument 'b.csv'"},
         Refused{{"import-zones", "a.csv", "--show-passwords"},
-                "--format and --show-passwords belong to 'export'"},
+                NotHere("--show-passwords belongs to 'export'", Command::ImportZones)},
         Refused{{"diff", "a", "b", "--format", "csv"},
-                "--format and --show-passwords belong to 'export'"},
+                NotHere("--format belongs to 'export' and 'sites'", Command::Diff)},
         Refused{{"write", "--all", "--com", "1", "--show-passwords"},
-                "--format and --show-passwords belong to 'export'"},
-        Refused{{"export", "--yes"}, "--yes belongs to 'defaults' and 'forget-panel'"},
-        Refused{{"export", "--all"}, "job, transport and --timeout options belong to 'write'"}));
+                NotHere("--show-passwords belongs to 'export'", Command::Write)},
+        Refused{{"export", "--yes"},
+                NotHere("--yes belongs to 'defaults' and 'forget-panel'", Command::Export)},
+        Refused{{"export", "--all"}, NotHere("--all belongs to 'write'", Command::Export)},
+        // Refused before its value is looked at: the option has no business here at all.
+        Refused{{"export", "--items", "bogus"},
+                NotHere("--items belongs to 'write'", Command::Export)},
+        Refused{{"--dir", "site", "diff", "a", "b"},
+                NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
+                        "'import-zones' and 'forget-panel'",
+                        Command::Diff)},
+        Refused{{"sites", "root", "--dir", "site"},
+                NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
+                        "'import-zones' and 'forget-panel'",
+                        Command::Sites)}));
 
 }  // namespace

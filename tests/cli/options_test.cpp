@@ -3,10 +3,13 @@
 
 #include "cli/options.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/item_boxes.h"
@@ -142,8 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Refused {
     Args args;
-    const char* error;  // the whole text
+    std::string error;  // the whole text
 };
+
+// An option the command does not take: where it belongs, then the command's usage.
+std::string NotHere(const std::string& belongs, Command command) {
+    return belongs + "\n" + UsageOf(command);
+}
 void PrintTo(const Refused& r, std::ostream* os) { *os << "panelcfg-cli" << Joined(r.args); }
 
 class CliOptionsRefuseTest : public ::testing::TestWithParam<Refused> {};
@@ -190,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "write needs a transport: --com N, --port DEVICE or --udp IP --dport PORT --sport "
                 "PORT"},
         Refused{{"defaults", "--yes", "--port", "/dev/ttyUSB0"},
-                "job, transport and --timeout options belong to 'write'"},
+                NotHere("--port belongs to 'write' and 'forget-panel'", Command::Defaults)},
         Refused{{"write", "--all", "--udp", "1.2.3", "--dport", "1", "--sport", "1"},
                 "--udp: '1.2.3' is not an IPv4 address such as 10.0.0.190"},
         Refused{{"write", "--all", "--udp", "1.2.3.4", "--sport", "1", "--sport", "2"},
@@ -203,14 +211,103 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"verify-dump", "a", "b"}, "unexpected argument 'b'"},
         Refused{{"defaults", "--yes", "extra"}, "unexpected argument 'extra'"},
         Refused{{"verify-dump", "a", "--timeout", "5"},
-                "job, transport and --timeout options belong to 'write'"},
+                NotHere("--timeout belongs to 'write'", Command::VerifyDump)},
         Refused{{"defaults"},
                 "defaults resets every parameter of PanelCfgV20.pel to its factory value; add "
                 "--yes to confirm"},
-        Refused{{"verify-dump", "--yes", "a"}, "--yes belongs to 'defaults' and 'forget-panel'"},
+        Refused{{"verify-dump", "--yes", "a"},
+                NotHere("--yes belongs to 'defaults' and 'forget-panel'", Command::VerifyDump)},
+        // The options read before the command word are refused by it all the same.
+        Refused{{"--com=1", "--format", "csv", "forget-panel", "--yes"},
+                NotHere("--format belongs to 'export' and 'sites'", Command::ForgetPanel)},
         Refused{{"erase"},
                 "unknown command 'erase': use write, defaults, forget-panel, verify-dump, diff, "
                 "export, import-zones or sites"}));
+
+// Which command takes which option, as the installer reads the usage: what the table must
+// say. Every option of the table has its line, so a new one cannot go unnoticed here.
+TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
+    const std::vector<std::string> write = {"write"};
+    const std::vector<std::string> line = {"write", "forget-panel"};
+    const std::vector<std::string> every = {"help",         "write", "defaults",
+                                            "verify-dump",  "diff",  "export",
+                                            "import-zones", "sites", "forget-panel"};
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"--all", write},
+        {"--names", write},
+        {"--items", write},
+        {"--boot", write},
+        {"--voice", write},
+        {"--changed", write},
+        {"--resume", write},
+        {"--sites", write},
+        {"--parallel", write},
+        {"--trace", write},
+        {"--timeout", write},
+        {"--com", line},
+        {"--port", line},
+        {"--udp", line},
+        {"--dport", line},
+        {"--sport", line},
+        {"--yes", {"defaults", "forget-panel"}},
+        {"--format", {"export", "sites"}},
+        {"--show-passwords", {"export"}},
+        {"--output", {"export"}},
+        {"-o", {"export"}},
+        {"--dir", {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel"}},
+        {"--help", every},
+        {"-h", every},
+        {"--version", every},
+    };
+    for (const OptionSpelling& option : OptionSpellings()) {
+        const auto it = expected.find(option.name);
+        ASSERT_NE(it, expected.end()) << option.name << " is in the table but not here";
+        for (const CommandWord& command : CommandWords()) {
+            const bool listed = std::find(it->second.begin(), it->second.end(),
+                                          std::string(command.word)) != it->second.end();
+            EXPECT_EQ(OptionBelongsTo(option.name, command.command), listed)
+                << option.name << " with " << command.word;
+        }
+    }
+}
+
+// The parser decides by the table alone: every command refuses every option the table does
+// not give it, with where the option belongs and the command's usage, whatever its value;
+// an option the table gives it is never refused for being there.
+TEST(CliOptionTable, EveryCommandRefusesEachOptionTheTableDoesNotGiveIt) {
+    for (const CommandWord& command : CommandWords()) {
+        for (const OptionSpelling& option : OptionSpellings()) {
+            Args args = {command.word, option.name};
+            if (option.takesValue) args.push_back("x");
+            const ParseResult r = ParseArguments(args);
+            const std::string pair = std::string(command.word) + " " + option.name;
+            const std::string belongs = option.name + " belongs to ";
+            if (OptionBelongsTo(option.name, command.command)) {
+                EXPECT_FALSE(r.error.starts_with(belongs)) << pair << ": " << r.error;
+                continue;
+            }
+            EXPECT_FALSE(r.options) << pair;
+            EXPECT_TRUE(r.error.starts_with(belongs)) << pair << ": " << r.error;
+            EXPECT_TRUE(r.error.ends_with("\n" + UsageOf(command.command)))
+                << pair << ": " << r.error;
+        }
+    }
+}
+
+// A refusal shows the command's lines of the help's synopsis.
+TEST(CliOptionTable, UsageOfACommandIsItsLinesOfTheHelp) {
+    const std::string help = HelpText();
+    EXPECT_EQ(UsageOf(Command::ForgetPanel),
+              "Usage: panelcfg-cli [--dir DIR] forget-panel --yes [TRANSPORT]");
+    EXPECT_EQ(UsageOf(Command::Write),
+              "Usage: panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write "
+              "[--changed] JOB TRANSPORT\n"
+              "  or:  panelcfg-cli [--dir DIR] [--timeout SECONDS] [--trace FILE] write --resume "
+              "TRANSPORT\n"
+              "  or:  panelcfg-cli write --changed --sites ROOT|DIR... [--parallel N]");
+    EXPECT_NE(help.find("\n  or:  panelcfg-cli [--dir DIR] forget-panel --yes [TRANSPORT]\n"),
+              std::string::npos);
+}
 
 TEST(CliOptionsJobs, EachJobPressesItsOwnButton) {
     struct Case {

@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"write", "--all", "--com", "1", "extra"}, "unexpected argument 'extra'"},
         BadArguments{{"write", "--all=1", "--com", "1"}, "--all takes no value"},
         BadArguments{{"defaults"}, "add --yes to confirm"},
-        BadArguments{{"defaults", "--yes", "--all"}, "belong to 'write'"},
+        BadArguments{{"defaults", "--yes", "--all"}, "--all belongs to 'write'"},
         BadArguments{{"write", "--all", "--com", "1", "--yes"}, "--yes belongs to 'defaults'"},
         BadArguments{{"verify-dump"}, "needs the dump FILE"},
         BadArguments{{"--dir", "/nonexistent/panelcfg", "defaults", "--yes"},

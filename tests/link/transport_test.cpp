@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -140,6 +141,37 @@ TEST_F(SerialTransportTest, DeviceOfChoosesTheDeviceOfEachPortNumber) {
     EXPECT_EQ(PanelReads(1), Bytes{0x5A});
 }
 
+// The panel a run records is the adapter's, not the number it came under: pulled out and
+// plugged in again as another ttyUSB (another pseudo-terminal here), the same stable name
+// leads to it, so the record and an unfinished write are still its own.
+TEST_F(SerialTransportTest, AdapterBackUnderAnotherDeviceNamesTheSamePanel) {
+    int otherMaster = -1, otherSlave = -1;
+    char other[256] = {};
+    ASSERT_EQ(::openpty(&otherMaster, &otherSlave, other, nullptr, nullptr), 0);
+    testsupport::TempDir byId("serial-by-id");
+    const std::string stable = byId / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    transport_.stableNames = byId.Path().string();
+    transport_.deviceOf = [&](int port) { return port == 1 ? SlaveName() : std::string(other); };
+
+    std::filesystem::create_symlink(SlaveName(), stable);
+    ASSERT_EQ(transport_.Open(1), "");
+    EXPECT_EQ(transport_.PanelName(), "serial " + stable);
+    transport_.Close();
+
+    std::filesystem::remove(stable);
+    std::filesystem::create_symlink(other, stable);
+    ASSERT_EQ(transport_.Open(2), "");
+    EXPECT_EQ(transport_.PanelName(), "serial " + stable);
+    transport_.Close();
+
+    std::filesystem::remove(stable);  // a line with no stable name is named by its device
+    ASSERT_EQ(transport_.Open(2), "");
+    EXPECT_EQ(transport_.PanelName(), std::string("serial ") + other);
+    transport_.Close();
+    ::close(otherSlave);
+    ::close(otherMaster);
+}
+
 TEST_F(SerialTransportTest, LineHeldByAnotherProgramIsNamedInTheMessage) {
     const std::string pty = SlaveName();
     testsupport::NamedChild child("portholder", [&] {
@@ -157,7 +189,7 @@ TEST_F(SerialTransportTest, LineHeldByAnotherProgramIsNamedInTheMessage) {
 
 TEST_F(SerialTransportTest, LockFileOfALiveProgramKeepsThePortShut) {
     testsupport::TempDir locks("serial-lock");
-    port_.SetLookupRoots({"/proc", locks.Path().string()});
+    port_.SetLookupRoots({"/proc", {locks.Path().string()}});
     testsupport::NamedChild child("cu", [] { return true; });
     ASSERT_TRUE(child.Ready());
     const std::string lock = locks / platform::LockFileName(SlaveName());

@@ -6,10 +6,11 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdlib.h>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -89,7 +90,7 @@ class LockFileTest : public ::testing::Test {
 
     testsupport::TempDir dir_{"serial-lock"};
     std::string device_ = dir_ / "ttyUSB0";
-    SerialLookupRoots roots_{"/proc", dir_ / "lock"};
+    SerialLookupRoots roots_{"/proc", {dir_ / "lock"}};
 };
 
 TEST_F(LockFileTest, LiveProcessNamedByTheLockHoldsTheDevice) {
@@ -134,6 +135,16 @@ TEST_F(LockFileTest, LockIsTheLinkedNodesWhicheverNameOpensIt) {
     EXPECT_EQ(holder->pid, child.Pid());
 }
 
+TEST_F(LockFileTest, LockInAnyOfTheLockFoldersCounts) {
+    testsupport::NamedChild child("cu", [] { return true; });
+    ASSERT_TRUE(child.Ready());
+    WriteLock("LCK..ttyUSB0", Decimal(child.Pid()));
+    const SerialLookupRoots second{"/proc", {dir_ / "missing", dir_ / "lock"}};
+    const auto holder = platform::LockFileHolder(device_, second);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->pid, child.Pid());
+}
+
 TEST_F(LockFileTest, DeviceWithALiveLockFileIsNotOpened) {
     testsupport::NamedChild child("minicom", [] { return true; });
     ASSERT_TRUE(child.Ready());
@@ -165,7 +176,7 @@ TEST(SerialDeviceOpen, FailureSaysWhy) {
     };
     for (const OpenCase& c : cases) {
         platform::SerialDevice device;
-        EXPECT_FALSE(device.Open(c.path, c.baud, {"/proc", dir / "lock"})) << c.what;
+        EXPECT_FALSE(device.Open(c.path, c.baud, {"/proc", {dir / "lock"}})) << c.what;
         EXPECT_EQ(device.LastFailure().error, c.error) << c.what;
         EXPECT_EQ(device.LastFailure().device, c.path) << c.what;
     }
@@ -178,40 +189,132 @@ TEST(SerialDeviceOpen, NodeThisUserMayNotOpenIsNoPermission) {
     std::ofstream(node) << "";
     fs::permissions(node, fs::perms::none);
     platform::SerialDevice device;
-    EXPECT_FALSE(device.Open(node, 9600, {"/proc", dir / "lock"}));
+    EXPECT_FALSE(device.Open(node, 9600, {"/proc", {dir / "lock"}}));
     EXPECT_EQ(device.LastFailure().error, SerialOpenError::NoPermission);
 }
 
-// Another program has the line: a child process opened the pseudo-terminal first.
-TEST(SerialDeviceOpen, HeldLineNamesTheProcessHoldingIt) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        GTEST_SKIP() << "No pseudo-terminal can be opened here.";
+// A real pseudo-terminal, made as the simulated panel makes its own: this process holds
+// the master, the panel's end, and keeps the slave open as the simulator does, so the line
+// does not hang up between two opens of the port.
+class HeldLineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128] = {};
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+            ::ptsname_r(master_, name, sizeof name) != 0) {
+            GTEST_SKIP() << "No pseudo-terminal can be opened here.";
+        }
+        path_ = name;
+        slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave_, 0) << std::strerror(errno);
     }
-    const std::string path = name;
-    testsupport::NamedChild child("portholder", [&] {
+    void TearDown() override { CloseOwnEnds(); }
+    void CloseOwnEnds() {
+        for (int* fd : {&slave_, &master_}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
+        }
+    }
+    // What a child that has the line open does not hold: the panel's end it inherited.
+    void DropTheMasterInChild() const { ::close(master_); }
+
+    void ExpectHeldBy(const testsupport::NamedChild& child, const char* command) {
+        platform::SerialDevice device;
+        EXPECT_FALSE(device.Open(path_, 9600, roots_));
+        EXPECT_FALSE(device.IsOpen()) << "nothing may go out on a line another process has";
+        EXPECT_EQ(device.LastFailure().error, SerialOpenError::Busy);
+        ASSERT_TRUE(device.LastFailure().holder);
+        EXPECT_EQ(device.LastFailure().holder->pid, child.Pid());
+        EXPECT_EQ(device.LastFailure().holder->command, command);
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+    SerialLookupRoots roots_{"/proc", {"/nonexistent-lock-dir"}};
+};
+
+// Another copy of the tool has the port: it holds the exclusive lock our opens take, and
+// it is the one named, although it inherited the panel's end here as well.
+TEST_F(HeldLineTest, AnotherCopyOfTheToolHoldingTheLineIsNamedByItsLock) {
+    testsupport::NamedChild child("panelcfg-cli", [&] {
         static platform::SerialDevice held;
-        return held.Open(path, 9600, {"/proc", "/nonexistent-lock-dir"});
+        return held.Open(path_, 9600, roots_);
     });
     ASSERT_TRUE(child.Ready());
-
-    const auto found = platform::DescriptorHolder(path);
-    ASSERT_TRUE(found) << "this process also has the slave open, but is never the answer";
-    EXPECT_EQ(found->pid, child.Pid());
-    EXPECT_EQ(found->command, "portholder");
-
-    platform::SerialDevice device;
-    EXPECT_FALSE(device.Open(path, 9600, {"/proc", "/nonexistent-lock-dir"}));
-    EXPECT_EQ(device.LastFailure().error, SerialOpenError::Busy);
-    ASSERT_TRUE(device.LastFailure().holder);
-    EXPECT_EQ(device.LastFailure().holder->pid, child.Pid());
+    ExpectHeldBy(child, "panelcfg-cli");
+    const auto locker = platform::FlockHolder(path_, roots_);
+    ASSERT_TRUE(locker);
+    EXPECT_EQ(locker->pid, child.Pid());
 
     child.Release();
-    EXPECT_FALSE(platform::DescriptorHolder(path));
-    EXPECT_TRUE(device.Open(path, 9600, {"/proc", "/nonexistent-lock-dir"}));
-    ::close(slave);
-    ::close(master);
+    EXPECT_FALSE(platform::FlockHolder(path_, roots_));
+    platform::SerialDevice device;
+    EXPECT_TRUE(device.Open(path_, 9600, roots_));
+}
+
+// A terminal program that opened the line without a lock or exclusive mode: our own open
+// and lock succeed, and the line is refused all the same.
+TEST_F(HeldLineTest, ProgramThatOpenedTheLineWithoutLockingItIsRefusedAndNamed) {
+    testsupport::NamedChild child("minicom", [&] {
+        DropTheMasterInChild();
+        return ::open(path_.c_str(), O_RDWR | O_NOCTTY) >= 0;
+    });
+    ASSERT_TRUE(child.Ready());
+    const auto found = platform::DescriptorHolder(path_, roots_);
+    ASSERT_TRUE(found) << "this process also has the slave open, but is never the answer";
+    EXPECT_EQ(found->pid, child.Pid());
+    ExpectHeldBy(child, "minicom");
+
+    child.Release();
+    EXPECT_FALSE(platform::DescriptorHolder(path_, roots_));
+    platform::SerialDevice device;
+    EXPECT_TRUE(device.Open(path_, 9600, roots_));
+}
+
+// The simulated panel holds the master and keeps the slave open: it is the other end of
+// the cable, not a program in the way.
+TEST_F(HeldLineTest, FarEndOfThePseudoTerminalHoldsNothing) {
+    testsupport::NamedChild panel("panelsim", [] { return true; });
+    ASSERT_TRUE(panel.Ready());
+    CloseOwnEnds();  // only the child has both ends now
+    EXPECT_FALSE(platform::DescriptorHolder(path_, roots_));
+    platform::SerialDevice device;
+    EXPECT_TRUE(device.Open(path_, 9600, roots_)) << int(device.LastFailure().error);
+}
+
+struct FlockCase {
+    const char* what;
+    std::string locks;
+    std::vector<int> pids;
+};
+
+TEST(ParseFlockHolders, TakesTheHoldersOfTheFilesFlocks) {
+    const platform::LockedFile file{0, 0x1e, 4};
+    const FlockCase cases[] = {
+        {"one holder", "2: FLOCK  ADVISORY  WRITE 2298 00:1e:4 0 EOF\n", {2298}},
+        {"among others, in order",
+         "1: FLOCK  ADVISORY  WRITE 2104 fe:00:10953162 0 EOF\n"
+         "2: FLOCK  ADVISORY  WRITE 2298 00:1e:4 0 EOF\n"
+         "3: FLOCK  ADVISORY  READ  77 00:1e:4 0 EOF\n",
+         {2298, 77}},
+        {"a waiter holds nothing yet", "4: -> FLOCK  ADVISORY  WRITE 99 00:1e:4 0 EOF\n", {}},
+        {"a POSIX lock is not ours", "5: POSIX  ADVISORY  WRITE 12 00:1e:4 0 EOF\n", {}},
+        {"same inode on another file system", "6: FLOCK  ADVISORY  WRITE 13 00:1f:4 0 EOF", {}},
+        {"another inode", "7: FLOCK  ADVISORY  WRITE 14 00:1e:40 0 EOF", {}},
+        {"cut short or garbled",
+         "8: FLOCK  ADVISORY  WRITE\n9: FLOCK ADVISORY WRITE x 00:1e:4",
+         {}},
+        {"empty", "", {}},
+    };
+    for (const FlockCase& c : cases) {
+        EXPECT_EQ(platform::ParseFlockHolders(c.locks, file), c.pids) << c.what;
+    }
+    EXPECT_EQ(platform::ParseFlockHolders("1: FLOCK ADVISORY WRITE 5 fe:0a:7 0 EOF",
+                                          platform::LockedFile{0xfe, 0x0a, 7}),
+              std::vector<int>{5})
+        << "the device's numbers are hexadecimal";
 }
 
 }  // namespace

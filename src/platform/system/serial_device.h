@@ -41,11 +41,14 @@ class SerialDevice {
     SerialDevice(const SerialDevice&) = delete;
     SerialDevice& operator=(const SerialDevice&) = delete;
 
-    // Opens path without becoming its controlling terminal, locks it exclusively and sets
-    // it raw 8N1 at baud. False with nothing left open or locked, and LastFailure() saying
+    // Opens path without becoming its controlling terminal, locks it exclusively (flock,
+    // so two of our own opens exclude each other even where exclusive mode does not count,
+    // as for root or on a pseudo-terminal; and the terminal's exclusive mode) and sets it
+    // raw 8N1 at baud. False with nothing left open or locked, and LastFailure() saying
     // why. An open device is closed first. A live UUCP lock file for the device (under
-    // roots.lock) keeps it shut as another program's; roots.proc is where holders are
-    // looked for.
+    // roots.locks) keeps it shut as another program's, and so does another process that
+    // has it open, even when the open itself succeeded (DescriptorHolder: the far end of
+    // a pseudo-terminal is no holder); roots.proc is where holders are looked for.
     bool Open(const std::string& path, int baud, const SerialLookupRoots& roots = {});
     const SerialOpenFailure& LastFailure() const { return failure_; }
     // Gives up the exclusive hold and closes; closing a closed device does nothing.

@@ -92,6 +92,7 @@ bool SerialDevice::Fail(SerialOpenError error, const std::string& path,
     failure_ = {error, path, std::nullopt};
     if (error == SerialOpenError::Busy) {
         failure_.holder = LockFileHolder(path, roots);
+        if (!failure_.holder) failure_.holder = FlockHolder(path, roots);
         if (!failure_.holder) failure_.holder = DescriptorHolder(path, roots);
     }
     return false;
@@ -126,6 +127,15 @@ bool SerialDevice::Open(const std::string& path, int baud, const SerialLookupRoo
         ::tcsetattr(fd, TCSANOW, &tio) != 0) {
         Close();
         return Fail(SerialOpenError::Unusable, path, roots);
+    }
+    // Neither the lock nor exclusive mode keeps out a program that opened the line before
+    // us without taking them (a terminal program, a logger, a stray cat), and root gets
+    // past exclusive mode: such a program would read our frames and answer in the panel's
+    // place, or take its answers. Whoever else has the line open now holds it.
+    if (auto holder = DescriptorHolder(path, roots)) {
+        Close();
+        failure_ = {SerialOpenError::Busy, path, std::move(holder)};
+        return false;
     }
     return true;
 }

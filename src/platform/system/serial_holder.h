@@ -1,12 +1,15 @@
 #pragma once
 // Who holds a serial device: the process named by its UUCP lock file
-// (<lock>/LCK..ttyUSB0, as serial programs have long left them), or one found with the
-// device among its open descriptors under /proc. Both roots are parameters so tests can
-// point them at a temporary tree.
+// (<lock>/LCK..ttyUSB0, as serial programs have long left them), the one holding the
+// exclusive flock our own opens take (<proc>/locks), or one found with the device among
+// its open descriptors under /proc. The roots are parameters so tests can point them at a
+// temporary tree.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -17,7 +20,9 @@ struct SerialHolder {
 
 struct SerialLookupRoots {
     std::string proc = "/proc";
-    std::string lock = "/var/lock";
+    // Where lock files are kept: the old place and the new one (on most systems today the
+    // one is a link to the other; a program may still write to either).
+    std::vector<std::string> locks = {"/var/lock", "/run/lock"};
 };
 
 // The pid a lock file holds: ten-column ASCII decimal (what current programs write) or
@@ -33,8 +38,27 @@ std::string LockFileName(const std::string& device);
 std::optional<SerialHolder> LockFileHolder(const std::string& device,
                                            const SerialLookupRoots& roots = {});
 
-// A process other than this one that has device open, found by scanning
-// <proc>/*/fd; nothing when none can be seen (another user's processes cannot).
+// The file a lock is on, as <proc>/locks spells it: the file system's device and the
+// inode number.
+struct LockedFile {
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    uint64_t inode = 0;
+};
+
+// The pids that hold a flock on file, in the order the text of <proc>/locks lists them
+// (waiters, marked "->", hold nothing yet and are left out).
+std::vector<int> ParseFlockHolders(std::string_view locks, const LockedFile& file);
+
+// A live process other than this one holding a flock on device: another copy of the
+// tool that has the port, named exactly even when other processes have it open too.
+std::optional<SerialHolder> FlockHolder(const std::string& device,
+                                        const SerialLookupRoots& roots = {});
+
+// A process other than this one that has device open, found by scanning <proc>/*/fd;
+// nothing when none can be seen (another user's processes cannot). On a pseudo-terminal,
+// a process holding its master is the far end of the line (the panel, or whatever plays
+// it) and holds nothing, though it may keep the slave open as well.
 std::optional<SerialHolder> DescriptorHolder(const std::string& device,
                                              const SerialLookupRoots& roots = {});
 

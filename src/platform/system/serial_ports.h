@@ -45,6 +45,17 @@ struct SerialScanRoots {
     std::string sys = "/sys";
 };
 
+// Where udev gives each USB serial adapter a name made of its maker, model and serial
+// number, the same whichever ttyUSB number it is plugged in under.
+inline constexpr const char* kSerialByIdFolder = "/dev/serial/by-id";
+
+// The name under byIdFolder that resolves to the same node as device (the first in name
+// order when several do, whichever of them device is), or device unchanged when none does:
+// a built-in UART, a pseudo-terminal, a folder that is missing, a system that gives no
+// such names.
+std::string StableSerialDevice(const std::string& device,
+                               const std::string& byIdFolder = kSerialByIdFolder);
+
 // Reads <sys>/class/tty, <dev>/serial/by-id and the USB descriptions; a tty whose node
 // is missing under <dev> is not listed. Nothing found, or nothing readable, is an empty
 // list.

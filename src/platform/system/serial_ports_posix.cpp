@@ -67,6 +67,20 @@ void ReadUsbDescription(const fs::path& deviceLink, SerialTtyFacts& f) {
 
 }  // namespace
 
+std::string StableSerialDevice(const std::string& device, const std::string& byIdFolder) {
+    std::error_code ec;
+    const fs::path node = fs::canonical(device, ec);
+    if (ec) return device;
+    std::string first;
+    for (const auto& entry : fs::directory_iterator(byIdFolder, ec)) {
+        std::error_code linkError;
+        if (fs::canonical(entry.path(), linkError) != node || linkError) continue;
+        const std::string name = entry.path().string();
+        if (first.empty() || name < first) first = name;
+    }
+    return first.empty() ? device : first;
+}
+
 std::vector<SerialPortInfo> ListSerialPorts(const SerialScanRoots& roots) {
     const auto stable = StableNames(roots.dev);
     std::vector<SerialTtyFacts> facts;

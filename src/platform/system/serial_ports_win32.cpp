@@ -23,4 +23,8 @@ std::vector<SerialPortInfo> ListSerialPorts(const SerialScanRoots&) {
     return ports;
 }
 
+// COMn is already the name Windows keeps for the adapter across replugs (it remembers the
+// number per device), so there is nothing to look up.
+std::string StableSerialDevice(const std::string& device, const std::string&) { return device; }
+
 }  // namespace platform
