@@ -69,7 +69,11 @@ bool DownloadRun::Start() {
     if (!code) return FailStart(codeError);
     code_ = *code;
 
-    if (const char* refusal = cursor_.Open(imagePath, voicePath)) return FailStart(refusal);
+    // Every byte the job sends is read here, before the line opens: a file that cannot
+    // give them all refuses the job with nothing sent.
+    if (std::string refusal = cursor_.Open(imagePath, voicePath); !refusal.empty()) {
+        return FailStart(refusal);
+    }
 
     panel_link::Transport& transport = host_.CurrentTransport();
     if (std::string refusal = transport.Open(host_.SelectedComIndex() + 1); !refusal.empty()) {
@@ -90,6 +94,8 @@ download::RunStart DownloadRun::ObservedStart() const {
     download::RunStart start;
     start.groups = cursor_.Groups();
     start.voiceLength = cursor_.VoiceLength();
+    start.image = cursor_.ImageBytes();
+    start.voice = cursor_.VoiceBytes();
     start.panel = transport_->PanelName();
     return start;
 }

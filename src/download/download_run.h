@@ -59,6 +59,10 @@ class DownloadRun {
     // Who keeps track of what the panel holds; nullptr for nobody. Not owned.
     void SetObserver(download::RunObserver* observer) { observer_ = observer; }
 
+    // Where the run reads the job's bytes from: nullptr for the files at the paths below.
+    // Not owned; a test puts in one whose reads fail.
+    void SetJobFile(download::JobFile* file) { cursor_.SetFile(file); }
+
     // Where the run finds its files (the current directory unless a test says otherwise).
     std::string imagePath = model::kImageFileName;
     std::string voicePath = kVoiceFileName;

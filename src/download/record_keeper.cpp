@@ -4,7 +4,6 @@
 #include "download/site_panel.h"
 #include "link/frame_view.h"
 #include "model/config_image.h"
-#include "platform/system/direct_file.h"
 
 namespace download {
 
@@ -28,7 +27,7 @@ size_t FramesToSend(const std::vector<PlannedFrame>& plan, std::span<const uint8
 }
 
 RecordKeeper::RecordKeeper(Clock wallClock)
-    : imagePath(model::kImageFileName), voicePath(kVoiceFileName), clock_(std::move(wallClock)) {}
+    : imagePath(model::kImageFileName), clock_(std::move(wallClock)) {}
 
 // A program that ends while its run goes on (the command line interrupted) leaves the
 // write logged as stopped, not as still going.
@@ -69,21 +68,11 @@ void RecordKeeper::RunStarted(const RunStart& start) {
 // job first puts it on the disk with one sync instead of one a frame (a few milliseconds
 // each, against a frame's round trip of about ten over UDP).
 void RecordKeeper::ForgetWhatTheJobChanges(const RunStart& start) {
-    std::vector<uint8_t> image;
-    std::vector<uint8_t> voice;
-    // The run holds its files while it goes; these reads take no lock.
-    auto readWhole = [](const std::string& path, std::vector<uint8_t>& out) {
-        platform::DirectFile file;
-        if (!file.Open(path, platform::DirectFile::Mode::Read)) return;
-        out.resize(static_cast<size_t>(file.Length()));
-        out.resize(file.ReadAt(0, out.data(), out.size()));
-    };
-    const bool params = (start.groups & AllParameterGroups()).any();
-    if (params) readWhole(imagePath, image);
-    if (start.groups.test(kVoiceGroup)) readWhole(voicePath, voice);
+    // The run's own bytes: they are what its frames carry, and a second read of its files
+    // could fail against its hold (on Windows it always does) or see other bytes.
     bool forgot = false;
     for (const PlannedFrame& frame : PlanFrames(start.groups, start.voiceLength)) {
-        forgot |= record_.Forget(frame.address, FrameData(frame, image, voice), false);
+        forgot |= record_.Forget(frame.address, FrameData(frame, start.image, start.voice), false);
     }
     if (forgot) record_.SyncMap();
 }

@@ -41,8 +41,6 @@ class RecordKeeper : public RunObserver {
     // The image whose record this is (the run's image path); the record lies beside it.
     std::string imagePath;
     std::string RecordPath() const { return PanelRecord::PathBeside(imagePath); }
-    // The voice file a voice job sends (the run's voice path).
-    std::string voicePath;
     // The PC's own UDP port a run over UDP goes out from, kept with its write so that the
     // site can reach its panel again the same way.
     uint16_t sourcePort = 0;

@@ -10,10 +10,12 @@
 #include <optional>
 
 #include "download/frame_plan.h"
+#include "faulty_job_file.h"
 #include "link/scoped_env.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
 #include "run_fixture.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -346,22 +348,116 @@ TEST_F(RunTest, AMalformedAccessCodeIsRefusedBeforeAnythingOpens) {
     EXPECT_EQ("AB-9z!", std::string(frames[0].begin() + 4, frames[0].begin() + 10));
 }
 
-TEST_F(RunTest, PositionsPastTheEndOfAShortImageAreSentErased) {
-    fs::resize_file(imagePath, 6545);  // PWU-DISARM-EN (6542..6549) is cut after 3 bytes
+// What the observer hears of a run.
+class StartWatcher : public RunObserver {
+  public:
+    std::vector<RunStart> starts;
+    std::vector<std::vector<uint8_t>> images, voices;  // the bytes each start handed over
+    std::vector<RunOutcome> ends;
+
+    void RunStarted(const RunStart& start) override {
+        starts.push_back(start);
+        images.emplace_back(start.image.begin(), start.image.end());
+        voices.emplace_back(start.voice.begin(), start.voice.end());
+    }
+    bool SelectsFrames() const override { return false; }
+    bool WantFrame(uint32_t, std::span<const uint8_t>) override { return true; }
+    void FrameSending(std::span<const uint8_t>) override {}
+    void FrameAccepted(std::span<const uint8_t>) override {}
+    void RunEnded(RunOutcome outcome) override { ends.push_back(outcome); }
+};
+
+// Bytes the file did not give are never sent in its place: a read that fails, or an image
+// that ends before the job's last parameter, stops the run before the line opens.
+TEST_F(RunTest, AJobWhoseBytesCannotAllBeReadOpensNoLineAndSendsNothing) {
+    size_t end = 0;
+    for (const PlannedFrame& f : PlanFrames(AllParameterGroups())) {
+        end = std::max<size_t>(end, f.address + f.length);
+    }
+    const std::vector<uint8_t> full = ReadFileBytes(imagePath);
+    ASSERT_GE(full.size(), end);
+    struct Case {
+        const char* name;
+        Job job;
+        size_t imageLength;
+        bool failReads;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"image read fails", Job::AllParameters, full.size(), true,
+         ImageStatusMessage(ImageStatus::IoFailed)},
+        {"voice read fails", Job::VoiceFile, full.size(), true,
+         ImageStatusMessage(ImageStatus::IoFailed)},
+        {"empty image", Job::AllParameters, 0, false, CutShortImageMessage(0, end)},
+        {"image a byte short", Job::AllParameters, end - 1, false,
+         CutShortImageMessage(end - 1, end)},
+    };
+    WriteVoice(500);
     AcceptEverything();
-    StartJob(Job::SelectedItems, {2});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteBytes(
+            imagePath,
+            std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(c.imageLength)));
+        FaultyJobFile file;
+        file.failReads = c.failReads;
+        StartWatcher watcher;
+        run.SetJobFile(&file);
+        run.SetObserver(&watcher);
+        host.messages.clear();
+        host.enables.clear();
+        StartJob(c.job);
+        EXPECT_EQ(1, TickUntilIdle());
+        EXPECT_EQ((std::vector<std::string>{c.message}), host.messages);
+        EXPECT_EQ((std::vector<bool>{true}), host.enables);
+        EXPECT_EQ(RunOutcome::NotStarted, run.Outcome());
+        EXPECT_EQ(0, serial.opens) << "the line is not even opened";
+        EXPECT_TRUE(serial.writes.empty());
+        EXPECT_TRUE(watcher.starts.empty());
+        EXPECT_EQ((std::vector<RunOutcome>{RunOutcome::NotStarted}), watcher.ends);
+        EXPECT_EQ(file.opens, file.closes);
+        run.SetObserver(nullptr);
+        run.SetJobFile(nullptr);
+    }
+}
+
+// The observer is handed the bytes the run sends, as the run read them once: it need not
+// read the files the run holds (which on Windows it could not).
+TEST_F(RunTest, TheObserverIsHandedTheBytesTheRunRead) {
+    WriteVoice(300);
+    const std::vector<uint8_t> image = ReadFileBytes(imagePath),
+                               voice = ReadFileBytes(run.voicePath);
+    AcceptEverything();
+    StartWatcher watcher;
+    FaultyJobFile file;
+    run.SetObserver(&watcher);
+    run.SetJobFile(&file);
+    StartJob(Job::Names);
     TickUntilIdle();
-    auto frames = serial.DataFrames();
-    const int group[] = {2};
-    ASSERT_EQ(PlanFrames(GroupSetOf(group)).size(), frames.size());
-    auto image = ReadFileBytes(imagePath);
-    auto pwu = FrameData(frames[1]);
-    ASSERT_EQ(8u, pwu.size());
-    EXPECT_EQ(6542u, FrameAddress(frames[1]));
-    EXPECT_TRUE(std::equal(pwu.begin(), pwu.begin() + 3, image.begin() + 6542));
-    EXPECT_EQ(std::vector<uint8_t>(5, 0xFF), std::vector<uint8_t>(pwu.begin() + 3, pwu.end()));
-    EXPECT_EQ(std::vector<uint8_t>(1, 0xFF), FrameData(frames[2]))
-        << "BAT-TRL-EN lies past the end";
+    StartJob(Job::VoiceFile);
+    TickUntilIdle();
+    EXPECT_EQ(2, file.reads) << "one read a run";
+    ASSERT_EQ(2u, watcher.starts.size());
+    size_t namesEnd = 0;
+    for (const PlannedFrame& f : PlanFrames(GroupSetOf(kNameGroups))) {
+        namesEnd = std::max<size_t>(namesEnd, f.address + f.length);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.begin() + static_cast<long>(namesEnd)),
+              watcher.images[0]);
+    EXPECT_TRUE(watcher.voices[0].empty());
+    EXPECT_TRUE(watcher.images[1].empty());
+    EXPECT_EQ(voice, watcher.voices[1]);
+    // And what went out is what it was handed.
+    const auto frames = serial.DataFrames();
+    for (const auto& f : frames) {
+        const uint32_t at = FrameAddress(f);
+        const auto data = FrameData(f);
+        if (at >= kVoiceAddress) continue;
+        ASSERT_LE(at + data.size(), watcher.images[0].size());
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), watcher.images[0].begin() + at)) << at;
+    }
+    run.SetObserver(nullptr);
+    run.SetJobFile(nullptr);
 }
 
 // --- serial answers that drive the run ----------------------------------------------------

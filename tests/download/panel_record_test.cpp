@@ -399,11 +399,7 @@ TEST_F(PanelRecordTest, ARunStartForgetsWhatItsJobWillChange) {
     const std::string imagePath = site / "PanelCfgV20.pel";
     Bytes image(48 * 1024, 0x30);
     image[15000 + 16] = 0x31;  // zone 2's name differs from what the panel holds
-    {
-        std::ofstream out(imagePath, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image.data()),
-                  static_cast<std::streamsize>(image.size()));
-    }
+    // No image on the disk: the keeper takes the bytes the run read, never the file.
     {
         PanelRecord r;
         ASSERT_TRUE(r.OpenForPanel(PanelRecord::PathBeside(imagePath), kPanelA));
@@ -417,6 +413,7 @@ TEST_F(PanelRecordTest, ARunStartForgetsWhatItsJobWillChange) {
     download::RunStart start;
     start.groups.set(6);
     start.panel = kPanelA;
+    start.image = image;
     keeper.RunStarted(start);
 
     PanelRecord disk;
