@@ -5,6 +5,7 @@
 #include "documents/diff.h"
 #include "documents/utf8.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
 #include "model/param_labels.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
@@ -53,18 +54,21 @@ std::string ErrorLine(int line, const Problem& p) {
     return where + "：" + p.text;
 }
 
-std::string Quoted(const std::string& text) { return "“" + text + "”"; }
+// A cell named in a message by its start only: a table may hold a megabyte in one cell.
+std::string Quoted(const std::string& text) { return "“" + Excerpt(text) + "”"; }
 
 struct Record {
     int line = 0;
     std::vector<std::string> fields;
+    // The columns whose bytes are no GBK text, in a table that is not UTF-8.
+    std::vector<size_t> undecodable;
 };
 
 // Quoted fields may hold commas, doubled quotes and line ends; a record's line is the one
 // it starts on.
 std::vector<Record> ParseCsv(std::string_view text) {
     std::vector<Record> records;
-    Record current{1, {""}};
+    Record current{1, {""}, {}};
     int line = 1;
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -86,7 +90,7 @@ std::vector<Record> ParseCsv(std::string_view text) {
         } else if (c == '\n' || c == '\r') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             records.push_back(std::move(current));
-            current = Record{++line, {""}};
+            current = Record{++line, {""}, {}};
         } else {
             current.fields.back() += c;
         }
@@ -250,9 +254,35 @@ std::string ZoneTableText(std::string_view fileBytes) {
     return platform::GbkToUtf8(fileBytes);
 }
 
+namespace {
+
+// The records of the file, their cells in UTF-8. A table that is not UTF-8 is GBK, and is
+// split into cells before it is decoded: no byte of a GBK character is a comma, a quote or
+// a line end, so the cells are the same either way, and a cell whose bytes do not decode
+// is known by its line and column instead of being read as '?' and stored.
+std::vector<Record> TableRecords(std::string_view fileBytes) {
+    std::string_view text = fileBytes;
+    if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+    if (IsValidUtf8(text)) return ParseCsv(text);
+    std::vector<Record> records = ParseCsv(fileBytes);
+    for (Record& r : records) {
+        for (size_t c = 0; c < r.fields.size(); ++c) {
+            if (std::optional<std::string> utf8 = platform::GbkToUtf8Exact(r.fields[c])) {
+                r.fields[c] = std::move(*utf8);
+            } else {
+                r.fields[c].clear();
+                r.undecodable.push_back(c);
+            }
+        }
+    }
+    return records;
+}
+
+}  // namespace
+
 ZoneTable ParseZoneTable(std::string_view fileBytes) {
     ZoneTable table;
-    const std::vector<Record> records = ParseCsv(ZoneTableText(fileBytes));
+    const std::vector<Record> records = TableRecords(fileBytes);
     std::string header;
     if (!records.empty()) {
         for (const std::string& f : records[0].fields) header += (header.empty() ? "" : ",") + f;
@@ -267,7 +297,12 @@ ZoneTable ParseZoneTable(std::string_view fileBytes) {
         if (IsBlankRecord(r)) continue;
         std::vector<Problem> problems;
         ZoneEdit edit;
-        if (r.fields.size() != kColumns) {
+        if (!r.undecodable.empty()) {
+            // What such a cell says cannot be known, so the rest of the row is not judged.
+            for (size_t c : r.undecodable) {
+                problems.push_back({c, "含有不是 GBK 编码的字节，无法识别"});
+            }
+        } else if (r.fields.size() != kColumns) {
             problems.push_back({std::nullopt, "有 " + std::to_string(r.fields.size()) +
                                                   " 列，应为 " + std::to_string(kColumns) + " 列"});
         } else {
@@ -300,10 +335,22 @@ bool ApplyZoneTable(ConfigImage& image, const ImageView& current,
 
 ImportResult ImportZoneFile(const std::string& path, const std::string& imagePath) {
     ImportResult result;
+    // Every name of the table becomes GBK: without the converter each would be '?'.
+    if (!TextCodecAvailable()) {
+        result.message = kTextCodecMissingMessage;
+        return result;
+    }
+    const std::string shown = platform::SystemPath(path).Shown();
+    const std::optional<unsigned long long> size = platform::folders::FileSize(path);
+    if (size && *size > kMaxZoneTableBytes) {
+        result.message = "防区表文件过大（超过 " + std::to_string(kMaxZoneTableBytes >> 20) +
+                         " MiB），不是防区表: " + shown;
+        return result;
+    }
     const std::optional<std::string> bytes =
         platform::folders::ReadSmallFile(path, kMaxZoneTableBytes);
     if (!bytes) {
-        result.message = "无法读取防区表: " + platform::SystemPath(path).Shown();
+        result.message = "无法读取防区表: " + shown;
         return result;
     }
     const ZoneTable table = ParseZoneTable(*bytes);
@@ -312,13 +359,22 @@ ImportResult ImportZoneFile(const std::string& path, const std::string& imagePat
         result.message = "未导入任何数据：共 " + std::to_string(table.errors.size()) + " 处错误";
         return result;
     }
-    const auto current = ReadImageOrSite(imagePath);
+    // The image is held from before it is read until the import is on the disk, so what
+    // the import keeps of each element is what the image held while nobody else wrote it.
     ConfigImage image;
-    if (!current || !image.OpenWrite(imagePath)) {
-        result.message = "无法打开配置文件: " + imagePath;
+    if (!image.OpenWrite(imagePath)) {
+        result.message = image.LastOpenError() == platform::BinaryFile::OpenError::InUse
+                             ? ImageStatusMessage(ImageStatus::InUse)
+                             : "无法打开配置文件: " + imagePath;
         return result;
     }
-    const bool written = ApplyZoneTable(image, ImageView(*current), table.edits);
+    std::vector<uint8_t> current(static_cast<size_t>(image.Length()));
+    if (current.empty() || !image.ReadAt(0, current.data(), current.size())) {
+        image.Close();
+        result.message = "无法读取配置文件: " + imagePath;
+        return result;
+    }
+    const bool written = ApplyZoneTable(image, ImageView(current), table.edits);
     if (!image.Close() || !written) {
         result.message = "写入配置文件失败: " + imagePath;
         return result;
