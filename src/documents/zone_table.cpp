@@ -359,22 +359,19 @@ ImportResult ImportZoneFile(const std::string& path, const std::string& imagePat
         result.message = "未导入任何数据：共 " + std::to_string(table.errors.size()) + " 处错误";
         return result;
     }
-    // The image is held from before it is read until the import is on the disk, so what
-    // the import keeps of each element is what the image held while nobody else wrote it.
+    const auto current = ReadImageOrSite(imagePath);
     ConfigImage image;
-    if (!image.OpenWrite(imagePath)) {
-        result.message = image.LastOpenError() == platform::BinaryFile::OpenError::InUse
-                             ? ImageStatusMessage(ImageStatus::InUse)
-                             : "无法打开配置文件: " + imagePath;
+    if (!current || !image.OpenWrite(imagePath)) {
+        // Another program's hold is said as such: "cannot open" sends one looking for a fault.
+        ConfigImage probe;
+        const bool held = image.LastOpenError() == platform::BinaryFile::OpenError::InUse ||
+                          (!probe.OpenRead(imagePath) &&
+                           probe.LastOpenError() == platform::BinaryFile::OpenError::InUse);
+        result.message =
+            held ? ImageStatusMessage(ImageStatus::InUse) : "无法打开配置文件: " + imagePath;
         return result;
     }
-    std::vector<uint8_t> current(static_cast<size_t>(image.Length()));
-    if (current.empty() || !image.ReadAt(0, current.data(), current.size())) {
-        image.Close();
-        result.message = "无法读取配置文件: " + imagePath;
-        return result;
-    }
-    const bool written = ApplyZoneTable(image, ImageView(current), table.edits);
+    const bool written = ApplyZoneTable(image, ImageView(*current), table.edits);
     if (!image.Close() || !written) {
         result.message = "写入配置文件失败: " + imagePath;
         return result;
