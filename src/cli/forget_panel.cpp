@@ -24,13 +24,9 @@ std::string PanelOfOptions(const Options& o) {
 
 namespace {
 
-// A write that runs in the site holds its image and its record for the whole run: a record
-// that cannot be changed then is no fault of the disk, and is said so.
+// A write that runs in the site holds its record for the whole run: a record that cannot
+// be changed then is no fault of the disk, and is said so.
 bool SiteHeld() {
-    model::ConfigImage image;
-    if (!image.OpenRead() && image.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
-        return true;
-    }
     platform::DirectFile record;
     return !record.Open(download::PanelRecord::PathBeside(model::kImageFileName),
                         platform::DirectFile::Mode::Update) &&
