@@ -29,12 +29,13 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr const char* kPanel = "udp 127.0.0.1:4017";
 
-enum class Held { Image, Record };
+enum class Held { Image, Record, Trace };
 
 struct Case {
     const char* name;
     Held held;
     std::vector<std::string> args;  // after --dir SITE; SITE/ names a file of the site
+    std::string said = ImageStatusMessage(ImageStatus::InUse);
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -48,6 +49,19 @@ class HeldSiteTest : public ::testing::TestWithParam<Case> {
         const std::string table = documents::ZoneTableHeader() + "\n001,2,后门" +
                                   std::string(3 * documents::kLinksPerZone + 1, ',') + "\n";
         testsupport::WriteBytes(site_ / "zones.csv", Bytes(table.begin(), table.end()));
+        testsupport::WriteBytes(site_ / "trace.txt", Bytes());
+    }
+
+    std::string HeldPath(Held held) const {
+        switch (held) {
+            case Held::Image:
+                return site_ / kImageFileName;
+            case Held::Record:
+                return Record();
+            case Held::Trace:
+                break;
+        }
+        return site_ / "trace.txt";
     }
 
     std::string Record() const {
@@ -70,7 +84,7 @@ class HeldSiteTest : public ::testing::TestWithParam<Case> {
 TEST_P(HeldSiteTest, TheCommandSaysTheSiteIsInUseAndChangesNothing) {
     const Case& c = GetParam();
     const auto before = SiteFiles();
-    testsupport::ForkedHolder holder(c.held == Held::Image ? site_ / kImageFileName : Record());
+    testsupport::ForkedHolder holder(HeldPath(c.held));
     ASSERT_TRUE(holder.Held());
     std::vector<std::string> argv = {PANELCFG_CLI, "--dir", site_.Path().string()};
     for (std::string a : c.args) {
@@ -82,7 +96,7 @@ TEST_P(HeldSiteTest, TheCommandSaysTheSiteIsInUseAndChangesNothing) {
     const testsupport::Finished f = testsupport::RunToEnd(argv, o);
     holder.Release();
     EXPECT_EQ(f.exitCode, 1) << f.out << f.err;
-    EXPECT_NE(f.err.find(ImageStatusMessage(ImageStatus::InUse)), std::string::npos) << f.err;
+    EXPECT_NE(f.err.find(c.said), std::string::npos) << f.err;
     EXPECT_EQ(f.out.find("factory value"), std::string::npos) << f.out;
     EXPECT_TRUE(SiteFiles() == before) << "the site's files are unchanged";
 }
@@ -94,6 +108,12 @@ const Case kCases[] = {
     {"ImportZones", Held::Image, {"import-zones", "SITE/zones.csv"}},
     {"Diff", Held::Image, {"diff", "SITE/zones.csv", "SITE/" + std::string(kImageFileName)}},
     {"ForgetPanel", Held::Record, {"forget-panel", "--yes"}},
+    // A second batch over the same site: its write finds the first one's trace held.
+    {"WriteWithTheTraceHeld",
+     Held::Trace,
+     {"--trace", "SITE/trace.txt", "write", "--all", "--udp", "127.0.0.1", "--dport", "4017",
+      "--sport", "0"},
+     "通讯记录文件正被其他程序使用"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, HeldSiteTest, ::testing::ValuesIn(kCases),
