@@ -37,16 +37,11 @@ std::string SideRefusal(SideProblem problem, const std::string& path) {
     return "cannot read an image at '" + path + "'";
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the image at path is there but held by another program, as the image's own
 // open finds it: what a command says instead of "cannot read" when that is why.
 bool ImageHeld(const std::string& path) {
     ConfigImage probe;
-    return !probe.OpenRead(path) &&
-           probe.LastOpenError() == platform::BinaryFile::OpenError::InUse;
+    return !probe.OpenRead(path) && probe.LastOpenError() == platform::BinaryFile::OpenError::InUse;
 }
 
 }  // namespace
@@ -59,7 +54,8 @@ int RunDiff(const std::string& before, const std::string& after) {
     for (const auto* path : {&before, &after}) {
         const SideRead& side = path == &before ? a : b;
         if (!side.side) {
-            for (const std::string& image : {*path, platform::folders::Join(*path, kImageFileName)}) {
+            for (const std::string& image :
+                 {*path, platform::folders::Join(*path, kImageFileName)}) {
                 if (ImageHeld(image)) return Fail(ImageStatusMessage(ImageStatus::InUse));
             }
             console::Print(console::Stream::Err, "%s: diff: %s\n", kProgram,

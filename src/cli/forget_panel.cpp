@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "app/record_actions.h"
+#include "download/panel_record.h"
 #include "link/panel_name.h"
 #include "link/serial_port.h"
-#include "download/panel_record.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/text_rules.h"

@@ -45,7 +45,8 @@ class CodecMissingTest : public ::testing::TestWithParam<Case> {
         ASSERT_TRUE(image.Close());
         const std::string table = ZoneTableLine();
         testsupport::WriteBytes(site_ / "zones.csv", Bytes(table.begin(), table.end()));
-        testsupport::WriteBytes(site_ / "other.pel", testsupport::ReadBytes(site_ / kImageFileName));
+        testsupport::WriteBytes(site_ / "other.pel",
+                                testsupport::ReadBytes(site_ / kImageFileName));
     }
 
     static std::string ZoneTableLine() {
@@ -121,8 +122,8 @@ TEST(CodecMissingStartUp, AMissingImageIsNotMadeWithQuestionMarksForNames) {
     o.outputs = out.Path();
     o.env = {std::string("LD_PRELOAD=") + PANELCFG_NO_GBK_CONVERTER,
              "ASAN_OPTIONS=verify_asan_link_order=0"};
-    const testsupport::Finished f =
-        testsupport::RunToEnd({PANELCFG_CLI, "--dir", site.Path().string(), "defaults", "--yes"}, o);
+    const testsupport::Finished f = testsupport::RunToEnd(
+        {PANELCFG_CLI, "--dir", site.Path().string(), "defaults", "--yes"}, o);
     EXPECT_EQ(f.exitCode, 1);
     EXPECT_NE(f.err.find(kTextCodecMissingMessage), std::string::npos) << f.err;
     EXPECT_TRUE(fs::is_empty(site.Path())) << "no image, and no temporary file, is left";

@@ -64,9 +64,7 @@ class HeldSiteTest : public ::testing::TestWithParam<Case> {
         return site_ / "trace.txt";
     }
 
-    std::string Record() const {
-        return download::PanelRecord::PathBeside(site_ / kImageFileName);
-    }
+    std::string Record() const { return download::PanelRecord::PathBeside(site_ / kImageFileName); }
 
     std::vector<std::pair<std::string, Bytes>> SiteFiles() const {
         std::vector<std::pair<std::string, Bytes>> files;

@@ -191,7 +191,8 @@ TEST_F(ZoneImportTest, AGbkCellThatDoesNotDecodeIsRefusedAtItsLineAndColumn) {
         {"half a character before the comma",
          "002,1,ab\x81,立即,,,,,,,,,",
          {"第 3 行第 3 列（name）：含有不是 GBK 编码的字节，无法识别"}},
-        {"two cells", "002,1,\xFF,\xFF,,,,,,,,,",
+        {"two cells",
+         "002,1,\xFF,\xFF,,,,,,,,,",
          {"第 3 行第 3 列（name）：含有不是 GBK 编码的字节，无法识别",
           "第 3 行第 4 列（type）：含有不是 GBK 编码的字节，无法识别"}},
     };

@@ -62,8 +62,8 @@ TEST_F(FactoryDefaultsTest, AResetCutShortLeavesTheOldImageAsItWasAndNoOtherFile
     const Bytes images[] = {Bytes(5000, 0xEE), Bytes(kImageLength, 0xFF), Used()};
     for (const Bytes& old : images) {
         for (rlim_t limit : {rlim_t{0}, rlim_t{3000}, rlim_t{20000}, rlim_t{kImageLength - 1}}) {
-            SCOPED_TRACE(testing::Message() << "old image " << old.size() << " bytes, limit "
-                                            << limit);
+            SCOPED_TRACE(testing::Message()
+                         << "old image " << old.size() << " bytes, limit " << limit);
             Put(old);
             EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
                           limit, [&] { return WriteFactoryDefaults(path_); }),

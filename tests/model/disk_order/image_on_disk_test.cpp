@@ -30,7 +30,8 @@ class ImageOnDiskTest : public ::testing::Test {
     }
 
     // Whether every write into the file named path came before a sync of it.
-    static bool EveryWriteSyncedAfterwards(const std::vector<Call>& calls, const std::string& path) {
+    static bool EveryWriteSyncedAfterwards(const std::vector<Call>& calls,
+                                           const std::string& path) {
         bool pending = false;
         bool any = false;
         for (const Call& c : calls) {
@@ -75,8 +76,8 @@ TEST_F(ImageOnDiskTest, AZoneImportIsOnTheDiskWhenItSaysSo) {
 TEST_F(ImageOnDiskTest, AResetIsOnTheDiskBeforeItTakesTheImageName) {
     ASSERT_EQ(WriteFactoryDefaults(), ImageStatus::Ok);
     const std::vector<Call>& calls = Calls();
-    const auto rename = std::find_if(calls.begin(), calls.end(),
-                                     [&](const Call& c) { return c.kind == "rename"; });
+    const auto rename =
+        std::find_if(calls.begin(), calls.end(), [&](const Call& c) { return c.kind == "rename"; });
     ASSERT_NE(rename, calls.end()) << "the new image took the name by a rename";
     EXPECT_EQ(rename->path, image_);
     const std::vector<Call> before(calls.begin(), rename);
@@ -84,9 +85,8 @@ TEST_F(ImageOnDiskTest, AResetIsOnTheDiskBeforeItTakesTheImageName) {
     const std::string temporary = before.front().path;
     EXPECT_NE(temporary, image_) << "nothing is written into the old image";
     EXPECT_TRUE(EveryWriteSyncedAfterwards(before, temporary));
-    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [&](const Call& c) {
-        return c.kind == "write" && c.path == image_;
-    }));
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(),
+                             [&](const Call& c) { return c.kind == "write" && c.path == image_; }));
 }
 
 }  // namespace
