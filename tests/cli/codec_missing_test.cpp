@@ -73,8 +73,7 @@ class CodecMissingTest : public ::testing::TestWithParam<Case> {
         testsupport::ProgramOptions o;
         o.outputs = out_.Path();
         if (!converter) {
-            o.env = {std::string("LD_PRELOAD=") + PANELCFG_NO_GBK_CONVERTER,
-                     "ASAN_OPTIONS=verify_asan_link_order=0"};
+            o.env = {std::string("LD_PRELOAD=") + PANELCFG_NO_GBK_CONVERTER};
         }
         return testsupport::RunToEnd(argv, o);
     }
@@ -120,8 +119,7 @@ TEST(CodecMissingStartUp, AMissingImageIsNotMadeWithQuestionMarksForNames) {
     testsupport::TempDir out("codec_missing_new_out");
     testsupport::ProgramOptions o;
     o.outputs = out.Path();
-    o.env = {std::string("LD_PRELOAD=") + PANELCFG_NO_GBK_CONVERTER,
-             "ASAN_OPTIONS=verify_asan_link_order=0"};
+    o.env = {std::string("LD_PRELOAD=") + PANELCFG_NO_GBK_CONVERTER};
     const testsupport::Finished f = testsupport::RunToEnd(
         {PANELCFG_CLI, "--dir", site.Path().string(), "defaults", "--yes"}, o);
     EXPECT_EQ(f.exitCode, 1);
