@@ -188,7 +188,10 @@ bool WriteElement(ConfigImage& image, const char* name, uint32_t row, uint32_t c
 bool ApplyEdit(ConfigImage& image, const ImageView& current, const ZoneEdit& e) {
     const auto col = static_cast<uint32_t>(e.device * kZonesPerDevice + e.zone);
     const std::vector<uint8_t> name = current.Element("ZONE-NAME", 0, col);
-    if (!name.empty() && DecodeTextField(name) != e.nameGbk &&
+    // Compared as the export shows it: a name whose bytes are not all GBK reads with '?'
+    // there, and the same table read back keeps those bytes rather than store the '?'.
+    if (!name.empty() &&
+        DescribeZone(current, e.device, e.zone).name != platform::GbkToUtf8(e.nameGbk) &&
         !WriteElement(image, "ZONE-NAME", 0, col,
                       EncodeTextField(e.nameGbk, name.size(), name.size() - 1))) {
         return false;

@@ -205,6 +205,22 @@ TEST_F(ZoneImportTest, AGbkCellThatDoesNotDecodeIsRefusedAtItsLineAndColumn) {
     }
 }
 
+// A name whose bytes are not all GBK exports with '?' for them; reading the export back
+// keeps the bytes the image has, never the '?' it showed.
+TEST_F(ZoneImportTest, ANameWithBytesThatAreNoGbkSurvivesExportAndImport) {
+    ParamItem item;
+    ASSERT_TRUE(LookupParam("ZONE-NAME", item));
+    Bytes image = FactoryImage();
+    const Bytes name = {0xFF, 'A', 'B', 0x81, 0};
+    std::copy(name.begin(), name.end(), image.begin() + ElementOffset(item, 0, ZoneCol(5, 0)));
+    testsupport::WriteBytes(kImageFileName, image);
+    const std::string csv = ExportCsv(ImageView(image));
+    ASSERT_NE(csv.find("\n005,1,?AB?,"), std::string::npos);
+    const ImportResult result = Import(csv);
+    ASSERT_TRUE(result.imported) << result.message;
+    EXPECT_EQ(Image(), image);
+}
+
 // A message quotes the start of a bad cell, however long the cell is.
 TEST_F(ZoneImportTest, AHugeCellIsNamedByItsStartOnly) {
     std::string name;
