@@ -5,10 +5,15 @@
 #include "documents/diff.h"
 #include "documents/handover_html.h"
 #include "link/trace_transport.h"
+#include "model/text_rules.h"
 
 namespace app {
 
 void ExportHandover(platform::Dialog& window) {
+    if (!model::TextCodecAvailable()) {
+        window.MessageBox(model::kTextCodecMissingMessage);
+        return;
+    }
     const std::string site = CurrentSite();
     const std::string path = window.ChooseSaveFile(kHandoverSaveTitle, site,
                                                    documents::kHandoverFileName, kHandoverPattern);

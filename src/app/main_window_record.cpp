@@ -13,6 +13,7 @@
 #include "app/record_controls.h"
 #include "app/site.h"
 #include "documents/zone_table.h"
+#include "model/text_rules.h"
 #include "platform/system/process.h"
 
 namespace app {
@@ -88,11 +89,20 @@ void MainWindow::OnResume() {
 }
 
 void MainWindow::OnCompare() {
+    // The compare, the report and the handover show the names, which the image holds in GBK.
+    if (!model::TextCodecAvailable()) {
+        MessageBox(model::kTextCodecMissingMessage);
+        return;
+    }
     CompareDialog compare(Records().Keeper().imagePath, Records().RecordPath(), CurrentSite());
     compare.DoModal();
 }
 
 void MainWindow::OnExportReport() {
+    if (!model::TextCodecAvailable()) {
+        MessageBox(model::kTextCodecMissingMessage);
+        return;
+    }
     const std::string path = ChooseSaveFile(kReportTitle, CurrentSite(),
                                             DatedReportFileName(TodayText()), kReportPattern);
     if (path.empty()) return;

@@ -4,6 +4,7 @@
 #include "app/version.h"
 #include "documents/report.h"
 #include "model/config_image.h"
+#include "platform/system/direct_file.h"
 
 using namespace model;
 using namespace panel_link;
@@ -68,7 +69,14 @@ std::string RecordActions::SetTracePath(const std::string& path) {
     trace_.Close();
     tracePath_.clear();
     if (path.empty()) return "";
-    if (!trace_.Open(path)) return "通讯记录文件无法写入: " + path;
+    if (!trace_.Open(path)) {
+        // Another run's trace (a second batch over the same sites): not a fault of the disk.
+        platform::DirectFile probe;
+        if (!probe.Open(path, platform::DirectFile::Mode::Update) && probe.InUse()) {
+            return "通讯记录文件正被其他程序使用: " + path;
+        }
+        return "通讯记录文件无法写入: " + path;
+    }
     tracePath_ = path;
     return "";
 }

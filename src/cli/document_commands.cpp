@@ -8,7 +8,10 @@
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
+#include "model/text_rules.h"
 #include "platform/system/console.h"
+#include "platform/system/folders.h"
 #include "platform/system/path.h"
 #include "platform/system/process.h"
 
@@ -34,14 +37,27 @@ std::string SideRefusal(SideProblem problem, const std::string& path) {
     return "cannot read an image at '" + path + "'";
 }
 
+// Whether the image at path is there but held by another program, as the image's own
+// open finds it: what a command says instead of "cannot read" when that is why.
+bool ImageHeld(const std::string& path) {
+    ConfigImage probe;
+    return !probe.OpenRead(path) && probe.LastOpenError() == platform::BinaryFile::OpenError::InUse;
+}
+
 }  // namespace
 
 int RunDiff(const std::string& before, const std::string& after) {
+    // Both sides' names and texts are compared as the installer reads them, in UTF-8.
+    if (!TextCodecAvailable()) return Fail(kTextCodecMissingMessage);
     const SideRead a = ReadDiffSide(before);
     const SideRead b = ReadDiffSide(after);
     for (const auto* path : {&before, &after}) {
         const SideRead& side = path == &before ? a : b;
         if (!side.side) {
+            for (const std::string& image :
+                 {*path, platform::folders::Join(*path, kImageFileName)}) {
+                if (ImageHeld(image)) return Fail(ImageStatusMessage(ImageStatus::InUse));
+            }
             console::Print(console::Stream::Err, "%s: diff: %s\n", kProgram,
                            SideRefusal(side.problem, platform::SystemPath(*path).Shown()).c_str());
             return kExitUsage;
@@ -53,8 +69,13 @@ int RunDiff(const std::string& before, const std::string& after) {
 }
 
 int RunExport(Format format, bool showPasswords, const std::optional<std::string>& output) {
+    // Every format shows the names, which the image holds in GBK.
+    if (!TextCodecAvailable()) return Fail(kTextCodecMissingMessage);
     const auto bytes = ReadImageOrSite(".");
-    if (!bytes) return Fail(std::string("cannot read ") + kImageFileName);
+    if (!bytes) {
+        if (ImageHeld(kImageFileName)) return Fail(ImageStatusMessage(ImageStatus::InUse));
+        return Fail(std::string("cannot read ") + kImageFileName);
+    }
     const ImageView image(*bytes);
     const std::string site = platform::process::CurrentDirectory();
     std::string out;

@@ -3,9 +3,13 @@
 #include <cstdio>
 
 #include "app/record_actions.h"
+#include "download/panel_record.h"
 #include "link/panel_name.h"
 #include "link/serial_port.h"
+#include "model/config_image.h"
+#include "model/factory_defaults.h"
 #include "model/text_rules.h"
+#include "platform/system/direct_file.h"
 
 namespace cli {
 
@@ -18,12 +22,28 @@ std::string PanelOfOptions(const Options& o) {
     return panel_link::UdpPanelName(*o.deviceIp, model::ParsePortText(*o.destinationPort));
 }
 
+namespace {
+
+// A write that runs in the site holds its record for the whole run: a record that cannot
+// be changed then is no fault of the disk, and is said so.
+bool SiteHeld() {
+    platform::DirectFile record;
+    return !record.Open(download::PanelRecord::PathBeside(model::kImageFileName),
+                        platform::DirectFile::Mode::Update) &&
+           record.InUse();
+}
+
+}  // namespace
+
 int RunForgetPanel(const Options& o) {
     const app::RecordActions records;
     std::string panel = PanelOfOptions(o);
     if (panel.empty()) panel = records.SitePanelName();
     if (panel.empty()) return Fail(app::kNoRecordMessage);
     const download::ForgetResult result = records.ForgetPanel(panel);
+    if (result == download::ForgetResult::Failed && SiteHeld()) {
+        return Fail(model::ImageStatusMessage(model::ImageStatus::InUse));
+    }
     const std::string said = app::ForgetPanelMessage(panel, result);
     if (result != download::ForgetResult::Forgotten) return Fail(said);
     std::printf("%s\n", said.c_str());

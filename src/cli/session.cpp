@@ -41,7 +41,9 @@ void Session::Open() {
     // site's is said, not asked.
     window_.AskBeforeAnotherPanel(false);
     window_.AttachView(&reporter_);
+    const size_t before = backend_.Messages().size();
     window_.Create();
+    startupMessages_ = backend_.Messages().size() - before;
 }
 
 int Session::Write(const Options& o) {
@@ -159,6 +161,9 @@ int Session::RunJob(const Options& o, const std::function<bool()>& start) {
 }
 
 int Session::Defaults() {
+    // Another program held the image at start-up (two resets at once, say): what it leaves
+    // is that program's, and this reset did nothing it could call done.
+    if (startupMessages_ != 0) return kExitFailed;
     backend_.ExpectModal(DefaultsQuestion::kDialogId,
                          [](platform::Dialog& confirm) { confirm.UserClick(platform::IDOK); });
     const size_t before = backend_.Messages().size();

@@ -24,7 +24,8 @@ class Session {
     ~Session();
 
     // Start-up's own message, if any (the image could not be made), is printed; the
-    // window opens all the same, as the boot and voice jobs do not need the image.
+    // window opens all the same, as the boot and voice jobs do not need the image. The
+    // defaults do, and fail after such a message without resetting anything.
     void Open();
 
     // Each returns the exit status.
@@ -42,6 +43,9 @@ class Session {
     int RunJob(const Options& o, const std::function<bool()>& start);
 
     platform::HeadlessBackend backend_;
+    // Messages start-up printed: an image it could not use (held by another program, say)
+    // is no image for the defaults to reset.
+    size_t startupMessages_ = 0;
     app::MainWindow window_;
     ProgressReporter reporter_;
 };

@@ -5,6 +5,7 @@
 #include "documents/diff.h"
 #include "documents/utf8.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
 #include "model/param_labels.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
@@ -53,18 +54,21 @@ std::string ErrorLine(int line, const Problem& p) {
     return where + "：" + p.text;
 }
 
-std::string Quoted(const std::string& text) { return "“" + text + "”"; }
+// A cell named in a message by its start only: a table may hold a megabyte in one cell.
+std::string Quoted(const std::string& text) { return "“" + Excerpt(text) + "”"; }
 
 struct Record {
     int line = 0;
     std::vector<std::string> fields;
+    // The columns whose bytes are no GBK text, in a table that is not UTF-8.
+    std::vector<size_t> undecodable;
 };
 
 // Quoted fields may hold commas, doubled quotes and line ends; a record's line is the one
 // it starts on.
 std::vector<Record> ParseCsv(std::string_view text) {
     std::vector<Record> records;
-    Record current{1, {""}};
+    Record current{1, {""}, {}};
     int line = 1;
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -86,7 +90,7 @@ std::vector<Record> ParseCsv(std::string_view text) {
         } else if (c == '\n' || c == '\r') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             records.push_back(std::move(current));
-            current = Record{++line, {""}};
+            current = Record{++line, {""}, {}};
         } else {
             current.fields.back() += c;
         }
@@ -184,7 +188,10 @@ bool WriteElement(ConfigImage& image, const char* name, uint32_t row, uint32_t c
 bool ApplyEdit(ConfigImage& image, const ImageView& current, const ZoneEdit& e) {
     const auto col = static_cast<uint32_t>(e.device * kZonesPerDevice + e.zone);
     const std::vector<uint8_t> name = current.Element("ZONE-NAME", 0, col);
-    if (!name.empty() && DecodeTextField(name) != e.nameGbk &&
+    // Compared as the export shows it: a name whose bytes are not all GBK reads with '?'
+    // there, and the same table read back keeps those bytes rather than store the '?'.
+    if (!name.empty() &&
+        DescribeZone(current, e.device, e.zone).name != platform::GbkToUtf8(e.nameGbk) &&
         !WriteElement(image, "ZONE-NAME", 0, col,
                       EncodeTextField(e.nameGbk, name.size(), name.size() - 1))) {
         return false;
@@ -250,9 +257,35 @@ std::string ZoneTableText(std::string_view fileBytes) {
     return platform::GbkToUtf8(fileBytes);
 }
 
+namespace {
+
+// The records of the file, their cells in UTF-8. A table that is not UTF-8 is GBK, and is
+// split into cells before it is decoded: no byte of a GBK character is a comma, a quote or
+// a line end, so the cells are the same either way, and a cell whose bytes do not decode
+// is known by its line and column instead of being read as '?' and stored.
+std::vector<Record> TableRecords(std::string_view fileBytes) {
+    std::string_view text = fileBytes;
+    if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+    if (IsValidUtf8(text)) return ParseCsv(text);
+    std::vector<Record> records = ParseCsv(fileBytes);
+    for (Record& r : records) {
+        for (size_t c = 0; c < r.fields.size(); ++c) {
+            if (std::optional<std::string> utf8 = platform::GbkToUtf8Exact(r.fields[c])) {
+                r.fields[c] = std::move(*utf8);
+            } else {
+                r.fields[c].clear();
+                r.undecodable.push_back(c);
+            }
+        }
+    }
+    return records;
+}
+
+}  // namespace
+
 ZoneTable ParseZoneTable(std::string_view fileBytes) {
     ZoneTable table;
-    const std::vector<Record> records = ParseCsv(ZoneTableText(fileBytes));
+    const std::vector<Record> records = TableRecords(fileBytes);
     std::string header;
     if (!records.empty()) {
         for (const std::string& f : records[0].fields) header += (header.empty() ? "" : ",") + f;
@@ -267,7 +300,12 @@ ZoneTable ParseZoneTable(std::string_view fileBytes) {
         if (IsBlankRecord(r)) continue;
         std::vector<Problem> problems;
         ZoneEdit edit;
-        if (r.fields.size() != kColumns) {
+        if (!r.undecodable.empty()) {
+            // What such a cell says cannot be known, so the rest of the row is not judged.
+            for (size_t c : r.undecodable) {
+                problems.push_back({c, "含有不是 GBK 编码的字节，无法识别"});
+            }
+        } else if (r.fields.size() != kColumns) {
             problems.push_back({std::nullopt, "有 " + std::to_string(r.fields.size()) +
                                                   " 列，应为 " + std::to_string(kColumns) + " 列"});
         } else {
@@ -300,10 +338,22 @@ bool ApplyZoneTable(ConfigImage& image, const ImageView& current,
 
 ImportResult ImportZoneFile(const std::string& path, const std::string& imagePath) {
     ImportResult result;
+    // Every name of the table becomes GBK: without the converter each would be '?'.
+    if (!TextCodecAvailable()) {
+        result.message = kTextCodecMissingMessage;
+        return result;
+    }
+    const std::string shown = platform::SystemPath(path).Shown();
+    const std::optional<unsigned long long> size = platform::folders::FileSize(path);
+    if (size && *size > kMaxZoneTableBytes) {
+        result.message = "防区表文件过大（超过 " + std::to_string(kMaxZoneTableBytes >> 20) +
+                         " MiB），不是防区表: " + shown;
+        return result;
+    }
     const std::optional<std::string> bytes =
         platform::folders::ReadSmallFile(path, kMaxZoneTableBytes);
     if (!bytes) {
-        result.message = "无法读取防区表: " + platform::SystemPath(path).Shown();
+        result.message = "无法读取防区表: " + shown;
         return result;
     }
     const ZoneTable table = ParseZoneTable(*bytes);
@@ -315,7 +365,13 @@ ImportResult ImportZoneFile(const std::string& path, const std::string& imagePat
     const auto current = ReadImageOrSite(imagePath);
     ConfigImage image;
     if (!current || !image.OpenWrite(imagePath)) {
-        result.message = "无法打开配置文件: " + imagePath;
+        // Another program's hold is said as such: "cannot open" sends one looking for a fault.
+        ConfigImage probe;
+        const bool held = image.LastOpenError() == platform::BinaryFile::OpenError::InUse ||
+                          (!probe.OpenRead(imagePath) &&
+                           probe.LastOpenError() == platform::BinaryFile::OpenError::InUse);
+        result.message =
+            held ? ImageStatusMessage(ImageStatus::InUse) : "无法打开配置文件: " + imagePath;
         return result;
     }
     const bool written = ApplyZoneTable(image, ImageView(*current), table.edits);

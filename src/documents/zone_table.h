@@ -48,7 +48,8 @@ std::string ZoneTableText(std::string_view fileBytes);
 ZoneTable ParseZoneTable(std::string_view fileBytes);
 // Writes the edits into image (open for writing) through element writes with the zone
 // editor's encodings; current is what the image holds. A name the image already shows
-// keeps its bytes, so bytes behind a name's end survive a round trip. False when a write
+// (as the export shows it) keeps its bytes, so bytes behind a name's end, and bytes that
+// are no GBK, survive a round trip. False when a write
 // failed.
 bool ApplyZoneTable(model::ConfigImage& image, const ImageView& current,
                     const std::vector<ZoneEdit>& edits);

@@ -306,9 +306,10 @@ void DeviceZoneEditor::LoadDevice(bool rereadAttrAndCount) {
     if (!device) return;
     // After a failed load the attribute and count lists hold nothing of this device.
     const bool reread = rereadAttrAndCount || !state_.Loaded() || state_.Key() != *device;
-    ImageStatus status = ImageStatus::OpenFailed;
+    // The names are GBK: without the converter they would show, and be saved, as '?'.
+    ImageStatus status = TextCodecAvailable() ? ImageStatus::OpenFailed : ImageStatus::CodecMissing;
     ConfigImage image;
-    if (image.OpenRead()) {
+    if (status != ImageStatus::CodecMissing && image.OpenRead()) {
         const bool done = LoadFrom(image, *device, reread);
         const bool closed = image.Close();
         status = done && closed ? ImageStatus::Ok : ImageStatus::IoFailed;

@@ -258,6 +258,13 @@ void FailLoad(platform::Dialog& dlg, std::span<const Field> fields, LoadState& s
 }  // namespace
 
 void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState& state, int key) {
+    // Text fields show GBK names: without the converter they would show '?' and save it.
+    const bool text = std::any_of(fields.begin(), fields.end(),
+                                  [](const Field& f) { return f.kind == FieldKind::Text; });
+    if (text && !TextCodecAvailable()) {
+        FailLoad(dlg, fields, state, ImageStatus::CodecMissing);
+        return;
+    }
     ConfigImage image;
     if (!image.OpenRead()) {
         FailLoad(dlg, fields, state, ImageStatus::OpenFailed);

@@ -21,8 +21,10 @@ std::string OpenFailureMessage(const platform::SerialOpenFailure& failure) {
             text += "\n" + device + " 正被";
             if (!failure.holder->command.empty()) text += " " + failure.holder->command;
             return text + "（进程 " + std::to_string(failure.holder->pid) + "）占用";
-        case SerialOpenError::None:
         case SerialOpenError::Unusable:
+            return std::string(SerialTransport::kNotSerialMessage) + "\n" + device +
+                   " 不是串口设备，或不接受串口的设置";
+        case SerialOpenError::None:
             break;
     }
     return text;

@@ -19,7 +19,8 @@ class SerialPort;
 
 // SerialTransport::kOpenFailedMessage on its first line, then what the failure says of the device:
 // that it is missing, that this user may not open it (and the fix), or which program holds it. Only
-// the first line when nothing more is known.
+// the first line when nothing more is known. A device that is no serial port has
+// kNotSerialMessage on its first line instead, and says so below it.
 std::string OpenFailureMessage(const platform::SerialOpenFailure& failure);
 
 class SerialTransport : public Transport {
@@ -30,6 +31,10 @@ class SerialTransport : public Transport {
     static constexpr int kDrainLimit = 200;
     static constexpr const char* kOpenFailedMessage =
         "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序";
+    // A device that opened but is no serial port (a file, /dev/null) or refused its
+    // settings: neither held nor missing, so the port message would send the installer
+    // looking for the wrong fault.
+    static constexpr const char* kNotSerialMessage = "串口无法使用！";
 
     explicit SerialTransport(SerialPort& port) : port_(port) {}
 

@@ -9,12 +9,14 @@ namespace model {
 bool ConfigImage::Open(Mode mode, const std::string& path) {
     if (IsOpen()) file_.Close();
     failed_ = false;
+    writing_ = mode != Mode::Read;
     return file_.Open(path, mode);
 }
 
 bool ConfigImage::OpenNewBeside(const std::string& path) {
     if (IsOpen()) file_.Close();
     failed_ = false;
+    writing_ = true;
     return file_.OpenTemporaryBeside(path);
 }
 
@@ -24,6 +26,7 @@ bool ConfigImage::Sync() {
 }
 
 bool ConfigImage::Close() {
+    if (IsOpen() && writing_) Sync();
     if (IsOpen() && !file_.Close()) failed_ = true;
     return !failed_;
 }

@@ -34,7 +34,9 @@ class ConfigImage {
     bool IsOpen() const { return file_.IsOpen(); }
     const std::string& Path() const { return file_.Path(); }
     platform::BinaryFile::OpenError LastOpenError() const { return file_.LastOpenError(); }
-    // False when a read or write failed since the open (or the close itself failed).
+    // False when a read or write failed since the open (or the close itself failed). A file
+    // opened for writing is put on the disk first (Sync), so that whoever reports a save,
+    // an import or a reset as done reports it of bytes a power cut cannot take back.
     bool Close();
     // Puts everything written on the disk. False when it, or any read or write since the
     // open, failed.
@@ -55,6 +57,7 @@ class ConfigImage {
 
   private:
     platform::BinaryFile file_;
+    bool writing_ = false;
     bool failed_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system/direct_file.h"
 #include "platform/system/gbk.h"
 
 namespace model {
@@ -21,6 +22,8 @@ const char* ImageStatusMessage(ImageStatus status) {
             return "读写文件失败!";
         case ImageStatus::InUse:
             return "配置文件正被其他程序使用!";
+        case ImageStatus::CodecMissing:
+            return kTextCodecMissingMessage;
     }
     return "";
 }
@@ -193,11 +196,36 @@ ImageStatus UseExisting(const std::string& path) {
 }  // namespace
 
 ImageStatus WriteFactoryDefaults(const std::string& path) {
+    if (!TextCodecAvailable()) return ImageStatus::CodecMissing;
+    ConfigImage old;
+    if (!old.OpenRead(path)) return OpenFailure(old, ImageStatus::OpenFailed);
+    std::vector<uint8_t> bytes(static_cast<size_t>(old.Length()));
+    if (!old.ReadAt(0, bytes.data(), bytes.size())) return ImageStatus::IoFailed;
+
+    // The old image is only read: whatever happens to the new one (a full disk, a cut), the
+    // name keeps naming the old image until the new one is whole on the disk.
     ConfigImage image;
-    if (!image.OpenWrite(path)) return OpenFailure(image, ImageStatus::OpenFailed);
+    if (!image.OpenNewBeside(path)) return ImageStatus::IoFailed;
+    const std::string temporary = image.Path();
+    image.WriteAt(0, bytes.data(), bytes.size());
     DefaultsWriter writer(image);
     WriteAllDefaults(writer);
-    return image.Close() ? ImageStatus::Ok : ImageStatus::IoFailed;
+    const bool onDisk = image.Sync();
+    if (!image.Close() || !onDisk) {
+        platform::RemoveFile(temporary);
+        return ImageStatus::IoFailed;
+    }
+    // Where the system lets a held file be replaced, the old image is replaced while held,
+    // so that no other program writes into it in between and loses its writes to the
+    // rename; where it does not (a file held on Windows), it is replaced right after.
+    bool replaced = platform::RenameFile(temporary, path);
+    old.Close();
+    if (!replaced) replaced = platform::RenameFile(temporary, path);
+    if (!replaced) {
+        platform::RemoveFile(temporary);
+        return ImageStatus::IoFailed;
+    }
+    return ImageStatus::Ok;
 }
 
 ImageStatus CreateImageIfMissing(const std::string& path) {
@@ -212,6 +240,7 @@ ImageStatus CreateImageIfMissing(const std::string& path) {
         return OpenFailure(image, ImageStatus::CreateFailed);
     }
 
+    if (!TextCodecAvailable()) return ImageStatus::CodecMissing;
     // Built whole under a name of its own, the image appears under path in one step: no
     // program ever opens it half written or half filled, and of two programs making it at
     // the same moment one publishes its image and the other uses that one.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/config_image.h"
+#include "model/text_rules.h"
 
 namespace model {
 
@@ -15,13 +16,19 @@ enum class ImageStatus {
     IoFailed,      // a read or write failed after the open: "读写文件失败!"
     InUse,         // the image is there but another object or program holds it:
                    // "配置文件正被其他程序使用!"
+    CodecMissing,  // the names cannot be converted to GBK: kTextCodecMissingMessage
 };
 
 // The message a caller shows for a status (empty for Ok).
 const char* ImageStatusMessage(ImageStatus status);
 
-// Writes every factory value into the existing image (write-in-place open): OpenFailed
-// when it is missing or cannot be opened, InUse when another holder has it.
+// Puts every factory value into the existing image, all or nothing: the new image is the
+// old one's bytes with the factory values over them, written into a file of its own beside
+// path, put on the disk and renamed over the old one (whose mode it takes), while the old
+// one is held. Any failure leaves the old image exactly as it was and no other file:
+// OpenFailed when it is missing or cannot be opened, InUse when another holder has it,
+// IoFailed when it cannot be read or the new one cannot be written, CodecMissing (before
+// anything is opened) when the names cannot be converted.
 ImageStatus WriteFactoryDefaults(const std::string& path = kImageFileName);
 
 // Leaves a readable image untouched; otherwise creates it: 32768 bytes of 0xFF with the
@@ -30,6 +37,7 @@ ImageStatus WriteFactoryDefaults(const std::string& path = kImageFileName);
 // no image (and no other file) behind: IoFailed. When another program publishes its image
 // first, that one is kept and used as an existing one. An existing file is never emptied:
 // InUse when another holder has it, CreateFailed when it cannot be read for another reason.
+// CodecMissing when a missing image would have to be made without the converter.
 ImageStatus CreateImageIfMissing(const std::string& path = kImageFileName);
 
 }  // namespace model

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/system/gbk.h"
+
 namespace model {
 
 std::optional<uint32_t> ParseDecimalDigits(std::string_view text) {
@@ -77,11 +79,24 @@ std::string DecodeTextField(std::span<const uint8_t> field) {
     return std::string(field.begin(), end);
 }
 
+bool TextCodecAvailable() { return platform::GbkAvailable(); }
+
 std::vector<uint8_t> EncodeTextField(std::string_view text, size_t width, size_t maxText) {
     std::vector<uint8_t> field(width, 0);
     const size_t n = std::min({text.size(), maxText, width});
     std::copy_n(text.begin(), n, field.begin());
     return field;
+}
+
+std::string Excerpt(std::string_view utf8, size_t maxChars) {
+    size_t end = 0;
+    for (size_t chars = 0; end < utf8.size() && chars < maxChars; ++chars) {
+        // A character goes on over its continuation bytes; malformed bytes count one each.
+        ++end;
+        while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+    }
+    if (end >= utf8.size()) return std::string(utf8);
+    return std::string(utf8.substr(0, end)) + "…";
 }
 
 }  // namespace model

@@ -48,6 +48,14 @@ std::string FormatIpv4(std::span<const uint8_t, 4> octets);
 std::string FormatIpv4Padded(std::span<const uint8_t, 4> octets);
 
 // --- text fields of the image -----------------------------------------------------------
+// Names and numbers of the image are GBK, everything the tool shows and reads is UTF-8:
+// without the system's converter no name can be read, written or compared, and a command
+// that would convert one refuses with this sentence before it writes anything, rather than
+// store or show '?' for every character.
+inline constexpr const char* kTextCodecMissingMessage =
+    "系统缺少 GBK 编码转换组件，无法读写中文名称!";
+bool TextCodecAvailable();
+
 // Text fields (digit text 6, phone number 15, name 16) hold GBK bytes and end at the
 // first NUL or the field.
 std::string DecodeTextField(std::span<const uint8_t> field);
@@ -55,5 +63,12 @@ std::string DecodeTextField(std::span<const uint8_t> field);
 // a NUL (zeros fill the rest); a text of exactly width bytes has none. Names pass
 // maxText = 15 and their text through CutGbk first, so no half character is left.
 std::vector<uint8_t> EncodeTextField(std::string_view text, size_t width, size_t maxText);
+
+// --- values quoted in messages ----------------------------------------------------------
+// A message names the value it refuses by its start only: a cell, an option or a line may
+// be any length, and a megabyte echoed back helps nobody. Whole UTF-8 characters, at most
+// kExcerptChars of them, with "…" when some were left off.
+inline constexpr size_t kExcerptChars = 32;
+std::string Excerpt(std::string_view utf8, size_t maxChars = kExcerptChars);
 
 }  // namespace model

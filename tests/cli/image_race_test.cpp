@@ -225,6 +225,9 @@ class ImageRaceTest : public ::testing::TestWithParam<Row> {
     if (role == Role::Defaults && e.exitCode == 1 && e.err.find(kInUse) == std::string::npos) {
         return failure() << " (a reset may fail only because the image is in use)";
     }
+    if (role == Role::Defaults && e.exitCode == 0 && e.err.find(kInUse) != std::string::npos) {
+        return failure() << " (a reset that found the image in use is no success)";
+    }
     if (role != Role::Defaults && e.exitCode == 0) return failure() << " (nothing answers)";
     return ::testing::AssertionSuccess();
 }

@@ -367,6 +367,12 @@ TEST_F(CliTest, StartFailuresExitOneWithTheirBox) {
                   "串口设备不存在: /nonexistent/ttyUSB0\n");
     }
     {
+        // A device that opens but is no serial port is neither held nor missing.
+        const Outcome o = RunCli({"write", "--all", "--port", "/dev/null"});
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.err, "串口无法使用！\n/dev/null 不是串口设备，或不接受串口的设置\n");
+    }
+    {
         // The source port held by another socket: the start's own box, and no job pressed.
         const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in at{};

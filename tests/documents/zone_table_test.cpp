@@ -15,6 +15,9 @@
 #include "documents/param_text.h"
 #include "documents/report.h"
 #include "documents/utf8.h"
+#include "model/config_image.h"
+#include "model/factory_defaults.h"
+#include "model/text_rules.h"
 #include "platform/system/gbk.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -170,6 +173,83 @@ TEST_F(ZoneImportTest, Utf8WithOrWithoutTheMarkAndGbkReadAlike) {
         EXPECT_EQ(DiffLines(FactoryImage(), Image()),
                   std::vector<std::string>{"设备 005 防区 1 名称:  005设备防区1 → 前门"});
     }
+}
+
+// A GBK table (not UTF-8) with bytes that are no GBK character: refused at the cell that
+// holds them, never read as '?' and stored. A lead byte with a comma behind it is half a
+// character at the end of its cell.
+TEST_F(ZoneImportTest, AGbkCellThatDoesNotDecodeIsRefusedAtItsLineAndColumn) {
+    const std::string good = platform::Utf8ToGbk("001,1,好的,立即,,,,,,,,,\n");
+    const struct {
+        const char* what;
+        std::string row;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"a byte no GBK character has",
+         "002,1,\xFF" + platform::Utf8ToGbk("门") + ",立即,,,,,,,,,",
+         {"第 3 行第 3 列（name）：含有不是 GBK 编码的字节，无法识别"}},
+        {"half a character before the comma",
+         "002,1,ab\x81,立即,,,,,,,,,",
+         {"第 3 行第 3 列（name）：含有不是 GBK 编码的字节，无法识别"}},
+        {"two cells",
+         "002,1,\xFF,\xFF,,,,,,,,,",
+         {"第 3 行第 3 列（name）：含有不是 GBK 编码的字节，无法识别",
+          "第 3 行第 4 列（type）：含有不是 GBK 编码的字节，无法识别"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportResult result = Import(kHeader + good + c.row + "\n");
+        EXPECT_FALSE(result.imported);
+        EXPECT_EQ(result.errors, c.errors);
+        EXPECT_EQ(Image(), FactoryImage());
+    }
+}
+
+// A name whose bytes are not all GBK exports with '?' for them; reading the export back
+// keeps the bytes the image has, never the '?' it showed.
+TEST_F(ZoneImportTest, ANameWithBytesThatAreNoGbkSurvivesExportAndImport) {
+    ParamItem item;
+    ASSERT_TRUE(LookupParam("ZONE-NAME", item));
+    Bytes image = FactoryImage();
+    const Bytes name = {0xFF, 'A', 'B', 0x81, 0};
+    std::copy(name.begin(), name.end(), image.begin() + ElementOffset(item, 0, ZoneCol(5, 0)));
+    testsupport::WriteBytes(kImageFileName, image);
+    const std::string csv = ExportCsv(ImageView(image));
+    ASSERT_NE(csv.find("\n005,1,?AB?,"), std::string::npos);
+    const ImportResult result = Import(csv);
+    ASSERT_TRUE(result.imported) << result.message;
+    EXPECT_EQ(Image(), image);
+}
+
+// A message quotes the start of a bad cell, however long the cell is.
+TEST_F(ZoneImportTest, AHugeCellIsNamedByItsStartOnly) {
+    std::string name;
+    for (int i = 0; i < 350000; ++i) name += "门";  // a megabyte of UTF-8
+    const ImportResult result = Import(kHeader + "002,1," + name + ",立即,,,,,,,,,\n");
+    EXPECT_FALSE(result.imported);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0], "第 2 行第 3 列（name）：名称“" + model::Excerpt(name) + "”有 " +
+                                    std::to_string(2 * 350000) + " 字节（GBK），最多 15 字节");
+    EXPECT_LT(result.errors[0].size(), 200u);
+}
+
+TEST_F(ZoneImportTest, AFileTooLargeToBeAZoneTableIsCalledSo) {
+    std::string huge = kHeader;
+    huge.resize((16u << 20) + 1, ' ');
+    const ImportResult result = Import(huge);
+    EXPECT_FALSE(result.imported);
+    EXPECT_EQ(result.message, "防区表文件过大（超过 16 MiB），不是防区表: zones.csv");
+    EXPECT_EQ(Image(), FactoryImage());
+}
+
+TEST_F(ZoneImportTest, AnImageAnotherHolderHasIsCalledInUse) {
+    model::ConfigImage holder;
+    ASSERT_TRUE(holder.OpenRead(kImageFileName));
+    const ImportResult result = Import(kHeader + "003,2,后门,火警,,,,,,,,,\n");
+    holder.Close();
+    EXPECT_FALSE(result.imported);
+    EXPECT_EQ(result.message, model::ImageStatusMessage(model::ImageStatus::InUse));
+    EXPECT_EQ(Image(), FactoryImage());
 }
 
 struct BadRow {

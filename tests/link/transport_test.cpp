@@ -225,7 +225,6 @@ TEST(SerialOpenFailureMessage, SaysWhatIsKnownBelowThePortMessage) {
          {E::Busy, "/dev/ttyS0", platform::SerialHolder{812, ""}},
          "/dev/ttyS0 正被（进程 812）占用"},
         {"held, holder unknown", {E::Busy, "/dev/ttyS0", std::nullopt}, nullptr},
-        {"unusable", {E::Unusable, "/dev/ttyS0", std::nullopt}, nullptr},
         {"no device named", {E::Missing, "", std::nullopt}, nullptr},
     };
     for (const MessageCase& c : cases) {
@@ -233,6 +232,13 @@ TEST(SerialOpenFailureMessage, SaysWhatIsKnownBelowThePortMessage) {
         if (c.secondLine) expected += std::string("\n") + c.secondLine;
         EXPECT_EQ(OpenFailureMessage(c.failure), expected) << c.what;
     }
+}
+
+TEST(SerialOpenFailureMessage, ADeviceThatIsNoSerialPortIsNotCalledHeldOrMissing) {
+    const platform::SerialOpenFailure failure{platform::SerialOpenError::Unusable, "/dev/null",
+                                              std::nullopt};
+    EXPECT_EQ(OpenFailureMessage(failure), std::string(SerialTransport::kNotSerialMessage) +
+                                               "\n/dev/null 不是串口设备，或不接受串口的设置");
 }
 
 TEST_F(SerialTransportTest, FramesGoOutAsTheyAreAndCloseFreesThePort) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,52 @@ TEST_F(FactoryDefaultsTest, AWriteFailureAfterTheOpenIsReportedNotHidden) {
     EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
                   40000, [&] { return WriteFactoryDefaults(path_); }),
               static_cast<int>(ImageStatus::IoFailed));
+}
+
+TEST_F(FactoryDefaultsTest, AResetCutShortLeavesTheOldImageAsItWasAndNoOtherFile) {
+    // A file-size limit stops the new image as a full disk would: at once, in the old
+    // image's bytes, in the defaults above them, one byte short. Old images of every
+    // length: a short older one (the new image must grow beyond it), a whole one, a used one.
+    const Bytes images[] = {Bytes(5000, 0xEE), Bytes(kImageLength, 0xFF), Used()};
+    for (const Bytes& old : images) {
+        for (rlim_t limit : {rlim_t{0}, rlim_t{3000}, rlim_t{20000}, rlim_t{kImageLength - 1}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "old image " << old.size() << " bytes, limit " << limit);
+            Put(old);
+            EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
+                          limit, [&] { return WriteFactoryDefaults(path_); }),
+                      static_cast<int>(ImageStatus::IoFailed));
+            EXPECT_EQ(Get(), old);
+            EXPECT_EQ(Names(), std::vector<std::string>{kImageFileName});
+        }
+    }
+}
+
+TEST_F(FactoryDefaultsTest, AResetKeepsTheModeTheImageHad) {
+    Put(Used());
+    ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
+    ASSERT_EQ(WriteFactoryDefaults(path_), ImageStatus::Ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(ImageMatches(Get(), WithDefaults(Used())));
+}
+
+// The reset replaces the file: a program that still has the old one open reads it whole
+// and unchanged, never a mixture of the two.
+TEST_F(FactoryDefaultsTest, AResetIsANewFileNotAWriteIntoTheOldOne) {
+    const Bytes used = Used();
+    Put(used);
+    const int old = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(old, 0);
+    ASSERT_EQ(WriteFactoryDefaults(path_), ImageStatus::Ok);
+    Bytes seen(used.size() + 1);
+    const ssize_t n = ::pread(old, seen.data(), seen.size(), 0);
+    ::close(old);
+    seen.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    EXPECT_EQ(seen, used) << "the old file is untouched";
+    EXPECT_TRUE(ImageMatches(Get(), WithDefaults(used)));
+    EXPECT_EQ(Names(), std::vector<std::string>{kImageFileName});
 }
 
 TEST_F(FactoryDefaultsTest, ACreationCutShortLeavesNoImageAndNoOtherFile) {

@@ -180,6 +180,7 @@ TEST(ImageStatusMessage, GivesTheTextShownForEachStatus) {
     EXPECT_STREQ(ImageStatusMessage(ImageStatus::CreateFailed), "创建文件失败!");
     EXPECT_STREQ(ImageStatusMessage(ImageStatus::IoFailed), "读写文件失败!");
     EXPECT_STREQ(ImageStatusMessage(ImageStatus::InUse), "配置文件正被其他程序使用!");
+    EXPECT_STREQ(ImageStatusMessage(ImageStatus::CodecMissing), kTextCodecMissingMessage);
 }
 
 }  // namespace

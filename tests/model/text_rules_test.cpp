@@ -217,3 +217,30 @@ TEST(TextField, EncodeCutsToTheLimitAndEndsAShorterTextWithANul) {
 }
 
 }  // namespace
+
+TEST(Excerpt, KeepsWholeCharactersUpToTheLimitAndMarksWhatIsLeftOff) {
+    const std::string at(kExcerptChars, 'a');
+    const std::string chinese = [] {
+        std::string text;
+        for (size_t i = 0; i <= kExcerptChars; ++i) text += "门";
+        return text;
+    }();
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string excerpt;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"short", "前门", "前门"},
+        {"exactly the limit", at, at},
+        {"one over", at + "b", at + "…"},
+        {"a megabyte", std::string(1 << 20, 'x'), std::string(kExcerptChars, 'x') + "…"},
+        // Three bytes a character: the cut falls between characters, never inside one.
+        {"Chinese one over", chinese, chinese.substr(0, 3 * kExcerptChars) + "…"},
+        // A stray continuation byte counts as one character of its own.
+        {"malformed", std::string(1, '\x80') + at, std::string(1, '\x80') + at.substr(1) + "…"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Excerpt(c.text), c.excerpt) << c.what;
+    EXPECT_EQ(Excerpt("前门后门", 2), "前门…") << "the limit counts characters, not bytes";
+}

@@ -1,6 +1,7 @@
 #include "platform/system/gbk.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 namespace {
@@ -76,6 +77,28 @@ TEST(GbkCodec, BytesThatAreNotGbkBecomeQuestionMarksAndSpareWhatFollows) {
     for (const CodecCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8);
+    }
+}
+
+// The exact decoding gives the text only when no byte needed a '?': the same sequences
+// that become '?' above make it give nothing, and a text that itself holds '?' is text.
+TEST(GbkCodec, ExactDecodingRefusesWhatWouldBecomeAQuestionMark) {
+    ASSERT_TRUE(platform::GbkAvailable()) << "this system has its converter";
+    const struct {
+        const char* what;
+        std::string gbk;
+        std::optional<std::string> utf8;
+    } cases[] = {
+        {"empty", "", ""},
+        {"text", "\xD6\xD0\xCE\xC4?", "中文?"},
+        {"lead byte at the end", "a\x81", std::nullopt},
+        {"lead byte before a comma", "\x81,", std::nullopt},
+        {"byte 0xFF", "\xFFx", std::nullopt},
+        {"unassigned double-byte code", "\xAA\xA1x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::GbkToUtf8Exact(c.gbk), c.utf8);
     }
 }
 

@@ -66,13 +66,22 @@ int BinaryFile::CreateNewDescriptor(const std::string& path, bool& nameTaken) {
     return fd;
 }
 
-bool BinaryFile::HoldAndMeasure(int fd, const std::string&, Mode mode, uint64_t& length) {
+bool BinaryFile::HoldAndMeasure(int fd, const std::string& path, Mode mode, uint64_t& length) {
     struct stat st {};
     if (LockExclusive(fd) != 0 || ::fstat(fd, &st) != 0) {
         openError_ = OpenErrorOf(errno);
         return false;
     }
     if (!S_ISREG(st.st_mode)) return false;
+    // A holder may replace the file by a rename while it holds it (the factory reset does):
+    // a file opened before that and held only after it is no longer under its name, and
+    // whatever were written into it would be lost. It counts as held by that other holder.
+    struct stat named {};
+    if (::stat(Native(path).c_str(), &named) == 0 &&
+        (named.st_ino != st.st_ino || named.st_dev != st.st_dev)) {
+        openError_ = OpenError::InUse;
+        return false;
+    }
     if (mode == Mode::Create && st.st_size != 0) {
         if (::ftruncate(fd, 0) != 0) {
             openError_ = OpenErrorOf(errno);

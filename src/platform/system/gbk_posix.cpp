@@ -28,11 +28,13 @@ class Converter {
 
     // Converts input; at a sequence the target cannot take (or the source does not
     // form), writes '?' and goes on after the bytes badLength says to pass over.
+    // replaced, when given, counts the sequences that became '?'.
     template <typename BadLength>
-    std::string Convert(std::string_view input, BadLength badLength) {
+    std::string Convert(std::string_view input, BadLength badLength, size_t* replaced = nullptr) {
         std::string out;
         if (!Valid()) {
             out.assign(input.size(), '?');
+            if (replaced) *replaced = input.size();
             return out;
         }
         ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -50,6 +52,7 @@ class Converter {
             // EILSEQ or EINVAL (a sequence cut off by the end of the text).
             const size_t skip = std::min(inLeft, std::max<size_t>(1, badLength(in, inLeft)));
             out.push_back('?');
+            if (replaced) ++*replaced;
             in += skip;
             inLeft -= skip;
             ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -104,16 +107,29 @@ size_t BadGbkLength(const char* text, size_t left) {
     return 1;
 }
 
-}  // namespace
-
-std::string Utf8ToGbk(std::string_view utf8) {
+Converter& ToGbk() {
     thread_local Converter converter(kGbkCharset, kUtf8Charset);
-    return converter.Convert(utf8, BadUtf8Length);
+    return converter;
 }
 
-std::string GbkToUtf8(std::string_view gbk) {
+Converter& FromGbk() {
     thread_local Converter converter(kUtf8Charset, kGbkCharset);
-    return converter.Convert(gbk, BadGbkLength);
+    return converter;
+}
+
+}  // namespace
+
+bool GbkAvailable() { return ToGbk().Valid() && FromGbk().Valid(); }
+
+std::string Utf8ToGbk(std::string_view utf8) { return ToGbk().Convert(utf8, BadUtf8Length); }
+
+std::string GbkToUtf8(std::string_view gbk) { return FromGbk().Convert(gbk, BadGbkLength); }
+
+std::optional<std::string> GbkToUtf8Exact(std::string_view gbk) {
+    size_t replaced = 0;
+    std::string utf8 = FromGbk().Convert(gbk, BadGbkLength, &replaced);
+    if (replaced != 0) return std::nullopt;
+    return utf8;
 }
 
 }  // namespace platform

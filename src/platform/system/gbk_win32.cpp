@@ -123,7 +123,10 @@ std::string Utf8ToGbk(std::string_view utf8) {
     return out;
 }
 
-std::string GbkToUtf8(std::string_view gbk) {
+namespace {
+
+// replaced counts the sequences that became '?'.
+std::string DecodeGbk(std::string_view gbk, size_t& replaced) {
     std::string out;
     out.reserve(gbk.size() * 2 + 4);
     const auto* s = reinterpret_cast<const uint8_t*>(gbk.data());
@@ -143,15 +146,35 @@ std::string GbkToUtf8(std::string_view gbk) {
                 AppendUtf8(out, c);
             } else {
                 out.push_back('?');
+                ++replaced;
             }
             at += 2;
         } else {
             // One stray byte, so that a following ASCII character survives.
             out.push_back('?');
+            ++replaced;
             ++at;
         }
     }
     return out;
+}
+
+}  // namespace
+
+// Code page 936 is part of every Windows that has Chinese support at all; a system without
+// it converts nothing, as POSIX without its modules.
+bool GbkAvailable() { return ::IsValidCodePage(kGbkCodePage) != FALSE; }
+
+std::string GbkToUtf8(std::string_view gbk) {
+    size_t replaced = 0;
+    return DecodeGbk(gbk, replaced);
+}
+
+std::optional<std::string> GbkToUtf8Exact(std::string_view gbk) {
+    size_t replaced = 0;
+    std::string utf8 = DecodeGbk(gbk, replaced);
+    if (replaced != 0 || !GbkAvailable()) return std::nullopt;
+    return utf8;
 }
 
 }  // namespace platform
