@@ -65,7 +65,9 @@ class CodecMissingTest : public ::testing::TestWithParam<Case> {
     }
 
     testsupport::Finished Run(const std::vector<std::string>& args, bool converter) {
-        std::vector<std::string> argv = {PANELCFG_CLI, "--dir", site_.Path().string()};
+        // diff names both sides itself and takes no --dir.
+        std::vector<std::string> argv = {PANELCFG_CLI};
+        if (args.front() != "diff") argv.insert(argv.end(), {"--dir", site_.Path().string()});
         for (std::string a : args) {
             if (a.starts_with("SITE/")) a = site_ / a.substr(5);
             argv.push_back(a);

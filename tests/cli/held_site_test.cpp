@@ -84,7 +84,9 @@ TEST_P(HeldSiteTest, TheCommandSaysTheSiteIsInUseAndChangesNothing) {
     const auto before = SiteFiles();
     testsupport::ForkedHolder holder(HeldPath(c.held));
     ASSERT_TRUE(holder.Held());
-    std::vector<std::string> argv = {PANELCFG_CLI, "--dir", site_.Path().string()};
+    // diff names both sides itself and takes no --dir.
+    std::vector<std::string> argv = {PANELCFG_CLI};
+    if (c.args.front() != "diff") argv.insert(argv.end(), {"--dir", site_.Path().string()});
     for (std::string a : c.args) {
         if (a.starts_with("SITE/")) a = site_ / a.substr(5);
         argv.push_back(a);
