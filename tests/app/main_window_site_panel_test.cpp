@@ -23,6 +23,7 @@
 #include "link/scoped_env.h"
 #include "link/trace_transport.h"
 #include "model/factory_defaults.h"
+#include "office/panel_index.h"
 #include "support/job_counts.h"
 
 using namespace model;
@@ -69,12 +70,13 @@ class SitePanelWindowTest : public e2e::MainWindowE2e {
         r.BeginWrite(e);
         r.EndWrite(WriteOutcome::Done, 1700000001000);
     }
-    std::vector<int> Marked() const {
+    // The item boxes that show "已修改"; with unwritten, those that show "未写入".
+    std::vector<int> Marked(bool unwritten = false) const {
         std::vector<int> marked;
         int i = 0;
+        const std::string mark = unwritten ? app::kUnwrittenMark : app::kChangedMark;
         for (const app::ItemBox& box : app::kItemBoxes) {
-            if (!dlg->GetWindowText(kChangedMarkFirst + i++).empty())
-                marked.push_back(box.controlId);
+            if (dlg->GetWindowText(kChangedMarkFirst + i++) == mark) marked.push_back(box.controlId);
         }
         return marked;
     }
@@ -172,15 +174,21 @@ TEST_F(SitePanelWindowTest, SwitchingSiteRefreshesEverythingTheWindowShowsOfIt) 
     const std::string b = MakeSite("b");
     backend->ExpectFolder(b);
     ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
-    ExpectShowing(b, AllItems(), "主机: 未写入过", app::kNoRecordMessage);
-    // A site never written keeps the fields, and the link they started.
+    ExpectShowing(b, {}, "主机: 未写入过", app::kNoRecordMessage);
+    EXPECT_EQ(Marked(true), AllItems());
+    // A site never written keeps the fields, but not the link A's write started.
     EXPECT_TRUE(dlg->GetCheck(kIpRadio));
     EXPECT_EQ(dlg->GetWindowText(kDestinationPortEdit), std::to_string(port));
-    EXPECT_TRUE(dlg->UdpState().udpStarted);
+    EXPECT_FALSE(dlg->UdpState().udpStarted);
 
-    // The trace of B's run goes into B's file; A's stays as it was.
+    // The trace of B's run goes into B's file; A's stays as it was. The panel is A's, as
+    // A's record (a recent site) says.
+    StartUdpLink(port);
+    backend->ExpectAnswer(true);
     ASSERT_TRUE(RunJob(kWriteBootButton));
     ASSERT_EQ(LastBox(), kDoneBox);
+    EXPECT_EQ(backend->Questions().back(),
+              office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, PanelName(port), a));
     EXPECT_EQ(fs::file_size(fs::path(a) / app::kTraceFileName), traceOfA);
     EXPECT_GT(fs::file_size(fs::path(b) / app::kTraceFileName), 0u);
 

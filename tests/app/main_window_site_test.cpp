@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/settings.h"
 #include "app/site.h"
 #include "download/download_group.h"
+#include "download/panel_record.h"
 #include "link/scoped_env.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
@@ -222,14 +224,28 @@ TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
 
 // --- 另存站点为 --------------------------------------------------------------------------
 
+// The copy is a new site: the image, the voice file and the site's own documents go,
+// what the old panel holds (the record, the records kept under a panel's name) and the
+// trace of its line do not, and the copy shows what a site never written shows.
 TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     const std::string north = Site("north", 'N');
-    WriteText(testsupport::PathOfUtf8(north) / kVoiceFileName, std::string(3000, 'v'));
-    WriteText(testsupport::PathOfUtf8(north) / "PanelCfgV20.panel", "record");
-    WriteText(testsupport::PathOfUtf8(north) / "notes.txt", "not the panel's");
+    const fs::path from = testsupport::PathOfUtf8(north);
+    WriteText(from / kVoiceFileName, std::string(3000, 'v'));
+    {
+        download::PanelRecord record;
+        ASSERT_TRUE(record.OpenForPanel((from / "PanelCfgV20.panel").string(), "udp 10.0.0.9:4017"));
+        record.Close();
+        ASSERT_TRUE(record.OpenForPanel((from / "PanelCfgV20.panel").string(), "udp 10.0.0.8:4017"));
+        record.Close();
+    }
+    ASSERT_TRUE(fs::exists(from / "PanelCfgV20.udp_10.0.0.9_4017.panel"));
+    WriteText(from / "PanelCfgV20-trace.txt", "trace");
+    WriteText(from / "PanelCfgV20.notes", "the site's own");
+    WriteText(from / "notes.txt", "not the panel's");
     fs::current_path(north);
     MainWindow w;
     Open(w);
+    ASSERT_EQ("主机: udp 10.0.0.8:4017", w.GetWindowText(kRecordLabel));
     const std::string copy = (root.Path() / "north-copy").string();  // made by the copy
 
     backend.ExpectFolder(copy);
@@ -237,13 +253,19 @@ TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     EXPECT_TRUE(backend.Messages().empty()) << backend.Messages().front();
     EXPECT_EQ("另存站点为", backend.Choosers().back().title);
     EXPECT_EQ(Canonical(copy), CurrentSite());
-    for (const char* name : {kImageFileName, kVoiceFileName, "PanelCfgV20.panel"}) {
-        EXPECT_EQ(testsupport::ReadBytes((testsupport::PathOfUtf8(north) / name).string()),
+    for (const char* name : {kImageFileName, kVoiceFileName, "PanelCfgV20.notes"}) {
+        EXPECT_EQ(testsupport::ReadBytes((from / name).string()),
                   testsupport::ReadBytes((testsupport::PathOfUtf8(copy) / name).string()))
             << name;
     }
-    EXPECT_FALSE(fs::exists(testsupport::PathOfUtf8(copy) / "notes.txt"))
-        << "only the panel's files go";
+    for (const char* name : {"PanelCfgV20.panel", "PanelCfgV20.udp_10.0.0.9_4017.panel",
+                             "PanelCfgV20-trace.txt", "notes.txt"}) {
+        EXPECT_FALSE(fs::exists(testsupport::PathOfUtf8(copy) / name)) << name;
+    }
+    EXPECT_EQ("主机: 未写入过", w.GetWindowText(kRecordLabel));
+    for (size_t i = 0; i < std::size(kItemBoxes); ++i) {
+        EXPECT_EQ(kUnwrittenMark, w.GetWindowText(kChangedMarkFirst + static_cast<int>(i)));
+    }
     EXPECT_EQ("配置工具v300 - north-copy", w.Caption());
     EXPECT_EQ((std::vector<std::string>{Canonical(copy), north}), RecentBox(w));
 }
