@@ -162,7 +162,14 @@ TEST_F(SiteOverviewTest, WrittenSitesShowHowTheyEndedAndAreReadAgain) {
     overview.Create();
     ASSERT_TRUE(real.Headless().RunUntil([&] { return !overview.Reading(); }, 60000));
     overview.UserSelectRows(kSiteList, {0, 2});
+    // a and c name one panel: the batch asks first, naming each one's other.
+    real.ExpectAnswer(true);
     overview.UserClick(kWriteButton);
+    ASSERT_EQ(real.Questions().size(), 1u);
+    EXPECT_EQ(real.Questions()[0], SharedPanelQuestion({overview.SiteOfRow(0), overview.SiteOfRow(2)},
+                                                       root.Path().string()));
+    EXPECT_NE(real.Questions()[0].find("a：站点 c 也记录着这台主机。"), std::string::npos)
+        << real.Questions()[0];
     ASSERT_NE(overview.Batch(), nullptr);
     EXPECT_TRUE(overview.IsWindowEnabled(kStopButton));
     EXPECT_FALSE(overview.IsWindowEnabled(kWriteButton));

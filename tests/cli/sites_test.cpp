@@ -135,7 +135,7 @@ TEST_F(CliSitesTest, SitesPrintsEveryFormatAndExitsOneWhenASiteNeedsLooking) {
         const char* mustHold;
     };
     for (const FormatCase& c :
-         {FormatCase{"text", office::kNeverWrittenText}, FormatCase{"csv", "site,panel,last_write"},
+         {FormatCase{"text", office::kNeverWrittenText}, FormatCase{"csv", "site,panel,same_panel_as,last_write"},
           FormatCase{"json", "\"pending_frames\": null"}}) {
         const CliRun run = RunCli({"sites", root.Path().string(), "--format", c.format});
         EXPECT_EQ(run.exitCode, cli::kExitFailed) << c.format << run.output;
