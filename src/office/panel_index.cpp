@@ -1,6 +1,8 @@
 #include "office/panel_index.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "download/panel_record.h"
@@ -94,19 +96,38 @@ bool PanelIndex::Note(const std::string& panel, const std::string& site) const {
     return folders::WriteFileAtomically(FileOf(panel), text);
 }
 
+namespace {
+
+// When the site's record last saw a write into panel start; none when its record does not
+// name panel.
+std::optional<int64_t> LastWriteInto(const std::string& folder, const std::string& panel) {
+    download::PanelRecord record;
+    const std::string image = folders::Join(folder, model::kImageFileName);
+    if (!record.Load(download::PanelRecord::PathBeside(image)) || record.Panel() != panel) {
+        return std::nullopt;
+    }
+    const auto& writes = record.Writes();
+    for (auto w = writes.rbegin(); w != writes.rend(); ++w) {
+        if (w->link == panel) return w->startMs;
+    }
+    return INT64_MIN;
+}
+
+}  // namespace
+
 std::vector<std::string> SitesRecordingPanel(const std::vector<std::string>& candidates,
                                              const std::string& panel, const std::string& site) {
     std::vector<std::string> found;
     const std::string self = folders::Normalized(site);
+    const std::optional<int64_t> own = LastWriteInto(self, panel);
     for (const std::string& candidate : candidates) {
         const std::string folder = folders::Normalized(candidate);
         if (folder.empty() || folder == self) continue;
         if (std::find(found.begin(), found.end(), folder) != found.end()) continue;
-        download::PanelRecord record;
-        const std::string image = folders::Join(folder, model::kImageFileName);
-        if (record.Load(download::PanelRecord::PathBeside(image)) && record.Panel() == panel) {
-            found.push_back(folder);
-        }
+        const std::optional<int64_t> theirs = LastWriteInto(folder, panel);
+        // A record whose last write into the panel came before this site's is stale: the
+        // panel took this site's write after it. A copy's record is as old as its own.
+        if (theirs && (!own || *theirs >= *own)) found.push_back(folder);
     }
     return found;
 }

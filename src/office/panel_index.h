@@ -42,7 +42,8 @@ class PanelIndex {
 std::string OtherSiteOfPanel(const PanelIndex& index, const std::string& panel,
                              const std::string& site, const std::vector<std::string>& candidates);
 
-// The sites among candidates, other than site, whose panel record names panel.
+// The sites among candidates, other than site, whose panel record names panel, and whose
+// last write into it was not followed by one of site's own.
 std::vector<std::string> SitesRecordingPanel(const std::vector<std::string>& candidates,
                                              const std::string& panel, const std::string& site);
 
