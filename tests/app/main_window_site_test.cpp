@@ -19,8 +19,10 @@
 #include "download/download_group.h"
 #include "download/panel_record.h"
 #include "link/scoped_env.h"
+#include "link/udp_channel.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
+#include "office/panel_index.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system/file.h"
 #include "support/file_bytes.h"
@@ -535,6 +537,60 @@ TEST_F(SiteTest, SitesInChineseFoldersOpenSaveAsAndReopen) {
     ASSERT_TRUE(w.UserSelect(kRecentSitesBox, static_cast<int>(at - recent.begin())));
     EXPECT_EQ(first, CurrentSite());
     EXPECT_EQ("配置工具v300 - 三号楼", w.Caption());
+}
+
+// Start-up with remembered settings fills the fields of a site never written with the last
+// site's panel; they do not bind it: its first write there asks, naming the last site,
+// whether that is known from the last site's record or from the index of panels.
+TEST_F(SiteTest, AtStartUpTheRememberedPanelOfTheLastSiteIsNotASiteNeverWrittensOwn) {
+    const std::string panel = "udp 127.0.0.1:4017";
+    struct Case {
+        const char* what;
+        bool recent;   // the last site is remembered among the recent sites, its record naming the panel
+        bool indexed;  // the index names it as the panel's
+    };
+    const Case cases[] = {{"the last site's record", true, false}, {"the index", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root.Path() / "config");
+        fs::remove_all(root.Path() / "north");
+        const std::string north = Site("north", 'N');
+        if (c.recent) {
+            download::PanelRecord record;
+            ASSERT_TRUE(record.OpenForPanel(
+                (testsupport::PathOfUtf8(north) / "PanelCfgV20.panel").string(), panel));
+            record.Close();
+        }
+        if (c.indexed) {
+            ASSERT_TRUE(office::PanelIndex(office::PanelIndexBeside(SettingsPath())).Note(panel, north));
+        }
+        WindowSettings saved;
+        saved.ip = true;
+        saved.deviceIp = "127.0.0.1";
+        saved.destinationPort = "4017";
+        saved.sourcePort = "0";
+        if (c.recent) saved.recentSites = {north};
+        ASSERT_TRUE(SaveSettings(SettingsPath(), saved));
+        const std::string home = Site("home", 'H');  // never written
+        fs::current_path(home);
+
+        MainWindow w;
+        Open(w);
+        ASSERT_EQ(home, CurrentSite());
+        EXPECT_TRUE(w.GetCheck(kIpRadio));
+        EXPECT_EQ("127.0.0.1", w.GetWindowText(kDeviceIpEdit)) << "remembered settings fill the fields";
+        EXPECT_EQ("4017", w.GetWindowText(kDestinationPortEdit));
+        EXPECT_EQ("主机: 未写入过", w.GetWindowText(kRecordLabel));
+        ASSERT_TRUE(w.UserClick(kStartUdpButton));
+        ASSERT_TRUE(w.UdpState().udpStarted) << (backend.Messages().empty() ? "" : backend.Messages().back());
+        backend.ExpectAnswer(false);
+        ASSERT_TRUE(w.UserClick(kWriteBootButton));
+        ASSERT_FALSE(backend.Questions().empty());
+        EXPECT_EQ(office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, panel, north),
+                  backend.Questions().back());
+        EXPECT_FALSE(w.WriteInProgress()) << "否: nothing goes out";
+        w.UserCancel();
+    }
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "app/record_actions.h"
 #include "app/site.h"
 #include "app/site_overview.h"
 #include "app/site_overview_ids.h"
+#include "link/trace_transport.h"
 #include "office/site_fixture.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/system/folders.h"
 #include "support/temp_dir.h"
 
 using namespace app;
@@ -228,6 +231,27 @@ TEST_F(OverviewFromMainWindowTest, TheRememberedFolderAndNumberAreUsedNextTime) 
     EXPECT_EQ(window.CurrentSettings().overviewFolder, root / "b");
     EXPECT_EQ(window.CurrentSettings().parallelWrites, 7u);
     EXPECT_EQ(CurrentSite(), root / "a");
+}
+
+// A batch writes the window's own site too, with its trace always on: while the overview
+// is up the window does not hold the trace, and it traces into it again after.
+TEST_F(OverviewFromMainWindowTest, TheWindowLetsGoOfItsTraceWhileTheOverviewIsUp) {
+    ASSERT_TRUE(window.UserClick(mainwin::kTraceCheck));
+    const std::string trace = platform::folders::Join(root / "a", kTraceFileName);
+    ASSERT_EQ(window.Records().TracePath(), trace);
+    panel_link::TraceFile other;
+    ASSERT_FALSE(other.Open(trace)) << "held by the window";
+    bool freeMeanwhile = false;
+    backend.ExpectModal(SiteOverview::kDialogId, [&](platform::Dialog& d) {
+        freeMeanwhile = other.Open(trace);
+        other.Close();
+        d.UserCancel();
+    });
+    ASSERT_TRUE(window.UserClick(mainwin::kOverviewButton));
+    EXPECT_TRUE(freeMeanwhile);
+    EXPECT_EQ(window.Records().TracePath(), trace);
+    EXPECT_TRUE(window.GetCheck(mainwin::kTraceCheck));
+    EXPECT_FALSE(other.Open(trace)) << "the window holds it again";
 }
 
 }  // namespace
