@@ -314,6 +314,31 @@ TEST_F(CliSitesTest, SitesNamesTheOtherSiteOfAPanelTwoRecordsName) {
     EXPECT_NE(text.output.find(office::ColumnTitle(office::Column::SamePanel)), std::string::npos);
 }
 
+// The batch's line comes from each record, so it writes both, saying for each that the
+// other names the same panel.
+TEST_F(CliSitesTest, ABatchSaysWhichSitesNameOnePanelAndWritesThem) {
+    testsupport::TempDir config;
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.Path().string());
+    const uint16_t port = Panel();
+    const std::string a = Site("a", PanelName(port), 2);
+    const std::string copy = Site("copy", "");
+    fs::copy_file(RecordOf(a), RecordOf(copy));
+    const CliRun run =
+        RunCli({"write", "--changed", "--sites", root.Path().string(), "--parallel", "1"});
+    EXPECT_EQ(run.exitCode, cli::kExitOk) << run.output;
+    using office::OtherSiteCase;
+    EXPECT_NE(run.output.find(a + ": " + office::OtherSiteSentence(OtherSiteCase::SamePanel,
+                                                                    PanelName(port), copy)),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(copy + ": " + office::OtherSiteSentence(OtherSiteCase::SamePanel,
+                                                                       PanelName(port), a)),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(Writes(a).size(), 2u);
+    EXPECT_EQ(Writes(copy).size(), 2u);
+}
+
 #ifndef _WIN32
 // A folder named in GBK bytes (made on a system writing GBK) and one with a line break in
 // its name: JSON and CSV stay UTF-8 and say which site it was, the table one row a site.
