@@ -73,7 +73,7 @@ TEST_F(SiteOverviewTest, TheTableFillsAFewSitesATickWithProgress) {
     EXPECT_EQ(overview.ListRowCount(kSiteList), static_cast<int>(count));
     EXPECT_EQ(overview.GetWindowText(kProgressLabel),
               "共 " + std::to_string(count) + " 个站点，其中 " + std::to_string(count) +
-                  " 个有待写入的修改或上次写入未完成");
+                  " 个有待写入的修改、上次写入未完成或与另一站点记录着同一台主机");
 }
 
 TEST_F(SiteOverviewTest, RowsShowEachSiteAndSortByTheClickedColumn) {
@@ -145,6 +145,21 @@ TEST_F(SiteOverviewTest, TheNumberOfSitesAtOnceMustBeInRange) {
         EXPECT_EQ(backend.Messages()[0], ParallelMessage());
     }
     EXPECT_EQ(overview.Batch(), nullptr);
+}
+
+// a and c name one panel (as a folder copied by hand with its record does): each row
+// names the other site, and both count among the sites to look at.
+TEST_F(SiteOverviewTest, SitesWhoseRecordsNameOnePanelNameEachOther) {
+    MakeThreeSites();
+    SiteOverview overview(root.Path().string(), 4, "");
+    overview.Create();
+    ReadAll(overview);
+    const int same = ColumnOf(office::Column::SamePanel);
+    EXPECT_EQ(overview.ListCell(kSiteList, 0, same), "c");
+    EXPECT_EQ(overview.ListCell(kSiteList, 1, same), "");
+    EXPECT_EQ(overview.ListCell(kSiteList, 2, same), "a");
+    EXPECT_EQ(overview.GetWindowText(kProgressLabel),
+              "共 3 个站点，其中 3 个有待写入的修改、上次写入未完成或与另一站点记录着同一台主机");
 }
 
 #ifndef _WIN32
