@@ -232,8 +232,8 @@ bool MainWindow::ConfirmOtherSitesPanel(bool neverWritten, const std::string& pa
     const std::string other =
         office::OtherSiteOfPanel(index, panel, CurrentSite(), settings_.recentSites);
     if (other.empty()) return true;
-    const auto why = neverWritten ? office::OtherSiteCase::NeverWritten
-                                  : office::OtherSiteCase::SamePanel;
+    const auto why =
+        neverWritten ? office::OtherSiteCase::NeverWritten : office::OtherSiteCase::SamePanel;
     if (!askAnotherPanel_) {
         MessageBox(office::OtherSiteSentence(why, panel, other));
         return true;

@@ -176,7 +176,8 @@ void SiteOverview::ShowProgress() {
     } else {
         const auto attention = std::count_if(sites_.begin(), sites_.end(), NeedsAttention);
         text = "共 " + std::to_string(sites_.size()) + " 个站点，其中 " +
-               std::to_string(attention) + " 个有待写入的修改、上次写入未完成或与另一站点记录着同一台主机";
+               std::to_string(attention) +
+               " 个有待写入的修改、上次写入未完成或与另一站点记录着同一台主机";
     }
     SetWindowText(kProgressLabel, text);
 }

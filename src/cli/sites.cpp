@@ -265,9 +265,9 @@ int RunBatchWrite(const std::vector<std::string>& given, size_t parallel) {
     MarkSharedPanels(sites);
     for (const SiteStatus& site : sites) {
         if (site.samePanelAs.empty()) continue;
-        std::printf("%s: %s\n", OneLine(site.folder).c_str(),
-                    OtherSiteSentence(OtherSiteCase::SamePanel, site.panel, site.samePanelAs)
-                        .c_str());
+        std::printf(
+            "%s: %s\n", OneLine(site.folder).c_str(),
+            OtherSiteSentence(OtherSiteCase::SamePanel, site.panel, site.samePanelAs).c_str());
     }
     // Each site is written by this program run in the site's folder, as a process of its own.
     const std::string program = process::OwnProgramPath();

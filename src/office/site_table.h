@@ -56,9 +56,9 @@ void MarkSharedPanels(std::vector<SiteStatus>& sites);
 bool NeedsAttention(const SiteStatus& site);
 
 enum class Column { Folder, Panel, SamePanel, LastWrite, Job, Outcome, Pending, InUse, Problem };
-inline constexpr Column kColumns[] = {Column::Folder,  Column::Panel,     Column::SamePanel,
-                                      Column::LastWrite, Column::Job,     Column::Outcome,
-                                      Column::Pending, Column::InUse,     Column::Problem};
+inline constexpr Column kColumns[] = {Column::Folder,    Column::Panel, Column::SamePanel,
+                                      Column::LastWrite, Column::Job,   Column::Outcome,
+                                      Column::Pending,   Column::InUse, Column::Problem};
 inline constexpr size_t kColumnCount = std::size(kColumns);
 
 // The column's heading, as the window and the command line show it.

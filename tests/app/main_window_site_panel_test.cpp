@@ -77,7 +77,8 @@ class SitePanelWindowTest : public e2e::MainWindowE2e {
         int i = 0;
         const std::string mark = unwritten ? app::kUnwrittenMark : app::kChangedMark;
         for (const app::ItemBox& box : app::kItemBoxes) {
-            if (dlg->GetWindowText(kChangedMarkFirst + i++) == mark) marked.push_back(box.controlId);
+            if (dlg->GetWindowText(kChangedMarkFirst + i++) == mark)
+                marked.push_back(box.controlId);
         }
         return marked;
     }
@@ -468,7 +469,8 @@ class OtherSitesPanelTest : public SitePanelWindowTest {
 TEST_F(OtherSitesPanelTest, ASiteNeverWrittenAsksBeforeItsFirstWriteIntoAnotherSitesPanel) {
     enum class Known { Index, RecentRecord };
     for (const Known known : {Known::Index, Known::RecentRecord}) {
-        SCOPED_TRACE(known == Known::Index ? "known from the index" : "from a recent site's record");
+        SCOPED_TRACE(known == Known::Index ? "known from the index"
+                                           : "from a recent site's record");
         const uint16_t port = StartPanelUdp();
         fs::remove_all(IndexFolder());
         const std::string fresh = MakeSite(known == Known::Index ? "fresh-1" : "fresh-2");

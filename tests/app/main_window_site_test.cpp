@@ -235,9 +235,11 @@ TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     WriteText(from / kVoiceFileName, std::string(3000, 'v'));
     {
         download::PanelRecord record;
-        ASSERT_TRUE(record.OpenForPanel((from / "PanelCfgV20.panel").string(), "udp 10.0.0.9:4017"));
+        ASSERT_TRUE(
+            record.OpenForPanel((from / "PanelCfgV20.panel").string(), "udp 10.0.0.9:4017"));
         record.Close();
-        ASSERT_TRUE(record.OpenForPanel((from / "PanelCfgV20.panel").string(), "udp 10.0.0.8:4017"));
+        ASSERT_TRUE(
+            record.OpenForPanel((from / "PanelCfgV20.panel").string(), "udp 10.0.0.8:4017"));
         record.Close();
     }
     ASSERT_TRUE(fs::exists(from / "PanelCfgV20.udp_10.0.0.9_4017.panel"));
@@ -546,7 +548,7 @@ TEST_F(SiteTest, AtStartUpTheRememberedPanelOfTheLastSiteIsNotASiteNeverWrittens
     const std::string panel = "udp 127.0.0.1:4017";
     struct Case {
         const char* what;
-        bool recent;   // the last site is remembered among the recent sites, its record naming the panel
+        bool recent;   // the last site is a recent site, its record naming the panel
         bool indexed;  // the index names it as the panel's
     };
     const Case cases[] = {{"the last site's record", true, false}, {"the index", false, true}};
@@ -562,7 +564,8 @@ TEST_F(SiteTest, AtStartUpTheRememberedPanelOfTheLastSiteIsNotASiteNeverWrittens
             record.Close();
         }
         if (c.indexed) {
-            ASSERT_TRUE(office::PanelIndex(office::PanelIndexBeside(SettingsPath())).Note(panel, north));
+            ASSERT_TRUE(
+                office::PanelIndex(office::PanelIndexBeside(SettingsPath())).Note(panel, north));
         }
         WindowSettings saved;
         saved.ip = true;
@@ -578,11 +581,13 @@ TEST_F(SiteTest, AtStartUpTheRememberedPanelOfTheLastSiteIsNotASiteNeverWrittens
         Open(w);
         ASSERT_EQ(home, CurrentSite());
         EXPECT_TRUE(w.GetCheck(kIpRadio));
-        EXPECT_EQ("127.0.0.1", w.GetWindowText(kDeviceIpEdit)) << "remembered settings fill the fields";
+        EXPECT_EQ("127.0.0.1", w.GetWindowText(kDeviceIpEdit))
+            << "remembered settings fill the fields";
         EXPECT_EQ("4017", w.GetWindowText(kDestinationPortEdit));
         EXPECT_EQ("主机: 未写入过", w.GetWindowText(kRecordLabel));
         ASSERT_TRUE(w.UserClick(kStartUdpButton));
-        ASSERT_TRUE(w.UdpState().udpStarted) << (backend.Messages().empty() ? "" : backend.Messages().back());
+        ASSERT_TRUE(w.UdpState().udpStarted)
+            << (backend.Messages().empty() ? "" : backend.Messages().back());
         backend.ExpectAnswer(false);
         ASSERT_TRUE(w.UserClick(kWriteBootButton));
         ASSERT_FALSE(backend.Questions().empty());

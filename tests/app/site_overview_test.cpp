@@ -184,8 +184,9 @@ TEST_F(SiteOverviewTest, WrittenSitesShowHowTheyEndedAndAreReadAgain) {
     real.ExpectAnswer(true);
     overview.UserClick(kWriteButton);
     ASSERT_EQ(real.Questions().size(), 1u);
-    EXPECT_EQ(real.Questions()[0], SharedPanelQuestion({overview.SiteOfRow(0), overview.SiteOfRow(2)},
-                                                       root.Path().string()));
+    EXPECT_EQ(
+        real.Questions()[0],
+        SharedPanelQuestion({overview.SiteOfRow(0), overview.SiteOfRow(2)}, root.Path().string()));
     EXPECT_NE(real.Questions()[0].find("a：站点 c 也记录着这台主机。"), std::string::npos)
         << real.Questions()[0];
     ASSERT_NE(overview.Batch(), nullptr);

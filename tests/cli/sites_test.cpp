@@ -138,9 +138,9 @@ TEST_F(CliSitesTest, SitesPrintsEveryFormatAndExitsOneWhenASiteNeedsLooking) {
         const char* format;
         const char* mustHold;
     };
-    for (const FormatCase& c :
-         {FormatCase{"text", office::kNeverWrittenText}, FormatCase{"csv", "site,panel,same_panel_as,last_write"},
-          FormatCase{"json", "\"pending_frames\": null"}}) {
+    for (const FormatCase& c : {FormatCase{"text", office::kNeverWrittenText},
+                                FormatCase{"csv", "site,panel,same_panel_as,last_write"},
+                                FormatCase{"json", "\"pending_frames\": null"}}) {
         const CliRun run = RunCli({"sites", root.Path().string(), "--format", c.format});
         EXPECT_EQ(run.exitCode, cli::kExitFailed) << c.format << run.output;
         EXPECT_NE(run.output.find(c.mustHold), std::string::npos) << c.format << run.output;
@@ -267,8 +267,8 @@ TEST_F(CliSitesTest, AFirstWriteIntoAnotherSitesPanelSaysWhoseItIsAndWrites) {
     const uint16_t port = Panel();
     const std::string a = Site("a", "");
     const std::string b = Site("b", "");
-    const std::vector<std::string> line = {"write", "--all", "--udp", "127.0.0.1", "--dport",
-                                           std::to_string(port), "--sport", "0"};
+    const std::vector<std::string> line = {
+        "write", "--all", "--udp", "127.0.0.1", "--dport", std::to_string(port), "--sport", "0"};
     auto writeIn = [&](const std::string& site) {
         std::vector<std::string> args = {"--dir", site};
         args.insert(args.end(), line.begin(), line.end());
@@ -293,8 +293,8 @@ TEST_F(CliSitesTest, AFirstWriteIntoAnotherSitesPanelSaysWhoseItIsAndWrites) {
     // a's record still names the panel, which holds b's now: a's next write says so.
     const CliRun again = writeIn(a);
     EXPECT_EQ(again.exitCode, cli::kExitOk) << again.output;
-    EXPECT_NE(again.output.find(office::OtherSiteSentence(office::OtherSiteCase::SamePanel,
-                                                          PanelName(port), b)),
+    EXPECT_NE(again.output.find(
+                  office::OtherSiteSentence(office::OtherSiteCase::SamePanel, PanelName(port), b)),
               std::string::npos)
         << again.output;
 }
@@ -327,13 +327,15 @@ TEST_F(CliSitesTest, ABatchSaysWhichSitesNameOnePanelAndWritesThem) {
         RunCli({"write", "--changed", "--sites", root.Path().string(), "--parallel", "1"});
     EXPECT_EQ(run.exitCode, cli::kExitOk) << run.output;
     using office::OtherSiteCase;
-    EXPECT_NE(run.output.find(a + ": " + office::OtherSiteSentence(OtherSiteCase::SamePanel,
-                                                                    PanelName(port), copy)),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find(a + ": " +
+                        office::OtherSiteSentence(OtherSiteCase::SamePanel, PanelName(port), copy)),
+        std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find(copy + ": " + office::OtherSiteSentence(OtherSiteCase::SamePanel,
-                                                                       PanelName(port), a)),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find(copy + ": " +
+                        office::OtherSiteSentence(OtherSiteCase::SamePanel, PanelName(port), a)),
+        std::string::npos)
         << run.output;
     EXPECT_EQ(Writes(a).size(), 2u);
     EXPECT_EQ(Writes(copy).size(), 2u);

@@ -131,8 +131,9 @@ TEST(OtherSiteWordsTest, TheSentenceAndTheQuestionSayTheSame) {
     EXPECT_EQ(OtherSiteQuestion(OtherSiteCase::NeverWritten, kPanel, "/sites/a"),
               "此站点尚未写入过主机。本次将写入的主机 udp 10.0.0.190:4017 是站点 /sites/a "
               "的主机，确定要写入吗？");
-    EXPECT_EQ(OtherSiteSentence(OtherSiteCase::NeverWritten, kPanel, "/sites/a"),
-              "此站点尚未写入过主机。本次将写入的主机 udp 10.0.0.190:4017 是站点 /sites/a 的主机。");
+    EXPECT_EQ(
+        OtherSiteSentence(OtherSiteCase::NeverWritten, kPanel, "/sites/a"),
+        "此站点尚未写入过主机。本次将写入的主机 udp 10.0.0.190:4017 是站点 /sites/a 的主机。");
     EXPECT_EQ(OtherSiteQuestion(OtherSiteCase::SamePanel, kPanel, "/sites/a"),
               "站点 /sites/a 也记录着这台主机。本次将写入的主机 udp 10.0.0.190:4017 是站点 "
               "/sites/a 的主机，确定要写入吗？");
