@@ -1,5 +1,7 @@
 #include "app/item_boxes.h"
 
+#include "app/record_controls.h"
+
 namespace app {
 
 download::GroupSet GroupsOfBoxes(std::span<const int> controlIds) {
@@ -13,6 +15,11 @@ download::GroupSet GroupsOfBoxes(std::span<const int> controlIds) {
         }
     }
     return groups;
+}
+
+const char* ItemMark(bool siteWritten, bool differs) {
+    if (!siteWritten) return kUnwrittenMark;
+    return differs ? kChangedMark : "";
 }
 
 }  // namespace app

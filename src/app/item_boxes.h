@@ -36,6 +36,12 @@ inline constexpr ItemBox kItemBoxes[] = {
     {mainwin::kIpCheck, "IP参数设置", "ip", {11, 12}},
 };
 
+// What shows under an item box: "已修改" where the image differs from what the panel
+// record shows the panel holding; for a site never written "未写入", since nothing is
+// known of its panel, which is not the same as changed.
+inline constexpr const char* kUnwrittenMark = "未写入";
+const char* ItemMark(bool siteWritten, bool differs);
+
 // The groups the given boxes select together; numbers that are no item box select none.
 download::GroupSet GroupsOfBoxes(std::span<const int> controlIds);
 

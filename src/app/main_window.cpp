@@ -297,6 +297,7 @@ void MainWindow::StartWrite(DownloadRun::Job job, const GroupSet& groups) {
     ClearRunDisplay();
     if (job == DownloadRun::Job::VoiceFile && !VoiceFileReady()) return;
     if (!ConfirmPanel()) return;
+    panelOfRun_ = PanelOfNextRun();
     SaveSettingsNow();
     RecordKeeper& keeper = link_->records.Keeper();
     if (GetCheck(kChangedOnlyCheck)) keeper.SelectChangedForNextRun();
@@ -333,9 +334,15 @@ void MainWindow::ShowProgress() {
 // ports. A serial device names a port of the PC that wrote it, so the port box stays.
 void MainWindow::TakeSitePanel() {
     PanelRecord record;
-    if (!Records().LoadRecord(record)) return;
-    const SitePanel panel = SitePanelOf(record);
-    if (!panel.Known()) return;
+    const SitePanel panel = Records().LoadRecord(record) ? SitePanelOf(record) : SitePanel{};
+    if (!panel.Known()) {
+        // A site never written is bound to no panel: a link started for the site before
+        // would carry it into that site's panel. The fields stay, so 启动IP shows where
+        // the next write goes.
+        if (link_->udp.State().udpStarted) link_->udp.Close();
+        EnableTransportControls();
+        return;
+    }
     const bool ip = panel.line == PanelLine::Udp;
     SetCheck(kSerialRadio, !ip);
     SetCheck(kIpRadio, ip);
@@ -368,12 +375,15 @@ std::string MainWindow::PanelOfNextRun() const {
 bool MainWindow::ConfirmPanel() {
     const std::string recorded = Records().SitePanelName();
     const std::string next = PanelOfNextRun();
-    if (recorded.empty() || next.empty() || next == recorded) return true;
-    if (!askAnotherPanel_) {
-        MessageBox(AnotherPanelSentence(recorded, next));
-        return true;
+    if (next.empty()) return true;
+    if (!recorded.empty() && next != recorded) {
+        if (!askAnotherPanel_) {
+            MessageBox(AnotherPanelSentence(recorded, next));
+        } else if (!AskYesNo(AnotherPanelQuestion(recorded, next))) {
+            return false;
+        }
     }
-    return AskYesNo(AnotherPanelQuestion(recorded, next));
+    return ConfirmOtherSitesPanel(recorded.empty(), next);
 }
 
 void MainWindow::ClearRunDisplay() {
@@ -478,6 +488,7 @@ void MainWindow::EnableMainControls(bool failed) {
     const bool stopped = link_->run.Outcome() == RunOutcome::Stopped;
     if (failed && !stopped && link_->udp.State().udpStarted) link_->udp.Close();
     EnableTransportControls();
+    NotePanelWritten();
 }
 
 // Both radio buttons, and the fields of the transport the checked one chooses.

@@ -61,6 +61,10 @@ class MainWindow : public platform::Dialog {
     // they change; none (the default: the command line, most tests) keeps them in memory.
     // Set before Create().
     void UseSettingsFile(std::string path) { settingsPath_ = std::move(path); }
+    // Where the index of which site each panel was last written for lives: beside the
+    // settings file unless set (the command line, which reads no settings, sets the
+    // user's own); none keeps no index. Set before Create().
+    void UsePanelIndex(std::string folder) { panelIndexFolder_ = std::move(folder); }
     // The settings as the window's controls hold them now, recent sites included.
     WindowSettings CurrentSettings() const;
     // The recent sites, the current one first, as the recent-sites box lists them.
@@ -115,6 +119,13 @@ class MainWindow : public platform::Dialog {
     // Asks (or says) when the next run reaches another panel than the site's; false when
     // the installer declined.
     bool ConfirmPanel();
+    // Asks (or says) when panel, the next run's, belongs to another site: one this site
+    // never written goes into, or one another site's record names too
+    // (main_window_site.cpp). False when the installer declined.
+    bool ConfirmOtherSitesPanel(bool neverWritten, const std::string& panel);
+    // After a run: the panel that accepted it was last written for this site.
+    void NotePanelWritten();
+    std::string PanelIndexFolder() const;
 
     // Sites and settings (main_window_site.cpp).
     void SetUpSite();
@@ -135,6 +146,8 @@ class MainWindow : public platform::Dialog {
     void OnRecentSite();
     // 站点总览 (main_window_overview.cpp); a site chosen there is opened here.
     void OnOverview();
+    // Runs work with the site's trace file closed, so that another process may write it.
+    void ReleaseTraceWhile(const std::function<void()>& work);
     // Makes folder the current site; a folder without an image gets the factory image,
     // after a question unless it is empty. False when the site stays as it was.
     bool SwitchToSite(const std::string& folder);
@@ -142,6 +155,9 @@ class MainWindow : public platform::Dialog {
     bool VoiceFileReady();
 
     std::string settingsPath_;
+    std::string panelIndexFolder_;
+    // The panel the run going (or the last one) was started towards.
+    std::string panelOfRun_;
     WindowSettings settings_;
     std::string cliProgram_;
     bool askAnotherPanel_ = true;

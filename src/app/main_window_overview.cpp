@@ -3,6 +3,7 @@
 // here through the one site switch every other way of changing site goes through.
 
 #include "app/main_window.h"
+#include "app/record_actions.h"
 #include "app/site.h"
 #include "app/site_overview.h"
 #include "platform/system/child_process.h"
@@ -15,6 +16,13 @@ namespace {
 constexpr const char* kCommandLineName = "panelcfg-cli";
 
 }  // namespace
+
+void MainWindow::ReleaseTraceWhile(const std::function<void()>& work) {
+    const bool tracing = !Records().TracePath().empty();
+    if (tracing) Records().SetTracePath("");
+    work();
+    if (tracing) TraceIntoSite();
+}
 
 void MainWindow::OnOverview() {
     if (WriteInProgress()) return;
@@ -29,7 +37,10 @@ void MainWindow::OnOverview() {
     const std::string program =
         cliProgram_.empty() ? platform::process::ProgramBeside(kCommandLineName) : cliProgram_;
     SiteOverview overview(folder, parallel, program);
-    overview.DoModal();
+    // A batch writes this site too, its trace always on: the window lets go of the trace
+    // file while the overview is up (no run of its own can start meanwhile) and takes it
+    // again after.
+    ReleaseTraceWhile([&] { overview.DoModal(); });
     settings_.overviewFolder = overview.Folder();
     settings_.parallelWrites = overview.Parallel();
     SaveSettingsNow();

@@ -55,15 +55,15 @@ void MainWindow::EnableRecordControls(bool enable) {
 // The markers and the panel the record describes, as the image and the record are now.
 void MainWindow::ShowRecordState() {
     const std::vector<int> changed = Records().ChangedItemBoxes();
+    download::PanelRecord record;
+    const bool written = Records().LoadRecord(record);
     int i = 0;
     for (const ItemBox& box : kItemBoxes) {
         const bool differs =
             std::find(changed.begin(), changed.end(), box.controlId) != changed.end();
-        SetWindowText(kChangedMarkFirst + i++, differs ? kChangedMark : "");
+        SetWindowText(kChangedMarkFirst + i++, ItemMark(written, differs));
     }
-    download::PanelRecord record;
-    SetWindowText(kRecordLabel,
-                  Records().LoadRecord(record) ? "主机: " + record.Panel() : "主机: 未写入过");
+    SetWindowText(kRecordLabel, written ? "主机: " + record.Panel() : "主机: 未写入过");
 }
 
 void MainWindow::OnSelectChanged() {

@@ -3,14 +3,18 @@
 // them.
 
 #include <algorithm>
+#include <utility>
 
 #include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "app/record_actions.h"
 #include "app/site.h"
 #include "download/download_group.h"
+#include "download/panel_record.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
+#include "office/panel_index.h"
 #include "platform/dialog/backend.h"
 #include "platform/system/folders.h"
 
@@ -213,6 +217,40 @@ void MainWindow::OnRecentSite() {
     const std::string folder = GetItemText(kRecentSitesBox, index);
     if (folder.empty() || folder == CurrentSite()) return;
     SwitchToSite(folder);
+}
+
+// --- the site and the panels of other sites -------------------------------------------
+
+std::string MainWindow::PanelIndexFolder() const {
+    return !panelIndexFolder_.empty() ? panelIndexFolder_ : office::PanelIndexBeside(settingsPath_);
+}
+
+// Another site's panel is found through the index of the last writes and the records of
+// the recent sites (a copy made by hand is among them once opened).
+bool MainWindow::ConfirmOtherSitesPanel(bool neverWritten, const std::string& panel) {
+    const office::PanelIndex index(PanelIndexFolder());
+    const std::string other =
+        office::OtherSiteOfPanel(index, panel, CurrentSite(), settings_.recentSites);
+    if (other.empty()) return true;
+    const auto why =
+        neverWritten ? office::OtherSiteCase::NeverWritten : office::OtherSiteCase::SamePanel;
+    if (!askAnotherPanel_) {
+        MessageBox(office::OtherSiteSentence(why, panel, other));
+        return true;
+    }
+    return AskYesNo(office::OtherSiteQuestion(why, panel, other));
+}
+
+// Only a panel that took a frame of this run: a write that reached nothing says nothing
+// about whose panel it is.
+void MainWindow::NotePanelWritten() {
+    if (panelOfRun_.empty() || LastRunOutcome() == RunOutcome::NotStarted) return;
+    const std::string panel = std::exchange(panelOfRun_, std::string());
+    PanelRecord record;
+    if (!Records().LoadRecord(record) || record.Writes().empty()) return;
+    const WriteEntry& last = record.Writes().back();
+    if (last.link != panel || last.framesAccepted == 0) return;
+    office::PanelIndex(PanelIndexFolder()).Note(panel, CurrentSite());
 }
 
 bool MainWindow::VoiceFileReady() {

@@ -1,6 +1,7 @@
 #include "app/site.h"
 
 #include "download/download_group.h"
+#include "download/panel_record.h"
 #include "model/config_image.h"
 #include "platform/system/folders.h"
 #include "platform/system/process.h"
@@ -44,6 +45,10 @@ std::vector<std::string> SiteFiles(const std::string& folder) {
         if (name == kVoiceFileName || name.compare(0, kSiteFileStem.size(), kSiteFileStem) == 0) {
             // A half-made image or record left by a crash is not part of the site.
             if (name.find(".new-") != std::string::npos) continue;
+            // What a panel holds belongs to the site that wrote it: a copy is a new site,
+            // bound to no panel until it is written, so no record (nor one kept under a
+            // panel's name) goes with it.
+            if (name.ends_with(kRecordExtension)) continue;
             out.push_back(name);
         }
     }

@@ -22,7 +22,9 @@ std::string ChooseStartSite(const std::string& cwd, const std::vector<std::strin
 std::string SiteCaption(const std::string& caption, const std::string& folder);
 
 // The site's own files in folder: the image, the voice file and every PanelCfgV20.*
-// file, as bare names, when present.
+// file but the panel records, as bare names, when present. The trace
+// (PanelCfgV20-trace.txt) is not among them either: it tells of the writes of this
+// site, which a copy never made.
 std::vector<std::string> SiteFiles(const std::string& folder);
 
 // Copies SiteFiles(from) into the folder to (created when missing), each file whole or

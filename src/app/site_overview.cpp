@@ -5,6 +5,7 @@
 
 #include "app/record_actions.h"
 #include "app/site_overview_ids.h"
+#include "office/panel_index.h"
 #include "platform/system/folders.h"
 
 using namespace office;
@@ -28,6 +29,18 @@ std::string RefusedSitesMessage(const std::vector<std::string>& folders) {
         "未开始任何写入：";
     for (const std::string& folder : folders) text += "\n" + folder;
     return text;
+}
+
+std::string SharedPanelQuestion(const std::vector<SiteStatus>& sites, const std::string& root) {
+    std::string text;
+    for (const SiteStatus& site : sites) {
+        if (site.samePanelAs.empty()) continue;
+        const std::vector<std::string> cells = SiteCells(site, root);
+        const std::string& other = cells[static_cast<size_t>(Column::SamePanel)];
+        text += cells[static_cast<size_t>(Column::Folder)] + "：" +
+                OtherSiteSentence(OtherSiteCase::SamePanel, site.panel, other) + "\n";
+    }
+    return text.empty() ? text : text + "确定要写入吗？";
 }
 
 std::string ParallelMessage() {
@@ -91,6 +104,7 @@ void SiteOverview::ReadTick() {
     }
     if (reader_.Done()) {
         KillTimer(kReadTimer);
+        MarkSharedPanels(sites_);
         SortRows();
     }
     ShowProgress();
@@ -162,7 +176,8 @@ void SiteOverview::ShowProgress() {
     } else {
         const auto attention = std::count_if(sites_.begin(), sites_.end(), NeedsAttention);
         text = "共 " + std::to_string(sites_.size()) + " 个站点，其中 " +
-               std::to_string(attention) + " 个有待写入的修改或上次写入未完成";
+               std::to_string(attention) +
+               " 个有待写入的修改、上次写入未完成或与另一站点记录着同一台主机";
     }
     SetWindowText(kProgressLabel, text);
 }
@@ -228,6 +243,9 @@ void SiteOverview::StartBatch(std::vector<SiteStatus> chosen) {
         MessageBox(RefusedSitesMessage(plan.refused));
         return;
     }
+    if (const std::string shared = SharedPanelQuestion(chosen, folder_); !shared.empty()) {
+        if (!AskYesNo(shared)) return;
+    }
     batch_ =
         std::make_unique<BatchWrite>(cliProgram_, std::move(plan.runs), parallel_, kTraceFileName);
     batch_->Poll(WallMs());
@@ -239,12 +257,14 @@ void SiteOverview::BatchTick() {
     if (!batch_) return;
     batch_->Poll(WallMs());
     const bool finished = batch_->Finished();
-    for (int row = 0; row < static_cast<int>(order_.size()); ++row) {
+    if (finished) {
         // A site that has ended is read again: its record now says what its panel holds.
-        SiteStatus& site = sites_[order_[static_cast<size_t>(row)]];
-        if (finished && !WriteCell(site.folder).empty()) site = ReadSite(site.folder);
-        ShowRow(row);
+        for (SiteStatus& site : sites_) {
+            if (!WriteCell(site.folder).empty()) site = ReadSite(site.folder);
+        }
+        MarkSharedPanels(sites_);
     }
+    for (int row = 0; row < static_cast<int>(order_.size()); ++row) ShowRow(row);
     if (finished) KillTimer(kBatchTimer);
     ShowProgress();
     EnableControls();

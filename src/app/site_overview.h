@@ -30,6 +30,10 @@ inline constexpr const char* kBusyOpenMessage = "正在写入站点，请等写�
 inline constexpr const char* kStopAndCloseQuestion = "正在写入站点。要停止全部写入并关闭吗？";
 std::string RefusedSitesMessage(const std::vector<std::string>& folders);
 std::string ParallelMessage();
+// Before a batch: each chosen site whose record names the same panel as another site's,
+// with that other site, and whether to write all the same; "" when there is none.
+std::string SharedPanelQuestion(const std::vector<office::SiteStatus>& sites,
+                                const std::string& root);
 
 class SiteOverview : public platform::Dialog {
   public:

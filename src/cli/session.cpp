@@ -12,6 +12,7 @@
 #include "link/serial_port.h"
 #include "link/udp_channel.h"
 #include "model/config_image.h"
+#include "office/panel_index.h"
 #include "platform/system/console.h"
 #include "platform/system/folders.h"
 #include "platform/system/process.h"
@@ -40,6 +41,9 @@ void Session::Open() {
     // The command line's line is given explicitly: a write into another panel than the
     // site's is said, not asked.
     window_.AskBeforeAnotherPanel(false);
+    // The window's settings are not read here, but whose panel a write goes into is the
+    // same question for both: they keep one index.
+    window_.UsePanelIndex(office::PanelIndexFolder());
     window_.AttachView(&reporter_);
     const size_t before = backend_.Messages().size();
     window_.Create();

@@ -6,8 +6,10 @@
 #include <thread>
 
 #include "app/record_actions.h"
+#include "documents/utf8.h"
 #include "model/config_image.h"
 #include "office/batch_write.h"
+#include "office/panel_index.h"
 #include "platform/system/child_process.h"
 #include "platform/system/folders.h"
 #include "platform/system/process.h"
@@ -34,7 +36,55 @@ size_t DisplayWidth(const std::string& utf8) {
     return width;
 }
 
-std::string TextTable(const std::vector<std::vector<std::string>>& rows) {
+// A cell of the text table on one line: a line break or another control byte in a
+// folder's name is written as an escape, so each site keeps one row.
+std::string OneLine(const std::string& cell) {
+    std::string out;
+    for (char ch : cell) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '\n') {
+            out += "\\n";
+        } else if (ch == '\r') {
+            out += "\\r";
+        } else if (ch == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// The name as bytes an installer can tell apart: what is not UTF-8 as \xNN escapes.
+std::string Escaped(const std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        const size_t n = documents::Utf8SequenceAt(name, i);
+        if (n == 0) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(name[i]));
+            out += escaped;
+            ++i;
+        } else {
+            out += OneLine(name.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+bool FolderIsUtf8(const SiteStatus& site) {
+    return documents::IsValidUtf8(site.folder) && documents::IsValidUtf8(site.samePanelAs);
+}
+
+std::string TextTable(std::vector<std::vector<std::string>> rows) {
+    for (auto& row : rows) {
+        for (std::string& cell : row) cell = OneLine(documents::ReplaceInvalidUtf8(cell));
+    }
     std::vector<size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows) {
         for (size_t c = 0; c < row.size(); ++c)
@@ -53,14 +103,16 @@ std::string TextTable(const std::vector<std::vector<std::string>>& rows) {
     return text;
 }
 
-std::string CsvCell(const std::string& cell) {
+std::string CsvCell(const std::string& raw) {
+    const std::string cell = documents::ReplaceInvalidUtf8(raw);
     if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
     std::string quoted = "\"";
     for (char ch : cell) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
     return quoted + "\"";
 }
 
-std::string JsonText(const std::string& text) {
+std::string JsonText(const std::string& raw) {
+    const std::string text = documents::ReplaceInvalidUtf8(raw);
     std::string out = "\"";
     for (char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
@@ -93,6 +145,9 @@ std::string JsonSite(const SiteStatus& site, const std::vector<std::string>& cel
         }
     }
     out += std::string(", \"never_written\": ") + (site.neverWritten ? "true" : "false");
+    // The folder's own bytes are not UTF-8 (a name made on a system writing GBK): the text
+    // above replaced them, so a script is told that the name is not the folder's.
+    if (!FolderIsUtf8(site)) out += ", \"folder_not_utf8\": true";
     return out + std::string(", \"needs_attention\": ") +
            (NeedsAttention(site) ? "true" : "false") + "}";
 }
@@ -116,7 +171,8 @@ std::string Seconds(const SiteRun& run) {
 }
 
 void PrintEnded(const SiteRun& run) {
-    std::printf("%s  %s  %s  %s\n", StateText(run.state), run.folder.c_str(), run.panel.c_str(),
+    std::printf("%s  %s  %s  %s\n", StateText(run.state),
+                OneLine(documents::ReplaceInvalidUtf8(run.folder)).c_str(), run.panel.c_str(),
                 run.status.c_str());
     std::fflush(stdout);
 }
@@ -169,6 +225,12 @@ int RunSites(const std::string& root, Format format) {
     if (!folders::IsDirectory(root)) return Fail("sites: no folder '" + root + "'");
     std::vector<SiteStatus> sites;
     for (const std::string& folder : FindSites(root)) sites.push_back(ReadSite(folder));
+    MarkSharedPanels(sites);
+    for (const SiteStatus& site : sites) {
+        if (FolderIsUtf8(site)) continue;
+        std::fprintf(stderr, "%s: sites: this folder's name is not UTF-8, shown with U+FFFD: %s\n",
+                     kProgram, Escaped(site.folder).c_str());
+    }
     std::fputs(SitesTable(sites, root, format).c_str(), stdout);
     if (format == Format::Text) {
         std::printf("%zu sites below %s\n", sites.size(), folders::Normalized(root).c_str());
@@ -198,6 +260,15 @@ int RunBatchWrite(const std::vector<std::string>& given, size_t parallel) {
     for (const std::string& folder : found) sites.push_back(ReadSite(folder));
     BatchPlan plan = PlanBatch(sites);
     if (!plan.refused.empty()) return RefuseSites(plan.refused);
+    // The line is given by each record, so the sites are written all the same, as a
+    // write into another panel is: the sentence says which two sites name one panel.
+    MarkSharedPanels(sites);
+    for (const SiteStatus& site : sites) {
+        if (site.samePanelAs.empty()) continue;
+        std::printf(
+            "%s: %s\n", OneLine(site.folder).c_str(),
+            OtherSiteSentence(OtherSiteCase::SamePanel, site.panel, site.samePanelAs).c_str());
+    }
     // Each site is written by this program run in the site's folder, as a process of its own.
     const std::string program = process::OwnProgramPath();
     if (program.empty()) return Fail("write --sites: cannot tell where this program lies");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "download/site_panel.h"
+#include "platform/system/direct_file.h"
 #include "platform/system/folders.h"
 
 namespace office {
@@ -130,9 +131,26 @@ bool BatchWrite::MayStart(size_t index) const {
     });
 }
 
+// A window on the site holds the trace while 记录通讯过程 is ticked (站点总览 in that window
+// lets go of it, a batch from elsewhere cannot make it): the site's run would fail with a
+// bare "cannot write the trace", so the batch says why before the child starts.
+bool BatchWrite::TraceHeld(const SiteRun& run) const {
+    const std::string path = platform::folders::Join(run.folder, traceName_);
+    if (!platform::FileExists(path)) return false;
+    platform::DirectFile probe;
+    const bool opened = probe.Open(path, platform::DirectFile::Mode::Update);
+    probe.Close();
+    return !opened && probe.InUse();
+}
+
 void BatchWrite::StartSite(size_t index, int64_t nowMs) {
     SiteRun& run = runs_[index];
     run.startMs = nowMs;
+    if (TraceHeld(run)) {
+        run.status = kTraceHeldMessage;
+        End(index, SiteRunState::Failed, nowMs);
+        return;
+    }
     auto child = std::make_unique<platform::process::ChildProcess>();
     if (!child->Start(program_, WriteArguments(run.folder, run.line, traceName_))) {
         run.status = "无法启动 " + program_;

@@ -37,6 +37,11 @@ std::optional<PanelLine> LineOfPanel(const std::string& panel);
 std::vector<std::string> WriteArguments(const std::string& folder, const PanelLine& line,
                                         const std::string& traceName);
 
+// A site's trace that another process holds, most often the window with the site open.
+inline constexpr const char* kTraceHeldMessage =
+    "通讯记录文件正被其他程序使用：该站点可能已在配置工具的窗口中打开并勾选了“记录通讯过程”，"
+    "请在该窗口中取消勾选或打开其他站点后再写入。";
+
 enum class SiteRunState { Waiting, Running, Done, Failed, Stopped };
 // "等待", "写入中", "完成", "失败", "已停止".
 const char* StateText(SiteRunState state);
@@ -83,6 +88,7 @@ class BatchWrite {
 
   private:
     bool MayStart(size_t index) const;
+    bool TraceHeld(const SiteRun& run) const;
     void StartSite(size_t index, int64_t nowMs);
     void Collect(size_t index, int64_t nowMs);
     void End(size_t index, SiteRunState state, int64_t nowMs);

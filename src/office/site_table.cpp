@@ -97,7 +97,25 @@ SiteStatus ReadSite(const std::string& folder) {
     return site;
 }
 
+void MarkSharedPanels(std::vector<SiteStatus>& sites) {
+    std::vector<const SiteStatus*> byFolder;
+    for (const SiteStatus& site : sites) byFolder.push_back(&site);
+    std::sort(byFolder.begin(), byFolder.end(),
+              [](const SiteStatus* a, const SiteStatus* b) { return a->folder < b->folder; });
+    for (SiteStatus& site : sites) {
+        site.samePanelAs.clear();
+        if (site.panel.empty()) continue;
+        for (const SiteStatus* other : byFolder) {
+            if (other != &site && other->panel == site.panel) {
+                site.samePanelAs = other->folder;
+                break;
+            }
+        }
+    }
+}
+
 bool NeedsAttention(const SiteStatus& site) {
+    if (!site.samePanelAs.empty()) return true;
     if (site.pendingFrames && *site.pendingFrames > 0) return true;
     if (site.neverWritten || !site.problem.empty()) return true;
     return site.lastWrite && site.lastWrite->outcome != WriteOutcome::Done;
@@ -109,6 +127,8 @@ const char* ColumnTitle(Column column) {
             return "站点";
         case Column::Panel:
             return "主机";
+        case Column::SamePanel:
+            return "同一主机的站点";
         case Column::LastWrite:
             return "上次写入";
         case Column::Job:
@@ -131,6 +151,8 @@ const char* ColumnKey(Column column) {
             return "site";
         case Column::Panel:
             return "panel";
+        case Column::SamePanel:
+            return "same_panel_as";
         case Column::LastWrite:
             return "last_write";
         case Column::Job:
@@ -150,16 +172,18 @@ const char* ColumnKey(Column column) {
 std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& root) {
     // Sorting compares the cells with no root: the whole folder then, and no file system
     // call for each comparison.
-    std::string folder = site.folder;
-    if (!root.empty()) {
-        if (auto below = folders::RelativeBelow(site.folder, root)) folder = std::move(*below);
-    }
+    auto shown = [&root](const std::string& path) {
+        if (root.empty() || path.empty()) return path;
+        auto below = folders::RelativeBelow(path, root);
+        return below ? std::move(*below) : path;
+    };
     const auto& w = site.lastWrite;
     std::string pending;
     if (site.neverWritten) pending = kNeverWrittenText;
     if (site.pendingFrames) pending = std::to_string(*site.pendingFrames);
-    return {folder,
+    return {shown(site.folder),
             site.panel,
+            shown(site.samePanelAs),
             w ? panel_link::TraceTimestamp(w->startMs).substr(0, 19) : "",
             w ? w->job : "",
             w ? OutcomeText(w->outcome) : "",

@@ -40,18 +40,25 @@ struct SiteStatus {
     std::optional<size_t> pendingFrames;
     bool imageInUse = false;
     std::string problem;  // why part of the site could not be read ("" when all was)
+    // Another site of the table whose record names the same panel (a folder copied by hand
+    // with its record): one of the two is wrong about what the panel holds. Empty: none.
+    std::string samePanelAs;
 };
 
 SiteStatus ReadSite(const std::string& folder);
+// Names, for each site whose record names the same panel as another's, the first other
+// one (by folder). Sites read alone know nothing of each other, so this is done once the
+// whole table is read.
+void MarkSharedPanels(std::vector<SiteStatus>& sites);
 
 // The panel lacks something of the image, or the last write did not end well: a site an
 // installer has to look at.
 bool NeedsAttention(const SiteStatus& site);
 
-enum class Column { Folder, Panel, LastWrite, Job, Outcome, Pending, InUse, Problem };
-inline constexpr Column kColumns[] = {Column::Folder, Column::Panel,   Column::LastWrite,
-                                      Column::Job,    Column::Outcome, Column::Pending,
-                                      Column::InUse,  Column::Problem};
+enum class Column { Folder, Panel, SamePanel, LastWrite, Job, Outcome, Pending, InUse, Problem };
+inline constexpr Column kColumns[] = {Column::Folder,    Column::Panel, Column::SamePanel,
+                                      Column::LastWrite, Column::Job,   Column::Outcome,
+                                      Column::Pending,   Column::InUse, Column::Problem};
 inline constexpr size_t kColumnCount = std::size(kColumns);
 
 // The column's heading, as the window and the command line show it.

@@ -59,7 +59,8 @@ TEST_F(FileModesTest, ThePanelsFilesAreTheOwnersAlone) {
     EXPECT_EQ(ModeOf("copy"), 0700) << "site folder";
     EXPECT_EQ(ModeOf("copy/of/site"), 0700) << "site folder";
     EXPECT_EQ(ModeOf(std::string("copy/of/site/") + model::kImageFileName), 0600) << "copied image";
-    EXPECT_EQ(ModeOf("copy/of/site/PanelCfgV20.panel"), 0600) << "copied record";
+    EXPECT_FALSE(std::filesystem::exists("copy/of/site/PanelCfgV20.panel"))
+        << "a copy is a new site: the record stays with the site that wrote the panel";
 }
 
 TEST_F(FileModesTest, AFileThatWasThereKeepsItsMode) {

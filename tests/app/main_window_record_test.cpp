@@ -42,8 +42,9 @@ class RecordWindowTest : public e2e::MainWindowE2e {
         int i = 0;
         for (const app::ItemBox& box : app::kItemBoxes) {
             const std::string text = dlg->GetWindowText(e2e::kChangedMarkFirst + i++);
-            EXPECT_TRUE(text.empty() || text == app::kChangedMark) << text;
-            if (!text.empty()) marked.push_back(box.controlId);
+            EXPECT_TRUE(text.empty() || text == app::kChangedMark || text == app::kUnwrittenMark)
+                << text;
+            if (text == app::kChangedMark) marked.push_back(box.controlId);
         }
         return marked;
     }
@@ -65,8 +66,12 @@ class RecordWindowTest : public e2e::MainWindowE2e {
 
 TEST_F(RecordWindowTest, MarkersFollowTheRecordAndSelectChangedWritesOnlyThoseFrames) {
     OpenOnPanel();
-    // Nothing written yet: the panel's contents are unknown, every item differs.
-    EXPECT_EQ(Marked().size(), std::size(app::kItemBoxes));
+    // Nothing written yet: the panel's contents are unknown, which is not "changed".
+    EXPECT_TRUE(Marked().empty());
+    for (size_t i = 0; i < std::size(app::kItemBoxes); ++i) {
+        EXPECT_EQ(dlg->GetWindowText(e2e::kChangedMarkFirst + static_cast<int>(i)),
+                  app::kUnwrittenMark);
+    }
     EXPECT_EQ(dlg->GetWindowText(e2e::kRecordLabel), "主机: 未写入过");
 
     ASSERT_TRUE(dlg->UserClick(e2e::kPasswordsCheck));

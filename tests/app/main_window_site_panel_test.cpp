@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "link/scoped_env.h"
 #include "link/trace_transport.h"
 #include "model/factory_defaults.h"
+#include "office/panel_index.h"
 #include "support/job_counts.h"
 
 using namespace model;
@@ -69,11 +71,13 @@ class SitePanelWindowTest : public e2e::MainWindowE2e {
         r.BeginWrite(e);
         r.EndWrite(WriteOutcome::Done, 1700000001000);
     }
-    std::vector<int> Marked() const {
+    // The item boxes that show "已修改"; with unwritten, those that show "未写入".
+    std::vector<int> Marked(bool unwritten = false) const {
         std::vector<int> marked;
         int i = 0;
+        const std::string mark = unwritten ? app::kUnwrittenMark : app::kChangedMark;
         for (const app::ItemBox& box : app::kItemBoxes) {
-            if (!dlg->GetWindowText(kChangedMarkFirst + i++).empty())
+            if (dlg->GetWindowText(kChangedMarkFirst + i++) == mark)
                 marked.push_back(box.controlId);
         }
         return marked;
@@ -172,15 +176,21 @@ TEST_F(SitePanelWindowTest, SwitchingSiteRefreshesEverythingTheWindowShowsOfIt) 
     const std::string b = MakeSite("b");
     backend->ExpectFolder(b);
     ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
-    ExpectShowing(b, AllItems(), "主机: 未写入过", app::kNoRecordMessage);
-    // A site never written keeps the fields, and the link they started.
+    ExpectShowing(b, {}, "主机: 未写入过", app::kNoRecordMessage);
+    EXPECT_EQ(Marked(true), AllItems());
+    // A site never written keeps the fields, but not the link A's write started.
     EXPECT_TRUE(dlg->GetCheck(kIpRadio));
     EXPECT_EQ(dlg->GetWindowText(kDestinationPortEdit), std::to_string(port));
-    EXPECT_TRUE(dlg->UdpState().udpStarted);
+    EXPECT_FALSE(dlg->UdpState().udpStarted);
 
-    // The trace of B's run goes into B's file; A's stays as it was.
+    // The trace of B's run goes into B's file; A's stays as it was. The panel is A's, as
+    // A's record (a recent site) says.
+    StartUdpLink(port);
+    backend->ExpectAnswer(true);
     ASSERT_TRUE(RunJob(kWriteBootButton));
     ASSERT_EQ(LastBox(), kDoneBox);
+    EXPECT_EQ(backend->Questions().back(),
+              office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, PanelName(port), a));
     EXPECT_EQ(fs::file_size(fs::path(a) / app::kTraceFileName), traceOfA);
     EXPECT_GT(fs::file_size(fs::path(b) / app::kTraceFileName), 0u);
 
@@ -414,6 +424,184 @@ TEST_F(SitePanelWindowTest, StartingTheLinkShowsItIsOpen) {
     ASSERT_FALSE(localPort.empty());
     EXPECT_EQ(localPort.find_first_not_of("0123456789"), std::string::npos) << localPort;
     EXPECT_GT(std::stoi(localPort), 0) << "the port the system chose for source port 0";
+}
+
+// --- sites and the panels of other sites ------------------------------------------------
+
+class OtherSitesPanelTest : public SitePanelWindowTest {
+  protected:
+    // Where the window keeps its index: fixed when the test starts, as a switch of site
+    // changes the working folder.
+    std::string IndexFolder() const { return indexFolder_; }
+    office::PanelIndex Index() const { return office::PanelIndex(IndexFolder()); }
+    void OpenWindowWithIndex(Clock clock = Clock::Injected) {
+        OpenWindow(clock);
+        dlg->UsePanelIndex(IndexFolder());
+    }
+    // The first write's question, declined (nothing goes out) and then accepted.
+    void ExpectAskedThenWritten(int button, const std::string& question,
+                                const std::function<uint64_t()>& framesReceived) {
+        const uint64_t before = framesReceived();
+        const size_t asked = backend->Questions().size();
+        backend->ExpectAnswer(false);
+        ASSERT_TRUE(dlg->UserClick(button));
+        ASSERT_EQ(backend->Questions().size(), asked + 1);
+        EXPECT_EQ(backend->Questions().back(), question);
+        EXPECT_FALSE(dlg->WriteInProgress());
+        EXPECT_EQ(framesReceived(), before) << "否 sends nothing";
+        backend->ExpectAnswer(true);
+        ASSERT_TRUE(RunJob(button));
+        EXPECT_TRUE(LastBox().starts_with(kDoneBox)) << LastBox();
+        EXPECT_GT(framesReceived(), before);
+    }
+
+    void SetUp() override {
+        SitePanelWindowTest::SetUp();
+        indexFolder_ = (fs::current_path() / "index").string();
+    }
+
+    std::string indexFolder_;
+};
+
+// Site a's panel, known from the index (written by another window, or the command line)
+// or from a recent site's record, is not where a site never written goes unasked; the
+// link a's write started does not survive the switch either.
+TEST_F(OtherSitesPanelTest, ASiteNeverWrittenAsksBeforeItsFirstWriteIntoAnotherSitesPanel) {
+    enum class Known { Index, RecentRecord };
+    for (const Known known : {Known::Index, Known::RecentRecord}) {
+        SCOPED_TRACE(known == Known::Index ? "known from the index"
+                                           : "from a recent site's record");
+        const uint16_t port = StartPanelUdp();
+        fs::remove_all(IndexFolder());
+        const std::string fresh = MakeSite(known == Known::Index ? "fresh-1" : "fresh-2");
+        const std::string a = MakeSite(known == Known::Index ? "a-1" : "a-2");
+        fs::current_path(fresh);
+        OpenWindowWithIndex();
+        if (known == Known::Index) {
+            ASSERT_TRUE(Index().Note(PanelName(port), a));
+        } else {
+            RecordWrite(a, PanelName(port), 0);
+            backend->ExpectFolder(a);
+            ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
+            SwitchByRecentBox(fresh);
+        }
+        ASSERT_EQ(dlg->GetWindowText(kRecordLabel), "主机: 未写入过");
+        EXPECT_EQ(Marked(true), AllItems()) << "nothing is known of its panel";
+        StartUdpLink(port);
+        ExpectAskedThenWritten(
+            kWriteBootButton,
+            office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, PanelName(port), a),
+            [&] { return sim->GetCounters().frames; });
+        EXPECT_EQ(Index().SiteOf(PanelName(port)), fresh) << "the panel is this site's now";
+        EXPECT_TRUE(Marked(true).empty());
+
+        // Written, and the panel its own: no question any more.
+        const size_t asked = backend->Questions().size();
+        ASSERT_TRUE(RunJob(kWriteBootButton));
+        EXPECT_EQ(LastBox(), kDoneBox);
+        EXPECT_EQ(backend->Questions().size(), asked);
+        dlg.reset();
+        sim->Stop();
+    }
+}
+
+// After a's write the link is open to a's panel; a site never written that is opened next
+// gets no link (its next write needs 启动IP, which shows the address), and a site whose
+// record names that same panel keeps it.
+TEST_F(OtherSitesPanelTest, ALinkOfAnotherSiteIsClosedOnTheSwitchUnlessTheSitesRecordNamesIt) {
+    const uint16_t port = StartPanelUdp();
+    OpenWindowWithIndex();
+    StartUdpLink(port);
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    const std::string fresh = MakeSite("fresh");
+    backend->ExpectFolder(fresh);
+    ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
+    EXPECT_FALSE(dlg->UdpState().udpStarted);
+    const uint64_t frames = sim->GetCounters().frames;
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    EXPECT_EQ(LastBox(), "请先按启动IP");
+    EXPECT_EQ(sim->GetCounters().frames, frames);
+    EXPECT_EQ(dlg->GetWindowText(kDeviceIpEdit), "127.0.0.1") << "the fields stay";
+    EXPECT_EQ(dlg->GetWindowText(kDestinationPortEdit), std::to_string(port));
+}
+
+// Over serial there is no link to start: the index knows the cable's panel as a's.
+TEST_F(OtherSitesPanelTest, OverSerialTheFirstWriteOfASiteNeverWrittenAsksToo) {
+    StartPanelPty();
+    if (IsSkipped()) return;
+    const std::string a = fs::weakly_canonical(Here()).string();
+    OpenWindowWithIndex(Clock::Real);
+    ASSERT_TRUE(dlg->GetCheck(kSerialRadio));
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    ASSERT_EQ(LastBox(), kDoneBox);
+    const std::string panel = dlg->Records().SitePanelName();
+    ASSERT_TRUE(panel.starts_with("serial ")) << panel;
+    EXPECT_EQ(Index().SiteOf(panel), a);
+
+    const std::string fresh = MakeSite("fresh");
+    backend->ExpectFolder(fresh);
+    ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
+    ExpectAskedThenWritten(kWriteBootButton,
+                           office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, panel, a),
+                           [&] { return sim->GetCounters().frames; });
+    EXPECT_EQ(Index().SiteOf(panel), fresh);
+}
+
+// 另存站点为 starts a new site: the copy is never written, so its first write into the
+// original's panel asks, naming the original.
+TEST_F(OtherSitesPanelTest, ACopyMadeBySaveAsIsNeverWrittenAndAsksNamingTheOriginal) {
+    e2e::WritePatternImage();
+    const std::string a = fs::weakly_canonical(Here()).string();
+    const uint16_t port = StartPanelUdp();
+    OpenWindowWithIndex();
+    StartUdpLink(port);
+    ASSERT_TRUE(RunJob(kWriteAllButton));
+    ASSERT_EQ(LastBox(), kDoneBox);
+    const std::string copy = (fs::path(a) / "copy").string();
+    backend->ExpectFolder(copy);
+    ASSERT_TRUE(dlg->UserClick(kSaveSiteAsButton));
+    ASSERT_EQ(app::CurrentSite(), copy);
+    EXPECT_EQ(dlg->GetWindowText(kRecordLabel), "主机: 未写入过");
+    EXPECT_EQ(Marked(true), AllItems());
+    EXPECT_FALSE(dlg->UdpState().udpStarted);
+    EXPECT_EQ(e2e::ReadFileBytes(kImageFileName), e2e::ReadFileBytes(fs::path(a) / kImageFileName));
+
+    StartUdpLink(port);
+    ASSERT_TRUE(dlg->UserClick(kChangedOnlyCheck));
+    ExpectAskedThenWritten(
+        kWriteAllButton,
+        office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, PanelName(port), a),
+        [&] { return sim->GetCounters().frames; });
+}
+
+// A folder copied by hand keeps its record: both sites name one panel, and writing either
+// asks first, naming the other.
+TEST_F(OtherSitesPanelTest, TwoSitesNamingOnePanelAskBeforeEitherIsWritten) {
+    const std::string a = fs::weakly_canonical(Here()).string();
+    const uint16_t port = StartPanelUdp();
+    OpenWindowWithIndex();
+    StartUdpLink(port);
+    ASSERT_TRUE(RunJob(kWriteBootButton));
+    const std::string copy = (fs::path(a) / "by-hand").string();
+    fs::create_directories(copy);
+    for (const char* name : {kImageFileName, "PanelCfgV20.panel"}) {
+        fs::copy_file(fs::path(a) / name, fs::path(copy) / name);
+    }
+    backend->ExpectFolder(copy);
+    ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
+    EXPECT_EQ(dlg->GetWindowText(kRecordLabel), "主机: " + PanelName(port));
+    EXPECT_TRUE(dlg->UdpState().udpStarted) << "the record names the panel the link reaches";
+
+    const auto frames = [&] { return sim->GetCounters().frames; };
+    ExpectAskedThenWritten(
+        kWriteBootButton,
+        office::OtherSiteQuestion(office::OtherSiteCase::SamePanel, PanelName(port), a), frames);
+    EXPECT_EQ(Index().SiteOf(PanelName(port)), copy);
+
+    SwitchByRecentBox(a);
+    ExpectAskedThenWritten(
+        kWriteBootButton,
+        office::OtherSiteQuestion(office::OtherSiteCase::SamePanel, PanelName(port), copy), frames);
 }
 
 }  // namespace

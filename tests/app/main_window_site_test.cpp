@@ -11,14 +11,18 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/settings.h"
 #include "app/site.h"
 #include "download/download_group.h"
+#include "download/panel_record.h"
 #include "link/scoped_env.h"
+#include "link/udp_channel.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
+#include "office/panel_index.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system/file.h"
 #include "support/file_bytes.h"
@@ -222,14 +226,30 @@ TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
 
 // --- 另存站点为 --------------------------------------------------------------------------
 
+// The copy is a new site: the image, the voice file and the site's own documents go,
+// what the old panel holds (the record, the records kept under a panel's name) and the
+// trace of its line do not, and the copy shows what a site never written shows.
 TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     const std::string north = Site("north", 'N');
-    WriteText(testsupport::PathOfUtf8(north) / kVoiceFileName, std::string(3000, 'v'));
-    WriteText(testsupport::PathOfUtf8(north) / "PanelCfgV20.panel", "record");
-    WriteText(testsupport::PathOfUtf8(north) / "notes.txt", "not the panel's");
+    const fs::path from = testsupport::PathOfUtf8(north);
+    WriteText(from / kVoiceFileName, std::string(3000, 'v'));
+    {
+        download::PanelRecord record;
+        ASSERT_TRUE(
+            record.OpenForPanel((from / "PanelCfgV20.panel").string(), "udp 10.0.0.9:4017"));
+        record.Close();
+        ASSERT_TRUE(
+            record.OpenForPanel((from / "PanelCfgV20.panel").string(), "udp 10.0.0.8:4017"));
+        record.Close();
+    }
+    ASSERT_TRUE(fs::exists(from / "PanelCfgV20.udp_10.0.0.9_4017.panel"));
+    WriteText(from / "PanelCfgV20-trace.txt", "trace");
+    WriteText(from / "PanelCfgV20.notes", "the site's own");
+    WriteText(from / "notes.txt", "not the panel's");
     fs::current_path(north);
     MainWindow w;
     Open(w);
+    ASSERT_EQ("主机: udp 10.0.0.8:4017", w.GetWindowText(kRecordLabel));
     const std::string copy = (root.Path() / "north-copy").string();  // made by the copy
 
     backend.ExpectFolder(copy);
@@ -237,13 +257,19 @@ TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     EXPECT_TRUE(backend.Messages().empty()) << backend.Messages().front();
     EXPECT_EQ("另存站点为", backend.Choosers().back().title);
     EXPECT_EQ(Canonical(copy), CurrentSite());
-    for (const char* name : {kImageFileName, kVoiceFileName, "PanelCfgV20.panel"}) {
-        EXPECT_EQ(testsupport::ReadBytes((testsupport::PathOfUtf8(north) / name).string()),
+    for (const char* name : {kImageFileName, kVoiceFileName, "PanelCfgV20.notes"}) {
+        EXPECT_EQ(testsupport::ReadBytes((from / name).string()),
                   testsupport::ReadBytes((testsupport::PathOfUtf8(copy) / name).string()))
             << name;
     }
-    EXPECT_FALSE(fs::exists(testsupport::PathOfUtf8(copy) / "notes.txt"))
-        << "only the panel's files go";
+    for (const char* name : {"PanelCfgV20.panel", "PanelCfgV20.udp_10.0.0.9_4017.panel",
+                             "PanelCfgV20-trace.txt", "notes.txt"}) {
+        EXPECT_FALSE(fs::exists(testsupport::PathOfUtf8(copy) / name)) << name;
+    }
+    EXPECT_EQ("主机: 未写入过", w.GetWindowText(kRecordLabel));
+    for (size_t i = 0; i < std::size(kItemBoxes); ++i) {
+        EXPECT_EQ(kUnwrittenMark, w.GetWindowText(kChangedMarkFirst + static_cast<int>(i)));
+    }
     EXPECT_EQ("配置工具v300 - north-copy", w.Caption());
     EXPECT_EQ((std::vector<std::string>{Canonical(copy), north}), RecentBox(w));
 }
@@ -513,6 +539,63 @@ TEST_F(SiteTest, SitesInChineseFoldersOpenSaveAsAndReopen) {
     ASSERT_TRUE(w.UserSelect(kRecentSitesBox, static_cast<int>(at - recent.begin())));
     EXPECT_EQ(first, CurrentSite());
     EXPECT_EQ("配置工具v300 - 三号楼", w.Caption());
+}
+
+// Start-up with remembered settings fills the fields of a site never written with the last
+// site's panel; they do not bind it: its first write there asks, naming the last site,
+// whether that is known from the last site's record or from the index of panels.
+TEST_F(SiteTest, AtStartUpTheRememberedPanelOfTheLastSiteIsNotASiteNeverWrittensOwn) {
+    const std::string panel = "udp 127.0.0.1:4017";
+    struct Case {
+        const char* what;
+        bool recent;   // the last site is a recent site, its record naming the panel
+        bool indexed;  // the index names it as the panel's
+    };
+    const Case cases[] = {{"the last site's record", true, false}, {"the index", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root.Path() / "config");
+        fs::remove_all(root.Path() / "north");
+        const std::string north = Site("north", 'N');
+        if (c.recent) {
+            download::PanelRecord record;
+            ASSERT_TRUE(record.OpenForPanel(
+                (testsupport::PathOfUtf8(north) / "PanelCfgV20.panel").string(), panel));
+            record.Close();
+        }
+        if (c.indexed) {
+            ASSERT_TRUE(
+                office::PanelIndex(office::PanelIndexBeside(SettingsPath())).Note(panel, north));
+        }
+        WindowSettings saved;
+        saved.ip = true;
+        saved.deviceIp = "127.0.0.1";
+        saved.destinationPort = "4017";
+        saved.sourcePort = "0";
+        if (c.recent) saved.recentSites = {north};
+        ASSERT_TRUE(SaveSettings(SettingsPath(), saved));
+        const std::string home = Site("home", 'H');  // never written
+        fs::current_path(home);
+
+        MainWindow w;
+        Open(w);
+        ASSERT_EQ(home, CurrentSite());
+        EXPECT_TRUE(w.GetCheck(kIpRadio));
+        EXPECT_EQ("127.0.0.1", w.GetWindowText(kDeviceIpEdit))
+            << "remembered settings fill the fields";
+        EXPECT_EQ("4017", w.GetWindowText(kDestinationPortEdit));
+        EXPECT_EQ("主机: 未写入过", w.GetWindowText(kRecordLabel));
+        ASSERT_TRUE(w.UserClick(kStartUdpButton));
+        ASSERT_TRUE(w.UdpState().udpStarted)
+            << (backend.Messages().empty() ? "" : backend.Messages().back());
+        backend.ExpectAnswer(false);
+        ASSERT_TRUE(w.UserClick(kWriteBootButton));
+        ASSERT_FALSE(backend.Questions().empty());
+        EXPECT_EQ(office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, panel, north),
+                  backend.Questions().back());
+        EXPECT_FALSE(w.WriteInProgress()) << "否: nothing goes out";
+        w.UserCancel();
+    }
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "app/record_actions.h"
 #include "app/site.h"
 #include "app/site_overview.h"
 #include "app/site_overview_ids.h"
+#include "link/trace_transport.h"
 #include "office/site_fixture.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/system/folders.h"
 #include "support/temp_dir.h"
 
 using namespace app;
@@ -70,7 +73,7 @@ TEST_F(SiteOverviewTest, TheTableFillsAFewSitesATickWithProgress) {
     EXPECT_EQ(overview.ListRowCount(kSiteList), static_cast<int>(count));
     EXPECT_EQ(overview.GetWindowText(kProgressLabel),
               "共 " + std::to_string(count) + " 个站点，其中 " + std::to_string(count) +
-                  " 个有待写入的修改或上次写入未完成");
+                  " 个有待写入的修改、上次写入未完成或与另一站点记录着同一台主机");
 }
 
 TEST_F(SiteOverviewTest, RowsShowEachSiteAndSortByTheClickedColumn) {
@@ -144,6 +147,21 @@ TEST_F(SiteOverviewTest, TheNumberOfSitesAtOnceMustBeInRange) {
     EXPECT_EQ(overview.Batch(), nullptr);
 }
 
+// a and c name one panel (as a folder copied by hand with its record does): each row
+// names the other site, and both count among the sites to look at.
+TEST_F(SiteOverviewTest, SitesWhoseRecordsNameOnePanelNameEachOther) {
+    MakeThreeSites();
+    SiteOverview overview(root.Path().string(), 4, "");
+    overview.Create();
+    ReadAll(overview);
+    const int same = ColumnOf(office::Column::SamePanel);
+    EXPECT_EQ(overview.ListCell(kSiteList, 0, same), "c");
+    EXPECT_EQ(overview.ListCell(kSiteList, 1, same), "");
+    EXPECT_EQ(overview.ListCell(kSiteList, 2, same), "a");
+    EXPECT_EQ(overview.GetWindowText(kProgressLabel),
+              "共 3 个站点，其中 3 个有待写入的修改、上次写入未完成或与另一站点记录着同一台主机");
+}
+
 #ifndef _WIN32
 TEST_F(SiteOverviewTest, WrittenSitesShowHowTheyEndedAndAreReadAgain) {
     MakeThreeSites();
@@ -162,7 +180,15 @@ TEST_F(SiteOverviewTest, WrittenSitesShowHowTheyEndedAndAreReadAgain) {
     overview.Create();
     ASSERT_TRUE(real.Headless().RunUntil([&] { return !overview.Reading(); }, 60000));
     overview.UserSelectRows(kSiteList, {0, 2});
+    // a and c name one panel: the batch asks first, naming each one's other.
+    real.ExpectAnswer(true);
     overview.UserClick(kWriteButton);
+    ASSERT_EQ(real.Questions().size(), 1u);
+    EXPECT_EQ(
+        real.Questions()[0],
+        SharedPanelQuestion({overview.SiteOfRow(0), overview.SiteOfRow(2)}, root.Path().string()));
+    EXPECT_NE(real.Questions()[0].find("a：站点 c 也记录着这台主机。"), std::string::npos)
+        << real.Questions()[0];
     ASSERT_NE(overview.Batch(), nullptr);
     EXPECT_TRUE(overview.IsWindowEnabled(kStopButton));
     EXPECT_FALSE(overview.IsWindowEnabled(kWriteButton));
@@ -221,6 +247,27 @@ TEST_F(OverviewFromMainWindowTest, TheRememberedFolderAndNumberAreUsedNextTime) 
     EXPECT_EQ(window.CurrentSettings().overviewFolder, root / "b");
     EXPECT_EQ(window.CurrentSettings().parallelWrites, 7u);
     EXPECT_EQ(CurrentSite(), root / "a");
+}
+
+// A batch writes the window's own site too, with its trace always on: while the overview
+// is up the window does not hold the trace, and it traces into it again after.
+TEST_F(OverviewFromMainWindowTest, TheWindowLetsGoOfItsTraceWhileTheOverviewIsUp) {
+    ASSERT_TRUE(window.UserClick(mainwin::kTraceCheck));
+    const std::string trace = platform::folders::Join(root / "a", kTraceFileName);
+    ASSERT_EQ(window.Records().TracePath(), trace);
+    panel_link::TraceFile other;
+    ASSERT_FALSE(other.Open(trace)) << "held by the window";
+    bool freeMeanwhile = false;
+    backend.ExpectModal(SiteOverview::kDialogId, [&](platform::Dialog& d) {
+        freeMeanwhile = other.Open(trace);
+        other.Close();
+        d.UserCancel();
+    });
+    ASSERT_TRUE(window.UserClick(mainwin::kOverviewButton));
+    EXPECT_TRUE(freeMeanwhile);
+    EXPECT_EQ(window.Records().TracePath(), trace);
+    EXPECT_TRUE(window.GetCheck(mainwin::kTraceCheck));
+    EXPECT_FALSE(other.Open(trace)) << "the window holds it again";
 }
 
 }  // namespace

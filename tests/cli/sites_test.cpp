@@ -15,10 +15,14 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "documents/utf8.h"
+#include "link/scoped_env.h"
 #include "office/batch_write.h"
+#include "office/panel_index.h"
 #include "office/site_fixture.h"
 #include "panelsim/server.h"
 #include "platform/system/child_process.h"
+#include "platform/system/folders.h"
 #include "support/temp_dir.h"
 
 using namespace officetest;
@@ -134,9 +138,9 @@ TEST_F(CliSitesTest, SitesPrintsEveryFormatAndExitsOneWhenASiteNeedsLooking) {
         const char* format;
         const char* mustHold;
     };
-    for (const FormatCase& c :
-         {FormatCase{"text", office::kNeverWrittenText}, FormatCase{"csv", "site,panel,last_write"},
-          FormatCase{"json", "\"pending_frames\": null"}}) {
+    for (const FormatCase& c : {FormatCase{"text", office::kNeverWrittenText},
+                                FormatCase{"csv", "site,panel,same_panel_as,last_write"},
+                                FormatCase{"json", "\"pending_frames\": null"}}) {
         const CliRun run = RunCli({"sites", root.Path().string(), "--format", c.format});
         EXPECT_EQ(run.exitCode, cli::kExitFailed) << c.format << run.output;
         EXPECT_NE(run.output.find(c.mustHold), std::string::npos) << c.format << run.output;
@@ -253,5 +257,117 @@ TEST_F(CliSitesTest, CtrlCStopsEverySiteCleanlyAndStartsNoOther) {
     EXPECT_EQ(Count(run.output, "已停止  /"), 3u) << run.output;
     EXPECT_NE(run.output.find("未开始"), std::string::npos);
 }
+
+// The command line keeps the window's index of which site each panel was last written for:
+// the first write of a site never written into another site's panel says whose it is (the
+// line is given explicitly, so it writes), and the panel is this site's afterwards.
+TEST_F(CliSitesTest, AFirstWriteIntoAnotherSitesPanelSaysWhoseItIsAndWrites) {
+    testsupport::TempDir config;
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.Path().string());
+    const uint16_t port = Panel();
+    const std::string a = Site("a", "");
+    const std::string b = Site("b", "");
+    const std::vector<std::string> line = {
+        "write", "--all", "--udp", "127.0.0.1", "--dport", std::to_string(port), "--sport", "0"};
+    auto writeIn = [&](const std::string& site) {
+        std::vector<std::string> args = {"--dir", site};
+        args.insert(args.end(), line.begin(), line.end());
+        return RunCli(args);
+    };
+    const CliRun first = writeIn(a);
+    ASSERT_EQ(first.exitCode, cli::kExitOk) << first.output;
+    EXPECT_EQ(first.output.find("此站点尚未写入过主机"), std::string::npos) << first.output;
+    const office::PanelIndex index(platform::folders::Join(
+        platform::folders::Join(config.Path().string(), "panelcfg"), "panels"));
+    EXPECT_EQ(index.SiteOf(PanelName(port)), a);
+
+    const CliRun second = writeIn(b);
+    EXPECT_EQ(second.exitCode, cli::kExitOk) << second.output;
+    EXPECT_NE(second.output.find(office::OtherSiteSentence(office::OtherSiteCase::NeverWritten,
+                                                           PanelName(port), a)),
+              std::string::npos)
+        << second.output;
+    ExpectPanelHoldsSite(*panels_.front(), b, AllFrames().size());
+    EXPECT_EQ(index.SiteOf(PanelName(port)), b);
+
+    // a's record still names the panel, which holds b's now: a's next write says so.
+    const CliRun again = writeIn(a);
+    EXPECT_EQ(again.exitCode, cli::kExitOk) << again.output;
+    EXPECT_NE(again.output.find(
+                  office::OtherSiteSentence(office::OtherSiteCase::SamePanel, PanelName(port), b)),
+              std::string::npos)
+        << again.output;
+}
+
+// A folder copied by hand with its record: each of the two names the other.
+TEST_F(CliSitesTest, SitesNamesTheOtherSiteOfAPanelTwoRecordsName) {
+    const std::string a = Site("a", PanelName(4017), 0);
+    const std::string copy = Site("copy", "");
+    fs::copy_file(RecordOf(a), RecordOf(copy));
+    Site("c", PanelName(4018), 0);
+    const CliRun json = RunCli({"sites", root.Path().string(), "--format", "json"});
+    EXPECT_EQ(json.exitCode, cli::kExitFailed) << "two sites on one panel want looking at";
+    EXPECT_EQ(Count(json.output, "\"same_panel_as\": \"copy\""), 1u) << json.output;
+    EXPECT_EQ(Count(json.output, "\"same_panel_as\": \"a\""), 1u) << json.output;
+    EXPECT_EQ(Count(json.output, "\"same_panel_as\": \"\""), 1u) << json.output;
+    const CliRun text = RunCli({"sites", root.Path().string()});
+    EXPECT_NE(text.output.find(office::ColumnTitle(office::Column::SamePanel)), std::string::npos);
+}
+
+// The batch's line comes from each record, so it writes both, saying for each that the
+// other names the same panel.
+TEST_F(CliSitesTest, ABatchSaysWhichSitesNameOnePanelAndWritesThem) {
+    testsupport::TempDir config;
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.Path().string());
+    const uint16_t port = Panel();
+    const std::string a = Site("a", PanelName(port), 2);
+    const std::string copy = Site("copy", "");
+    fs::copy_file(RecordOf(a), RecordOf(copy));
+    const CliRun run =
+        RunCli({"write", "--changed", "--sites", root.Path().string(), "--parallel", "1"});
+    EXPECT_EQ(run.exitCode, cli::kExitOk) << run.output;
+    using office::OtherSiteCase;
+    EXPECT_NE(
+        run.output.find(a + ": " +
+                        office::OtherSiteSentence(OtherSiteCase::SamePanel, PanelName(port), copy)),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(
+        run.output.find(copy + ": " +
+                        office::OtherSiteSentence(OtherSiteCase::SamePanel, PanelName(port), a)),
+        std::string::npos)
+        << run.output;
+    EXPECT_EQ(Writes(a).size(), 2u);
+    EXPECT_EQ(Writes(copy).size(), 2u);
+}
+
+#ifndef _WIN32
+// A folder named in GBK bytes (made on a system writing GBK) and one with a line break in
+// its name: JSON and CSV stay UTF-8 and say which site it was, the table one row a site.
+TEST_F(CliSitesTest, EveryFormatStaysValidWhateverTheFoldersAreCalled) {
+    const std::string gbk = "\xC8\xFD\xBA\xC5\xC2\xA5";  // 三号楼
+    Site(gbk, PanelName(4017), 0);
+    Site("two\nlines", PanelName(4018), 0);
+    Site("plain", PanelName(4019), 0);
+    for (const char* format : {"json", "csv", "text"}) {
+        SCOPED_TRACE(format);
+        const CliRun run = RunCli({"sites", root.Path().string(), "--format", format});
+        EXPECT_EQ(run.exitCode, cli::kExitOk) << run.output;
+        EXPECT_TRUE(documents::IsValidUtf8(run.output)) << run.output;
+        EXPECT_EQ(Count(run.output, "shown with U+FFFD: "), 1u) << run.output;
+        // (C2 A5, the last character's GBK, happens to be UTF-8 too.)
+        EXPECT_NE(run.output.find("\\xC8\\xFD\\xBA\\xC5"), std::string::npos)
+            << "the site named by its bytes";
+        EXPECT_EQ(run.output.find(gbk), std::string::npos);
+    }
+    const CliRun json = RunCli({"sites", root.Path().string(), "--format", "json"});
+    EXPECT_EQ(Count(json.output, "\"folder_not_utf8\": true"), 1u) << json.output;
+    EXPECT_EQ(Count(json.output, "two\\u000alines"), 1u) << json.output;
+    const CliRun text = RunCli({"sites", root.Path().string()});
+    // The heading, a row a site and the count below; the warning line too (stderr).
+    EXPECT_EQ(Count(text.output, "\n"), 1u + 3u + 1u + 1u) << text.output;
+    EXPECT_NE(text.output.find("two\\nlines"), std::string::npos) << text.output;
+}
+#endif
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/trace_transport.h"
 #include "platform/system/folders.h"
 #include "support/temp_dir.h"
 
@@ -193,6 +194,26 @@ TEST_F(BatchWriteTest, AProgramThatCannotStartFailsItsSite) {
     RunToEnd(batch);
     EXPECT_EQ(batch.Runs()[0].state, SiteRunState::Failed);
     EXPECT_FALSE(batch.Runs()[0].exitCode);
+}
+
+// The site's trace held elsewhere (the window, tracing the site it shows): the site fails
+// before its run starts, saying why in Chinese; the other sites go on.
+TEST_F(BatchWriteTest, ASiteWhoseTraceAnotherProcessHoldsSaysSoAndTheOthersGoOn) {
+    const SiteRun held = Site("held", "ok");
+    panel_link::TraceFile window;
+    ASSERT_TRUE(window.Open(platform::folders::Join(held.folder, "t")));
+    BatchWrite batch(program_, {held, Site("free", "ok")}, 2, "t");
+    RunToEnd(batch);
+    ASSERT_TRUE(batch.Finished());
+    EXPECT_EQ(batch.Runs()[0].state, SiteRunState::Failed);
+    EXPECT_EQ(batch.Runs()[0].status, kTraceHeldMessage);
+    EXPECT_FALSE(batch.Runs()[0].exitCode) << "no child was started for it";
+    EXPECT_EQ(batch.Runs()[1].state, SiteRunState::Done);
+
+    window.Close();
+    BatchWrite again(program_, {held}, 1, "t");
+    RunToEnd(again);
+    EXPECT_EQ(again.Runs()[0].state, SiteRunState::Done) << "a trace nobody holds is no reason";
 }
 #endif
 

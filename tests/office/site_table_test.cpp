@@ -213,4 +213,36 @@ TEST(SiteTableTest, TheReaderReadsAFewSitesAtATime) {
     EXPECT_EQ(reader.Sites()[2].folder, root / "c");
 }
 
+// A folder copied by hand with its record names its original's panel: each of the two is
+// named beside the other, and both want looking at; a site alone on its panel, or never
+// written, names none.
+TEST(SiteTableTest, SitesWhoseRecordsNameOnePanelNameEachOther) {
+    testsupport::TempDir root;
+    for (const char* name : {"a", "copy-of-a", "c", "new"}) MakeSite(root / name);
+    RecordWrite(root / "a", kPanel, AllFrames().size(), WriteOutcome::Done);
+    fs::copy_file(RecordOf(root / "a"), RecordOf(root / "copy-of-a"));
+    RecordWrite(root / "c", "udp 10.0.0.191:4017", AllFrames().size(), WriteOutcome::Done);
+    std::vector<SiteStatus> sites;
+    for (const std::string& folder : FindSites(root.Path().string())) {
+        sites.push_back(ReadSite(folder));
+    }
+    ASSERT_EQ(sites.size(), 4u);
+    for (const SiteStatus& s : sites) EXPECT_EQ(s.samePanelAs, "") << "read alone: " << s.folder;
+    MarkSharedPanels(sites);
+    // In the order of their folders: a, c, copy-of-a, new.
+    const std::string expected[] = {root / "copy-of-a", "", root / "a", ""};
+    for (size_t i = 0; i < sites.size(); ++i) {
+        SCOPED_TRACE(sites[i].folder);
+        EXPECT_EQ(sites[i].samePanelAs, expected[i]);
+        EXPECT_EQ(SiteCells(sites[i], root.Path().string())[static_cast<size_t>(Column::SamePanel)],
+                  expected[i].empty() ? "" : fs::path(expected[i]).filename().string());
+        EXPECT_EQ(NeedsAttention(sites[i]), !expected[i].empty() || sites[i].neverWritten);
+    }
+    // Marking again after a change leaves no stale name.
+    sites[2].panel = "udp 10.0.0.192:4017";
+    MarkSharedPanels(sites);
+    EXPECT_EQ(sites[0].samePanelAs, "");
+    EXPECT_EQ(sites[2].samePanelAs, "");
+}
+
 }  // namespace
