@@ -227,9 +227,9 @@ TEST_F(CliRecordTest, ChangedWritesSayWhatTheyReliedOnAndForgetPanelSendsEveryth
     const Outcome nothing = RunCli(Write({"--changed"}));
     EXPECT_EQ(nothing.exitCode, 0) << nothing.err;
     const std::string said = nothing.out + nothing.err;
-    EXPECT_NE(said.find("主机已是最新，未发送任何数据（依据 "), std::string::npos) << said;
+    EXPECT_NE(said.find("主机已是最新（主机已接受重发的 1 帧；依据 "), std::string::npos) << said;
     EXPECT_EQ(said.find("写完成!"), std::string::npos) << said;
-    EXPECT_EQ(sim->GetCounters().frames, frames);
+    EXPECT_EQ(sim->GetCounters().frames, frames + 1) << "the one frame that checks";
 
     // Another panel: the sentence, no question, and the write.
     auto other = std::make_unique<panelsim::PanelSimServer>();
