@@ -123,7 +123,7 @@ std::optional<RunEndWords> RecordActions::SelectedRunWords() const {
     // Seconds are enough to find the write in the record's log or the report; a record
     // without a dated write is named without a date.
     const std::string basis =
-        t.recordMs > 0 ? "依据 " + TraceTimestamp(t.recordMs).substr(0, 19) + " 的写入记录"
+        t.recordMs > 0 ? "依据 " + WriteTimeText(t.recordMs) + " 的写入记录"
                        : std::string("依据主机记录");
     const std::string held = "，主机已有其余 " + std::to_string(t.held) + " 帧，未重发";
     if (t.check) {

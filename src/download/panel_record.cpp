@@ -96,6 +96,11 @@ std::optional<std::string> PanelOf(const std::string& path) {
 
 }  // namespace
 
+std::string WriteTimeText(int64_t wallMs, bool milliseconds) {
+    if (wallMs <= 0) return kUnknownTimeText;
+    return panel_link::TraceTimestamp(wallMs).substr(0, milliseconds ? 23 : 19);
+}
+
 const char* OutcomeText(WriteOutcome outcome) {
     switch (outcome) {
         case WriteOutcome::Done:

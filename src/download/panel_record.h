@@ -70,6 +70,12 @@ struct WriteEntry {
     uint16_t sourcePort = 0;
 };
 
+// A write's time as whoever shows the record writes it: local time to the second
+// ("2026-12-16 15:29:48"), to the millisecond when asked; "时间不明" for a time the record
+// does not hold (zero or less: a damaged entry), so that no such time reads as a date.
+std::string WriteTimeText(int64_t wallMs, bool milliseconds = false);
+inline constexpr const char* kUnknownTimeText = "时间不明";
+
 enum class ForgetResult { Forgotten, NoRecord, Failed };
 
 // What lies at a record's name: nothing, a whole record, a file that is no whole record

@@ -160,7 +160,7 @@ std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& ro
     if (site.pendingFrames) pending = std::to_string(*site.pendingFrames);
     return {folder,
             site.panel,
-            w ? panel_link::TraceTimestamp(w->startMs).substr(0, 19) : "",
+            w ? WriteTimeText(w->startMs) : "",
             w ? w->job : "",
             w ? OutcomeText(w->outcome) : "",
             pending,
