@@ -295,6 +295,7 @@ bool PanelRecord::OpenForWrite(const std::string& path, const std::string& panel
                                int64_t nowMs) {
     Close();
     healthy_ = true;
+    forgetLost_ = false;
     setAsideAs_.clear();
     switch (Inspect(path)) {
         case RecordState::Unreadable:
@@ -439,13 +440,31 @@ bool PanelRecord::Forget(uint32_t address, std::span<const uint8_t> bytes, bool 
     }
     if (!changed || !file_.IsOpen()) return changed;
     WriteMap(address, end - address);
+    if (!healthy_) forgetLost_ = true;
     // On the disk before the frame goes out: after a power cut the panel may hold either.
     if (sync) SyncMap();
     return true;
 }
 
 void PanelRecord::SyncMap() {
-    if (file_.IsOpen() && !file_.SyncData()) healthy_ = false;
+    if (file_.IsOpen() && !file_.SyncData()) {
+        healthy_ = false;
+        forgetLost_ = true;
+    }
+}
+
+// The run never waits for the record, so a frame whose forgetting did not reach the disk
+// went out all the same, and the disk may still call its old bytes known. The record then
+// knows nothing at all; where even that cannot be written, it goes aside as damaged, so
+// that nothing reads its claims again.
+void PanelRecord::ForgetAllOnDisk(int64_t nowMs) {
+    std::fill(known_.begin(), known_.end(), uint8_t{0});
+    pending_.clear();
+    if (!file_.IsOpen()) return;
+    if (file_.WriteAt(kMapOffset, known_.data(), known_.size()) && file_.SyncData()) return;
+    const std::string path = file_.Path();
+    file_.Close();
+    setAsideAs_ = SetAside(path, nowMs);
 }
 
 void PanelRecord::Accepted(uint32_t address, std::span<const uint8_t> bytes, int64_t nowMs) {
@@ -492,6 +511,7 @@ void PanelRecord::EndWrite(WriteOutcome outcome, int64_t nowMs) {
     if (!file_.IsOpen()) return;
     WriteEntryAt(writes_.size() - 1);
     if (!file_.SyncData()) healthy_ = false;
+    if (forgetLost_) ForgetAllOnDisk(nowMs);
 }
 
 }  // namespace download

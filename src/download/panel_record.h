@@ -127,7 +127,8 @@ class PanelRecord {
     // now on, whatever answers.
     bool OpenForPanel(const std::string& path, const std::string& panel, int64_t nowMs = 0);
     bool IsOpenForWriting() const { return open_; }
-    // Where OpenForPanel set a damaged record aside; empty when it found none.
+    // Where OpenForWrite set a damaged record aside, or where EndWrite did when it could
+    // not put this write's forgetting on the disk; empty when neither did.
     const std::string& SetAsideAs() const { return setAsideAs_; }
     // The record open for writing is the site's record: its panel accepted a frame, or it
     // was the site's panel already.
@@ -172,6 +173,7 @@ class PanelRecord {
     bool Create(const std::string& path, const std::string& panel);
     // Makes the record open for writing the site's record (see OpenForPanel).
     void BecomeSiteRecord(int64_t nowMs);
+    void ForgetAllOnDisk(int64_t nowMs);
     bool ReadFrom(platform::DirectFile& file);
     void WriteMap(uint32_t address, uint32_t count);
     void WriteEntryAt(size_t index);
@@ -187,6 +189,7 @@ class PanelRecord {
     bool adopted_ = false;  // ... and it is the site's record
     std::string sitePath_;  // the site's record while open_
     std::string setAsideAs_;
+    bool forgetLost_ = false;  // a forget of this write may not be on the disk
     // Accepted ranges whose data is written but not yet marked known.
     std::vector<std::pair<uint32_t, uint32_t>> pending_;
     int64_t pendingSinceMs_ = 0;

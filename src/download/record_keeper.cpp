@@ -150,9 +150,13 @@ void RecordKeeper::EndRun(RunOutcome outcome) {
     WriteOutcome written = WriteOutcome::Stopped;
     if (outcome == RunOutcome::Done) written = WriteOutcome::Done;
     if (outcome == RunOutcome::Failed) written = WriteOutcome::Failed;
+    const std::string setAsideBefore = record_.SetAsideAs();
     record_.EndWrite(written, clock_());
     if (record_.IsOpenForWriting() && !record_.Healthy() && problem_.empty()) {
         problem_ = "主机记录文件写入失败: " + RecordPath();
+    }
+    if (record_.SetAsideAs() != setAsideBefore) {
+        problem_ += (problem_.empty() ? "" : "\n") + DamagedRecordSentence(record_.SetAsideAs());
     }
     record_.Close();
 }

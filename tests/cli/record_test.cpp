@@ -49,8 +49,12 @@ struct Outcome {
 // The command line started in the current directory, its output in files.
 class CliProcess {
   public:
-    explicit CliProcess(const std::vector<std::string>& args) {
-        std::vector<std::string> store = {PANELCFG_CLI};
+    // wrapper: a program the command line runs under (found on the PATH), with its
+    // arguments before the command line's.
+    explicit CliProcess(const std::vector<std::string>& args,
+                        const std::vector<std::string>& wrapper = {}) {
+        std::vector<std::string> store = wrapper;
+        store.push_back(PANELCFG_CLI);
         store.insert(store.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : store) argv.push_back(a.data());
@@ -61,7 +65,7 @@ class CliProcess {
                                          0600);
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     bool Started() const { return pid_ > 0; }
@@ -473,6 +477,49 @@ TEST_F(CliRecordTest, ADamagedRecordIsSetAsideAndChangedWritesWorkAgain) {
     EXPECT_NE(again.err.find(app::kUpToDate), std::string::npos) << again.err;
     EXPECT_EQ(again.err.find("1970"), std::string::npos) << again.err;
     EXPECT_EQ(again.err.find("已损坏"), std::string::npos) << "said once, when it was set aside";
+}
+
+// The disk refuses the record's writes once the write has begun (every positional write
+// after the entry and its count fails, by strace's fault injection), and the panel stores
+// frames whose answers are all lost: the frames went out although their forgetting never
+// reached the record, so nothing the record held may be claimed any more. The run fails,
+// says the record could not be written, and no record under the site's name calls the
+// old zone name known while the panel holds the new one.
+TEST_F(CliRecordTest, ARecordWhoseForgettingFailedClaimsNothingAfterAFailedRun) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs strace for its fault injection";
+    }
+    e2e::WritePatternImage();
+    StartPanel();
+    ASSERT_EQ(RunCli(Write({"--items", "zone-names"})).exitCode, 0);
+    Bytes image = e2e::ReadFileBytes(kImageFileName);
+    image[15000] ^= 0x5A;  // zone 1's name
+    e2e::WriteFileBytes(kImageFileName, image);
+    const uint16_t port = port_;
+    sim->Stop();
+    panelsim::SimOptions answersLost;
+    answersLost.dropEvery = 1;
+    sim = std::make_unique<panelsim::PanelSimServer>(answersLost);
+    std::string error;
+    ASSERT_EQ(sim->StartUdp("127.0.0.1", port, &error), port) << error;
+
+    CliProcess faulty(Write({"--items", "zone-names"}),
+                      {"strace", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                       "inject=pwrite64:error=EIO:when=3+"});
+    ASSERT_TRUE(faulty.Started());
+    const Outcome o = faulty.Wait();
+    if (o.err.find("PTRACE") != std::string::npos || o.err.find("ptrace") != std::string::npos) {
+        GTEST_SKIP() << "strace cannot trace here: " << o.err;
+    }
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("主机记录文件写入失败"), std::string::npos) << o.err;
+    ASSERT_EQ(sim->Memory()[15000], image[15000]) << "the panel took the new name";
+    PanelRecord record;
+    if (record.Load("PanelCfgV20.panel")) {
+        EXPECT_FALSE(record.Known(15000)) << "the record claims the old name";
+    } else {
+        EXPECT_NE(o.err.find("主机记录已损坏，已另存为 "), std::string::npos) << o.err;
+    }
 }
 
 }  // namespace
