@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "download/frame_plan.h"
 #include "download/record_keeper.h"
 #include "link/download_frame.h"
+#include "link/trace_transport.h"
 #include "model/param_map.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -461,6 +463,17 @@ TEST(PanelRecordPaths, BesideTheImageAndUnderThePanelsName) {
               "d/PanelCfgV20.udp_10.0.0.190_4017.panel");
     EXPECT_EQ(PanelRecord::ArchivePath("PanelCfgV20.panel", "serial /dev/ttyUSB0"),
               "PanelCfgV20.serial__dev_ttyUSB0.panel");
+}
+
+// A time the record does not hold (a damaged entry's zero) never reads as a date.
+TEST(WriteTimeText, ShowsOnlyTimesTheRecordHolds) {
+    for (int64_t none : {int64_t{0}, int64_t{-1}, std::numeric_limits<int64_t>::min()}) {
+        EXPECT_EQ(download::WriteTimeText(none), download::kUnknownTimeText) << none;
+        EXPECT_EQ(download::WriteTimeText(none, true), download::kUnknownTimeText) << none;
+    }
+    const int64_t ms = 1798977600123;
+    EXPECT_EQ(download::WriteTimeText(ms), TraceTimestamp(ms).substr(0, 19));
+    EXPECT_EQ(download::WriteTimeText(ms, true), TraceTimestamp(ms));
 }
 
 // --- the frames of a job, and which of them a write of only what changed sends ---------
