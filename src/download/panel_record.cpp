@@ -313,7 +313,14 @@ bool PanelRecord::OpenForWrite(const std::string& path, const std::string& panel
     std::string at = path;
     if (PanelOf(path) != std::optional<std::string>(panel)) {
         at = ArchivePath(path, panel);
-        if (PanelOf(at) != std::optional<std::string>(panel)) at.clear();
+        if (PanelOf(at) != std::optional<std::string>(panel)) {
+            at.clear();
+        } else if (Inspect(at) == RecordState::Damaged) {
+            // The same for the record kept for panel: it would refuse every write to it.
+            setAsideAs_ = SetAside(at, nowMs);
+            if (setAsideAs_.empty()) return false;
+            at.clear();
+        }
     }
     if (at.empty()) {
         // A panel this site has no record of: the record begins in memory and is made on

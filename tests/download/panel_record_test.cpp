@@ -309,6 +309,23 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Bytes& b) { std::fill_n(b.begin() + kPanelOffset, kPanelField, 'A'); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The record kept for another panel, damaged the same way: a write to that panel sets it
+// aside too, instead of failing on it for good, and the site's own record stays as it was.
+TEST_F(PanelRecordTest, ADamagedRecordKeptForAnotherPanelIsSetAsideToo) {
+    Seed(kPanelB, 100, {1});
+    Seed(kPanelA, 100, {2});  // B's record is now kept under its name
+    const std::string keptB = PanelRecord::ArchivePath(Path(), kPanelB);
+    std::filesystem::resize_file(keptB, record_layout::kMapOffset);
+    const Bytes site = testsupport::ReadBytes(Path());
+    PanelRecord r;
+    ASSERT_TRUE(r.OpenForWrite(Path(), kPanelB, kNoon));
+    EXPECT_FALSE(r.SetAsideAs().empty());
+    EXPECT_FALSE(std::filesystem::exists(keptB));
+    EXPECT_EQ(r.KnownCount(0, kPanelMemorySize), 0u);
+    r.Close();
+    EXPECT_EQ(testsupport::ReadBytes(Path()), site);
+}
+
 TEST_F(PanelRecordTest, AWholeRecordAndNoneAreNeverSetAside) {
     PanelRecord r;
     EXPECT_EQ(PanelRecord::Inspect(Path()), RecordState::None);
