@@ -208,12 +208,21 @@ bool PanelRecord::Load(const std::string& path) {
     return file.Open(path, platform::DirectFile::Mode::Read) && ReadFrom(file);
 }
 
+// Damaged is said only of what the file holds (too short, another header): a read that
+// fails on a file long enough says nothing of it, and such a record is never set aside.
 RecordState PanelRecord::Inspect(const std::string& path) {
     if (!platform::FileExists(path)) return RecordState::None;
     platform::DirectFile file;
     if (!file.Open(path, platform::DirectFile::Mode::Read)) return RecordState::Unreadable;
+    if (file.Length() < kWritesOffset) return RecordState::Damaged;
+    uint8_t header[kHeaderSize];
+    if (file.ReadAt(0, header, sizeof header) != sizeof header) return RecordState::Unreadable;
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || Get32(header + 8) != kVersion ||
+        !GetText(header + kPanelOffset, kPanelField)) {
+        return RecordState::Damaged;
+    }
     PanelRecord record;
-    return record.ReadFrom(file) ? RecordState::Whole : RecordState::Damaged;
+    return record.ReadFrom(file) ? RecordState::Whole : RecordState::Unreadable;
 }
 
 std::string PanelRecord::SetAside(const std::string& path, int64_t nowMs) {
