@@ -31,9 +31,11 @@ using namespace download;
 // started after a crash would find it. Windows lets no one open a file its writer holds
 // without sharing, so there they cannot look.
 #ifdef _WIN32
+constexpr bool kHeldFilesReadable = false;
 #define SKIP_WHERE_A_HELD_FILE_CANNOT_BE_READ() \
     GTEST_SKIP() << "Windows lets no one read the record while its writer holds it"
 #else
+constexpr bool kHeldFilesReadable = true;
 #define SKIP_WHERE_A_HELD_FILE_CANNOT_BE_READ() \
     do {                                        \
     } while (false)
@@ -317,6 +319,8 @@ TEST_F(PanelRecordTest, ADamagedRecordKeptForAnotherPanelIsSetAsideToo) {
     const std::string keptB = PanelRecord::ArchivePath(Path(), kPanelB);
     std::filesystem::resize_file(keptB, record_layout::kMapOffset);
     const Bytes site = testsupport::ReadBytes(Path());
+    ASSERT_EQ(PanelRecord::Inspect(keptB), RecordState::Damaged);
+    ASSERT_EQ(PanelRecord::Inspect(Path()), RecordState::Whole);
     PanelRecord r;
     ASSERT_TRUE(r.OpenForWrite(Path(), kPanelB, kNoon));
     EXPECT_FALSE(r.SetAsideAs().empty());
@@ -375,10 +379,12 @@ TEST_F(PanelRecordTest, AWriteThatReachedNothingLeavesTheSitesRecordAsItWas) {
         ASSERT_TRUE(r.OpenForWrite(Path(), kPanelB, kNoon));
         r.BeginWrite(Entry({6}, kPanelB));
         r.Forget(200, Bytes{8, 7});  // on the disk before the frame goes out
-        PanelRecord kept;
-        ASSERT_TRUE(kept.Load(keptB));
-        EXPECT_FALSE(kept.Known(200));
-        EXPECT_TRUE(kept.KnownEqual(201, Bytes{7}));
+        if (kHeldFilesReadable) {
+            PanelRecord kept;
+            ASSERT_TRUE(kept.Load(keptB));
+            EXPECT_FALSE(kept.Known(200));
+            EXPECT_TRUE(kept.KnownEqual(201, Bytes{7}));
+        }
         r.EndWrite(WriteOutcome::Failed, kNoon);
     }
     EXPECT_EQ(testsupport::ReadBytes(Path()), siteAgain);
@@ -395,9 +401,12 @@ TEST_F(PanelRecordTest, ANeverWrittenSiteGetsItsRecordWithTheFirstAcceptedFrame)
     EXPECT_FALSE(std::filesystem::exists(Path()));
     r.Accepted(15000, Bytes{0x41, 0x42}, kNoon);
     EXPECT_TRUE(r.IsSitePanel());
-    EXPECT_EQ(Disk()->Panel(), kPanelA);
-    ASSERT_EQ(Disk()->Writes().size(), 1u);
-    EXPECT_EQ(Disk()->Writes()[0].outcome, WriteOutcome::Running);
+    EXPECT_TRUE(std::filesystem::exists(Path()));
+    if (kHeldFilesReadable) {
+        EXPECT_EQ(Disk()->Panel(), kPanelA);
+        ASSERT_EQ(Disk()->Writes().size(), 1u);
+        EXPECT_EQ(Disk()->Writes()[0].outcome, WriteOutcome::Running);
+    }
     r.EndWrite(WriteOutcome::Done, kNoon + 5);
     r.Close();
     EXPECT_TRUE(Disk()->KnownEqual(15000, Bytes{0x41, 0x42}));
