@@ -16,6 +16,7 @@
 #include "app/settings.h"
 #include "app/site.h"
 #include "download/download_group.h"
+#include "download/panel_record.h"
 #include "link/scoped_env.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
@@ -225,7 +226,13 @@ TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
 TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     const std::string north = Site("north", 'N');
     WriteText(testsupport::PathOfUtf8(north) / kVoiceFileName, std::string(3000, 'v'));
-    WriteText(testsupport::PathOfUtf8(north) / "PanelCfgV20.panel", "record");
+    {
+        // A whole record: a damaged one would be set aside, and said, as the site opens.
+        download::PanelRecord record;
+        ASSERT_TRUE(record.OpenForPanel(
+            testsupport::Utf8(testsupport::PathOfUtf8(north) / "PanelCfgV20.panel"),
+            "udp 10.0.0.190:4017"));
+    }
     WriteText(testsupport::PathOfUtf8(north) / "notes.txt", "not the panel's");
     fs::current_path(north);
     MainWindow w;
