@@ -3,7 +3,8 @@
 // record of the panel the run's line reaches, logs the write, records every frame the
 // panel accepts and closes the record when the run ends. It can also make the next run
 // send only the frames whose bytes the record does not show the panel holding: a write of
-// only what changed, or the rest of a write that did not finish.
+// only what changed, or the rest of a write that did not finish. When none differ, the job's
+// last frame goes all the same, so that the run ends well only when a panel answered it.
 
 #include <functional>
 #include <optional>
