@@ -415,6 +415,12 @@ void MainWindow::ShowRunMessage(const std::string& text) {
             return;
         }
     }
+    if (outcome == RunOutcome::Failed) {
+        if (const std::string note = Records().FailedRunNote(); !note.empty()) {
+            MessageBox(text + "\n" + note);
+            return;
+        }
+    }
     MessageBox(text);
 }
 

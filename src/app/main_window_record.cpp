@@ -53,7 +53,12 @@ void MainWindow::EnableRecordControls(bool enable) {
 }
 
 // The markers and the panel the record describes, as the image and the record are now.
+// A damaged record would show as never written and refuse every write for good: it is
+// set aside here, where the window first reads it, and the installer is told.
 void MainWindow::ShowRecordState() {
+    if (const std::string damaged = Records().SetAsideDamagedRecord(); !damaged.empty()) {
+        MessageBox(damaged);
+    }
     const std::vector<int> changed = Records().ChangedItemBoxes();
     download::PanelRecord record;
     const bool written = Records().LoadRecord(record);

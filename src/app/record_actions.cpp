@@ -128,19 +128,44 @@ ForgetResult RecordActions::ForgetPanel(const std::string& panel) const {
 std::optional<RunEndWords> RecordActions::SelectedRunWords() const {
     const SelectionTally& t = keeper_.Tally();
     if (!t.selected) return std::nullopt;
-    // Seconds are enough to find the write in the record's log or the report.
-    const std::string when = TraceTimestamp(t.recordMs).substr(0, 19);
-    if (t.sent == 0) {
-        const std::string upToDate =
-            "主机已是最新，未发送任何数据（依据 " + when + " 的写入记录）。";
+    // Seconds are enough to find the write in the record's log or the report; a record
+    // without a dated write is named without a date.
+    const std::string basis =
+        t.recordMs > 0 ? "依据 " + WriteTimeText(t.recordMs) + " 的写入记录"
+                       : std::string("依据主机记录");
+    const std::string held = "，主机已有其余 " + std::to_string(t.held) + " 帧，未重发";
+    if (t.check) {
+        // The run ended well, so the panel accepted the frame it was sent again.
+        const std::string upToDate = std::string(kUpToDate) + "（主机已接受重发的 1 帧" +
+                                     (t.held > 0 ? "；" + basis + held : std::string()) + "）。";
         return RunEndWords{upToDate, upToDate};
+    }
+    if (t.sent == 0) {
+        // No frame went out, so no answer says anything of the panel.
+        const std::string none = "未发送任何数据，未能确认主机已是最新。";
+        return RunEndWords{none, none};
     }
     const std::string sent = "发送 " + std::to_string(t.sent) + " 帧";
     if (t.held == 0) return RunEndWords{"写完毕! " + sent, "写完成!\n已" + sent + "。"};
-    const std::string held = std::to_string(t.held) + " 帧";
-    return RunEndWords{"写完毕! " + sent + "，主机已有 " + held,
-                       "写完成!\n已" + sent + "；依据 " + when + " 的写入记录，主机已有其余 " +
-                           held + "，未重发。"};
+    return RunEndWords{"写完毕! " + sent + "，主机已有 " + std::to_string(t.held) + " 帧",
+                       "写完成!\n已" + sent + "；" + basis + held + "。"};
+}
+
+std::string RecordActions::FailedRunNote() const {
+    const RecordKeeper& k = keeper_;
+    if (k.Tally().accepted > 0 || k.RunPanel().empty() || k.RunPanel() == k.SitePanelBefore()) {
+        return "";
+    }
+    // A site never written still shows so; nothing more needs saying.
+    if (k.SitePanelBefore().empty()) return "";
+    return "主机 " + k.RunPanel() + " 没有接受任何数据：此站点的主机仍是 " + k.SitePanelBefore() +
+           "，其记录和待写入的数据未改变。";
+}
+
+std::string RecordActions::SetAsideDamagedRecord() const {
+    if (PanelRecord::Inspect(RecordPath()) != RecordState::Damaged) return "";
+    const std::string kept = PanelRecord::SetAside(RecordPath(), WallClockMs());
+    return kept.empty() ? "主机记录已损坏，无法另存: " + RecordPath() : DamagedRecordSentence(kept);
 }
 
 std::string WriteReport(const RecordActions& records, const std::string& path) {

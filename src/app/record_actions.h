@@ -26,6 +26,9 @@ inline constexpr const char* kTraceFileName = "PanelCfgV20-trace.txt";
 // The zone table the device and zone editor's "导入" reads, beside the image.
 inline constexpr const char* kZoneTableFileName = "PanelCfgV20-zones.csv";
 inline constexpr const char* kNothingToResumeMessage = "上次写入已经完成，没有需要继续写入的数据!";
+// How a write of only what changed, or a resume, begins its words when the record showed
+// the panel holding everything and the panel accepted the frame sent to check it.
+inline constexpr const char* kUpToDate = "主机已是最新";
 
 // "此站点上次写入的是主机 <recorded>，本次将写入主机 <next>。", and the question after it
 // when the window asks.
@@ -73,10 +76,19 @@ class RecordActions {
     std::string SitePanelName() const;
     // Forgets what the site's record of panel knows of its memory.
     download::ForgetResult ForgetPanel(const std::string& panel) const;
-    // For the last run, when it chose its frames by the record and ended well: that
-    // nothing was sent and on which write's record that rested, or how many frames went
-    // and how many the record showed the panel holding. Nothing for any other run.
+    // For the last run, when it chose its frames by the record and ended well: that the
+    // panel is up to date (it accepted the one frame sent to check) and on which write's
+    // record that rested, or how many frames went and how many the record showed the
+    // panel holding. Nothing for any other run.
     std::optional<RunEndWords> SelectedRunWords() const;
+    // For the last run, when it failed: that the panel it went to took nothing, so the
+    // site's panel and its record stay as they were ("" when the run's panel is the
+    // site's, or accepted a frame).
+    std::string FailedRunNote() const;
+    // A damaged record of the site goes aside under a name of its own, so that the next
+    // write starts a new one: the sentence that says so ("" when the record is whole, or
+    // there is none).
+    std::string SetAsideDamagedRecord() const;
 
   private:
     download::RecordKeeper keeper_;

@@ -101,7 +101,7 @@ std::string JobText(const download::WriteEntry& w) {
 
 std::string LastWriteText(const std::optional<download::WriteEntry>& w) {
     if (!w) return "未写入过";
-    return Timestamp(w->startMs) + "　" + JobText(*w) +
+    return download::WriteTimeText(w->startMs) + "　" + JobText(*w) +
            (w->changedOnly ? "（只写已修改部分）" : "") + "　" + download::OutcomeText(w->outcome) +
            "　" + std::to_string(w->framesAccepted) + " 帧　" + w->link;
 }

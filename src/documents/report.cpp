@@ -92,7 +92,7 @@ std::string WriteLine(const download::WriteEntry& w) {
     for (size_t g = 0; g < w.groups.size(); ++g) {
         if (w.groups.test(g)) groups += (groups.empty() ? "" : ",") + std::to_string(g);
     }
-    return "  " + panel_link::TraceTimestamp(w.startMs) + "  " + w.link + "  组 " + groups +
+    return "  " + download::WriteTimeText(w.startMs, true) + "  " + w.link + "  组 " + groups +
            (w.changedOnly ? "（只写已修改部分）" : "") + "  " + std::to_string(w.framesAccepted) +
            " 帧  " + download::OutcomeText(w.outcome) + "\n";
 }

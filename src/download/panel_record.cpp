@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "link/trace_transport.h"
+
 namespace download {
 
 namespace {
@@ -51,7 +53,9 @@ std::array<uint8_t, kEntrySize> EncodeEntry(const WriteEntry& e) {
     Put32(&b[20], e.voiceLength);
     Put32(&b[24], e.framesAccepted);
     b[28] = static_cast<uint8_t>(e.outcome);
-    b[29] = e.changedOnly ? 1 : 0;
+    // Bit 0 as every version read it; bit 1 is the check, which an older reader takes as
+    // the changed-only write it also is.
+    b[29] = static_cast<uint8_t>((e.changedOnly ? 1 : 0) | (e.check ? 2 : 0));
     b[30] = static_cast<uint8_t>(e.sourcePort);
     b[31] = static_cast<uint8_t>(e.sourcePort >> 8);
     PutText(&b[kLinkOffset], kLinkField, e.link);
@@ -68,7 +72,8 @@ WriteEntry DecodeEntry(const uint8_t* b) {
     e.outcome = b[28] <= static_cast<uint8_t>(WriteOutcome::Stopped)
                     ? static_cast<WriteOutcome>(b[28])
                     : WriteOutcome::Running;
-    e.changedOnly = b[29] != 0;
+    e.changedOnly = (b[29] & 1) != 0;
+    e.check = (b[29] & 2) != 0;
     e.sourcePort = static_cast<uint16_t>(b[30] | (b[31] << 8));
     // A damaged entry is read as far as it goes, as an unknown outcome is read as running:
     // a link without its NUL keeps what PutText would have kept.
@@ -90,6 +95,11 @@ std::optional<std::string> PanelOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::string WriteTimeText(int64_t wallMs, bool milliseconds) {
+    if (wallMs <= 0) return kUnknownTimeText;
+    return panel_link::TraceTimestamp(wallMs).substr(0, milliseconds ? 23 : 19);
+}
 
 const char* OutcomeText(WriteOutcome outcome) {
     switch (outcome) {
@@ -198,6 +208,45 @@ bool PanelRecord::Load(const std::string& path) {
     return file.Open(path, platform::DirectFile::Mode::Read) && ReadFrom(file);
 }
 
+// Damaged is said only of what the file holds (too short, another header): a read that
+// fails on a file long enough says nothing of it, and such a record is never set aside.
+RecordState PanelRecord::Inspect(const std::string& path) {
+    if (!platform::FileExists(path)) return RecordState::None;
+    platform::DirectFile file;
+    if (!file.Open(path, platform::DirectFile::Mode::Read)) return RecordState::Unreadable;
+    if (file.Length() < kWritesOffset) return RecordState::Damaged;
+    uint8_t header[kHeaderSize];
+    if (file.ReadAt(0, header, sizeof header) != sizeof header) return RecordState::Unreadable;
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || Get32(header + 8) != kVersion ||
+        !GetText(header + kPanelOffset, kPanelField)) {
+        return RecordState::Damaged;
+    }
+    PanelRecord record;
+    return record.ReadFrom(file) ? RecordState::Whole : RecordState::Unreadable;
+}
+
+std::string PanelRecord::SetAside(const std::string& path, int64_t nowMs) {
+    // "2027-01-03 15:23:04.123" → "damaged-20270103-152304"; no clock, no date.
+    std::string name = "damaged";
+    if (nowMs > 0) {
+        name += '-';
+        for (char c : panel_link::TraceTimestamp(nowMs).substr(0, 19)) {
+            if (c >= '0' && c <= '9') name += c;
+            if (c == ' ') name += '-';
+        }
+    }
+    const std::string base = ArchivePath(path, name);
+    const std::string ext = kRecordExtension;
+    const std::string stem = base.substr(0, base.size() - ext.size());
+    for (int n = 1; n <= 100; ++n) {
+        const std::string kept = n == 1 ? base : stem + "-" + std::to_string(n) + ext;
+        if (platform::FileExists(kept)) continue;
+        if (platform::RenameFileNoReplace(path, kept)) return kept;
+        if (!platform::FileExists(path)) return {};  // gone meanwhile: nothing of ours moved
+    }
+    return {};
+}
+
 std::string PanelRecord::PathOfPanel(const std::string& recordPath, const std::string& panel) {
     if (panel.empty()) return {};
     for (const std::string& path : {recordPath, ArchivePath(recordPath, panel)}) {
@@ -240,34 +289,115 @@ bool PanelRecord::Create(const std::string& path, const std::string& panel) {
     return platform::RenameFile(temp, path);
 }
 
-bool PanelRecord::OpenForPanel(const std::string& path, const std::string& panel) {
-    Close();
-    healthy_ = true;
-    if (platform::FileExists(path)) {
-        const std::optional<std::string> holder = PanelOf(path);
-        if (!holder || *holder != panel) {
-            // Kept, never overwritten: under the name of the panel it describes, or, when it
-            // is no record at all, under a name that says so.
-            const std::string keep = ArchivePath(path, holder ? *holder : "unreadable");
-            if (!platform::RenameFile(path, keep)) return false;
-        }
-    }
-    if (!platform::FileExists(path)) {
-        const std::string archived = ArchivePath(path, panel);
-        const bool restored = platform::FileExists(archived) &&
-                              PanelOf(archived) == std::optional<std::string>(panel) &&
-                              platform::RenameFile(archived, path);
-        if (!restored && !Create(path, panel)) return false;
-    }
-    if (!file_.Open(path, platform::DirectFile::Mode::Update) || !ReadFrom(file_) ||
-        panel_ != panel) {
-        file_.Close();
+bool PanelRecord::OpenForPanel(const std::string& path, const std::string& panel,
+                               int64_t nowMs) {
+    if (!OpenForWrite(path, panel, nowMs)) return false;
+    if (!adopted_) BecomeSiteRecord(nowMs);
+    if (!file_.IsOpen() || !healthy_) {
+        Close();
         return false;
     }
     return true;
 }
 
+bool PanelRecord::OpenForWrite(const std::string& path, const std::string& panel,
+                               int64_t nowMs) {
+    Close();
+    healthy_ = true;
+    forgetLost_ = false;
+    setAsideAs_.clear();
+    switch (Inspect(path)) {
+        case RecordState::Unreadable:
+            return false;
+        case RecordState::Damaged:
+            // Left where it is, every later write would fail on it and nothing would ever
+            // resume: it goes out of the way, under a name of its own, and the caller says so.
+            setAsideAs_ = SetAside(path, nowMs);
+            if (setAsideAs_.empty()) return false;
+            break;
+        case RecordState::None:
+        case RecordState::Whole:
+            break;
+    }
+    std::string at = path;
+    if (PanelOf(path) != std::optional<std::string>(panel)) {
+        at = ArchivePath(path, panel);
+        if (PanelOf(at) != std::optional<std::string>(panel)) {
+            at.clear();
+        } else if (Inspect(at) == RecordState::Damaged) {
+            // The same for the record kept for panel: it would refuse every write to it.
+            setAsideAs_ = SetAside(at, nowMs);
+            if (setAsideAs_.empty()) return false;
+            at.clear();
+        }
+    }
+    if (at.empty()) {
+        // A panel this site has no record of: the record begins in memory and is made on
+        // the disk when the panel first accepts a frame. Nothing is known, so no frame has
+        // anything to forget before it goes out.
+        Clear();
+        panel_ = panel;
+    } else if (!file_.Open(at, platform::DirectFile::Mode::Update) || !ReadFrom(file_) ||
+               panel_ != panel) {
+        file_.Close();
+        return false;
+    }
+    sitePath_ = path;
+    adopted_ = at == path;
+    open_ = true;
+    return true;
+}
+
+// The order keeps a record for each panel whenever the program stops: the site's record of
+// the panel before goes under that panel's name first, then the new panel's record takes
+// the site's name. A failure on the way leaves the new record where it was, still written
+// to, and the record unhealthy, so the caller reports it.
+void PanelRecord::BecomeSiteRecord(int64_t nowMs) {
+    adopted_ = true;
+    const std::string aside = file_.IsOpen() ? file_.Path() : std::string();
+    if (!aside.empty()) {
+        if (!file_.SyncData()) healthy_ = false;
+        file_.Close();
+    }
+    bool moved = true;
+    switch (Inspect(sitePath_)) {
+        case RecordState::None:
+            break;
+        case RecordState::Whole:
+            // A record of this same panel that another program made meanwhile would be
+            // moved onto this one: this one stays where it is instead.
+            if (const auto before = PanelOf(sitePath_); before && *before != panel_) {
+                moved = platform::RenameFile(sitePath_, ArchivePath(sitePath_, *before));
+            } else {
+                moved = false;
+            }
+            break;
+        case RecordState::Damaged:
+            moved = !SetAside(sitePath_, nowMs).empty();
+            break;
+        case RecordState::Unreadable:
+            moved = false;
+            break;
+    }
+    const bool placed =
+        moved && (aside.empty() ? Create(sitePath_, panel_) : platform::RenameFile(aside, sitePath_));
+    const std::string& now = placed ? sitePath_ : aside;
+    if (now.empty() || !file_.Open(now, platform::DirectFile::Mode::Update)) {
+        healthy_ = false;  // what follows is kept in memory only, never called known on disk
+        return;
+    }
+    if (!placed) healthy_ = false;
+    if (aside.empty() && placed) {
+        // A new record: this write's entry, which so far was kept in memory only.
+        for (size_t i = 0; i < writes_.size(); ++i) WriteEntryAt(i);
+        uint8_t count[4];
+        Put32(count, static_cast<uint32_t>(writes_.size()));
+        if (!file_.WriteAt(kCountOffset, count, sizeof count)) healthy_ = false;
+    }
+}
+
 void PanelRecord::Close() {
+    open_ = false;
     if (!file_.IsOpen()) return;
     Flush(0);
     if (!file_.SyncData()) healthy_ = false;
@@ -326,19 +456,38 @@ bool PanelRecord::Forget(uint32_t address, std::span<const uint8_t> bytes, bool 
     }
     if (!changed || !file_.IsOpen()) return changed;
     WriteMap(address, end - address);
+    if (!healthy_) forgetLost_ = true;
     // On the disk before the frame goes out: after a power cut the panel may hold either.
     if (sync) SyncMap();
     return true;
 }
 
 void PanelRecord::SyncMap() {
-    if (file_.IsOpen() && !file_.SyncData()) healthy_ = false;
+    if (file_.IsOpen() && !file_.SyncData()) {
+        healthy_ = false;
+        forgetLost_ = true;
+    }
+}
+
+// The run never waits for the record, so a frame whose forgetting did not reach the disk
+// went out all the same, and the disk may still call its old bytes known. The record then
+// knows nothing at all; where even that cannot be written, it goes aside as damaged, so
+// that nothing reads its claims again.
+void PanelRecord::ForgetAllOnDisk(int64_t nowMs) {
+    std::fill(known_.begin(), known_.end(), uint8_t{0});
+    pending_.clear();
+    if (!file_.IsOpen()) return;
+    if (file_.WriteAt(kMapOffset, known_.data(), known_.size()) && file_.SyncData()) return;
+    const std::string path = file_.Path();
+    file_.Close();
+    setAsideAs_ = SetAside(path, nowMs);
 }
 
 void PanelRecord::Accepted(uint32_t address, std::span<const uint8_t> bytes, int64_t nowMs) {
     const auto end =
         static_cast<uint32_t>(std::min<uint64_t>(address + bytes.size(), kPanelMemorySize));
     if (end <= address) return;
+    if (open_ && !adopted_) BecomeSiteRecord(nowMs);
     std::memcpy(&memory_[address], bytes.data(), end - address);
     if (!writes_.empty()) ++writes_.back().framesAccepted;
     if (!file_.IsOpen()) {
@@ -378,6 +527,7 @@ void PanelRecord::EndWrite(WriteOutcome outcome, int64_t nowMs) {
     if (!file_.IsOpen()) return;
     WriteEntryAt(writes_.size() - 1);
     if (!file_.SyncData()) healthy_ = false;
+    if (forgetLost_) ForgetAllOnDisk(nowMs);
 }
 
 }  // namespace download

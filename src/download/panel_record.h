@@ -13,6 +13,11 @@
 //  - once the panel accepted it, its data is written, and its bytes become known only
 //    after that data is on the disk (batched: at most every kFlushMs, and at the run's end),
 //    so neither a killed program nor a power cut can leave a byte known with a wrong value.
+//
+// The site's record (PanelCfgV20.panel) names the site's panel, and it changes only once a
+// new panel has accepted a frame: until then a write into another panel keeps its record
+// where it is (the one kept under that panel's name, or none yet), so that a write that
+// reached nothing leaves the site's panel, its record and what it lacks as they were.
 
 #include <cstdint>
 #include <optional>
@@ -56,13 +61,27 @@ struct WriteEntry {
     uint32_t framesAccepted = 0;
     WriteOutcome outcome = WriteOutcome::Running;
     bool changedOnly = false;  // only the frames that differed from the record went out
+    // A changed-only write that found nothing to send: it sent one frame the record showed
+    // the panel holding, only to hear the panel answer. It taught the record nothing.
+    bool check = false;
     std::string link;          // the line and the panel: "udp 10.0.0.190:4017"
     // Over UDP, the PC's own port the write went out from (the panel answers to it); 0
     // over a serial line, and in entries written before it was kept.
     uint16_t sourcePort = 0;
 };
 
+// A write's time as whoever shows the record writes it: local time to the second
+// ("2026-12-16 15:29:48"), to the millisecond when asked; "时间不明" for a time the record
+// does not hold (zero or less: a damaged entry), so that no such time reads as a date.
+std::string WriteTimeText(int64_t wallMs, bool milliseconds = false);
+inline constexpr const char* kUnknownTimeText = "时间不明";
+
 enum class ForgetResult { Forgotten, NoRecord, Failed };
+
+// What lies at a record's name: nothing, a whole record, a file that is no whole record
+// (cut short, another program's bytes, a damaged header), or one that cannot be read
+// (another owner's, or held).
+enum class RecordState { None, Whole, Damaged, Unreadable };
 
 class PanelRecord {
   public:
@@ -82,6 +101,12 @@ class PanelRecord {
     // Reads the record at path as it is now, to look at; false when there is none there
     // (or the file is no record).
     bool Load(const std::string& path);
+    static RecordState Inspect(const std::string& path);
+    // Moves the damaged record at path out of the way, under a name no earlier copy has
+    // (PanelCfgV20.damaged-20270103-152304.panel, then -2, -3 … within that second), so
+    // that a new record can begin and the damaged one stays for whoever wants to look.
+    // The name it now has; empty when it could not be moved.
+    static std::string SetAside(const std::string& path, int64_t nowMs);
     // The file that holds this site's record of panel: the record at recordPath when it
     // describes panel, else the one kept aside for panel (ArchivePath); empty when the
     // site has none.
@@ -90,12 +115,24 @@ class PanelRecord {
     // knows nothing of its memory any more, so the next write of only what changed sends
     // everything. Its panel and its writes stay; no other panel's record is touched.
     static ForgetResult ForgetPanel(const std::string& recordPath, const std::string& panel);
-    // Opens the record at path to be updated by a write to panel. A record of another
-    // panel is moved to its ArchivePath first, and the archived record of panel, if there
-    // is one, comes back; otherwise a new, empty record begins. False when the file cannot
-    // be made or is held by another program.
-    bool OpenForPanel(const std::string& path, const std::string& panel);
-    bool IsOpenForWriting() const { return file_.IsOpen(); }
+    // Opens the site's record of panel (path is the site's record, PanelCfgV20.panel) to
+    // be updated by a write to it: the record at path when it describes panel; otherwise
+    // the one kept aside for panel, where it lies, or a new one that exists only in memory.
+    // Either takes path's place at the first Accepted (the record of the site's panel
+    // before is kept under its panel's name), so that the site's panel changes only when
+    // the new one has answered. A damaged record at path is set aside first (SetAsideAs()).
+    // False when the file cannot be read or is held by another program.
+    bool OpenForWrite(const std::string& path, const std::string& panel, int64_t nowMs);
+    // OpenForWrite, and the record is the site's at once: the site's panel is panel from
+    // now on, whatever answers.
+    bool OpenForPanel(const std::string& path, const std::string& panel, int64_t nowMs = 0);
+    bool IsOpenForWriting() const { return open_; }
+    // Where OpenForWrite set a damaged record aside, or where EndWrite did when it could
+    // not put this write's forgetting on the disk; empty when neither did.
+    const std::string& SetAsideAs() const { return setAsideAs_; }
+    // The record open for writing is the site's record: its panel accepted a frame, or it
+    // was the site's panel already.
+    bool IsSitePanel() const { return open_ && adopted_; }
     // Writes what is pending and releases the file.
     void Close();
     // Closes, and forgets everything: no panel, nothing known, no writes.
@@ -123,6 +160,10 @@ class PanelRecord {
     // The panel accepted bytes at address.
     void Accepted(uint32_t address, std::span<const uint8_t> bytes, int64_t nowMs);
     void EndWrite(WriteOutcome outcome, int64_t nowMs);
+    // The write going is a check (WriteEntry::check); kept with its end.
+    void MarkCheck() {
+        if (!writes_.empty()) writes_.back().check = true;
+    }
     // Puts the accepted data on the disk, then marks it known.
     void Flush(int64_t nowMs);
     // False once any write to the file failed since it was opened.
@@ -130,6 +171,9 @@ class PanelRecord {
 
   private:
     bool Create(const std::string& path, const std::string& panel);
+    // Makes the record open for writing the site's record (see OpenForPanel).
+    void BecomeSiteRecord(int64_t nowMs);
+    void ForgetAllOnDisk(int64_t nowMs);
     bool ReadFrom(platform::DirectFile& file);
     void WriteMap(uint32_t address, uint32_t count);
     void WriteEntryAt(size_t index);
@@ -141,6 +185,11 @@ class PanelRecord {
     std::vector<WriteEntry> writes_;
     platform::DirectFile file_;
     bool healthy_ = true;
+    bool open_ = false;     // opened for a write by OpenForPanel
+    bool adopted_ = false;  // ... and it is the site's record
+    std::string sitePath_;  // the site's record while open_
+    std::string setAsideAs_;
+    bool forgetLost_ = false;  // a forget of this write may not be on the disk
     // Accepted ranges whose data is written but not yet marked known.
     std::vector<std::pair<uint32_t, uint32_t>> pending_;
     int64_t pendingSinceMs_ = 0;

@@ -1,5 +1,7 @@
 #include "download/record_keeper.h"
 
+#include <algorithm>
+
 #include "download/download_run.h"
 #include "download/site_panel.h"
 #include "link/frame_view.h"
@@ -26,6 +28,10 @@ size_t FramesToSend(const std::vector<PlannedFrame>& plan, std::span<const uint8
     return count;
 }
 
+std::string DamagedRecordSentence(const std::string& keptAs) {
+    return "主机记录已损坏，已另存为 " + keptAs + "；下次写入将全部重写";
+}
+
 RecordKeeper::RecordKeeper(Clock wallClock)
     : imagePath(model::kImageFileName), clock_(std::move(wallClock)) {}
 
@@ -41,17 +47,29 @@ void RecordKeeper::RunStarted(const RunStart& start) {
     selecting_ = changedOnly_;
     changedOnly_ = false;
     running_ = true;
+    runPanel_ = start.panel;
     const std::string path = RecordPath();
-    if (!record_.OpenForPanel(path, start.panel)) {
+    {
+        PanelRecord site;
+        sitePanelBefore_ = site.Load(path) ? site.Panel() : std::string();
+    }
+    if (!record_.OpenForWrite(path, start.panel, clock_())) {
         problem_ = "主机记录文件无法写入: " + path;
         // What is known still chooses the frames of a write of only what changed.
         if (!record_.Load(path) || record_.Panel() != start.panel) record_.Clear();
+    } else if (!record_.SetAsideAs().empty()) {
+        problem_ = DamagedRecordSentence(record_.SetAsideAs());
     }
     tally_.selected = selecting_;
-    // The write the record last learned from: one that sent nothing taught it nothing.
+    planned_ = selecting_ ? PlanFrames(start.groups, start.voiceLength).size() : 0;
+    offered_ = 0;
+    // The write the record last learned from: one that sent nothing, or only a check,
+    // taught it nothing. A time it does not have is none (a damaged entry's zero).
     const auto& writes = record_.Writes();
     for (auto w = writes.rbegin(); w != writes.rend() && tally_.recordMs == 0; ++w) {
-        if (w->framesAccepted > 0) tally_.recordMs = w->endMs != 0 ? w->endMs : w->startMs;
+        if (w->framesAccepted > 0 && !w->check) {
+            tally_.recordMs = w->endMs > 0 ? w->endMs : std::max<int64_t>(w->startMs, 0);
+        }
     }
     WriteEntry entry;
     entry.startMs = clock_();
@@ -77,10 +95,18 @@ void RecordKeeper::ForgetWhatTheJobChanges(const RunStart& start) {
     if (forgot) record_.SyncMap();
 }
 
+// The check goes out as the job's last frame, once every frame before it was passed over:
+// only then is it known that nothing else will go.
 bool RecordKeeper::WantFrame(uint32_t address, std::span<const uint8_t> data) {
-    const bool wanted = !record_.KnownEqual(address, data);
-    if (!wanted) ++tally_.held;
-    return wanted;
+    ++offered_;
+    if (!record_.KnownEqual(address, data)) return true;
+    if (tally_.sent == 0 && offered_ >= planned_) {
+        tally_.check = true;
+        record_.MarkCheck();
+        return true;
+    }
+    ++tally_.held;
+    return false;
 }
 
 void RecordKeeper::FrameSending(std::span<const uint8_t> frame) {
@@ -90,6 +116,7 @@ void RecordKeeper::FrameSending(std::span<const uint8_t> frame) {
 
 void RecordKeeper::FrameAccepted(std::span<const uint8_t> frame) {
     if (auto data = panel_link::ReadDataFrame(frame)) {
+        ++tally_.accepted;
         record_.Accepted(data->address, data->data, clock_());
     }
 }
@@ -101,6 +128,8 @@ void RecordKeeper::RunEnded(RunOutcome outcome) {
         EndRun(outcome);
     } else {
         tally_ = SelectionTally{};  // nothing went out: no figures of the run before
+        runPanel_.clear();
+        sitePanelBefore_.clear();
     }
     if (afterRun) afterRun();
 }
@@ -110,9 +139,13 @@ void RecordKeeper::EndRun(RunOutcome outcome) {
     WriteOutcome written = WriteOutcome::Stopped;
     if (outcome == RunOutcome::Done) written = WriteOutcome::Done;
     if (outcome == RunOutcome::Failed) written = WriteOutcome::Failed;
+    const std::string setAsideBefore = record_.SetAsideAs();
     record_.EndWrite(written, clock_());
     if (record_.IsOpenForWriting() && !record_.Healthy() && problem_.empty()) {
         problem_ = "主机记录文件写入失败: " + RecordPath();
+    }
+    if (record_.SetAsideAs() != setAsideBefore) {
+        problem_ += (problem_.empty() ? "" : "\n") + DamagedRecordSentence(record_.SetAsideAs());
     }
     record_.Close();
 }

@@ -3,7 +3,8 @@
 // record of the panel the run's line reaches, logs the write, records every frame the
 // panel accepts and closes the record when the run ends. It can also make the next run
 // send only the frames whose bytes the record does not show the panel holding: a write of
-// only what changed, or the rest of a write that did not finish.
+// only what changed, or the rest of a write that did not finish. When none differ, the job's
+// last frame goes all the same, so that the run ends well only when a panel answered it.
 
 #include <functional>
 #include <optional>
@@ -23,11 +24,20 @@ GroupSet ChangedGroups(std::span<const uint8_t> image, const PanelRecord& record
 size_t FramesToSend(const std::vector<PlannedFrame>& plan, std::span<const uint8_t> image,
                     std::span<const uint8_t> voice, const PanelRecord& record);
 
+// "主机记录已损坏，已另存为 <keptAs>；下次写入将全部重写": a damaged record was set aside
+// and the next write starts a new one.
+std::string DamagedRecordSentence(const std::string& keptAs);
+
 // What a run that chose its frames by the record relied on, for its closing words.
 struct SelectionTally {
     bool selected = false;   // the run sent only what the record did not show held
     uint32_t sent = 0;       // data frames sent
     uint32_t held = 0;       // frames passed over: the record showed the panel holding them
+    // Nothing differed from the record, so the last frame went out all the same (the bytes
+    // the panel holds, again) to hear the panel answer: only its acceptance says that the
+    // panel is there and up to date.
+    bool check = false;
+    uint32_t accepted = 0;   // data frames the panel accepted in the run
     int64_t recordMs = 0;    // when the last write that sent the panel data ended; 0: none
 };
 
@@ -56,6 +66,11 @@ class RecordKeeper : public RunObserver {
     std::function<void()> afterRun;
     // The last run's frames, counted as it went (zero for a run that did not start).
     const SelectionTally& Tally() const { return tally_; }
+    // The panel the last run went to, and the site's panel when it started (its record's;
+    // empty for a site never written). The site's panel becomes the run's only once the
+    // run's panel has accepted a frame.
+    const std::string& RunPanel() const { return runPanel_; }
+    const std::string& SitePanelBefore() const { return sitePanelBefore_; }
 
     // RunObserver
     void RunStarted(const RunStart& start) override;
@@ -72,6 +87,10 @@ class RecordKeeper : public RunObserver {
 
     Clock clock_;
     PanelRecord record_;
+    size_t planned_ = 0;  // frames of the job going, as the run offers them
+    size_t offered_ = 0;  // of those, asked about so far
+    std::string runPanel_;
+    std::string sitePanelBefore_;
     bool running_ = false;
     bool changedOnly_ = false;
     bool selecting_ = false;

@@ -184,7 +184,7 @@ std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& ro
     return {shown(site.folder),
             site.panel,
             shown(site.samePanelAs),
-            w ? panel_link::TraceTimestamp(w->startMs).substr(0, 19) : "",
+            w ? WriteTimeText(w->startMs) : "",
             w ? w->job : "",
             w ? OutcomeText(w->outcome) : "",
             pending,

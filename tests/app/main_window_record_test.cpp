@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/compare_dialog.h"
@@ -14,7 +15,9 @@
 #include "app/site.h"
 #include "documents/zone_table.h"
 #include "download/e2e_fixture.h"
+#include "link/scoped_env.h"
 #include "link/trace_transport.h"
+#include "office/site_table.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
 #include "support/job_counts.h"
@@ -296,6 +299,125 @@ TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableItsChooserPicks) {
     EXPECT_NE(LastBox().find("行：有 4 列，应为 "), std::string::npos) << LastBox();
     EXPECT_EQ(LastBox().find("line"), std::string::npos) << LastBox();
     EXPECT_EQ(e2e::ReadFileBytes(kImageFileName), imported);
+}
+
+// The panel took the whole write and has since gone quiet (switched off, unplugged). A
+// write of only what changed finds nothing to send: the frame it sends to check goes
+// unanswered, so the write fails as any write does, never "主机已是最新", and the record
+// and the overview say it failed; "继续写入" has it to resume.
+TEST_F(RecordWindowTest, AChangedWriteIntoAPanelThatNoLongerAnswersFails) {
+    e2e::WritePatternImage();
+    panelsim::SimOptions quietAfterOneWrite;
+    quietAfterOneWrite.silentAfter = testsupport::AllParameterFrames();
+    port_ = StartPanelUdp(quietAfterOneWrite);
+    OpenWindow();
+    StartUdpLink(port_);
+    ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
+    ASSERT_EQ(LastBox(), e2e::kDoneBox);
+    PanelRecord before;
+    ASSERT_TRUE(before.Load("PanelCfgV20.panel"));
+    const uint32_t known = before.KnownCount(0, kPanelMemorySize);
+
+    ASSERT_TRUE(dlg->UserClick(e2e::kChangedOnlyCheck));
+    const size_t boxes = Boxes().size();
+    ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
+    EXPECT_EQ(LastBox(), e2e::kFailedBox);
+    EXPECT_EQ(Status(), "通讯失败!");
+    for (size_t i = boxes; i < Boxes().size(); ++i) {
+        EXPECT_FALSE(e2e::StartsWith(Boxes()[i], app::kUpToDate)) << Boxes()[i];
+    }
+    EXPECT_GT(sim->GetCounters().frames, testsupport::AllParameterFrames()) << "a frame went";
+    EXPECT_EQ(sim->GetCounters().stored, testsupport::AllParameterFrames());
+
+    PanelRecord after;
+    ASSERT_TRUE(after.Load("PanelCfgV20.panel"));
+    const WriteEntry& last = after.Writes().back();
+    EXPECT_EQ(last.outcome, WriteOutcome::Failed);
+    EXPECT_TRUE(last.check);
+    EXPECT_EQ(last.framesAccepted, 0u);
+    // The frame repeated bytes the panel held: what the record knows stays true.
+    EXPECT_EQ(after.KnownCount(0, kPanelMemorySize), known);
+    const office::SiteStatus site = office::ReadSite(fs::current_path().string());
+    ASSERT_TRUE(site.lastWrite);
+    EXPECT_EQ(site.lastWrite->outcome, WriteOutcome::Failed);
+    EXPECT_TRUE(office::NeedsAttention(site));
+    EXPECT_TRUE(std::holds_alternative<app::ResumePlan>(dlg->Records().PlanResume()));
+}
+
+// The site was written over UDP; a write over a serial port with nothing that answers
+// behind it sends frames and fails. The site keeps its panel ("主机:", the record byte for
+// byte, the frames it lacks), no record appears for the serial line, and the failure
+// says which panel took nothing and which the site still has.
+TEST_F(RecordWindowTest, AWriteThatReachedNothingKeepsTheSitesPanel) {
+    e2e::WritePatternImage();
+    port_ = StartPanelUdp();
+    panelsim::SimOptions nothing;
+    nothing.silentAfter = 0;
+    panelsim::PanelSimServer deaf(nothing);
+    std::string error;
+    const std::string device = deaf.StartPty(&error);
+    if (device.empty()) GTEST_SKIP() << "No pseudo-terminal can be made here: " << error;
+    ScopedEnv com1("PANEL_COM1", device);
+    OpenWindow(Clock::Real);
+    StartUdpLink(port_);
+    ASSERT_TRUE(dlg->UserClick(e2e::kZoneNamesCheck));
+    ASSERT_TRUE(RunJob(e2e::kWriteSelectedButton));
+    ASSERT_EQ(LastBox(), e2e::kDoneBox);
+    const std::string sitePanel = "udp 127.0.0.1:" + std::to_string(port_);
+    ASSERT_EQ(dlg->GetWindowText(e2e::kRecordLabel), "主机: " + sitePanel);
+    const Bytes record = e2e::ReadFileBytes("PanelCfgV20.panel");
+    const auto lacking = office::ReadSite(fs::current_path().string()).pendingFrames;
+    ASSERT_TRUE(lacking);
+
+    ASSERT_TRUE(dlg->UserClick(e2e::kSerialRadio));
+    ASSERT_TRUE(dlg->UserSelect(e2e::kComPortBox, 0));
+    backend->ExpectAnswer(true);  // "此站点上次写入的是主机 …": yes, write
+    ASSERT_TRUE(RunJob(e2e::kWriteSelectedButton));
+    const std::string serialPanel = "serial " + device;
+    EXPECT_EQ(LastBox(), std::string(e2e::kFailedBox) + "\n主机 " + serialPanel +
+                             " 没有接受任何数据：此站点的主机仍是 " + sitePanel +
+                             "，其记录和待写入的数据未改变。");
+    EXPECT_GT(deaf.GetCounters().frames, 0u) << "frames went out on the line";
+    EXPECT_EQ(dlg->GetWindowText(e2e::kRecordLabel), "主机: " + sitePanel);
+    EXPECT_EQ(e2e::ReadFileBytes("PanelCfgV20.panel"), record);
+    EXPECT_FALSE(fs::exists(PanelRecord::ArchivePath("PanelCfgV20.panel", serialPanel)));
+    EXPECT_FALSE(fs::exists(PanelRecord::ArchivePath("PanelCfgV20.panel", sitePanel)));
+    EXPECT_EQ(office::ReadSite(fs::current_path().string()).pendingFrames, lacking);
+    deaf.Stop();
+}
+
+// A record cut short where no write can use it: the window sets it aside as it opens the
+// site, says so, and the next write starts a new record that a changed-only write relies on.
+TEST_F(RecordWindowTest, ADamagedRecordIsSetAsideSaidAndANewOneBegins) {
+    e2e::WritePatternImage();
+    port_ = StartPanelUdp();
+    {
+        PanelRecord r;
+        ASSERT_TRUE(r.OpenForPanel("PanelCfgV20.panel", "udp 127.0.0.1:1"));
+        r.BeginWrite(WriteEntry{});
+        r.Accepted(15000, Bytes{1}, 0);
+        r.EndWrite(WriteOutcome::Done, 1);
+    }
+    fs::resize_file("PanelCfgV20.panel", record_layout::kWritesOffset - 1);
+    const Bytes damaged = e2e::ReadFileBytes("PanelCfgV20.panel");
+    OpenWindow();
+    std::string kept;
+    for (const std::string& box : Boxes()) {
+        const std::string start = "主机记录已损坏，已另存为 ";
+        if (box.rfind(start, 0) == 0) kept = box.substr(start.size(), box.find("；") - start.size());
+    }
+    ASSERT_FALSE(kept.empty()) << LastBox();
+    EXPECT_EQ(Boxes().back(), download::DamagedRecordSentence(kept));
+    EXPECT_EQ(e2e::ReadFileBytes(kept), damaged);
+    EXPECT_EQ(dlg->GetWindowText(e2e::kRecordLabel), "主机: 未写入过");
+
+    StartUdpLink(port_);
+    ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
+    ASSERT_EQ(LastBox(), e2e::kDoneBox);
+    ASSERT_TRUE(dlg->UserClick(e2e::kChangedOnlyCheck));
+    ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
+    EXPECT_TRUE(e2e::StartsWith(LastBox(), app::kUpToDate)) << LastBox();
+    EXPECT_EQ(LastBox().find("1970"), std::string::npos) << LastBox();
 }
 
 }  // namespace

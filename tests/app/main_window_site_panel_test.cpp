@@ -315,12 +315,14 @@ TEST_F(SitePanelWindowTest, AWriteOfOnlyWhatChangedSaysWhatItSentAndReliedOn) {
 
     const uint64_t frames = sim->GetCounters().frames;
     ASSERT_TRUE(RunJob(kWriteAllButton));
-    const std::string upToDate =
-        "主机已是最新，未发送任何数据（依据 " + written + " 的写入记录）。";
+    // Nothing differs: the last frame goes again, and only its acceptance says up to date.
+    const std::string upToDate = "主机已是最新（主机已接受重发的 1 帧；依据 " + written +
+                                 " 的写入记录，主机已有其余 " +
+                                 std::to_string(AllParameterFrames() - 1) + " 帧，未重发）。";
     EXPECT_EQ(LastBox(), upToDate);
     EXPECT_EQ(Status(), upToDate);
     EXPECT_EQ(std::count(Boxes().begin(), Boxes().end(), kDoneBox), 1) << "only the first run's";
-    EXPECT_EQ(sim->GetCounters().frames, frames);
+    EXPECT_EQ(sim->GetCounters().frames, frames + 1);
 
     Alter(15000 + 16 * 77);  // one zone name
     ASSERT_TRUE(dlg->GetCheck(kChangedOnlyCheck)) << "the setting stays for the next write";
@@ -329,7 +331,7 @@ TEST_F(SitePanelWindowTest, AWriteOfOnlyWhatChangedSaysWhatItSentAndReliedOn) {
                              std::to_string(AllParameterFrames() - 1) + " 帧，未重发。");
     EXPECT_EQ(Status(), "写完毕! 发送 1 帧，主机已有 " +
                             std::to_string(AllParameterFrames() - 1) + " 帧");
-    EXPECT_EQ(sim->GetCounters().frames, frames + 1);
+    EXPECT_EQ(sim->GetCounters().frames, frames + 2);
 
     // A whole write says what it always said.
     ASSERT_TRUE(dlg->UserClick(kChangedOnlyCheck));

@@ -19,10 +19,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/record_actions.h"
 #include "download/e2e_fixture.h"
 #include "download/frame_plan.h"
 #include "download/panel_record.h"
 #include "download/record_keeper.h"
+#include "office/site_table.h"
 #include "support/job_counts.h"
 #include "support/temp_dir.h"
 
@@ -47,8 +49,12 @@ struct Outcome {
 // The command line started in the current directory, its output in files.
 class CliProcess {
   public:
-    explicit CliProcess(const std::vector<std::string>& args) {
-        std::vector<std::string> store = {PANELCFG_CLI};
+    // wrapper: a program the command line runs under (found on the PATH), with its
+    // arguments before the command line's.
+    explicit CliProcess(const std::vector<std::string>& args,
+                        const std::vector<std::string>& wrapper = {}) {
+        std::vector<std::string> store = wrapper;
+        store.push_back(PANELCFG_CLI);
         store.insert(store.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : store) argv.push_back(a.data());
@@ -59,7 +65,7 @@ class CliProcess {
                                          0600);
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     bool Started() const { return pid_ > 0; }
@@ -227,9 +233,9 @@ TEST_F(CliRecordTest, ChangedWritesSayWhatTheyReliedOnAndForgetPanelSendsEveryth
     const Outcome nothing = RunCli(Write({"--changed"}));
     EXPECT_EQ(nothing.exitCode, 0) << nothing.err;
     const std::string said = nothing.out + nothing.err;
-    EXPECT_NE(said.find("主机已是最新，未发送任何数据（依据 "), std::string::npos) << said;
+    EXPECT_NE(said.find("主机已是最新（主机已接受重发的 1 帧；依据 "), std::string::npos) << said;
     EXPECT_EQ(said.find("写完成!"), std::string::npos) << said;
-    EXPECT_EQ(sim->GetCounters().frames, frames);
+    EXPECT_EQ(sim->GetCounters().frames, frames + 1) << "the one frame that checks";
 
     // Another panel: the sentence, no question, and the write.
     auto other = std::make_unique<panelsim::PanelSimServer>();
@@ -383,6 +389,137 @@ TEST_F(CliRecordTest, TraceShowsBusyAnswersReplyFramesAndResends) {
     EXPECT_GT(replies, 0u);
     EXPECT_GE(busy, 2u * 7);
     EXPECT_GE(accepted, 7u);
+}
+
+// After a whole write the panel went quiet: "write --changed" has nothing to send, so it
+// sends one frame the panel holds to check, gets no answer and fails with exit 1, never
+// "主机已是最新"; the record and the overview's reading say the write failed.
+TEST_F(CliRecordTest, AChangedWriteIntoAPanelThatNoLongerAnswersFails) {
+    e2e::WritePatternImage();
+    panelsim::SimOptions quietAfterOneWrite;
+    quietAfterOneWrite.silentAfter = testsupport::AllParameterFrames();
+    StartPanel(quietAfterOneWrite);
+    ASSERT_EQ(RunCli(Write({"--all"})).exitCode, 0);
+    const uint64_t frames = sim->GetCounters().frames;
+
+    const Outcome quiet = RunCli(Write({"--changed"}));
+    EXPECT_EQ(quiet.exitCode, 1) << quiet.err;
+    EXPECT_NE(quiet.err.find(e2e::kFailedBox), std::string::npos) << quiet.err;
+    EXPECT_EQ((quiet.out + quiet.err).find(app::kUpToDate), std::string::npos) << quiet.err;
+    EXPECT_GT(sim->GetCounters().frames, frames) << "the check went out";
+    EXPECT_EQ(Record()->Writes().back().outcome, download::WriteOutcome::Failed);
+    EXPECT_TRUE(Record()->Writes().back().check);
+    const office::SiteStatus site = office::ReadSite(fs::current_path().string());
+    ASSERT_TRUE(site.lastWrite);
+    EXPECT_EQ(site.lastWrite->outcome, download::WriteOutcome::Failed);
+
+    // A resume of it checks again, and fails again while the panel is quiet.
+    const Outcome resumed = RunCli(Write({"--resume"}));
+    EXPECT_EQ(resumed.exitCode, 1) << resumed.err;
+    EXPECT_EQ((resumed.out + resumed.err).find(app::kUpToDate), std::string::npos);
+}
+
+// `udp 127.0.0.1:P -> serial PTY` with nothing answering on the pseudo-terminal: the write
+// fails, says that the serial panel took nothing and the site keeps its UDP panel, and the
+// record stays byte for byte with the frames its panel lacks.
+TEST_F(CliRecordTest, AWriteThatReachedNothingKeepsTheSitesPanel) {
+    e2e::WritePatternImage();
+    StartPanel();
+    ASSERT_EQ(RunCli(Write({"--items", "zone-names"})).exitCode, 0);
+    const std::string sitePanel = "udp 127.0.0.1:" + std::to_string(port_);
+    const Bytes record = e2e::ReadFileBytes("PanelCfgV20.panel");
+    const auto lacking = office::ReadSite(fs::current_path().string()).pendingFrames;
+
+    panelsim::SimOptions nothing;
+    nothing.silentAfter = 0;
+    panelsim::PanelSimServer deaf(nothing);
+    std::string error;
+    const std::string device = deaf.StartPty(&error);
+    if (device.empty()) GTEST_SKIP() << "No pseudo-terminal can be made here: " << error;
+    const Outcome o = RunCli({"write", "--items", "zone-names", "--port", device});
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find(std::string(e2e::kFailedBox) + "\n主机 serial " + device +
+                         " 没有接受任何数据：此站点的主机仍是 " + sitePanel),
+              std::string::npos)
+        << o.err;
+    EXPECT_GT(deaf.GetCounters().frames, 0u);
+    EXPECT_EQ(e2e::ReadFileBytes("PanelCfgV20.panel"), record);
+    const office::SiteStatus site = office::ReadSite(fs::current_path().string());
+    EXPECT_EQ(site.panel, sitePanel);
+    EXPECT_EQ(site.pendingFrames, lacking);
+    deaf.Stop();
+}
+
+// A record cut short: the command line says it is set aside and under which name, the
+// write starts a new record, and a changed-only write then relies on it, with a date.
+TEST_F(CliRecordTest, ADamagedRecordIsSetAsideAndChangedWritesWorkAgain) {
+    e2e::WritePatternImage();
+    StartPanel();
+    ASSERT_EQ(RunCli(Write({"--items", "zone-names"})).exitCode, 0);
+    fs::resize_file("PanelCfgV20.panel", download::record_layout::kWritesOffset - 1);
+    const Bytes damaged = e2e::ReadFileBytes("PanelCfgV20.panel");
+
+    const uint64_t frames = sim->GetCounters().frames;
+    const Outcome first = RunCli(Write({"--changed"}));
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    const std::string said = "主机记录已损坏，已另存为 ";
+    const size_t at = first.err.find(said);
+    ASSERT_NE(at, std::string::npos) << first.err;
+    const size_t from = at + said.size();
+    const std::string kept = first.err.substr(from, first.err.find("；", from) - from);
+    EXPECT_NE(first.err.find(download::DamagedRecordSentence(kept)), std::string::npos);
+    EXPECT_EQ(e2e::ReadFileBytes(kept), damaged);
+    EXPECT_EQ(sim->GetCounters().frames - frames, testsupport::AllParameterFrames())
+        << "nothing of the damaged record is relied on";
+
+    const Outcome again = RunCli(Write({"--changed"}));
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find(app::kUpToDate), std::string::npos) << again.err;
+    EXPECT_EQ(again.err.find("1970"), std::string::npos) << again.err;
+    EXPECT_EQ(again.err.find("已损坏"), std::string::npos) << "said once, when it was set aside";
+}
+
+// The disk refuses the record's writes once the write has begun (every positional write
+// after the entry and its count fails, by strace's fault injection), and the panel stores
+// frames whose answers are all lost: the frames went out although their forgetting never
+// reached the record, so nothing the record held may be claimed any more. The run fails,
+// says the record could not be written, and no record under the site's name calls the
+// old zone name known while the panel holds the new one.
+TEST_F(CliRecordTest, ARecordWhoseForgettingFailedClaimsNothingAfterAFailedRun) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs strace for its fault injection";
+    }
+    e2e::WritePatternImage();
+    StartPanel();
+    ASSERT_EQ(RunCli(Write({"--items", "zone-names"})).exitCode, 0);
+    Bytes image = e2e::ReadFileBytes(kImageFileName);
+    image[15000] ^= 0x5A;  // zone 1's name
+    e2e::WriteFileBytes(kImageFileName, image);
+    const uint16_t port = port_;
+    sim->Stop();
+    panelsim::SimOptions answersLost;
+    answersLost.dropEvery = 1;
+    sim = std::make_unique<panelsim::PanelSimServer>(answersLost);
+    std::string error;
+    ASSERT_EQ(sim->StartUdp("127.0.0.1", port, &error), port) << error;
+
+    CliProcess faulty(Write({"--items", "zone-names"}),
+                      {"strace", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                       "inject=pwrite64:error=EIO:when=3+"});
+    ASSERT_TRUE(faulty.Started());
+    const Outcome o = faulty.Wait();
+    if (o.err.find("PTRACE") != std::string::npos || o.err.find("ptrace") != std::string::npos) {
+        GTEST_SKIP() << "strace cannot trace here: " << o.err;
+    }
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("主机记录文件写入失败"), std::string::npos) << o.err;
+    ASSERT_EQ(sim->Memory()[15000], image[15000]) << "the panel took the new name";
+    PanelRecord record;
+    if (record.Load("PanelCfgV20.panel")) {
+        EXPECT_FALSE(record.Known(15000)) << "the record claims the old name";
+    } else {
+        EXPECT_NE(o.err.find("主机记录已损坏，已另存为 "), std::string::npos) << o.err;
+    }
 }
 
 }  // namespace

@@ -234,6 +234,31 @@ TEST_F(CliSitesTest, FaultyPanelsEndOnlyTheirOwnSitesAndNothingCrosses) {
     EXPECT_EQ(Count(run.output, "失败  /"), 1u) << run.output;
 }
 
+// Sites whose records show their panels holding everything: each site's write sends the
+// one frame that checks its panel, so the batch says 完成 only for the panel that answered
+// and 失败 for the one that is quiet, never a success without an answer.
+TEST_F(CliSitesTest, SitesWithNothingToSendCheckTheirPanelsAndAQuietOneFails) {
+    panelsim::SimOptions quiet;
+    quiet.silentAfter = 0;
+    const std::vector<uint16_t> ports = {Panel(), Panel(quiet)};
+    Site("answering", PanelName(ports[0]), 0);
+    Site("quiet", PanelName(ports[1]), 0);
+    const CliRun run = RunCli({"write", "--changed", "--sites", root.Path().string()});
+    EXPECT_EQ(run.exitCode, cli::kExitFailed) << run.output;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        const auto writes = Writes(sites_[i]);
+        ASSERT_EQ(writes.size(), 2u) << sites_[i];
+        EXPECT_TRUE(writes.back().check) << sites_[i];
+        EXPECT_EQ(writes.back().outcome, i == 0 ? WriteOutcome::Done : WriteOutcome::Failed)
+            << run.output;
+        EXPECT_GE(panels_[i]->GetCounters().frames, 1u) << "the check reached " << sites_[i];
+    }
+    EXPECT_EQ(panels_[0]->GetCounters().stored, 1u);
+    EXPECT_EQ(panels_[1]->GetCounters().stored, 0u);
+    EXPECT_EQ(Count(run.output, "完成  /"), 1u) << run.output;
+    EXPECT_EQ(Count(run.output, "失败  /"), 1u) << run.output;
+}
+
 TEST_F(CliSitesTest, CtrlCStopsEverySiteCleanlyAndStartsNoOther) {
     panelsim::SimOptions slow;
     slow.answerDelay = std::chrono::milliseconds(100);

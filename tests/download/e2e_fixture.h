@@ -21,6 +21,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "app/record_actions.h"
 #include "download/download_group.h"
 #include "download/download_run.h"
 #include "link/scoped_env.h"
@@ -194,8 +195,9 @@ inline constexpr int kTransportControls[] = {kStartUdpButton, kSerialRadio,     
 
 inline constexpr const char* kDoneBox = "写完成!";
 // A write of only what changed ends with what it relied on: "写完成!" and the frames it sent
-// and passed over, or, when it sent nothing, this sentence and the record's time.
-inline constexpr const char* kUpToDateBox = "主机已是最新，未发送任何数据";
+// and passed over, or, when the record showed the panel holding everything and the panel
+// accepted the one frame sent again to check, this sentence and the record's time.
+inline constexpr const char* kUpToDateBox = app::kUpToDate;
 inline bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
 inline constexpr const char* kFailedBox = "通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!";
 

@@ -4,17 +4,23 @@
 
 #include "download/panel_record.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "download/download_run.h"
 #include "download/frame_plan.h"
 #include "download/record_keeper.h"
 #include "link/download_frame.h"
+#include "link/trace_transport.h"
 #include "model/param_map.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -25,9 +31,11 @@ using namespace download;
 // started after a crash would find it. Windows lets no one open a file its writer holds
 // without sharing, so there they cannot look.
 #ifdef _WIN32
+constexpr bool kHeldFilesReadable = false;
 #define SKIP_WHERE_A_HELD_FILE_CANNOT_BE_READ() \
     GTEST_SKIP() << "Windows lets no one read the record while its writer holds it"
 #else
+constexpr bool kHeldFilesReadable = true;
 #define SKIP_WHERE_A_HELD_FILE_CANNOT_BE_READ() \
     do {                                        \
     } while (false)
@@ -213,16 +221,213 @@ TEST_F(PanelRecordTest, ABackToTheFirstPanelKeepsItsHistory) {
     EXPECT_EQ(Disk()->Writes().size(), 2u);  // both writes to A, none to B
 }
 
-TEST_F(PanelRecordTest, AFileThatIsNoRecordIsKeptAsideNotOverwritten) {
-    { std::ofstream(Path()) << "not a record"; }
+// --- a damaged record: set aside under a name of its own, and a new one begins ----------
+
+struct DamageCase {
+    const char* name;
+    // The whole record's bytes made into the damaged ones.
+    std::function<void(Bytes&)> damage;
+};
+
+Bytes CutTo(Bytes bytes, size_t length) {
+    bytes.resize(length);
+    return bytes;
+}
+
+class DamagedRecordTest : public PanelRecordTest,
+                          public ::testing::WithParamInterface<DamageCase> {
+  protected:
+    // The site's record, damaged as the case says; its bytes as they are now.
+    Bytes Damage() {
+        Seed(kPanelA, 100, {1, 2, 3});
+        Bytes bytes = testsupport::ReadBytes(Path());
+        GetParam().damage(bytes);
+        testsupport::WriteBytes(Path(), bytes);
+        return bytes;
+    }
+    // What the folder holds under a kept name of a damaged record.
+    std::vector<std::string> KeptCopies() const {
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".damaged") != std::string::npos) kept.push_back(entry.path().string());
+        }
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    }
+};
+
+// Today's date in a kept name, so that the installer can tell copies apart.
+constexpr int64_t kNoon = 1798977600000;  // 2027-01-03 12:00:00 UTC
+
+TEST_P(DamagedRecordTest, IsSetAsideAndTheNextWriteStartsANewRecord) {
+    const Bytes damaged = Damage();
+    EXPECT_EQ(PanelRecord::Inspect(Path()), RecordState::Damaged);
+    {
+        // The keeper's way: the record becomes the site's once the panel has answered.
+        PanelRecord r;
+        ASSERT_TRUE(r.OpenForWrite(Path(), kPanelA, kNoon));
+        ASSERT_FALSE(r.SetAsideAs().empty());
+        EXPECT_EQ(testsupport::ReadBytes(r.SetAsideAs()), damaged) << "kept as it was";
+        EXPECT_NE(r.SetAsideAs().find(".damaged-"), std::string::npos) << r.SetAsideAs();
+        EXPECT_EQ(r.KnownCount(0, kPanelMemorySize), 0u) << "nothing of the damaged one is trusted";
+        r.BeginWrite(Entry({6}));
+        r.Accepted(15000, Bytes{0x41}, kNoon);
+        r.EndWrite(WriteOutcome::Done, kNoon + 1);
+    }
+    EXPECT_EQ(PanelRecord::Inspect(Path()), RecordState::Whole);
+    const auto disk = Disk();
+    EXPECT_EQ(disk->Panel(), kPanelA);
+    EXPECT_TRUE(disk->KnownEqual(15000, Bytes{0x41}));
+    ASSERT_EQ(disk->Writes().size(), 1u);
+    EXPECT_EQ(disk->Writes()[0].outcome, WriteOutcome::Done);
+
+    // Damaged again: the second copy takes a name of its own, the first stays as it was.
+    const Bytes again = Damage();
+    {
+        PanelRecord r;
+        ASSERT_TRUE(r.OpenForWrite(Path(), kPanelA, kNoon));
+        ASSERT_FALSE(r.SetAsideAs().empty());
+    }
+    const auto kept = KeptCopies();
+    ASSERT_EQ(kept.size(), 2u);
+    std::vector<Bytes> contents = {testsupport::ReadBytes(kept[0]), testsupport::ReadBytes(kept[1])};
+    EXPECT_NE(std::find(contents.begin(), contents.end(), damaged), contents.end());
+    EXPECT_NE(std::find(contents.begin(), contents.end(), again), contents.end());
+}
+
+using namespace record_layout;
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedRecordTest,
+    ::testing::Values(
+        DamageCase{"Empty", [](Bytes& b) { b = CutTo(b, 0); }},
+        DamageCase{"CutInTheHeader", [](Bytes& b) { b = CutTo(b, 100); }},
+        DamageCase{"CutAfterTheHeader", [](Bytes& b) { b = CutTo(b, kHeaderSize); }},
+        DamageCase{"CutInTheMemory", [](Bytes& b) { b = CutTo(b, kMemoryOffset + 1000); }},
+        DamageCase{"CutAByteShortOfTheWrites", [](Bytes& b) { b = CutTo(b, kWritesOffset - 1); }},
+        DamageCase{"NoRecordAtAll", [](Bytes& b) { b = Bytes{'n', 'o', 't', ' ', 'a'}; }},
+        DamageCase{"AnotherVersion", [](Bytes& b) { b[8] = 99; }},
+        DamageCase{"APanelNameWithoutItsEnd",
+                   [](Bytes& b) { std::fill_n(b.begin() + kPanelOffset, kPanelField, 'A'); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The record kept for another panel, damaged the same way: a write to that panel sets it
+// aside too, instead of failing on it for good, and the site's own record stays as it was.
+TEST_F(PanelRecordTest, ADamagedRecordKeptForAnotherPanelIsSetAsideToo) {
+    Seed(kPanelB, 100, {1});
+    Seed(kPanelA, 100, {2});  // B's record is now kept under its name
+    const std::string keptB = PanelRecord::ArchivePath(Path(), kPanelB);
+    std::filesystem::resize_file(keptB, record_layout::kMapOffset);
+    const Bytes site = testsupport::ReadBytes(Path());
+    ASSERT_EQ(PanelRecord::Inspect(keptB), RecordState::Damaged);
+    ASSERT_EQ(PanelRecord::Inspect(Path()), RecordState::Whole);
     PanelRecord r;
-    ASSERT_TRUE(r.OpenForPanel(Path(), kPanelA));
+    ASSERT_TRUE(r.OpenForWrite(Path(), kPanelB, kNoon));
+    EXPECT_FALSE(r.SetAsideAs().empty());
+    EXPECT_FALSE(std::filesystem::exists(keptB));
+    EXPECT_EQ(r.KnownCount(0, kPanelMemorySize), 0u);
     r.Close();
-    std::ifstream kept(PanelRecord::ArchivePath(Path(), "unreadable"));
-    std::string text;
-    std::getline(kept, text);
-    EXPECT_EQ(text, "not a record");
-    EXPECT_EQ(Disk()->Panel(), kPanelA);
+    EXPECT_EQ(testsupport::ReadBytes(Path()), site);
+}
+
+TEST_F(PanelRecordTest, AWholeRecordAndNoneAreNeverSetAside) {
+    PanelRecord r;
+    EXPECT_EQ(PanelRecord::Inspect(Path()), RecordState::None);
+    ASSERT_TRUE(r.OpenForWrite(Path(), kPanelA, kNoon));
+    EXPECT_TRUE(r.SetAsideAs().empty());
+    r.Close();
+    Seed(kPanelA, 0, {1});
+    EXPECT_EQ(PanelRecord::Inspect(Path()), RecordState::Whole);
+    ASSERT_TRUE(r.OpenForWrite(Path(), kPanelA, kNoon));
+    EXPECT_TRUE(r.SetAsideAs().empty());
+    EXPECT_TRUE(r.KnownEqual(0, Bytes{1}));
+}
+
+// --- the site's panel changes only when the new panel has accepted a frame -------------
+
+// The site's record of panel A; a write to another panel that reaches nothing leaves it
+// byte for byte, makes no record of its own when there was none, and updates the one kept
+// for that panel when there was one.
+TEST_F(PanelRecordTest, AWriteThatReachedNothingLeavesTheSitesRecordAsItWas) {
+    Seed(kPanelA, 100, {1, 2, 3});
+    const Bytes siteRecord = testsupport::ReadBytes(Path());
+    {
+        PanelRecord r;
+        ASSERT_TRUE(r.OpenForWrite(Path(), kPanelB, kNoon));
+        EXPECT_FALSE(r.IsSitePanel());
+        r.BeginWrite(Entry({6}, kPanelB));
+        r.Forget(100, Bytes{9, 9, 9});
+        r.EndWrite(WriteOutcome::Failed, kNoon);
+    }
+    EXPECT_EQ(testsupport::ReadBytes(Path()), siteRecord);
+    EXPECT_FALSE(std::filesystem::exists(PanelRecord::ArchivePath(Path(), kPanelB)));
+    EXPECT_FALSE(std::filesystem::exists(PanelRecord::ArchivePath(Path(), kPanelA)));
+
+    // B has a record kept from before: it learns of the failed write, where it lies.
+    {
+        PanelRecord r;
+        ASSERT_TRUE(r.OpenForPanel(Path(), kPanelB));
+        r.BeginWrite(Entry({6}, kPanelB));
+        r.Accepted(200, Bytes{7, 7}, 0);
+        r.EndWrite(WriteOutcome::Done, 1);
+    }
+    Seed(kPanelA, 100, {1, 2, 3});  // A is the site's panel again
+    const Bytes siteAgain = testsupport::ReadBytes(Path());
+    const std::string keptB = PanelRecord::ArchivePath(Path(), kPanelB);
+    {
+        PanelRecord r;
+        ASSERT_TRUE(r.OpenForWrite(Path(), kPanelB, kNoon));
+        r.BeginWrite(Entry({6}, kPanelB));
+        r.Forget(200, Bytes{8, 7});  // on the disk before the frame goes out
+        if (kHeldFilesReadable) {
+            PanelRecord kept;
+            ASSERT_TRUE(kept.Load(keptB));
+            EXPECT_FALSE(kept.Known(200));
+            EXPECT_TRUE(kept.KnownEqual(201, Bytes{7}));
+        }
+        r.EndWrite(WriteOutcome::Failed, kNoon);
+    }
+    EXPECT_EQ(testsupport::ReadBytes(Path()), siteAgain);
+    PanelRecord kept;
+    ASSERT_TRUE(kept.Load(keptB));
+    EXPECT_EQ(kept.Writes().back().outcome, WriteOutcome::Failed);
+}
+
+// A never-written site stays so: no record appears until a panel has answered.
+TEST_F(PanelRecordTest, ANeverWrittenSiteGetsItsRecordWithTheFirstAcceptedFrame) {
+    PanelRecord r;
+    ASSERT_TRUE(r.OpenForWrite(Path(), kPanelA, kNoon));
+    r.BeginWrite(Entry({6}));
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+    r.Accepted(15000, Bytes{0x41, 0x42}, kNoon);
+    EXPECT_TRUE(r.IsSitePanel());
+    EXPECT_TRUE(std::filesystem::exists(Path()));
+    if (kHeldFilesReadable) {
+        EXPECT_EQ(Disk()->Panel(), kPanelA);
+        ASSERT_EQ(Disk()->Writes().size(), 1u);
+        EXPECT_EQ(Disk()->Writes()[0].outcome, WriteOutcome::Running);
+    }
+    r.EndWrite(WriteOutcome::Done, kNoon + 5);
+    r.Close();
+    EXPECT_TRUE(Disk()->KnownEqual(15000, Bytes{0x41, 0x42}));
+    EXPECT_EQ(Disk()->Writes()[0].framesAccepted, 1u);
+}
+
+// The first accepted frame makes the new panel's record the site's: the one before is kept
+// under its panel's name, with what it knew.
+TEST_F(PanelRecordTest, TheFirstAcceptedFrameMakesTheNewPanelTheSites) {
+    Seed(kPanelA, 100, {1, 2, 3});
+    PanelRecord r;
+    ASSERT_TRUE(r.OpenForWrite(Path(), kPanelB, kNoon));
+    r.BeginWrite(Entry({6}, kPanelB));
+    r.Accepted(300, Bytes{4}, kNoon);
+    r.EndWrite(WriteOutcome::Failed, kNoon + 1);
+    r.Close();
+    EXPECT_EQ(Disk()->Panel(), kPanelB);
+    EXPECT_TRUE(Disk()->KnownEqual(300, Bytes{4}));
+    PanelRecord a;
+    ASSERT_TRUE(a.Load(PanelRecord::ArchivePath(Path(), kPanelA)));
+    EXPECT_TRUE(a.KnownEqual(100, Bytes{1, 2, 3}));
 }
 
 TEST_F(PanelRecordTest, LoadRefusesWhatIsNoWholeRecord) {
@@ -284,6 +489,17 @@ TEST(PanelRecordPaths, BesideTheImageAndUnderThePanelsName) {
               "d/PanelCfgV20.udp_10.0.0.190_4017.panel");
     EXPECT_EQ(PanelRecord::ArchivePath("PanelCfgV20.panel", "serial /dev/ttyUSB0"),
               "PanelCfgV20.serial__dev_ttyUSB0.panel");
+}
+
+// A time the record does not hold (a damaged entry's zero) never reads as a date.
+TEST(WriteTimeText, ShowsOnlyTimesTheRecordHolds) {
+    for (int64_t none : {int64_t{0}, int64_t{-1}, std::numeric_limits<int64_t>::min()}) {
+        EXPECT_EQ(download::WriteTimeText(none), download::kUnknownTimeText) << none;
+        EXPECT_EQ(download::WriteTimeText(none, true), download::kUnknownTimeText) << none;
+    }
+    const int64_t ms = 1798977600123;
+    EXPECT_EQ(download::WriteTimeText(ms), TraceTimestamp(ms).substr(0, 19));
+    EXPECT_EQ(download::WriteTimeText(ms, true), TraceTimestamp(ms));
 }
 
 // --- the frames of a job, and which of them a write of only what changed sends ---------
@@ -422,6 +638,120 @@ TEST_F(PanelRecordTest, ARunStartForgetsWhatItsJobWillChange) {
     EXPECT_EQ(disk.KnownCount(15000, 256), 255u);
     EXPECT_TRUE(disk.KnownEqual(4000, Bytes{0x77}));
     EXPECT_EQ(disk.Writes().back().outcome, WriteOutcome::Running);
+}
+
+// --- a write of only what changed that finds nothing to send checks with one frame -----
+
+struct CheckCase {
+    const char* name;
+    std::vector<size_t> differing;  // frames of the job whose bytes the record does not hold
+    std::vector<size_t> wanted;     // frames that go out; kLast for the job's last
+    bool check;
+};
+constexpr size_t kLast = static_cast<size_t>(-1);
+
+class CheckFrameTest : public PanelRecordTest, public ::testing::WithParamInterface<CheckCase> {};
+
+// The zone names' 128 frames, all known to the record as the image has them; the keeper
+// is asked about each as the run offers them, some with other bytes than the record's.
+TEST_P(CheckFrameTest, OnlyAJobWithNothingToSendSendsItsLastFrameAgain) {
+    const CheckCase& c = GetParam();
+    const GroupSet job = GroupSet().set(6);
+    const auto plan = download::PlanFrames(job);
+    const Bytes image(48 * 1024, 0x30);
+    testsupport::WriteBytes(dir_ / "PanelCfgV20.pel", image);
+    {
+        PanelRecord r;
+        ASSERT_TRUE(r.OpenForPanel(Path(), kPanelA));
+        r.BeginWrite(Entry({6}));
+        for (const auto& f : plan) r.Accepted(f.address, download::FrameData(f, image, {}), 0);
+        r.EndWrite(WriteOutcome::Done, 1700000000000);
+    }
+    download::RecordKeeper keeper([] { return int64_t{1700000001000}; });
+    keeper.imagePath = dir_ / "PanelCfgV20.pel";
+    keeper.SelectChangedForNextRun();
+    download::RunStart start;
+    start.groups = job;
+    start.panel = kPanelA;
+    keeper.RunStarted(start);
+    ASSERT_TRUE(keeper.SelectsFrames());
+
+    auto resolve = [&](size_t i) { return i == kLast ? plan.size() - 1 : i; };
+    std::vector<size_t> wanted;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        Bytes data = download::FrameData(plan[i], image, {});
+        for (size_t d : c.differing) {
+            if (resolve(d) == i) data[0] ^= 1;
+        }
+        if (keeper.WantFrame(plan[i].address, data)) {
+            wanted.push_back(i);
+            keeper.FrameSending(BuildDataFrame({'C', 'F', 'G', '3', '0', '0'}, plan[i].address, data));
+        }
+    }
+    std::vector<size_t> expected;
+    for (size_t i : c.wanted) expected.push_back(resolve(i));
+    EXPECT_EQ(wanted, expected);
+    EXPECT_EQ(keeper.Tally().check, c.check);
+    EXPECT_EQ(keeper.Tally().sent, expected.size());
+    EXPECT_EQ(keeper.Tally().held, plan.size() - expected.size());
+    EXPECT_EQ(keeper.Tally().recordMs, 1700000000000) << "the write the record learned from";
+    keeper.RunEnded(download::RunOutcome::Failed);
+    EXPECT_EQ(Disk()->Writes().back().check, c.check);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, CheckFrameTest,
+    ::testing::Values(CheckCase{"NothingDiffers", {}, {kLast}, true},
+                      CheckCase{"TheFirstFrameDiffers", {0}, {0}, false},
+                      CheckCase{"TheLastFrameDiffers", {kLast}, {kLast}, false},
+                      CheckCase{"TwoDiffer", {3, 70}, {3, 70}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A check write taught the record nothing: a later write cites the write before it.
+TEST_F(PanelRecordTest, AChangedWriteReliesOnTheLastWriteThatSentDataNotOnACheck) {
+    {
+        PanelRecord r;
+        ASSERT_TRUE(r.OpenForPanel(Path(), kPanelA));
+        r.BeginWrite(Entry({6}));
+        r.Accepted(15000, Bytes{1}, 0);
+        r.EndWrite(WriteOutcome::Done, 1700000000000);
+        WriteEntry check = Entry({6});
+        check.changedOnly = true;
+        check.check = true;
+        r.BeginWrite(check);
+        r.Accepted(15000, Bytes{1}, 0);
+        r.EndWrite(WriteOutcome::Done, 1700000009000);
+    }
+    ASSERT_TRUE(Disk()->Writes().back().check);
+    EXPECT_TRUE(Disk()->Writes().back().changedOnly) << "as an older reader takes it too";
+    download::RecordKeeper keeper([] { return int64_t{1700000010000}; });
+    keeper.imagePath = dir_ / "PanelCfgV20.pel";
+    download::RunStart start;
+    start.groups.set(6);
+    start.panel = kPanelA;
+    keeper.RunStarted(start);
+    EXPECT_EQ(keeper.Tally().recordMs, 1700000000000);
+    keeper.RunEnded(download::RunOutcome::Stopped);
+}
+
+// A write to another panel that the panel never answered: the keeper leaves the site's
+// record as it was and tells which panel the site still has.
+TEST_F(PanelRecordTest, TheKeeperLeavesTheSitesRecordWhenTheRunsPanelTookNothing) {
+    Seed(kPanelA, 15000, {1, 2});
+    const Bytes before = testsupport::ReadBytes(Path());
+    download::RecordKeeper keeper([] { return int64_t{1700000010000}; });
+    keeper.imagePath = dir_ / "PanelCfgV20.pel";
+    download::RunStart start;
+    start.groups.set(6);
+    start.panel = kPanelB;
+    keeper.RunStarted(start);
+    keeper.FrameSending(BuildDataFrame({'C', 'F', 'G', '3', '0', '0'}, 15000, Bytes{9, 9}));
+    keeper.RunEnded(download::RunOutcome::Failed);
+    EXPECT_EQ(testsupport::ReadBytes(Path()), before);
+    EXPECT_EQ(keeper.RunPanel(), kPanelB);
+    EXPECT_EQ(keeper.SitePanelBefore(), kPanelA);
+    EXPECT_EQ(keeper.Tally().accepted, 0u);
+    EXPECT_TRUE(keeper.Problem().empty()) << keeper.Problem();
 }
 
 }  // namespace

@@ -198,14 +198,17 @@ TEST_P(ChangedOnlyE2e, SendsExactlyTheFramesThatDiffer) {
     ASSERT_TRUE(RunJob(kWriteAllButton));
     ASSERT_TRUE(StartsWith(LastBox(), c.frames == 0 ? kUpToDateBox : kDoneBox)) << LastBox();
 
-    EXPECT_EQ(sim->GetCounters().frames - framesBefore, c.frames);
+    // With nothing to send, one frame the panel holds goes again to hear it answer.
+    const uint64_t onTheLine = c.frames == 0 ? 1 : c.frames;
+    EXPECT_EQ(sim->GetCounters().frames - framesBefore, onTheLine);
     std::vector<Range> all;
     for (const auto& group : kGroupRanges) all.insert(all.end(), group.begin(), group.end());
     EXPECT_TRUE(MemoryHolds(sim->Memory(), ImageOver(all)));
     const auto record = std::make_unique<PanelRecord>();
     ASSERT_TRUE(record->Load("PanelCfgV20.panel"));
     EXPECT_TRUE(record->Writes().back().changedOnly);
-    EXPECT_EQ(record->Writes().back().framesAccepted, c.frames);
+    EXPECT_EQ(record->Writes().back().framesAccepted, onTheLine);
+    EXPECT_EQ(record->Writes().back().check, c.frames == 0);
 }
 
 // Device 5 as its editor saves it: attribute (ZDSB-ATTR 6000 + 5), name (ZDSB-NAME 32768 +
@@ -278,9 +281,10 @@ TEST_F(ResumeE2e, AFailedWriteIsFinishedByTheFramesThePanelDidNotTake) {
 }
 
 // A write the line broke off, of what the panel already held from an earlier complete
-// write: "继续写入" finds every frame left already in the panel by the record, sends
-// nothing and says so, naming the write it relied on, never "写完成!".
-TEST_F(ResumeE2e, AResumeOfFramesThePanelAlreadyHeldSendsNothingAndSaysSo) {
+// write: "继续写入" finds every frame left already in the panel by the record, sends only
+// the last of them again to hear the panel answer and says so, naming the write it relied
+// on, never "写完成!".
+TEST_F(ResumeE2e, AResumeOfFramesThePanelAlreadyHeldChecksWithOneFrameAndSaysSo) {
     const uint16_t port = StartShortJob();
     ASSERT_TRUE(Drive([&] { return !dlg->WriteInProgress(); }));
     ASSERT_EQ(LastBox(), kDoneBox);
@@ -305,7 +309,7 @@ TEST_F(ResumeE2e, AResumeOfFramesThePanelAlreadyHeldSendsNothingAndSaysSo) {
     EXPECT_EQ(std::count(Boxes().begin() + static_cast<std::ptrdiff_t>(boxes), Boxes().end(),
                          std::string(kDoneBox)),
               0);
-    EXPECT_EQ(sim->GetCounters().frames, framesBefore);
+    EXPECT_EQ(sim->GetCounters().frames, framesBefore + 1);
     EXPECT_TRUE(MemoryHolds(sim->Memory(), ImageOver(kShortJobRanges)));
 }
 

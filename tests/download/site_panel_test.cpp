@@ -9,6 +9,7 @@
 #include "download/download_run.h"
 #include "download/panel_record.h"
 #include "download/record_keeper.h"
+#include "link/download_frame.h"
 #include "link/panel_name.h"
 #include "support/temp_dir.h"
 
@@ -133,6 +134,9 @@ TEST_F(SitePanelOfTest, TheKeeperKeepsTheSourcePortOfAWriteOverUdp) {
         start.groups.set(6);
         start.panel = panel;
         keeper.RunStarted(start);
+        // The record becomes the site's when the panel first accepts a frame.
+        keeper.FrameAccepted(panel_link::BuildDataFrame({'C', 'F', 'G', '3', '0', '0'}, 15000,
+                                                        std::vector<uint8_t>(16, 0x41)));
         keeper.RunEnded(RunOutcome::Done);
         PanelRecord r;
         ASSERT_TRUE(r.Load(Path()));

@@ -47,6 +47,10 @@ class DirectFile {
 
 // Gives the file at from the name to, replacing whatever had that name.
 bool RenameFile(const std::string& from, const std::string& to);
+// Gives the file at from the name to only when nothing has that name: false, and nothing
+// moved, when something has (or the move fails). Never replaces a file, even one that
+// another program makes at that name meanwhile.
+bool RenameFileNoReplace(const std::string& from, const std::string& to);
 bool FileExists(const std::string& path);
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -101,6 +102,18 @@ bool RenameFile(const std::string& from, const std::string& to) {
         return false;
     }
     return ::rename(source.c_str(), target.c_str()) == 0;
+}
+
+bool RenameFileNoReplace(const std::string& from, const std::string& to) {
+    const std::filesystem::path source = SystemPath(from).Native();
+    const std::filesystem::path target = SystemPath(to).Native();
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a second link fails where the name is taken.
+    if (::link(source.c_str(), target.c_str()) != 0) return false;
+    return ::unlink(source.c_str()) == 0;
 }
 
 bool FileExists(const std::string& path) {
