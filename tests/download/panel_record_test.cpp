@@ -673,6 +673,7 @@ TEST_P(CheckFrameTest, OnlyAJobWithNothingToSendSendsItsLastFrameAgain) {
     download::RunStart start;
     start.groups = job;
     start.panel = kPanelA;
+    start.image = image;
     keeper.RunStarted(start);
     ASSERT_TRUE(keeper.SelectsFrames());
 
