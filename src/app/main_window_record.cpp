@@ -13,6 +13,7 @@
 #include "app/record_controls.h"
 #include "app/site.h"
 #include "documents/zone_table.h"
+#include "editors/editor_dialog.h"
 #include "platform/system/process.h"
 
 namespace app {
@@ -121,6 +122,7 @@ void MainWindow::TraceIntoSite() {
 }
 
 void MainWindow::OnForgetPanel() {
+    if (RefusedReadOnly()) return;
     const std::string panel = Records().SitePanelName();
     if (panel.empty()) {
         MessageBox(kNoRecordMessage);
@@ -132,6 +134,10 @@ void MainWindow::OnForgetPanel() {
 }
 
 void MainWindow::ImportZoneTable(platform::Dialog& editor) {
+    if (readOnly_) {
+        editor.MessageBox(editors::kReadOnlySiteMessage);
+        return;
+    }
     const std::string path = editor.ChooseFile(kImportTitle, CurrentSite(), kZoneTablePattern);
     if (path.empty()) return;
     const documents::ImportResult result =

@@ -214,6 +214,11 @@ std::string ApplyYes(ParseState& s, std::string_view, const std::string&) {
     return "";
 }
 
+std::string ApplyForce(ParseState& s, std::string_view, const std::string&) {
+    s.o.force = true;
+    return "";
+}
+
 std::string ApplyFormat(ParseState& s, std::string_view, const std::string& value) {
     if (s.o.format) return "--format given twice";
     if (value == "text") {
@@ -302,6 +307,10 @@ constexpr CliOption kOptions[] = {
     {"--trace", nullptr, ArgKind::Value, ApplyTrace, Section::General, "--trace FILE",
      "write: append every frame sent and every answer to FILE, with\n"
      "a millisecond timestamp, the bytes and what they say",
+     false},
+    {"--force", nullptr, ArgKind::Flag, ApplyForce, Section::General, "--force",
+     "write, defaults, import-zones, forget-panel: change the site\n"
+     "even while a window has it open (its lease names who)",
      false},
     {"--timeout", nullptr, ArgKind::Value, ApplyTimeout, Section::General, "--timeout SECONDS",
      "give up a write that has not ended after SECONDS (default:\n"
@@ -456,6 +465,13 @@ ParseResult Finish(ParseState& s) {
                               o.batch || o.parallel;
     const bool transportOnly = !o.job && !o.timeoutMs && !o.changedOnly && !o.resume &&
                                !o.tracePath && !o.batch && !o.parallel;
+    const bool changesSite = o.command == Command::Write || o.command == Command::Defaults ||
+                             o.command == Command::ImportZones ||
+                             o.command == Command::ForgetPanel;
+    if (o.force && (!changesSite || o.batch)) {
+        return Usage("--force belongs to 'write' (of one site), 'defaults', 'import-zones' and "
+                     "'forget-panel'");
+    }
     if (o.command == Command::ForgetPanel && transportOnly) return CheckForgetPanel(s);
     if (o.command != Command::Write && writeOptions) {
         return Usage("job, transport and --timeout options belong to 'write'");

@@ -65,6 +65,9 @@ struct Options {
     std::optional<size_t> parallel;
     // defaults, forget-panel
     bool confirmed = false;
+    // defaults, import-zones, forget-panel, write: change the site although another
+    // process (a window) holds its lease
+    bool force = false;
     // verify-dump
     std::string dumpPath;
     // diff: the two images, site folders or panel records
