@@ -29,6 +29,7 @@ void MainWindow::OnOverview() {
     const std::string program =
         cliProgram_.empty() ? platform::process::ProgramBeside(kCommandLineName) : cliProgram_;
     SiteOverview overview(folder, parallel, program);
+    if (lease_) overview.UseLeaseSystem(lease_->System());
     overview.DoModal();
     settings_.overviewFolder = overview.Folder();
     settings_.parallelWrites = overview.Parallel();

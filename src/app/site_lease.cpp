@@ -162,6 +162,19 @@ std::string LeaseQuestion(const std::string& folder, const LeaseLook& look) {
            "\n只读打开：可以查看，但不能保存修改，也不能写入主机。";
 }
 
+std::string OpenSitesText(const std::vector<std::string>& folders, const std::string& root,
+                          const LeaseSystem& system) {
+    std::string text;
+    for (const std::string& folder : folders) {
+        const LeaseLook look = LookAtLease(folder, system);
+        if (!look.HeldByOther()) continue;
+        const std::string name = folders::RelativeBelow(folder, root).value_or(folder);
+        text += (text.empty() ? "正被打开：" : "；") + name + " 由 " +
+                (look.holder ? HolderWords(*look.holder) : std::string("其他程序")) + "打开";
+    }
+    return text;
+}
+
 std::string LeaseRefusal(const std::string& folder, const LeaseSystem& system) {
     const LeaseLook look = LookAtLease(folder, system);
     if (!look.HeldByOther() || look.heldByParent) return {};

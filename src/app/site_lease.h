@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -79,6 +80,11 @@ std::string LeaseTakenOverNote(const std::string& folder, const LeaseLook& look)
 std::string LeaseQuestion(const std::string& folder, const LeaseLook& look);
 // Local date and time of a lease ("2027-01-03 14:05").
 std::string LeaseTimeText(int64_t ms);
+
+// Who has each of folders open, for 站点总览's status: "正被打开：A 由 …；B 由 …" naming
+// each folder by its name below root; empty when no other process holds one.
+std::string OpenSitesText(const std::vector<std::string>& folders, const std::string& root,
+                          const LeaseSystem& system);
 
 // The command line's check before it changes a site: the held sentence when another
 // process holds a live lease of folder (its own parent's counts as its own), else empty.

@@ -76,6 +76,7 @@ void SiteOverview::StartReading() {
     ListClear(kSiteList);
     sites_.clear();
     order_.clear();
+    openText_.clear();
     reader_.Start(folder_);
     SetTimer(kReadTimer, kReadTickMs);
     ReadTick();
@@ -92,6 +93,9 @@ void SiteOverview::ReadTick() {
     if (reader_.Done()) {
         KillTimer(kReadTimer);
         SortRows();
+        std::vector<std::string> folders;
+        for (const SiteStatus& site : sites_) folders.push_back(site.folder);
+        openText_ = OpenSitesText(folders, folder_, leases_);
     }
     ShowProgress();
     EnableControls();
@@ -163,6 +167,7 @@ void SiteOverview::ShowProgress() {
         const auto attention = std::count_if(sites_.begin(), sites_.end(), NeedsAttention);
         text = "共 " + std::to_string(sites_.size()) + " 个站点，其中 " +
                std::to_string(attention) + " 个有待写入的修改或上次写入未完成";
+        if (!openText_.empty()) text += "。" + openText_;
     }
     SetWindowText(kProgressLabel, text);
 }
