@@ -16,6 +16,8 @@
 #include "app/site.h"
 #include "app/site_lease.h"
 #include "app/site_lease_question.h"
+#include "app/site_overview.h"
+#include "app/site_overview_ids.h"
 #include "download/panel_record.h"
 #include "editors/editor_dialog.h"
 #include "editors/printer_editor.h"
@@ -373,6 +375,19 @@ TEST_F(WindowLeaseTest, WhatAnotherCopyChangedShowsWhenTheWindowIsActiveAgain) {
     w->UserActivateWindow();
     EXPECT_NE(shown, w->GetWindowText(kRecordLabel));
     EXPECT_NE(std::string::npos, w->GetWindowText(kRecordLabel).find(panel));
+}
+
+TEST_F(WindowLeaseTest, TheOverviewSaysWhoHasASiteOpen) {
+    SiteLease theirs(here.As(200, "李工"));
+    ASSERT_TRUE(theirs.Take(other).taken);
+    auto w = Open(100);  // holds its own site: no news of it
+    SiteOverview overview(testsupport::Utf8(root.Path()), 1, "");
+    overview.UseLeaseSystem(here.As(100));
+    overview.Create();
+    ASSERT_TRUE(backend.Headless().RunUntil([&] { return !overview.Reading(); }, 60000));
+    const std::string status = overview.GetWindowText(overview_ids::kProgressLabel);
+    EXPECT_NE(std::string::npos, status.find("四号楼 由 李工")) << status;
+    EXPECT_EQ(std::string::npos, status.find("三号楼")) << status;
 }
 
 }  // namespace
