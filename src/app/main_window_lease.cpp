@@ -85,6 +85,7 @@ std::string MainWindow::SiteStamp() {
 
 // Only what changed is shown again: activation comes with every box that closes.
 void MainWindow::OnWindowActivated() {
+    if (lease_) lease_->Renew();
     if (WriteInProgress()) return;
     std::string stamp = SiteStamp();
     if (stamp == siteStamp_) return;

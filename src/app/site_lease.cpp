@@ -19,6 +19,7 @@ constexpr std::string_view kUserKey = "user=";
 constexpr std::string_view kPcKey = "pc=";
 constexpr std::string_view kPidKey = "pid=";
 constexpr std::string_view kSinceKey = "since=";
+constexpr std::string_view kRenewedKey = "renewed=";
 
 std::string LeasePath(const std::string& folder) { return folders::Join(folder, kLeaseFileName); }
 
@@ -74,12 +75,13 @@ LeaseSystem SystemLeaseSystem() {
 std::string LeaseText(const LeaseHolder& h) {
     return std::string(kUserKey) + OneLine(h.user) + "\n" + std::string(kPcKey) + OneLine(h.pc) +
            "\n" + std::string(kPidKey) + std::to_string(h.pid) + "\n" + std::string(kSinceKey) +
-           std::to_string(h.sinceMs) + "\n";
+           std::to_string(h.sinceMs) + "\n" + std::string(kRenewedKey) +
+           std::to_string(h.renewedMs) + "\n";
 }
 
 std::optional<LeaseHolder> ParseLease(std::string_view text) {
     LeaseHolder h;
-    bool user = false, pc = false, pid = false, since = false;
+    bool user = false, pc = false, pid = false, since = false, renewed = false;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         if (end == std::string_view::npos) return std::nullopt;  // cut off
@@ -102,9 +104,14 @@ std::optional<LeaseHolder> ParseLease(std::string_view text) {
             if (!n) return std::nullopt;
             h.sinceMs = *n;
             since = true;
+        } else if (line.starts_with(kRenewedKey)) {
+            const auto n = WholeNumber(line.substr(kRenewedKey.size()));
+            if (!n) return std::nullopt;
+            h.renewedMs = *n;
+            renewed = true;
         }
     }
-    if (!user || !pc || !pid || !since) return std::nullopt;
+    if (!user || !pc || !pid || !since || !renewed) return std::nullopt;
     return h;
 }
 
@@ -125,8 +132,8 @@ LeaseLook LookAtLease(const std::string& folder, const LeaseSystem& system) {
         look.heldByParent = look.state == LeaseState::Live && h.pid == system.parentPid();
     } else {
         // Another PC's processes cannot be asked: only the age tells a lease left behind.
-        look.state = system.nowMs() - h.sinceMs > kStaleLeaseMs ? LeaseState::TooOld
-                                                                : LeaseState::Live;
+        look.state = system.nowMs() - h.renewedMs > kStaleLeaseMs ? LeaseState::TooOld
+                                                                  : LeaseState::Live;
     }
     return look;
 }
@@ -199,7 +206,8 @@ SiteLease::Attempt SiteLease::Take(const std::string& folder) {
     if (look.Stale() && ReadLease(folder) == look.holder) {
         platform::RemoveFile(LeasePath(folder));
     }
-    const LeaseHolder me{system_.user(), system_.pc(), system_.pid(), system_.nowMs()};
+    const int64_t now = system_.nowMs();
+    const LeaseHolder me{system_.user(), system_.pc(), system_.pid(), now, now};
     if (!Publish(folder, me)) {
         // Another window was quicker; or the folder takes no file (read-only), where the
         // site opens without a lease, as there is nothing to say it with.
@@ -228,6 +236,17 @@ bool SiteLease::Publish(const std::string& folder, const LeaseHolder& holder) {
         return false;
     }
     return platform::PublishNewFile(temp, path) == platform::PublishResult::Published;
+}
+
+void SiteLease::Renew() {
+    if (folder_.empty()) return;
+    const int64_t now = system_.nowMs();
+    if (now - mine_.renewedMs < kLeaseRenewMs) return;
+    // A lease taken over meanwhile (this PC was away a day) is the other window's now.
+    if (ReadLease(folder_) != mine_) return;
+    LeaseHolder renewed = mine_;
+    renewed.renewedMs = now;
+    if (folders::WriteFileAtomically(LeasePath(folder_), LeaseText(renewed))) mine_ = renewed;
 }
 
 void SiteLease::Release() {

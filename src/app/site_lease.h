@@ -19,8 +19,11 @@ namespace app {
 // Not a PanelCfgV20.* name: the lease is no file of the site's panel, and a copy of the
 // site (另存站点为) must not carry it along.
 inline constexpr const char* kLeaseFileName = "PanelCfgV20-lease.txt";
-// A lease of another PC older than this is taken for one its window left behind.
+// A lease of another PC that its window has not renewed for this long is taken for one
+// the window left behind (its PC switched off, the share cut).
 inline constexpr int64_t kStaleLeaseMs = int64_t{24} * 60 * 60 * 1000;
+// A window in use renews its lease when it is activated, at most this often.
+inline constexpr int64_t kLeaseRenewMs = int64_t{60} * 60 * 1000;
 // The lease file is a few short lines; anything larger is no lease of ours.
 inline constexpr size_t kMaxLeaseBytes = 4096;
 
@@ -42,6 +45,8 @@ struct LeaseHolder {
     std::string pc;
     unsigned long pid = 0;
     int64_t sinceMs = 0;
+    // When its window was last in use; a lease is as old as this says.
+    int64_t renewedMs = 0;
     bool operator==(const LeaseHolder&) const = default;
 };
 
@@ -110,6 +115,9 @@ class SiteLease {
     Attempt Take(const std::string& folder);
     // Removes the lease file, when it is still the one this window took.
     void Release();
+    // The window is in use: a lease not renewed for kLeaseRenewMs says so again, when it
+    // is still this window's.
+    void Renew();
     const std::string& Folder() const { return folder_; }
     bool Held() const { return !folder_.empty(); }
     const LeaseSystem& System() const { return system_; }

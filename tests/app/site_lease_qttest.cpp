@@ -23,7 +23,8 @@ class LeaseQuestionQtTest : public testsupport::QtBackendTest {};
 TEST_F(LeaseQuestionQtTest, ALongSentenceFitsAndEnterCancels) {
     LeaseLook look;
     look.state = LeaseState::Live;
-    look.holder = LeaseHolder{"张工程师", "DESKTOP-机房值班电脑", 123456, int64_t{1790000000} * 1000};
+    const int64_t since = int64_t{1790000000} * 1000;
+    look.holder = LeaseHolder{"张工程师", "DESKTOP-机房值班电脑", 123456, since, since};
     const std::string folder = "/home/installer/工程/2027年/滨江花园三期/三号楼地下车库消防分区";
     SiteLeaseQuestion question(LeaseQuestion(folder, look));
     question.Create();

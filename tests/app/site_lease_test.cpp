@@ -88,7 +88,7 @@ class LeaseTest : public ::testing::Test {
 };
 
 TEST_F(LeaseTest, TheFileSaysWhoWhereWhichProcessAndSinceWhen) {
-    const LeaseHolder h{"张工", "PC-前台", 4242, kNow};
+    const LeaseHolder h{"张工", "PC-前台", 4242, kNow, kNow + 5};
     EXPECT_EQ(h, ParseLease(LeaseText(h)));
     // Line breaks in a name cannot add lines of their own.
     const LeaseHolder odd{"a\nsince=1", "b\r\npid=9", 7, 5};
@@ -100,6 +100,7 @@ TEST_F(LeaseTest, TheFileSaysWhoWhereWhichProcessAndSinceWhen) {
     const char* notLeases[] = {
         "",
         "user=a\npc=b\npid=1\n",                   // no since
+        "user=a\npc=b\npid=1\nsince=1\n",          // never said when it was last in use
         "user=a\npc=b\npid=0\nsince=1\n",          // no process 0
         "user=a\npc=b\npid=x\nsince=1\n",          // not a number
         "user=a\npc=b\npid=1\nsince=1",            // cut off in its last line
@@ -135,7 +136,7 @@ TEST_F(LeaseTest, AnotherProcesssLeaseIsLiveUntilItsProcessIsGoneOrItIsADayOldFr
     EXPECT_EQ(LeaseState::Free, LookAtLease(site, me).state);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PutLease(site, {"李工", c.pc, c.pid, kNow - c.ageMs});
+        PutLease(site, {"李工", c.pc, c.pid, kNow - c.ageMs, kNow - c.ageMs});
         const LeaseLook look = LookAtLease(site, me);
         EXPECT_EQ(c.state, look.state);
         EXPECT_EQ(c.parent, look.heldByParent);
@@ -160,7 +161,7 @@ TEST_F(LeaseTest, TakenOnceReleasedByItsHolderOnlyAndTakenOverWhenStale) {
     const SiteLease::Attempt taken = first.Take(a);
     EXPECT_TRUE(taken.taken);
     EXPECT_EQ(LeaseState::Free, taken.before.state);
-    const LeaseHolder mine{"张工", here.pc, 100, kNow};
+    const LeaseHolder mine{"张工", here.pc, 100, kNow, kNow};
     EXPECT_EQ(mine, LeaseIn(a));
     EXPECT_EQ(a, first.Folder());
 
@@ -189,13 +190,44 @@ TEST_F(LeaseTest, TakenOnceReleasedByItsHolderOnlyAndTakenOverWhenStale) {
     const SiteLease::Attempt over = second.Take(b);
     EXPECT_TRUE(over.taken);
     EXPECT_EQ(LeaseState::ProcessGone, over.before.state);
-    EXPECT_EQ((LeaseHolder{"李工", here.pc, 200, here.now}), LeaseIn(b));
+    EXPECT_EQ((LeaseHolder{"李工", here.pc, 200, here.now, here.now}), LeaseIn(b));
     EXPECT_NE(std::string::npos, LeaseTakenOverNote(b, over.before).find("不在运行"));
     // What the first would release now is no longer its lease.
     first.Release();
     EXPECT_EQ(200u, LeaseIn(b)->pid);
     second.Release();
     EXPECT_FALSE(LeaseIn(b));
+}
+
+// A window in use says so again now and then, so that a week's work in one window is
+// not taken for a lease left behind; one left alone for a day is.
+TEST_F(LeaseTest, AWindowInUseRenewsItsLeaseAndOnlyItsOwn) {
+    const std::string site = Folder("site");
+    FakePc elsewhere;
+    elsewhere.pc = "PC-机房";
+    SiteLease lease(here.As(100));
+    ASSERT_TRUE(lease.Take(site).taken);
+    const std::string taken = ReadText(LeaseFile(site));
+
+    here.now += kLeaseRenewMs - 1;
+    lease.Renew();
+    EXPECT_EQ(taken, ReadText(LeaseFile(site))) << "renewed at most once an hour";
+
+    here.now = kNow + kStaleLeaseMs / 2;
+    lease.Renew();
+    EXPECT_EQ(kNow, LeaseIn(site)->sinceMs) << "opened when it was opened";
+    EXPECT_EQ(here.now, LeaseIn(site)->renewedMs);
+    elsewhere.now = kNow + kStaleLeaseMs + 1;
+    EXPECT_EQ(LeaseState::Live, LookAtLease(site, elsewhere.As(300)).state);
+    elsewhere.now = here.now + kStaleLeaseMs + 1;
+    EXPECT_EQ(LeaseState::TooOld, LookAtLease(site, elsewhere.As(300)).state);
+
+    // Taken over meanwhile: the renewal leaves the other window's lease alone.
+    SiteLease other(elsewhere.As(300, "李工"));
+    ASSERT_TRUE(other.Take(site).taken);
+    here.now = elsewhere.now + kLeaseRenewMs;
+    lease.Renew();
+    EXPECT_EQ(300u, LeaseIn(site)->pid);
 }
 
 TEST_F(LeaseTest, OpenSitesNamesTheSitesOthersHaveOpen) {
@@ -312,7 +344,7 @@ TEST_F(WindowLeaseTest, AStaleLeaseIsTakenOverWithANote) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PutLease(site, {"李工", c.pc, 300, kNow - c.ageMs});
+        PutLease(site, {"李工", c.pc, 300, kNow - c.ageMs, kNow - c.ageMs});
         backend.ClearMessages();
         auto w = Open(100);
         EXPECT_EQ(0u, Asked());
@@ -372,7 +404,9 @@ TEST_F(WindowLeaseTest, WhatAnotherCopyChangedShowsWhenTheWindowIsActiveAgain) {
         r.EndWrite(download::WriteOutcome::Done, 1);
     }
     EXPECT_EQ(shown, w->GetWindowText(kRecordLabel)) << "nothing looks while the window is away";
+    here.now += kLeaseRenewMs;
     w->UserActivateWindow();
+    EXPECT_EQ(here.now, LeaseIn(site)->renewedMs) << "a window in use renews its lease";
     EXPECT_NE(shown, w->GetWindowText(kRecordLabel));
     EXPECT_NE(std::string::npos, w->GetWindowText(kRecordLabel).find(panel));
 }

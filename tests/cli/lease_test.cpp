@@ -51,7 +51,7 @@ class CliLeaseTest : public ::testing::Test {
     }
     void Lease(const std::string& pc, unsigned long pid) {
         std::ofstream(site_.Path() / app::kLeaseFileName, std::ios::binary)
-            << app::LeaseText({"李工", pc, pid, WallMs()});
+            << app::LeaseText({"李工", pc, pid, WallMs(), WallMs()});
     }
     bool ImageUnchanged() const { return ReadText(site_.Path() / model::kImageFileName) == image_; }
 
