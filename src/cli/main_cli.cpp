@@ -31,10 +31,7 @@ namespace {
 // A site that a window (another process) shows is not changed under it, unless --force:
 // its editors and markers would go on showing what is no longer so.
 int RefuseLeasedSite(const Options& o) {
-    const bool changesSite = o.command == Command::Write || o.command == Command::Defaults ||
-                             o.command == Command::ImportZones ||
-                             o.command == Command::ForgetPanel;
-    if (!changesSite || o.force) return kExitOk;
+    if (!ChangesSite(o.command) || o.force) return kExitOk;
     const std::string refusal =
         app::LeaseRefusal(app::CurrentSite(), app::SystemLeaseSystem());
     if (refusal.empty()) return kExitOk;

@@ -465,10 +465,7 @@ ParseResult Finish(ParseState& s) {
                               o.batch || o.parallel;
     const bool transportOnly = !o.job && !o.timeoutMs && !o.changedOnly && !o.resume &&
                                !o.tracePath && !o.batch && !o.parallel;
-    const bool changesSite = o.command == Command::Write || o.command == Command::Defaults ||
-                             o.command == Command::ImportZones ||
-                             o.command == Command::ForgetPanel;
-    if (o.force && (!changesSite || o.batch)) {
+    if (o.force && (!ChangesSite(o.command) || o.batch)) {
         return Usage("--force belongs to 'write' (of one site), 'defaults', 'import-zones' and "
                      "'forget-panel'");
     }
@@ -547,6 +544,11 @@ std::string SectionHelp(Section section, size_t indent) {
 }
 
 }  // namespace
+
+bool ChangesSite(Command command) {
+    return command == Command::Write || command == Command::Defaults ||
+           command == Command::ImportZones || command == Command::ForgetPanel;
+}
 
 const JobInfo& InfoOf(Job job) {
     return *std::find_if(std::begin(kJobs), std::end(kJobs),

@@ -83,6 +83,10 @@ struct Options {
     std::string sitesRoot;
 };
 
+// The commands that change a site (its image or its record), which refuse a site that
+// another process has open, unless --force.
+bool ChangesSite(Command command);
+
 // Either the options or the reason they are refused.
 struct ParseResult {
     std::optional<Options> options;
