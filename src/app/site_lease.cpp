@@ -119,6 +119,9 @@ LeaseLook LookAtLease(const std::string& folder, const LeaseSystem& system) {
     LeaseLook look;
     if (!folders::Exists(LeasePath(folder))) return look;
     look.holder = ReadLease(folder);
+    // Another window reading it at the same moment holds it for that moment (on Windows
+    // nothing else may even read a file that is open).
+    if (!look.holder) look.holder = ReadLease(folder);
     if (!look.holder) {
         look.state = LeaseState::Unreadable;
         return look;
