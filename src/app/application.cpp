@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/site.h"
+#include "app/site_lease.h"
 #include "platform/dialog/backend.h"
 #include "platform/system/process.h"
 
@@ -22,6 +23,7 @@ int Application::InitInstance() {
     if (site != CurrentSite()) EnterSite(site);
     MainWindow window;
     window.UseSettingsFile(settingsPath);
+    window.UseSiteLease(SystemLeaseSystem());
     window.DoModal();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
+#include "app/site.h"
 #include "app/write_progress.h"
 #include "download/download_run.h"
 #include "download/site_panel.h"
@@ -53,7 +54,6 @@ constexpr const char* kDefaultDeviceIp = "10.0.0.190";
 constexpr const char* kDefaultUdpPort = "4017";
 constexpr const char* kImageInUseMessage = "配置文件正被其他程序使用!";
 constexpr const char* kNothingSelectedMessage = "请选择需要写入的配置项!";
-constexpr const char* kStopAndExitQuestion = "正在写入主机，确定要停止并退出吗？";
 constexpr const char* kStoppedStatus = "已停止";
 constexpr const char* kStoppedMessage = "写入已停止，主机中只有部分配置被写入。";
 // A job stopped before its first tick has sent nothing.
@@ -158,6 +158,11 @@ bool MainWindow::OnInitDialog() {
     // Set up even without an image: the boot and voice jobs never read it, and the jobs
     // that do say so themselves when they start.
     SetUpControls();
+    // A site held by another window, and the installer would not look at it only.
+    if (!TakeSiteLease(CurrentSite())) {
+        EndDialog(platform::IDCANCEL);
+        return true;
+    }
     SetUpSite();
     return true;
 }
@@ -241,13 +246,13 @@ void MainWindow::OnSysCommand(int command) {
 
 void MainWindow::OnCancel() {
     if (link_->run.Busy()) {
-        if (!AskYesNo(kStopAndExitQuestion)) return;
-        // The run may have ended while the question was open; stopping then does nothing.
+        if (!AskToStopAndQuit()) return;
         link_->run.Stop();
     }
     // A stop keeps the link for the next write; a window going away has none.
     if (link_->udp.State().udpStarted) link_->udp.Close();
     SaveSettingsNow();
+    ReleaseSiteLease();
     EndDialog(platform::IDCANCEL);
 }
 
@@ -295,6 +300,7 @@ void MainWindow::StartJob(int job) {
 void MainWindow::StartWrite(DownloadRun::Job job, const GroupSet& groups) {
     // Whatever happens now, the status no longer speaks of the run before.
     ClearRunDisplay();
+    if (RefusedReadOnly()) return;
     if (job == DownloadRun::Job::VoiceFile && !VoiceFileReady()) return;
     if (!ConfirmPanel()) return;
     panelOfRun_ = PanelOfNextRun();
@@ -403,6 +409,7 @@ void MainWindow::RefuseStart(const std::string& why) {
 }
 
 void MainWindow::ShowRunMessage(const std::string& text) {
+    if (HoldRunMessage(text)) return;
     const RunOutcome outcome = link_->run.Outcome();
     if (outcome == RunOutcome::NotStarted) {
         RefuseStart(text);
@@ -432,6 +439,7 @@ void MainWindow::ShowFigures(int position, const std::string& elapsed, const std
 }
 
 void MainWindow::OnDefaults() {
+    if (RefusedReadOnly()) return;
     DefaultsQuestion confirm;
     if (confirm.DoModal() != platform::IDOK) return;
     ImageStatus status = WriteFactoryDefaults();
@@ -441,8 +449,9 @@ void MainWindow::OnDefaults() {
 
 namespace {
 template <typename Editor>
-void RunEditor() {
+void RunEditor(bool readOnly) {
     Editor editor;
+    editor.SetReadOnly(readOnly);
     editor.DoModal();
 }
 }  // namespace
@@ -451,21 +460,22 @@ void MainWindow::OnEditor(int buttonId) {
     switch (buttonId) {
         case kZdsbButton: {
             editors::DeviceZoneEditor editor;
+            editor.SetReadOnly(readOnly_);
             editor.onImport = [this, &editor] { ImportZoneTable(editor); };
             editor.DoModal();
             break;
         }
         case kKeypadButton:
-            RunEditor<editors::KeypadEditor>();
+            RunEditor<editors::KeypadEditor>(readOnly_);
             break;
         case kTelButton:
-            RunEditor<editors::PhoneReportEditor>();
+            RunEditor<editors::PhoneReportEditor>(readOnly_);
             break;
         case kPrintButton:
-            RunEditor<editors::PrinterEditor>();
+            RunEditor<editors::PrinterEditor>(readOnly_);
             break;
         case kSystemButton:
-            RunEditor<editors::SystemEditor>();
+            RunEditor<editors::SystemEditor>(readOnly_);
             break;
     }
     ShowRecordState();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "app/site_lease.h"
 #include "download/download_run.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/dialog_template.h"
@@ -83,8 +84,18 @@ class MainWindow : public platform::Dialog {
     // window says which panels they are and writes.
     void AskBeforeAnotherPanel(bool ask) { askAnotherPanel_ = ask; }
 
+    // --- two windows, one site (main_window_lease.cpp) -------------------------------
+    // The window takes a lease of each site it shows, through system (the real one, or a
+    // test's); without it (the command line, most tests) it takes none. Set before
+    // Create().
+    void UseSiteLease(LeaseSystem system);
+    // The site is held by another window and was opened to look at only.
+    bool ReadOnly() const { return readOnly_; }
+
   protected:
     bool OnInitDialog() override;
+    // Another copy of the tool may have changed the site meanwhile.
+    void OnWindowActivated() override;
     // The run's timer is the window's only timer.
     void OnTimer(int) override { HandleTimer(download::DownloadRun::Trigger::Tick); }
     void OnSysCommand(int command) override;
@@ -176,6 +187,31 @@ class MainWindow : public platform::Dialog {
     void OnForgetPanel();
     // The device and zone editor's "导入"; its chooser and messages belong to the editor.
     void ImportZoneTable(platform::Dialog& editor);
+
+    // The lease (main_window_lease.cpp). Takes the lease of folder, the site about to be
+    // shown: held by another window, it asks whether to open the site to look at only;
+    // false when the installer declined. Sets the read-only locks either way.
+    bool TakeSiteLease(const std::string& folder);
+    void ReleaseSiteLease();
+    void LockForReadOnly();
+    // The title's mark of a read-only site ("" for one of this window).
+    std::string ReadOnlyMark() const;
+    // True (after saying so) when the site is read-only and action would change it.
+    bool RefusedReadOnly();
+    // What the image and the record hold now, to tell a change by another copy.
+    std::string SiteStamp();
+    // The close box during a write: the question, while the run goes on underneath; false
+    // when declined, or when the run ended meanwhile and closed it (its end then shows).
+    bool AskToStopAndQuit();
+    // The run ended while that question was open: the question closes and the run's
+    // message waits until it has. True when the message was kept for then.
+    bool HoldRunMessage(const std::string& text);
+
+    std::unique_ptr<SiteLease> lease_;
+    bool readOnly_ = false;
+    std::string siteStamp_;
+    bool stopQuestionOpen_ = false;
+    std::vector<std::string> heldRunMessages_;
 
     struct Link;  // transport and run state, kept out of this header
     std::unique_ptr<Link> link_;

@@ -37,6 +37,7 @@ void MainWindow::OnOverview() {
     const std::string program =
         cliProgram_.empty() ? platform::process::ProgramBeside(kCommandLineName) : cliProgram_;
     SiteOverview overview(folder, parallel, program);
+    if (lease_) overview.UseLeaseSystem(lease_->System());
     // A batch writes this site too, its trace always on: the window lets go of the trace
     // file while the overview is up (no run of its own can start meanwhile) and takes it
     // again after.

@@ -13,6 +13,7 @@
 #include "app/record_controls.h"
 #include "app/site.h"
 #include "documents/zone_table.h"
+#include "editors/editor_dialog.h"
 #include "model/text_rules.h"
 #include "platform/system/process.h"
 
@@ -136,6 +137,7 @@ void MainWindow::TraceIntoSite() {
 }
 
 void MainWindow::OnForgetPanel() {
+    if (RefusedReadOnly()) return;
     const std::string panel = Records().SitePanelName();
     if (panel.empty()) {
         MessageBox(kNoRecordMessage);
@@ -147,6 +149,10 @@ void MainWindow::OnForgetPanel() {
 }
 
 void MainWindow::ImportZoneTable(platform::Dialog& editor) {
+    if (readOnly_) {
+        editor.MessageBox(editors::kReadOnlySiteMessage);
+        return;
+    }
     const std::string path = editor.ChooseFile(kImportTitle, CurrentSite(), kZoneTablePattern);
     if (path.empty()) return;
     const documents::ImportResult result =

@@ -135,7 +135,7 @@ void MainWindow::SaveSettingsNow() {
 // The title names the site; the recent box lists the sites still there, this one first.
 void MainWindow::ShowSite() {
     const std::string here = CurrentSite();
-    SetCaption(SiteCaption(Template().caption, here));
+    SetCaption(SiteCaption(Template().caption, here) + ReadOnlyMark());
     auto& recent = settings_.recentSites;
     recent.erase(std::remove_if(recent.begin(), recent.end(),
                                 [](const std::string& site) { return !folders::IsDirectory(site); }),
@@ -168,8 +168,14 @@ bool MainWindow::SwitchToSite(const std::string& chosen) {
         ShowSite();
         return false;
     }
+    const std::string previous = CurrentSite();
     if (!EnterSite(folder)) {
         MessageBox(SiteNotEnteredMessage(folder));
+        ShowSite();
+        return false;
+    }
+    if (!TakeSiteLease(CurrentSite())) {
+        EnterSite(previous);
         ShowSite();
         return false;
     }

@@ -89,6 +89,7 @@ void SiteOverview::StartReading() {
     ListClear(kSiteList);
     sites_.clear();
     order_.clear();
+    openText_.clear();
     reader_.Start(folder_);
     SetTimer(kReadTimer, kReadTickMs);
     ReadTick();
@@ -106,6 +107,9 @@ void SiteOverview::ReadTick() {
         KillTimer(kReadTimer);
         MarkSharedPanels(sites_);
         SortRows();
+        std::vector<std::string> folders;
+        for (const SiteStatus& site : sites_) folders.push_back(site.folder);
+        openText_ = OpenSitesText(folders, folder_, leases_);
     }
     ShowProgress();
     EnableControls();
@@ -178,6 +182,7 @@ void SiteOverview::ShowProgress() {
         text = "共 " + std::to_string(sites_.size()) + " 个站点，其中 " +
                std::to_string(attention) +
                " 个有待写入的修改、上次写入未完成或与另一站点记录着同一台主机";
+        if (!openText_.empty()) text += "。" + openText_;
     }
     SetWindowText(kProgressLabel, text);
 }

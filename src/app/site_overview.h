@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/site_lease.h"
 #include "office/batch_write.h"
 #include "office/site_table.h"
 #include "platform/dialog/dialog.h"
@@ -50,6 +51,9 @@ class SiteOverview : public platform::Dialog {
     const std::string& Folder() const { return folder_; }
     size_t Parallel() const { return parallel_; }
 
+    // Whose leases the status names (who has a site open): the system's unless set.
+    void UseLeaseSystem(LeaseSystem system) { leases_ = std::move(system); }
+
     bool Reading() const { return !reader_.Done(); }
     bool Writing() const { return batch_ && !batch_->Finished(); }
     // The site shown in a row of the list.
@@ -88,6 +92,8 @@ class SiteOverview : public platform::Dialog {
     bool descending_ = false;
     std::unique_ptr<office::BatchWrite> batch_;
     bool closeWhenStopped_ = false;
+    LeaseSystem leases_ = SystemLeaseSystem();
+    std::string openText_;  // who has which site open, as the last reading found
 };
 
 }  // namespace app

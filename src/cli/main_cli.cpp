@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/site.h"
+#include "app/site_lease.h"
 #include "app/version.h"
 #include "cli/document_commands.h"
 #include "cli/dump_check.h"
@@ -23,6 +25,20 @@ namespace console = platform::console;
 
 using namespace cli;
 namespace process = platform::process;
+
+namespace {
+
+// A site that a window (another process) shows is not changed under it, unless --force:
+// its editors and markers would go on showing what is no longer so.
+int RefuseLeasedSite(const Options& o) {
+    if (!ChangesSite(o.command) || o.force) return kExitOk;
+    const std::string refusal =
+        app::LeaseRefusal(app::CurrentSite(), app::SystemLeaseSystem());
+    if (refusal.empty()) return kExitOk;
+    return Fail(refusal + " (--force changes it all the same)");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // UTF-8 from here on, as every text of the tool: a folder named 三号楼 stays 三号楼.
@@ -58,6 +74,7 @@ int main(int argc, char** argv) {
                        kProgram, platform::SystemPath(o.dir).Shown().c_str(), kProgram);
         return kExitUsage;
     }
+    if (int code = RefuseLeasedSite(o); code != kExitOk) return code;
     if (o.command == Command::VerifyDump) return VerifyDump(o.dumpPath);
     if (o.command == Command::Export) return RunExport(*o.format, o.showPasswords, o.outputPath);
     if (o.command == Command::ImportZones) return RunImportZones(o.importPath);

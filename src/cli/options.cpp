@@ -67,6 +67,10 @@ static_assert(static_cast<unsigned>(Command::ForgetPanel) < 32, "a command set h
 constexpr CommandSet kEveryCommand = ~CommandSet{0};
 constexpr CommandSet kWrite = Of({Command::Write});
 constexpr CommandSet kLine = Of({Command::Write, Command::ForgetPanel});
+// The commands that change a site: --force belongs to them, and a live lease of another
+// process refuses them.
+constexpr CommandSet kChangesSite =
+    Of({Command::Write, Command::Defaults, Command::ImportZones, Command::ForgetPanel});
 // Every command that works on the site in the current directory.
 constexpr CommandSet kInSite = Of({Command::Write, Command::Defaults, Command::ForgetPanel,
                                    Command::VerifyDump, Command::Export, Command::ImportZones});
@@ -242,6 +246,11 @@ std::string ApplyYes(ParseState& s, std::string_view, const std::string&) {
     return "";
 }
 
+std::string ApplyForce(ParseState& s, std::string_view, const std::string&) {
+    s.o.force = true;
+    return "";
+}
+
 std::string ApplyFormat(ParseState& s, std::string_view, const std::string& value) {
     if (s.o.format) return "--format given twice";
     if (value == "text") {
@@ -333,6 +342,10 @@ constexpr CliOption kOptions[] = {
     {"--trace", nullptr, ArgKind::Value, ApplyTrace, kWrite, Section::General, "--trace FILE",
      "write: append every frame sent and every answer to FILE, with\n"
      "a millisecond timestamp, the bytes and what they say",
+     false},
+    {"--force", nullptr, ArgKind::Flag, ApplyForce, kChangesSite, Section::General, "--force",
+     "write, defaults, import-zones, forget-panel: change the site\n"
+     "even while a window has it open (its lease names who)",
      false},
     {"--timeout", nullptr, ArgKind::Value, ApplyTimeout, kWrite, Section::General,
      "--timeout SECONDS",
@@ -518,6 +531,8 @@ ParseResult CheckDumpCommand(ParseState& s) {
 // What the command makes of its options and arguments, once every option has been read.
 ParseResult Finish(ParseState& s) {
     Options& o = s.o;
+    // A batch decides per site whose lease counts; --force is for one site the caller names.
+    if (o.force && o.batch) return Usage("--force belongs to 'write' of one site, not to --sites");
     switch (o.command) {
         case Command::Help:
             return {o, ""};
@@ -583,6 +598,8 @@ std::string SectionHelp(Section section, size_t indent) {
 }
 
 }  // namespace
+
+bool ChangesSite(Command command) { return Holds(kChangesSite, command); }
 
 const JobInfo& InfoOf(Job job) {
     return *std::find_if(std::begin(kJobs), std::end(kJobs),

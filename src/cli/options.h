@@ -67,6 +67,9 @@ struct Options {
     std::optional<size_t> parallel;
     // defaults, forget-panel
     bool confirmed = false;
+    // defaults, import-zones, forget-panel, write: change the site although another
+    // process (a window) holds its lease
+    bool force = false;
     // verify-dump
     std::string dumpPath;
     // diff: the two images, site folders or panel records
@@ -81,6 +84,10 @@ struct Options {
     // sites: the folder whose sites are listed
     std::string sitesRoot;
 };
+
+// The commands that change a site (its image or its record), which refuse a site that
+// another process has open, unless --force.
+bool ChangesSite(Command command);
 
 // Either the options or the reason they are refused.
 struct ParseResult {

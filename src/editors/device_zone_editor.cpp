@@ -313,6 +313,8 @@ void DeviceZoneEditor::LoadDevice(bool rereadAttrAndCount) {
         const bool done = LoadFrom(image, *device, reread);
         const bool closed = image.Close();
         status = done && closed ? ImageStatus::Ok : ImageStatus::IoFailed;
+    } else if (image.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
+        status = ImageStatus::InUse;
     }
     if (status == ImageStatus::Ok) {
         state_.MarkLoaded(*device);
@@ -344,7 +346,7 @@ bool DeviceZoneEditor::SaveDevice() {
     }
     ConfigImage image;
     if (!image.OpenWrite()) {
-        MessageBox(ImageStatusMessage(ImageStatus::OpenFailed));
+        MessageBox(ImageOpenFailure(image));
         return false;
     }
     Refusals refusals(*this);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "model/factory_defaults.h"
+
 namespace editors {
 
 namespace {
@@ -10,12 +12,28 @@ namespace {
 constexpr int kSavedTimer = 1;
 }  // namespace
 
+const char* ImageOpenFailure(const model::ConfigImage& image) {
+    const bool held = image.LastOpenError() == platform::BinaryFile::OpenError::InUse;
+    return model::ImageStatusMessage(held ? model::ImageStatus::InUse
+                                          : model::ImageStatus::OpenFailed);
+}
+
 EditorDialog::EditorDialog(const platform::DialogTemplate& tmpl, int savedNote)
     : platform::Dialog(tmpl), savedNote_(savedNote) {}
+
+void EditorDialog::SetReadOnly(bool readOnly) {
+    if (readOnly == readOnly_) return;
+    readOnly_ = readOnly;
+    SetCaption(readOnly ? Template().caption + kReadOnlyCaptionMark : Template().caption);
+}
 
 bool EditorDialog::SaveAndConfirm() {
     KillTimer(kSavedTimer);
     SetWindowText(savedNote_, "");
+    if (readOnly_) {
+        MessageBox(kReadOnlySiteMessage);
+        return false;
+    }
     if (!Save()) return false;
     MarkUnmodified();
     SetWindowText(savedNote_, kSavedText);
@@ -44,6 +62,7 @@ void EditorDialog::PutBack(int id, const ComboValue& value) {
 }
 
 bool EditorDialog::SavedOrDiscarded() {
+    if (readOnly_) return true;  // nothing of it could be saved
     switch (AskSaveChanges(kUnsavedQuestion)) {
         case platform::SaveAnswer::Save:
             return SaveAndConfirm();
@@ -64,6 +83,7 @@ bool EditorDialog::MayReplaceEdits(int combo, const ComboValue& previous) {
 }
 
 bool EditorDialog::AskBeforeReplacing(int combo, const ComboValue& previous) {
+    if (readOnly_) return true;
     const ComboValue chosen = ComboNow(combo);
     switch (AskSaveChanges(kUnsavedQuestion)) {
         case platform::SaveAnswer::Save:

@@ -7,10 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "model/config_image.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/dialog_template.h"
 
 namespace editors {
+
+// A site opened to look at while another window works in it: the window and its editors
+// say so in their titles and refuse what would change the site.
+inline constexpr const char* kReadOnlyCaptionMark = "（只读）";
+inline constexpr const char* kReadOnlySiteMessage =
+    "此站点已在其他窗口打开，本窗口以只读方式打开：不能保存修改，也不能写入主机。";
+
+// What an editor says when it cannot open the image: one that another holder has (a
+// write running in another copy of the tool) is named as such, anything else is the
+// plain open failure.
+const char* ImageOpenFailure(const model::ConfigImage& image);
 
 class EditorDialog : public platform::Dialog {
   public:
@@ -23,6 +35,11 @@ class EditorDialog : public platform::Dialog {
     // True while the controls hold changes the installer made since the last load or
     // save; a load never makes them so.
     bool Modified() const { return edited_ || choiceUnsaved_; }
+
+    // Set before the editor opens: its title says so, a save is refused with
+    // kReadOnlySiteMessage, and nothing asks whether to save what cannot be saved.
+    void SetReadOnly(bool readOnly);
+    bool ReadOnly() const { return readOnly_; }
 
   protected:
     // savedNote: the static text that shows "已保存".
@@ -78,6 +95,7 @@ class EditorDialog : public platform::Dialog {
     int savedNote_;
     bool edited_ = false;
     bool choiceUnsaved_ = false;
+    bool readOnly_ = false;
     std::vector<int> notEdits_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editors/editor_dialog.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
@@ -267,7 +268,8 @@ void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState&
     }
     ConfigImage image;
     if (!image.OpenRead()) {
-        FailLoad(dlg, fields, state, ImageStatus::OpenFailed);
+        const bool held = image.LastOpenError() == platform::BinaryFile::OpenError::InUse;
+        FailLoad(dlg, fields, state, held ? ImageStatus::InUse : ImageStatus::OpenFailed);
         return;
     }
     state.MarkLoaded(key);
@@ -296,7 +298,7 @@ bool SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const Load
     }
     ConfigImage image;
     if (!image.OpenWrite()) {
-        dlg.MessageBox(ImageStatusMessage(ImageStatus::OpenFailed));
+        dlg.MessageBox(ImageOpenFailure(image));
         return false;
     }
     bool everything = true;

@@ -174,4 +174,69 @@ TEST_F(StopTest, TheFiguresBesideTheBarFollowTheRun) {
     EXPECT_EQ("剩余 --:--", dlg->GetWindowText(kLeftLabel));
 }
 
+// The close box during a write: the run goes on while the question waits for the
+// installer. 是 stops it and closes the window, 否 leaves it running; a run that ends
+// meanwhile closes the question, and its own end is what the window shows, over nothing.
+TEST_F(StopTest, TheCloseBoxQuestionWaitsWhileTheRunGoesOnAndClosesWhenItEnds) {
+    struct Case {
+        const char* what;
+        bool answer;
+        bool runEnds;  // the run ends while the question is open
+    };
+    const Case cases[] = {
+        {"是 stops and closes", true, false},
+        {"否 leaves the run going", false, false},
+        {"the run ends first", true, true},
+    };
+    e2e::WritePatternImage();
+    const uint16_t port = StartPanelUdp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenWindow();
+        StartUdpLink(port);
+        ASSERT_TRUE(dlg->UserClick(kWriteAllButton));
+        ASSERT_TRUE(Drive([&] { return sim->GetCounters().stored >= 10; }));
+        const uint64_t storedAtQuestion = sim->GetCounters().stored;
+        size_t boxesWhileAsked = 0;
+        backend->onQuestion = [&](const std::string&) {
+            const size_t boxes = Boxes().size();
+            // A person reading the question: the run's ticks and answers go on.
+            EXPECT_TRUE(Drive([&] {
+                return !dlg->WriteInProgress() ||
+                       (!c.runEnds && sim->GetCounters().stored >= storedAtQuestion + 20);
+            }));
+            boxesWhileAsked = Boxes().size() - boxes;
+        };
+        if (!c.runEnds) backend->ExpectAnswer(c.answer);
+        dlg->UserCancel();
+        backend->onQuestion = nullptr;
+
+        ASSERT_EQ(1u, backend->Questions().size());
+        EXPECT_EQ("正在写入主机，确定要停止并退出吗？", backend->Questions().back());
+        EXPECT_GE(sim->GetCounters().stored, storedAtQuestion + (c.runEnds ? 1 : 20))
+            << "the run went on under the question";
+        EXPECT_EQ(0u, boxesWhileAsked) << "no box opens over the question";
+        if (c.runEnds) {
+            EXPECT_EQ(std::vector<std::string>{backend->Questions().back()},
+                      backend->ClosedBoxes());
+            EXPECT_TRUE(dlg->IsOpen()) << "the installer has not answered: the window stays";
+            EXPECT_EQ(RunOutcome::Done, dlg->LastRunOutcome());
+            EXPECT_EQ(kDoneBox, LastBox()) << "the run's own end, once the question is gone";
+            dlg->UserCancel();
+            EXPECT_FALSE(dlg->IsOpen()) << "nothing runs now: the close box closes";
+            EXPECT_EQ(1u, backend->Questions().size());
+        } else if (c.answer) {
+            EXPECT_TRUE(backend->ClosedBoxes().empty());
+            EXPECT_FALSE(dlg->IsOpen());
+            EXPECT_EQ(RunOutcome::Stopped, dlg->LastRunOutcome());
+        } else {
+            EXPECT_TRUE(dlg->IsOpen());
+            EXPECT_TRUE(dlg->WriteInProgress());
+            ASSERT_TRUE(Drive([&] { return !dlg->WriteInProgress(); }));
+            EXPECT_EQ(kDoneBox, LastBox());
+            dlg->UserCancel();
+        }
+    }
+}
+
 }  // namespace

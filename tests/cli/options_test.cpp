@@ -244,6 +244,7 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
         {"--parallel", write},
         {"--trace", write},
         {"--timeout", write},
+        {"--force", {"write", "defaults", "import-zones", "forget-panel"}},
         {"--com", line},
         {"--port", line},
         {"--udp", line},

@@ -1080,7 +1080,7 @@ TEST_F(DeviceZoneEditorTest, AFailedLoadEmptiesTheControlsAndRefusesSavesUntilAL
     dlg.UserType(ids::kDeviceName, "误存");
     dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(ReadImage(), before);
-    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "配置文件正被其他程序使用!"));
 
     // Choosing the count reloads the whole device, attribute and count included, once the
     // installer lets the typed name go.
@@ -1096,6 +1096,7 @@ TEST_F(DeviceZoneEditorTest, AFailedLoadEmptiesTheControlsAndRefusesSavesUntilAL
     EXPECT_EQ(Messages().size(), 2u);
 }
 
+// A held image is named as such; a missing one is the plain open failure.
 TEST_F(DeviceZoneEditorTest, SaveThatCannotOpenWritesNothingAndCreatesNothing) {
     DeviceZoneEditor& dlg = Open(3);
     {
@@ -1109,7 +1110,7 @@ TEST_F(DeviceZoneEditorTest, SaveThatCannotOpenWritesNothingAndCreatesNothing) {
     std::filesystem::remove(kImageFileName);
     dlg.UserClick(ids::kSaveButton);
     EXPECT_FALSE(std::filesystem::exists(kImageFileName));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"打开文件失败!", "打开文件失败!"}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"配置文件正被其他程序使用!", "打开文件失败!"}));
 }
 
 TEST_F(DeviceZoneEditorTest, WriteThatFailsAfterOpeningIsReported) {

@@ -295,7 +295,7 @@ TEST_F(FieldsTest, AFailedLoadEmptiesEveryControlAndASaveWaitsForTheNextLoad) {
     dlg.SetWindowText(kText, "123");
     editors::SaveFields(dlg, fields, state);
     EXPECT_EQ(ReadImage(), before);
-    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "配置文件正被其他程序使用!"));
 
     editors::LoadFields(dlg, fields, state);
     EXPECT_TRUE(state.Loaded());
@@ -404,7 +404,7 @@ TEST_F(FieldsTest, AnImageHeldOpenElsewhereCannotBeSavedInto) {
     const Field fields[] = {{.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag}};
     dlg.SetCheck(kFlag, true);
     editors::SaveFields(dlg, fields, state);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"打开文件失败!"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"配置文件正被其他程序使用!"});
     holder.Close();
     EXPECT_EQ(ReadImage(), before);
 }

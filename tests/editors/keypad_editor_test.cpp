@@ -389,7 +389,7 @@ TEST_F(KeypadTest, AFailedLoadRefusesSavesUntilALoadSucceeds) {
     dlg.UserType(ids::kAlarmTime, "12");
     dlg.UserClick(ids::kSave);
     EXPECT_EQ(ReadImage(), before);
-    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "配置文件正被其他程序使用!"));
 
     dlg.UserSelect(ids::kKeypadSelector, 4);
     EXPECT_EQ(dlg.GetWindowText(ids::kProgramPassword), "444444");

@@ -267,7 +267,7 @@ TEST_F(TelTest, AnOpenThatFailedRefusesEverySaveOfThisDialog) {
     dlg.UserType(ids::kFirstNumber, "110");
     dlg.UserSelect(ids::kAlarmTarget, 0);
     dlg.UserClick(ids::kSave);
-    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "配置文件正被其他程序使用!"));
     EXPECT_EQ(ReadImage(), before);
 }
 

@@ -125,7 +125,7 @@ TEST_F(PrintTest, AnOpenThatFailedRefusesTheSaveOnceTheImageIsFree) {
     dlg.UserClick(ids::kEnable);
     dlg.UserClick(ids::kSave);
     EXPECT_EQ(ReadImage(), before);
-    EXPECT_EQ(Messages(), std::vector<std::string>(2, "打开文件失败!"));
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "配置文件正被其他程序使用!"));
 }
 
 }  // namespace

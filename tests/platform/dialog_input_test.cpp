@@ -183,6 +183,7 @@ TEST(SaveQuestionFallback, ABackendWithoutItsOwnBoxAsksYesOrNo) {
         void Show(Dialog& dlg) override { dlg.InitDialog(); }
         void Forget(Dialog&) override {}
         void MessageBox(Dialog*, const std::string&) override {}
+        void CloseMessageBox(Dialog*) override {}
         bool AskYesNo(Dialog*, const std::string& text) override {
             asked.push_back(text);
             const bool yes = answers.front();

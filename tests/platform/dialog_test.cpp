@@ -455,4 +455,43 @@ TEST(DialogChoosers, AnswerFromTheScriptInOrderAndCancelWhenItRunsOut) {
     InstallBackend(nullptr);
 }
 
+// The headless backend's boxes are open while their hooks run: the program may close one
+// then, and a question so closed answers "否" without using the answer scripted for it.
+TEST(HeadlessBoxes, AQuestionTheProgramClosesAnswersNoAndLeavesTheScriptedAnswer) {
+    HeadlessBackend backend;
+    InstallBackend(&backend);
+    {
+        Sample dlg;
+        Sample other;
+        dlg.Create();
+        other.Create();
+        backend.ExpectAnswer(true);
+        backend.ExpectAnswer(true);
+        dlg.CloseMessageBox();  // none open: nothing to close, nothing remembered
+        Dialog* closer = &dlg;
+        backend.onQuestion = [&](const std::string&) { closer->CloseMessageBox(); };
+        EXPECT_FALSE(dlg.AskYesNo("停止吗？"));
+        EXPECT_EQ(std::vector<std::string>{"停止吗？"}, backend.ClosedBoxes());
+        closer = &other;  // another dialog's call closes nothing of this one
+        EXPECT_TRUE(dlg.AskYesNo("再问？"));
+        backend.onQuestion = nullptr;
+        EXPECT_TRUE(dlg.AskYesNo("三问？")) << "the second scripted answer is still there";
+        backend.onMessage = [&](const std::string&) { dlg.CloseMessageBox(); };
+        dlg.MessageBox("写完成!");
+        EXPECT_EQ((std::vector<std::string>{"停止吗？", "写完成!"}), backend.ClosedBoxes());
+
+        // Activation reaches an open dialog only.
+        struct Watching : Sample {
+            int activated = 0;
+            void OnWindowActivated() override { ++activated; }
+        } watching;
+        watching.UserActivateWindow();
+        EXPECT_EQ(0, watching.activated);
+        watching.Create();
+        watching.UserActivateWindow();
+        EXPECT_EQ(1, watching.activated);
+    }
+    InstallBackend(nullptr);
+}
+
 }  // namespace

@@ -559,6 +559,87 @@ TEST_F(QtViewTest, QuestionsShowYesAndNoAndAnswerNoWhenClosed) {
     EXPECT_TRUE(backend_->Messages().empty());
 }
 
+// A box the program closes (its timer fired while the box waited) answers as its close
+// box does, whichever kind it is, and only the box of the dialog that asks is closed.
+TEST_F(QtViewTest, TheProgramClosesABoxAsItsCloseBoxWould) {
+    class Closing : public SampleDialog {
+      public:
+        Dialog* target = this;
+        int ticks = 0;
+
+      protected:
+        void OnTimer(int) override {
+            ++ticks;
+            KillTimer(1);
+            target->CloseMessageBox();
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<int(Dialog&)> open;  // the box's answer as a number
+        int closedAnswer;
+    };
+    const Case cases[] = {
+        {"yes/no", [](Dialog& d) { return d.AskYesNo("继续吗？") ? 1 : 0; }, 0},
+        {"save", [](Dialog& d) { return static_cast<int>(d.AskSaveChanges("保存吗？")); },
+         static_cast<int>(SaveAnswer::Cancel)},
+        {"message", [](Dialog& d) { return d.MessageBox("写完成!"); }, IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Closing dlg;
+        dlg.Create();
+        backend_->onMessageBox = nullptr;
+        backend_->autoAcceptMessages = false;
+        dlg.SetTimer(1, 10);
+        EXPECT_EQ(c.closedAnswer, c.open(dlg));
+        EXPECT_EQ(1, dlg.ticks);
+    }
+    // Another dialog's call leaves the box open; the person answers it.
+    Closing dlg;
+    SampleDialog other;
+    dlg.Create();
+    other.Create();
+    dlg.target = &other;
+    dlg.SetTimer(1, 10);
+    bool pressed = false;
+    backend_->onMessageBox = [&](QMessageBox& box) {
+        QTimer::singleShot(100, &box, [&] {
+            pressed = true;
+            for (QAbstractButton* b : box.buttons()) {
+                if (b->text() == QString::fromUtf8("是")) b->click();
+            }
+        });
+    };
+    EXPECT_TRUE(dlg.AskYesNo("继续吗？"));
+    EXPECT_TRUE(pressed);
+}
+
+TEST_F(QtViewTest, AWindowThatBecomesActiveTellsItsDialog) {
+    class Watching : public SampleDialog {
+      public:
+        int activated = 0;
+
+      protected:
+        void OnWindowActivated() override { ++activated; }
+    };
+    Watching first;
+    SampleDialog second;
+    first.Create();
+    second.Create();
+    QWidget* a = View(first);
+    QWidget* b = View(second);
+    b->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b));
+    const int before = first.activated;
+    a->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a));
+    EXPECT_EQ(before + 1, first.activated);
+    b->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b));
+    EXPECT_EQ(before + 1, first.activated) << "losing the activation is no news";
+}
+
 TEST_F(QtViewTest, SystemMenuEntriesAppearOnRightClickAndRunTheirCommand) {
     SampleDialog dlg;
     dlg.Create();

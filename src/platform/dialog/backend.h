@@ -26,6 +26,10 @@ class Backend {
     virtual void MessageBox(Dialog* owner, const std::string& text) = 0;
     // A yes/no question; true for yes.
     virtual bool AskYesNo(Dialog* owner, const std::string& text) = 0;
+    // Closes the message box or question open over owner, as if it were closed by its
+    // close box (a question answers "否"); nothing when none is open. For a box that a
+    // change in the program has made pointless while it waits for the person.
+    virtual void CloseMessageBox(Dialog* owner) = 0;
     // Whether the folder and file choosers below let a person pick (false: they always
     // cancel, and callers that can do without one, do).
     virtual bool HasChoosers() const { return false; }

@@ -324,6 +324,10 @@ bool Dialog::AskYesNo(std::string_view text) {
     return CurrentBackend().AskYesNo(this, std::string(text));
 }
 
+void Dialog::CloseMessageBox() {
+    if (HasBackend()) CurrentBackend().CloseMessageBox(this);
+}
+
 std::string Dialog::ChooseFolder(std::string_view title, const std::string& startDir) {
     return CurrentBackend().ChooseFolder(this, std::string(title), startDir);
 }
@@ -489,6 +493,10 @@ bool Dialog::EnterEndsDialog() const {
 
 void Dialog::UserCancel() {
     if (open_) OnCancel();
+}
+
+void Dialog::UserActivateWindow() {
+    if (open_) OnWindowActivated();
 }
 
 void Dialog::UserEscape() {

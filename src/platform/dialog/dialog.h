@@ -143,6 +143,9 @@ class Dialog {
     // Modal question with the buttons "是" and "否"; true for "是". Closing the box any
     // other way answers "否".
     bool AskYesNo(std::string_view text);
+    // Closes the message box or question this dialog has open (the innermost), answered as
+    // its close box answers; the call that opened it returns. Nothing when none is open.
+    void CloseMessageBox();
     // Modal folder and file choosers; empty when the person cancels.
     std::string ChooseFolder(std::string_view title, const std::string& startDir);
     std::string ChooseFile(std::string_view title, const std::string& startDir,
@@ -180,6 +183,9 @@ class Dialog {
     int Focus() const { return focus_; }  // 0: no control has it
     void UserSysCommand(int command);
     void UserCancel();  // the close box
+    // The window became the active one (the person came back to it from another window
+    // or program).
+    void UserActivateWindow();
     void UserEscape();  // Esc: the close box, unless EscapeEndsDialog() says no
     // Enter: on a focused push button, that button's click; on a focused list view with a
     // selected row, opening its first selected row. Otherwise a dialog for which
@@ -196,6 +202,9 @@ class Dialog {
     virtual bool OnInitDialog() { return true; }
     virtual void OnTimer(int timerId) {}
     virtual void OnSysCommand(int command) {}
+    // The window became the active one: what it shows may have been changed meanwhile by
+    // something outside it.
+    virtual void OnWindowActivated() {}
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
     // A person changed what control id holds (typed, chose an item, ticked a box), after

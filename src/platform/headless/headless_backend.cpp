@@ -177,14 +177,34 @@ int HeadlessBackend::RunModal(Dialog& dlg) {
 
 void HeadlessBackend::Show(Dialog& dlg) { dlg.InitDialog(); }
 
+bool HeadlessBackend::WhileOpen(Dialog* owner, const std::string& text,
+                                const std::function<void(const std::string&)>& hook) {
+    if (!hook) return true;
+    open_.push_back({owner, text});
+    const size_t at = open_.size() - 1;
+    hook(text);
+    const bool closed = open_[at].closed;
+    open_.resize(at);
+    return !closed;
+}
+
+void HeadlessBackend::CloseMessageBox(Dialog* owner) {
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+        if (it->owner != owner || it->closed) continue;
+        it->closed = true;
+        closed_.push_back(it->text);
+        return;
+    }
+}
+
 void HeadlessBackend::MessageBox(Dialog* owner, const std::string& text) {
     messages_.push_back(text);
-    if (onMessage) onMessage(text);
+    WhileOpen(owner, text, onMessage);
 }
 
 bool HeadlessBackend::AskYesNo(Dialog* owner, const std::string& text) {
     questions_.push_back(text);
-    if (onQuestion) onQuestion(text);
+    if (!WhileOpen(owner, text, onQuestion)) return false;
     if (answers_.empty()) return false;
     const bool yes = answers_.front();
     answers_.pop_front();

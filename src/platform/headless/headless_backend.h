@@ -98,6 +98,12 @@ class HeadlessBackend : public Backend {
     // time pass here, as a person reading the question does).
     std::function<void(const std::string&)> onQuestion;
 
+    // A box or question is open while its onMessage or onQuestion hook runs; closing it
+    // then (CloseMessageBox) makes the question answer "否" without taking a scripted
+    // answer. The texts of the boxes and questions the program closed, in order.
+    void CloseMessageBox(Dialog* owner) override;
+    const std::vector<std::string>& ClosedBoxes() const { return closed_; }
+
     // Folder and file choosers: each answers with the next scripted path of its kind, or
     // cancels (an empty path) when none is left. Every chooser opened is logged.
     bool HasChoosers() const override { return choosers; }
@@ -137,7 +143,20 @@ class HeadlessBackend : public Backend {
     const std::vector<int>& ModalLog() const { return modalLog_; }
 
   private:
+    // The boxes whose hooks are running, innermost last: their texts and whether the
+    // program has closed them.
+    struct OpenBox {
+        const Dialog* owner;
+        std::string text;
+        bool closed = false;
+    };
+    // Runs hook with the box open; false when the program closed it meanwhile.
+    bool WhileOpen(Dialog* owner, const std::string& text,
+                   const std::function<void(const std::string&)>& hook);
+
     HeadlessEventLoop loop_;
+    std::vector<OpenBox> open_;
+    std::vector<std::string> closed_;
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;
     std::deque<bool> answers_;

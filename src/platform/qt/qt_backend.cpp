@@ -193,7 +193,7 @@ void QtBackend::Forget(Dialog& dlg) {
     Release(view);
 }
 
-void QtBackend::RunBox(QMessageBox& box, QtDialogView* ownerView) {
+void QtBackend::RunBox(QMessageBox& box, Dialog* owner, QtDialogView* ownerView) {
     QTimer::singleShot(0, &box, [this, &box] {
         if (onMessageBox) onMessageBox(box);
         if (autoAcceptMessages && box.isVisible()) box.defaultButton()->click();
@@ -201,7 +201,18 @@ void QtBackend::RunBox(QMessageBox& box, QtDialogView* ownerView) {
     // The box is the owner's child: the owner must outlive its loop.
     std::optional<QtDialogView::BusyScope> busy;
     if (ownerView) busy.emplace(*ownerView);
+    boxes_.emplace_back(owner, &box);
     box.exec();
+    boxes_.pop_back();
+}
+
+void QtBackend::CloseMessageBox(Dialog* owner) {
+    for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
+        if (it->first != owner || !it->second || !it->second->isVisible()) continue;
+        // As the close box: no button counts as clicked, so a question answers no.
+        it->second->done(QDialog::Rejected);
+        return;
+    }
 }
 
 void QtBackend::MessageBox(Dialog* owner, const std::string& text) {
@@ -212,7 +223,7 @@ void QtBackend::MessageBox(Dialog* owner, const std::string& text) {
     QPushButton* ok = box.addButton(QString::fromUtf8(kMessageButton), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
-    RunBox(box, ownerView);
+    RunBox(box, owner, ownerView);
 }
 
 bool QtBackend::AskYesNo(Dialog* owner, const std::string& text) {
@@ -225,7 +236,7 @@ bool QtBackend::AskYesNo(Dialog* owner, const std::string& text) {
     // The questions ask before something is given up: a stray Enter keeps it.
     box.setDefaultButton(no);
     box.setEscapeButton(no);
-    RunBox(box, ownerView);
+    RunBox(box, owner, ownerView);
     return box.clickedButton() == yes;
 }
 
@@ -280,7 +291,7 @@ SaveAnswer QtBackend::AskSaveChanges(Dialog* owner, const std::string& text) {
     // Enter keeps the work by saving it; Esc and the close box go back to it.
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
-    RunBox(box, ownerView);
+    RunBox(box, owner, ownerView);
     if (box.clickedButton() == save) return SaveAnswer::Save;
     if (box.clickedButton() == discard) return SaveAnswer::Discard;
     return SaveAnswer::Cancel;

@@ -108,6 +108,7 @@ class QtBackend : public Backend {
                                const std::string& suggestedName,
                                const std::string& pattern) override;
     SaveAnswer AskSaveChanges(Dialog* owner, const std::string& text) override;
+    void CloseMessageBox(Dialog* owner) override;
 
     // The part of the screen windows are fitted into (the screen less its panels): a
     // window it cannot hold whole, title bar included, is made smaller and scrolls. By
@@ -155,12 +156,14 @@ class QtBackend : public Backend {
     QtDialogView* Make(Dialog& dlg);
     QtDialogView* Shown(Dialog& dlg);
     // Runs box modally over its owner's window, the hook and autoAcceptMessages applied.
-    void RunBox(QMessageBox& box, QtDialogView* ownerView);
+    void RunBox(QMessageBox& box, Dialog* owner, QtDialogView* ownerView);
 
     QtEventLoop loop_;
     std::map<const Dialog*, QtDialogView*> views_;
     // The windows whose modal runs are on the stack, innermost last.
     std::vector<QPointer<QtDialogView>> running_;
+    // The message boxes whose loops are on the stack, innermost last, with their owners.
+    std::vector<std::pair<const Dialog*, QPointer<QMessageBox>>> boxes_;
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;
     std::vector<std::string> saveQuestions_;

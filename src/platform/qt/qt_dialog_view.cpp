@@ -529,6 +529,13 @@ void QtDialogView::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
+void QtDialogView::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange || !dlg_ || !isActiveWindow()) return;
+    BusyScope busy(*this);
+    dlg_->UserActivateWindow();
+}
+
 void QtDialogView::contextMenuEvent(QContextMenuEvent* e) {
     if (!dlg_ || dlg_->SystemMenu().empty()) {
         e->ignore();

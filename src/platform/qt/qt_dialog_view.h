@@ -83,6 +83,8 @@ class QtDialogView : public QDialog, public DialogView {
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // Activation is passed on to the dialog (UserActivateWindow).
+    void changeEvent(QEvent* e) override;
 
   private:
     QWidget* MakeControl(const ControlTemplate& t);

@@ -36,4 +36,14 @@ bool ChangeDirectory(const std::string& path);
 // spelling (its separator throughout); empty when that fails.
 std::string AbsolutePath(const std::string& path);
 
+// Who runs the program, on which PC and as which process: what a site's lease names.
+// Names are empty when the system gives none.
+std::string UserName();
+std::string ComputerName();
+unsigned long ProcessId();
+// The process that started this one; 0 when unknown.
+unsigned long ParentProcessId();
+// A process with that number runs on this PC (one of another user's counts too).
+bool ProcessRuns(unsigned long pid);
+
 }  // namespace platform::process

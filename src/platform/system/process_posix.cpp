@@ -1,6 +1,11 @@
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
+#include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/system/path.h"
@@ -51,6 +56,31 @@ std::string AbsolutePath(const std::string& path) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(SystemPath(path).Native(), ec);
     return ec ? std::string() : SystemPath::FromNative(absolute).Utf8();
+}
+
+std::string UserName() {
+    // The account's own name: $USER can say anything, and su leaves it as it was.
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name) {
+        return entry->pw_name;
+    }
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+std::string ComputerName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+unsigned long ParentProcessId() { return static_cast<unsigned long>(::getppid()); }
+
+bool ProcessRuns(unsigned long pid) {
+    if (pid == 0 || pid > static_cast<unsigned long>(INT32_MAX)) return false;
+    // Signal 0 asks only whether the process is there; another user's answers EPERM.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace platform::process

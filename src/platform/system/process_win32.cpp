@@ -9,6 +9,7 @@
 #include <windows.h>
 // shellapi.h needs what windows.h declares.
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include "platform/system/path.h"
 #include "platform/system/process.h"
@@ -102,6 +103,55 @@ std::string AbsolutePath(const std::string& path) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(SystemPath(path).Native(), ec);
     return ec ? std::string() : SystemPath::FromNative(absolute).Utf8();
+}
+
+namespace {
+std::string Utf8OfWide(const wchar_t* wide) {
+    return SystemPath::FromNative(std::filesystem::path(wide)).Utf8();
+}
+}  // namespace
+
+std::string UserName() {
+    wchar_t name[257] = {};
+    DWORD size = 257;
+    return ::GetUserNameW(name, &size) ? Utf8OfWide(name) : std::string();
+}
+
+std::string ComputerName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    return ::GetComputerNameW(name, &size) ? Utf8OfWide(name) : std::string();
+}
+
+unsigned long ProcessId() { return ::GetCurrentProcessId(); }
+
+unsigned long ParentProcessId() {
+    // Windows keeps no parent link but the number in the snapshot's entry.
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    unsigned long parent = 0;
+    const DWORD self = ::GetCurrentProcessId();
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
+         more = ::Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == self) {
+            parent = entry.th32ParentProcessID;
+            break;
+        }
+    }
+    ::CloseHandle(snapshot);
+    return parent;
+}
+
+bool ProcessRuns(unsigned long pid) {
+    if (pid == 0) return false;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool runs = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return runs;
 }
 
 }  // namespace platform::process

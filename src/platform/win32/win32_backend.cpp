@@ -335,9 +335,11 @@ int Win32Backend::Box(Dialog* owner, const std::string& text, UINT type) {
     Win32Backend* outerBoxing = boxing;
     HWND outerBox = boxWindow_;
     const UINT outerType = boxType_;
+    const Dialog* outerOwner = boxOwner_;
     boxing = this;
     boxWindow_ = nullptr;
     boxType_ = type;
+    boxOwner_ = owner;
     HHOOK hook = ::SetWindowsHookExW(WH_CBT, &BoxHook, nullptr, ::GetCurrentThreadId());
     // Runs inside the box's own loop, which starts once the box is up.
     loop_.Post([this, text, type] {
@@ -357,7 +359,14 @@ int Win32Backend::Box(Dialog* owner, const std::string& text, UINT type) {
     boxing = outerBoxing;
     boxWindow_ = outerBox;
     boxType_ = outerType;
+    boxOwner_ = outerOwner;
     return answer;
+}
+
+void Win32Backend::CloseMessageBox(Dialog* owner) {
+    if (!boxWindow_ || boxOwner_ != owner || !::IsWindow(boxWindow_)) return;
+    const UINT kind = BoxKind(boxType_);
+    PressBoxButton(boxWindow_, kind == MB_YESNO ? IDNO : kind == kSaveBox ? IDCANCEL : 1);
 }
 
 void Win32Backend::MessageBox(Dialog* owner, const std::string& text) {

@@ -112,6 +112,8 @@ class Win32Backend : public Backend {
                                const std::string& pattern) override;
     // A message box whose buttons read "保存", "不保存" and "取消" (IDYES, IDNO, IDCANCEL).
     SaveAnswer AskSaveChanges(Dialog* owner, const std::string& text) override;
+    // Presses the button the close box would: "否", "取消" or OK.
+    void CloseMessageBox(Dialog* owner) override;
 
     // The window showing dlg, or nullptr when it has none.
     HWND WindowOf(const Dialog& dlg) const;
@@ -172,6 +174,7 @@ class Win32Backend : public Backend {
     std::vector<std::string> questions_;
     std::vector<std::string> saveQuestions_;
     HWND boxWindow_ = nullptr;  // the message box being shown
+    const Dialog* boxOwner_ = nullptr;  // and the dialog it was opened for
     std::optional<RECT> workArea_;
     UINT boxType_ = 0;
 };

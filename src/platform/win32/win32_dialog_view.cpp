@@ -907,6 +907,10 @@ std::optional<LRESULT> Win32DialogView::OnActivate(WPARAM wParam) {
         if (focus && ::IsChild(wnd_, focus)) lastFocus_ = focus;
         return std::nullopt;
     }
+    if (dlg_) {
+        BusyScope busy(*this);
+        dlg_->UserActivateWindow();
+    }
     if (lastFocus_ && ::IsWindow(lastFocus_) && ::IsChild(wnd_, lastFocus_)) {
         ::SetFocus(lastFocus_);
         return 0;

@@ -460,6 +460,55 @@ TEST_F(Win32BackendTest, MessageBoxesSpeakChineseAndAnswerAsPressed) {
     EXPECT_EQ(backend_->Messages(), std::vector<std::string>{"写完成!"});
 }
 
+// A box the program closes answers as its close box would: a question "否", whether to
+// save "取消", a message OK; a call for another dialog leaves the box open.
+TEST_F(Win32BackendTest, TheProgramClosesABoxAsItsCloseBoxWould) {
+    struct Case {
+        const char* what;
+        std::function<int(Dialog&)> open;
+        int closedAnswer;
+    };
+    const Case cases[] = {
+        {"yes/no", [](Dialog& d) { return d.AskYesNo("继续吗？") ? 1 : 0; }, 0},
+        {"save", [](Dialog& d) { return static_cast<int>(d.AskSaveChanges("保存吗？")); },
+         static_cast<int>(platform::SaveAnswer::Cancel)},
+        {"message", [](Dialog& d) { return d.MessageBox("写完成!"); }, platform::IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDialog dlg;
+        dlg.Create();
+        backend_->autoAcceptMessages = false;
+        backend_->onMessageBox = [&](HWND, const std::string&) { dlg.CloseMessageBox(); };
+        EXPECT_EQ(c.closedAnswer, c.open(dlg));
+    }
+    TestDialog dlg, other;
+    dlg.Create();
+    other.Create();
+    backend_->onMessageBox = [&](HWND box, const std::string&) {
+        other.CloseMessageBox();
+        Win32Backend::PressBoxButton(box, IDYES);
+    };
+    EXPECT_TRUE(dlg.AskYesNo("继续吗？"));
+}
+
+TEST_F(Win32BackendTest, AWindowThatBecomesActiveTellsItsDialog) {
+    struct Watching : TestDialog {
+        int activated = 0;
+        void OnWindowActivated() override { ++activated; }
+    };
+    Watching first;
+    TestDialog second;
+    first.Create();
+    second.Create();
+    ::SetActiveWindow(backend_->WindowOf(second));
+    const int before = first.activated;
+    ::SetActiveWindow(backend_->WindowOf(first));
+    EXPECT_EQ(before + 1, first.activated);
+    ::SetActiveWindow(backend_->WindowOf(second));
+    EXPECT_EQ(before + 1, first.activated) << "losing the activation is no news";
+}
+
 TEST_F(Win32BackendTest, ModalRunsNestAndDisableTheirOwner) {
     TestDialog outer, inner;
     std::vector<std::string> events;
