@@ -68,7 +68,7 @@ std::string RecordActions::SetTracePath(const std::string& path) {
     trace_.Close();
     tracePath_.clear();
     if (path.empty()) return "";
-    if (!trace_.Open(path)) return "通讯记录文件无法写入: " + path;
+    if (!trace_.Open(path)) return platform::WithFileReason("通讯记录文件无法写入: " + path);
     tracePath_ = path;
     return "";
 }

@@ -9,6 +9,7 @@
 #include "link/trace_transport.h"
 #include "model/config_image.h"
 #include "platform/system/console.h"
+#include "platform/system/file.h"
 #include "platform/system/path.h"
 #include "platform/system/process.h"
 
@@ -75,7 +76,7 @@ int RunExport(Format format, bool showPasswords, const std::optional<std::string
         return kExitOk;
     }
     const std::string path = platform::process::AbsolutePath(output.value_or(kHandoverFileName));
-    if (!SaveOwnerOnly(path, out)) return Fail("cannot write " + path);
+    if (!SaveOwnerOnly(path, out)) return Fail(platform::WithFileReason("cannot write " + path));
     console::Print(console::Stream::Out, "written to %s\n", platform::SystemPath(path).Shown().c_str());
     return kExitOk;
 }

@@ -44,7 +44,7 @@ void RecordKeeper::RunStarted(const RunStart& start) {
     running_ = true;
     const std::string path = RecordPath();
     if (!record_.OpenForPanel(path, start.panel)) {
-        problem_ = "主机记录文件无法写入: " + path;
+        problem_ = platform::WithFileReason("主机记录文件无法写入: " + path);
         // What is known still chooses the frames of a write of only what changed.
         if (!record_.Load(path) || record_.Panel() != start.panel) record_.Clear();
     }
