@@ -67,7 +67,8 @@ class DirectFile {
 
 // Gives the file at from the name to, replacing a regular file of the user's own that
 // had that name; a link, anything that is not a regular file and a file of another owner
-// at to are refused (LastFileProblem says which). The new file takes the old one's mode
+// at to are refused (LastFileProblem says which), and so is a link at from that the tool
+// would not follow. The new file takes the old one's mode
 // when that is no wider than kOwnerOnlyFileMode. A temporary file of this object's
 // making (TemporaryNameBeside) that cannot take the name is removed.
 bool RenameFile(const std::string& from, const std::string& to);

@@ -159,7 +159,10 @@ bool RenameFile(const std::string& from, const std::string& to) {
     const std::filesystem::path target = SystemPath(to).Native();
     mode_t mode = kOwnerOnlyFileMode;
     bool replaces = false;
-    FileProblem problem = posix::CheckReplaceable(to, mode, replaces);
+    // A link is moved only where the tool would follow it, so a stranger's link at the
+    // record's name is refused rather than set aside as if it were a record.
+    FileProblem problem = posix::IsStrangeLink(from) ? FileProblem::Link
+                                                     : posix::CheckReplaceable(to, mode, replaces);
     if (problem == FileProblem::None) {
         // A mode the owner gave the old file outlives the rewrite only as far as it keeps
         // the panel's codes his; a file moved to a free name keeps its own.

@@ -148,6 +148,11 @@ FileProblem CheckReplaceable(const std::string& target, mode_t& mode, bool& repl
     return FileProblem::None;
 }
 
+bool IsStrangeLink(const std::string& path) {
+    const std::string native = SystemPath(path).Native().native();
+    return IsLink(native) && OwnLinkTarget(native).empty();
+}
+
 void NarrowToOwner(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && Wider(st.st_mode)) {

@@ -27,6 +27,10 @@ int OpenChecked(const std::string& path, int flags, bool followOwnLink, FileProb
 // 0600 otherwise.
 FileProblem CheckReplaceable(const std::string& target, mode_t& mode, bool& replaces);
 
+// Whether a link stands at path that the tool may not follow: one another user made, or
+// one into a folder that is not the user's own.
+bool IsStrangeLink(const std::string& path);
+
 // An existing file of the user's own that the tool empties and rewrites in place keeps
 // its mode only when it is no wider than 0600.
 void NarrowToOwner(int fd);
