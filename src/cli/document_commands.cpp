@@ -38,13 +38,18 @@ std::string SideRefusal(SideProblem problem, const std::string& path) {
 }  // namespace
 
 int RunDiff(const std::string& before, const std::string& after) {
+    // Why a side could not be read (a FIFO, a link) is known only right after its read.
     const SideRead a = ReadDiffSide(before);
+    const platform::FileProblem whyA = platform::LastFileProblem();
     const SideRead b = ReadDiffSide(after);
+    const platform::FileProblem whyB = platform::LastFileProblem();
     for (const auto* path : {&before, &after}) {
         const SideRead& side = path == &before ? a : b;
         if (!side.side) {
+            platform::SetLastFileProblem(path == &before ? whyA : whyB);
+            const std::string refusal = SideRefusal(side.problem, platform::SystemPath(*path).Shown());
             console::Print(console::Stream::Err, "%s: diff: %s\n", kProgram,
-                           SideRefusal(side.problem, platform::SystemPath(*path).Shown()).c_str());
+                           platform::WithFileReason(refusal).c_str());
             return kExitUsage;
         }
     }

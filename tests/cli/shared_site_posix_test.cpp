@@ -109,12 +109,15 @@ TEST_F(CliSharedSiteTest, AFifoAtTheRecordsNameStopsNoCommandThatReadsIt) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-TEST_F(CliSharedSiteTest, AFifoGivenToDiffIsRefusedAtOnce) {
+TEST_F(CliSharedSiteTest, AFifoGivenToDiffIsRefusedAtOnceSayingWhy) {
     ASSERT_EQ(::mkfifo("pipe", 0666), 0);
     for (const auto& args : {std::vector<std::string>{"diff", "pipe", "site"},
                              std::vector<std::string>{"diff", "site", "pipe"}}) {
         const auto o = Cli(args);
         EXPECT_EQ(o.exitCode, 2) << o.err;
+        EXPECT_NE(o.err.find(platform::FileProblemReason(platform::FileProblem::NotRegular)),
+                  std::string::npos)
+            << o.err;
     }
 }
 
