@@ -60,7 +60,7 @@ int RunDiff(const std::string& before, const std::string& after) {
 
 int RunExport(Format format, bool showPasswords, const std::optional<std::string>& output) {
     const auto bytes = ReadImageOrSite(".");
-    if (!bytes) return Fail(std::string("cannot read ") + kImageFileName);
+    if (!bytes) return Fail(platform::WithFileReason(std::string("cannot read ") + kImageFileName));
     const ImageView image(*bytes);
     const std::string site = platform::process::CurrentDirectory();
     std::string out;
