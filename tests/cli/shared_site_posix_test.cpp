@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "documents/handover_html.h"
+#include "download/panel_record.h"
+#include "model/config_image.h"
 #include "platform/system/file.h"
 #include "support/file_bytes.h"
 #include "support/program_run.h"
@@ -86,8 +88,7 @@ TEST_F(CliSharedSiteTest, APlantedWideHandoverIsReplacedByAnOwnerOnlyOne) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
-TEST_F(CliSharedSiteTest, AFifoAtTheRecordsNameStopsNoCommandThatReadsIt) {
-    ASSERT_EQ(::mkfifo("site/PanelCfgV20.panel", 0666), 0);
+TEST_F(CliSharedSiteTest, AFifoAtTheRecordsOrTheImagesNameStopsNoCommandThatReadsIt) {
     const std::vector<std::vector<std::string>> commands = {
         {"--dir", "site", "export"},
         {"--dir", "site", "export", "--format", "text"},
@@ -97,16 +98,24 @@ TEST_F(CliSharedSiteTest, AFifoAtTheRecordsNameStopsNoCommandThatReadsIt) {
         {"diff", "site/PanelCfgV20.panel", "site"},
         {"diff", "site", "site/PanelCfgV20.panel"},
     };
-    for (const auto& args : commands) {
-        std::string line;
-        for (const std::string& a : args) line += a + " ";
-        SCOPED_TRACE(line);
-        const auto o = Cli(args);
-        EXPECT_NE(o.exitCode, -1) << "ended by itself";
+    const std::string image = std::string("site/") + model::kImageFileName;
+    for (const std::string& name : {download::PanelRecord::PathBeside(image), image}) {
+        SCOPED_TRACE(name);
+        fs::remove(name);
+        ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0);
+        for (const auto& args : commands) {
+            std::string line;
+            for (const std::string& a : args) line += a + " ";
+            SCOPED_TRACE(line);
+            const auto o = Cli(args);
+            EXPECT_NE(o.exitCode, -1) << "ended by itself";
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(name.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "never replaced";
+        fs::remove(name);
+        ASSERT_EQ(Cli({"--dir", "site", "defaults", "--yes"}).exitCode, 0);
     }
-    struct stat st {};
-    ASSERT_EQ(::lstat("site/PanelCfgV20.panel", &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CliSharedSiteTest, AFifoGivenToDiffIsRefusedAtOnceSayingWhy) {
