@@ -44,7 +44,7 @@ std::string OwnLinkTarget(const std::string& native) {
 int OpenNoFollow(const std::string& native, int flags) {
     int fd;
     do {
-        fd = ::open(native.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+        fd = ::open(native.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                     static_cast<mode_t>(kOwnerOnlyFileMode));
     } while (fd < 0 && errno == EINTR);
     return fd;

@@ -14,7 +14,8 @@ namespace platform::posix {
 // The problem an errno names.
 FileProblem ProblemOf(int error);
 
-// open(2) with O_NOFOLLOW, O_NONBLOCK (a FIFO never blocks the open) and O_CLOEXEC added,
+// open(2) with O_NOFOLLOW, O_NONBLOCK (a FIFO never blocks the open), O_NOCTTY (a terminal
+// at the name never becomes this one's) and O_CLOEXEC added,
 // new files 0600. A link at the name is followed only when followOwnLink allows it, the
 // user made the link and it points at a file in a folder of his own; anything but a
 // regular file is refused, and so, for writing, is a file of another owner. The
