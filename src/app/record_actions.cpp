@@ -75,7 +75,7 @@ std::string RecordActions::SetTracePath(const std::string& path) {
         if (!probe.Open(path, platform::DirectFile::Mode::Update) && probe.InUse()) {
             return "通讯记录文件正被其他程序使用: " + path;
         }
-        return "通讯记录文件无法写入: " + path;
+        return platform::WithFileReason("通讯记录文件无法写入: " + path);
     }
     tracePath_ = path;
     return "";

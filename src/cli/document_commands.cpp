@@ -12,6 +12,7 @@
 #include "model/text_rules.h"
 #include "platform/system/console.h"
 #include "platform/system/folders.h"
+#include "platform/system/file.h"
 #include "platform/system/path.h"
 #include "platform/system/process.h"
 
@@ -49,8 +50,11 @@ bool ImageHeld(const std::string& path) {
 int RunDiff(const std::string& before, const std::string& after) {
     // Both sides' names and texts are compared as the installer reads them, in UTF-8.
     if (!TextCodecAvailable()) return Fail(kTextCodecMissingMessage);
+    // Why a side could not be read (a FIFO, a link) is known only right after its read.
     const SideRead a = ReadDiffSide(before);
+    const platform::FileProblem whyA = platform::LastFileProblem();
     const SideRead b = ReadDiffSide(after);
+    const platform::FileProblem whyB = platform::LastFileProblem();
     for (const auto* path : {&before, &after}) {
         const SideRead& side = path == &before ? a : b;
         if (!side.side) {
@@ -58,8 +62,10 @@ int RunDiff(const std::string& before, const std::string& after) {
                  {*path, platform::folders::Join(*path, kImageFileName)}) {
                 if (ImageHeld(image)) return Fail(ImageStatusMessage(ImageStatus::InUse));
             }
+            platform::SetLastFileProblem(path == &before ? whyA : whyB);
+            const std::string refusal = SideRefusal(side.problem, platform::SystemPath(*path).Shown());
             console::Print(console::Stream::Err, "%s: diff: %s\n", kProgram,
-                           SideRefusal(side.problem, platform::SystemPath(*path).Shown()).c_str());
+                           platform::WithFileReason(refusal).c_str());
             return kExitUsage;
         }
     }
@@ -73,8 +79,10 @@ int RunExport(Format format, bool showPasswords, const std::optional<std::string
     if (!TextCodecAvailable()) return Fail(kTextCodecMissingMessage);
     const auto bytes = ReadImageOrSite(".");
     if (!bytes) {
+        const platform::FileProblem why = platform::LastFileProblem();
         if (ImageHeld(kImageFileName)) return Fail(ImageStatusMessage(ImageStatus::InUse));
-        return Fail(std::string("cannot read ") + kImageFileName);
+        platform::SetLastFileProblem(why);
+        return Fail(platform::WithFileReason(std::string("cannot read ") + kImageFileName));
     }
     const ImageView image(*bytes);
     const std::string site = platform::process::CurrentDirectory();
@@ -96,7 +104,7 @@ int RunExport(Format format, bool showPasswords, const std::optional<std::string
         return kExitOk;
     }
     const std::string path = platform::process::AbsolutePath(output.value_or(kHandoverFileName));
-    if (!SaveOwnerOnly(path, out)) return Fail("cannot write " + path);
+    if (!SaveOwnerOnly(path, out)) return Fail(platform::WithFileReason("cannot write " + path));
     console::Print(console::Stream::Out, "written to %s\n", platform::SystemPath(path).Shown().c_str());
     return kExitOk;
 }

@@ -351,14 +351,15 @@ HandoverFacts SiteFacts(const std::string& folder, int64_t nowMs, const std::str
     return facts;
 }
 
-// The system part makes every new file its owner's alone and keeps the mode of one it
-// replaces; the bytes appear under path only when they are all on the disk.
+// The system part makes every new file its owner's alone, keeps the mode of one it
+// replaces only as far as it is no wider than that, and refuses a link or another user's
+// file at path; the bytes appear under path only when they are all on the disk.
 bool SaveOwnerOnly(const std::string& path, const std::string& bytes) {
     return platform::folders::WriteFileAtomically(path, bytes);
 }
 
 std::string SaveHandover(const std::string& path, const std::string& html) {
-    return SaveOwnerOnly(path, html) ? "" : "交接文档无法写入: " + path;
+    return SaveOwnerOnly(path, html) ? "" : platform::WithFileReason("交接文档无法写入: " + path);
 }
 
 }  // namespace documents

@@ -154,10 +154,11 @@ std::optional<std::string> MakeReport(const ReportSource& source, ReportFormat f
 std::string WriteReport(const ReportSource& source, const std::string& path, ReportFormat format) {
     const std::optional<std::string> text = MakeReport(source, format);
     if (!text) return "配置文件无法读取: " + source.imagePath;
-    platform::BinaryFile file;
-    const bool written = file.Open(path, platform::BinaryFile::Mode::Create) &&
-                         file.Write(text->data(), text->size());
-    if (!file.Close() || !written) return "报告无法写入: " + path;
+    // Written beside and renamed into place: a link or another user's file at the name
+    // is refused, never written through, and a half-written report is never seen.
+    if (!platform::folders::WriteFileAtomically(path, *text)) {
+        return platform::WithFileReason("报告无法写入: " + path);
+    }
     return "";
 }
 

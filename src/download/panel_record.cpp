@@ -276,9 +276,9 @@ ForgetResult PanelRecord::ForgetPanel(const std::string& recordPath, const std::
 // The whole record is written under another name and renamed into place once it is on
 // the disk, so that no half-made record is ever found under path.
 bool PanelRecord::Create(const std::string& path, const std::string& panel) {
-    const std::string temp = path + ".new";
     platform::DirectFile file;
-    if (!file.Open(temp, platform::DirectFile::Mode::CreateNew)) return false;
+    if (!file.OpenTemporaryBeside(path)) return false;
+    const std::string temp = file.Path();
     std::vector<uint8_t> bytes(kWritesOffset, 0);
     std::memcpy(bytes.data(), kMagic, sizeof kMagic);
     Put32(&bytes[8], kVersion);

@@ -54,7 +54,7 @@ void RecordKeeper::RunStarted(const RunStart& start) {
         sitePanelBefore_ = site.Load(path) ? site.Panel() : std::string();
     }
     if (!record_.OpenForWrite(path, start.panel, clock_())) {
-        problem_ = "主机记录文件无法写入: " + path;
+        problem_ = platform::WithFileReason("主机记录文件无法写入: " + path);
         // What is known still chooses the frames of a write of only what changed.
         if (!record_.Load(path) || record_.Panel() != start.panel) record_.Clear();
     } else if (!record_.SetAsideAs().empty()) {

@@ -25,21 +25,51 @@ std::string TraceTimestamp(int64_t wallMs) {
     return text;
 }
 
+namespace {
+
+// Enough whole lines to give a note their room however the disk's blocks fall.
+constexpr size_t kLinesKept = 16;
+
+}  // namespace
+
 bool TraceFile::Open(const std::string& path) {
-    using Mode = platform::DirectFile::Mode;
-    if (!file_.Open(path, Mode::Update) && (file_.InUse() || !file_.Open(path, Mode::CreateNew))) {
-        return false;
-    }
+    if (!file_.Open(path, platform::DirectFile::Mode::Append)) return false;
     path_ = path;
     end_ = file_.Length();
+    lineStarts_.clear();
+    incomplete_ = false;
     return true;
 }
 
 void TraceFile::Put(const std::string& line) {
-    if (!file_.IsOpen()) return;
+    if (!file_.IsOpen() || incomplete_) return;
     const std::string text = TraceTimestamp(clock_()) + " " + line + "\n";
-    // A failed write loses a line of the trace, never the run.
-    if (file_.WriteAt(end_, text.data(), text.size())) end_ += text.size();
+    // A failed write loses the rest of the trace, never the run.
+    if (!file_.WriteAt(end_, text.data(), text.size())) {
+        EndIncomplete();
+        return;
+    }
+    if (lineStarts_.size() == kLinesKept) lineStarts_.erase(lineStarts_.begin());
+    lineStarts_.push_back(end_);
+    end_ += text.size();
+}
+
+// A torn line would read as a frame that was half sent. What was written of it goes; the
+// note then takes its place, or, on a disk that has no room for it, the place of as
+// many of the last lines as it needs (cutting a file frees its blocks).
+void TraceFile::EndIncomplete() {
+    incomplete_ = true;
+    const std::string note = TraceTimestamp(clock_()) + " # " + kTraceIncomplete + "\n";
+    for (;;) {
+        if (file_.Truncate(end_) && file_.WriteAt(end_, note.data(), note.size())) {
+            end_ += note.size();
+            return;
+        }
+        if (lineStarts_.empty()) break;
+        end_ = lineStarts_.back();
+        lineStarts_.pop_back();
+    }
+    file_.Truncate(end_);
 }
 
 void TraceFile::Bytes(const char* direction, std::span<const uint8_t> bytes,

@@ -29,7 +29,10 @@ class TraceFile {
 
     explicit TraceFile(Clock clock = WallClockMs) : clock_(std::move(clock)) {}
 
-    // Opens path for appending (created when missing). False when it cannot be written.
+    // Opens path for appending (created when missing). False when it cannot be written:
+    // a link or a file of another owner at the name is refused (the trace holds the
+    // panel's codes, and the batch appends to it on every run), and
+    // platform::LastFileProblem() says why.
     bool Open(const std::string& path);
     void Close() { file_.Close(); }
     bool IsOpen() const { return file_.IsOpen(); }
@@ -40,14 +43,27 @@ class TraceFile {
     // A line of its own after the timestamp and "#": the run's start, its line, its close.
     void Note(const std::string& text);
 
+    // Set once a line could not be written: the trace then ends with kTraceIncomplete
+    // (or at the last whole line where not even that fits) and takes no more lines.
+    bool Incomplete() const { return incomplete_; }
+
   private:
     void Put(const std::string& line);
+    // Ends the trace at its last whole line with a note saying it is incomplete.
+    void EndIncomplete();
 
     Clock clock_;
     platform::DirectFile file_;
     std::string path_;
     uint64_t end_ = 0;
+    // Where the last few whole lines start: a note that does not fit after them on a full
+    // disk takes the room of the last ones.
+    std::vector<uint64_t> lineStarts_;
+    bool incomplete_ = false;
 };
+
+// The last line of a trace that could not be written whole.
+inline constexpr const char* kTraceIncomplete = "通讯记录不完整：此后的内容未能写入";
 
 // Passes everything to the transport the run would have used and writes what goes over
 // it into the trace file. A frame sent again unchanged is a resend, numbered.

@@ -63,14 +63,18 @@ TEST_F(FileModesTest, ThePanelsFilesAreTheOwnersAlone) {
         << "a copy is a new site: the record stays with the site that wrote the panel";
 }
 
-TEST_F(FileModesTest, AFileThatWasThereKeepsItsMode) {
+TEST_F(FileModesTest, AFileThatWasThereKeepsItsModeUnlessWiderThanTheOwners) {
     ASSERT_EQ(model::ImageStatus::Ok, model::CreateImageIfMissing(model::kImageFileName));
     ASSERT_EQ(::chmod(model::kImageFileName, 0640), 0);
     ASSERT_EQ(app::WriteReport(app::RecordActions(), app::kReportFileName), "");
     ASSERT_EQ(::chmod(app::kReportFileName, 0644), 0);
 
     ASSERT_EQ(app::WriteReport(app::RecordActions(), app::kReportFileName), "");
-    EXPECT_EQ(ModeOf(app::kReportFileName), 0644) << "report written again";
+    EXPECT_EQ(ModeOf(app::kReportFileName), 0600)
+        << "report written again: a mode wider than the owner's is not passed on to the codes";
+    ASSERT_EQ(::chmod(app::kReportFileName, 0400), 0);
+    ASSERT_EQ(app::WriteReport(app::RecordActions(), app::kReportFileName), "");
+    EXPECT_EQ(ModeOf(app::kReportFileName), 0400) << "report written again: a narrower mode stays";
 
     // A record of another panel is kept under that panel's name, with its mode.
     download::PanelRecord record;
@@ -87,7 +91,8 @@ TEST_F(FileModesTest, AFileThatWasThereKeepsItsMode) {
     ASSERT_EQ(app::CopySiteFiles(".", "other"), "");
     ASSERT_EQ(::chmod((std::string("other/") + model::kImageFileName).c_str(), 0664), 0);
     ASSERT_EQ(app::CopySiteFiles(".", "other"), "");
-    EXPECT_EQ(ModeOf(std::string("other/") + model::kImageFileName), 0664) << "image copied over";
+    EXPECT_EQ(ModeOf(std::string("other/") + model::kImageFileName), 0600)
+        << "image copied over: its wider mode is not passed on";
     EXPECT_EQ(ModeOf(model::kImageFileName), 0640) << "image read";
 }
 

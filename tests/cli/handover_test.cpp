@@ -72,7 +72,7 @@ TEST_F(CliHandoverTest, OutputIsWhereTheCommandWasGivenAndShowsCodesWhenAsked) {
     EXPECT_EQ(Text("handover.html").find(documents::kMaskedPassword), std::string::npos);
 }
 
-TEST_F(CliHandoverTest, EveryFormatMakesAnOwnerOnlyFileAndKeepsTheModeOfOneItReplaces) {
+TEST_F(CliHandoverTest, EveryFormatMakesAnOwnerOnlyFileAndKeepsOnlyANarrowerModeOfOneItReplaces) {
     for (const char* format : {"text", "csv", "json", "html"}) {
         const std::string made = std::string("export.") + format;
         auto o = Cli({"--dir", "site", "export", "--format", format, "--output", made});
@@ -80,15 +80,25 @@ TEST_F(CliHandoverTest, EveryFormatMakesAnOwnerOnlyFileAndKeepsTheModeOfOneItRep
         EXPECT_EQ(Mode(made), 0600u) << format;
         EXPECT_GT(fs::file_size(made), 1u) << format;
 
-        // The owner chose who may read a file that was there: it keeps its mode.
-        const std::string kept = std::string("shared.") + format;
-        testsupport::WriteBytes(kept, {'x'});
-        fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write |
-                                  fs::perms::group_read);
-        o = Cli({"--dir", "site", "export", "--format", format, "--output", kept});
-        ASSERT_EQ(o.exitCode, 0) << format << ": " << o.err;
-        EXPECT_EQ(Mode(kept), 0640u) << format;
-        EXPECT_GT(fs::file_size(kept), 1u) << format;
+        // A file of the user's own that was there keeps its mode only as far as it keeps
+        // the codes his: a group's read is not passed on, an owner's read-only is.
+        const struct {
+            fs::perms before;
+            unsigned after;
+        } modes[] = {
+            {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, 0600u},
+            {fs::perms::owner_read, 0400u},
+        };
+        for (const auto& m : modes) {
+            const std::string kept = std::string("shared.") + format;
+            fs::remove(kept);
+            testsupport::WriteBytes(kept, {'x'});
+            fs::permissions(kept, m.before);
+            o = Cli({"--dir", "site", "export", "--format", format, "--output", kept});
+            ASSERT_EQ(o.exitCode, 0) << format << ": " << o.err;
+            EXPECT_EQ(Mode(kept), m.after) << format;
+            EXPECT_GT(fs::file_size(kept), 1u) << format;
+        }
     }
 }
 

@@ -74,14 +74,23 @@ TEST_F(FactoryDefaultsTest, AResetCutShortLeavesTheOldImageAsItWasAndNoOtherFile
     }
 }
 
-TEST_F(FactoryDefaultsTest, AResetKeepsTheModeTheImageHad) {
-    Put(Used());
-    ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
-    ASSERT_EQ(WriteFactoryDefaults(path_), ImageStatus::Ok);
-    struct stat st {};
-    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_TRUE(ImageMatches(Get(), WithDefaults(Used())));
+// The new image takes the old one's mode where that is no wider than the owner's own: the
+// image holds the panel's codes, so a mode that let others read it is not carried over.
+TEST_F(FactoryDefaultsTest, AResetKeepsTheModeTheImageHadButNeverAWiderOne) {
+    const struct {
+        mode_t before;
+        mode_t after;
+    } kCases[] = {{0600, 0600}, {0640, 0600}, {0666, 0600}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "mode " << c.before);
+        Put(Used());
+        ASSERT_EQ(::chmod(path_.c_str(), c.before), 0);
+        ASSERT_EQ(WriteFactoryDefaults(path_), ImageStatus::Ok);
+        struct stat st {};
+        ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        EXPECT_TRUE(ImageMatches(Get(), WithDefaults(Used())));
+    }
 }
 
 // The reset replaces the file: a program that still has the old one open reads it whole

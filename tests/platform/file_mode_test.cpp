@@ -1,8 +1,9 @@
 // Who may read what the tool creates, on POSIX: every file made through the system part
 // (the image and the voice file, the panel record, the trace, reports and exported tables,
 // the temporary files they are made from, whole-file writes and copies) is its owner's
-// alone, and so is a folder made for a site, however permissive the umask. A file that was
-// there keeps the mode someone gave it, also when a new file takes its name.
+// alone, and so is a folder made for a site, however permissive the umask. A file of the
+// user's that was there keeps its mode, also when a new file takes its name, as long as
+// that mode is no wider than the owner's read and write.
 
 #include <filesystem>
 #include <functional>
@@ -102,15 +103,29 @@ TEST_F(FileModeTest, TheTemporaryFileIsTheOwnersAloneWhileItIsWritten) {
     platform::RemoveFile(temp);
 }
 
-TEST_F(FileModeTest, AFileThatWasThereKeepsItsMode) {
-    for (const Maker& m : Makers()) {
-        // Publishing never takes the name of a file that is there.
-        if (std::string(m.what).find("published") != std::string::npos) continue;
-        const std::string path = dir_ / (std::string("old-") + std::to_string(&m - &Makers()[0]));
-        testsupport::WriteBytes(path, {9, 9});
-        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-        ASSERT_TRUE(m.make(path)) << m.what;
-        EXPECT_EQ(ModeOf(path), 0640) << m.what;
+// The owner's own mode outlives a rewrite only as far as it keeps the codes his: a mode
+// wider than 0600 (0666 planted in a shared folder, a group's read) is not passed on.
+TEST_F(FileModeTest, AFileThatWasThereKeepsItsModeOnlyWhenNoWiderThanTheOwners) {
+    struct Case {
+        mode_t before;
+        int after;
+        bool inPlaceToo;  // a read-only file cannot be rewritten in place, only replaced
+    };
+    const Case cases[] = {{0640, 0600, true}, {0666, 0600, true}, {0600, 0600, true},
+                          {0400, 0400, false}};
+    for (const Case& c : cases) {
+        for (const Maker& m : Makers()) {
+            const std::string what = m.what;
+            // Publishing never takes the name of a file that is there.
+            if (what.find("published") != std::string::npos) continue;
+            if (!c.inPlaceToo && what.find("created") != std::string::npos) continue;
+            const std::string path = dir_ / ("old-" + std::to_string(c.before) + "-" +
+                                             std::to_string(&m - &Makers()[0]));
+            testsupport::WriteBytes(path, {9, 9});
+            ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+            ASSERT_TRUE(m.make(path)) << what << " over " << std::oct << c.before;
+            EXPECT_EQ(ModeOf(path), c.after) << what << " over " << std::oct << c.before;
+        }
     }
 }
 

@@ -213,8 +213,8 @@ TEST_F(BinaryFileTest, AFailedOpenSaysWhy) {
         {"held, read", path_, Mode::Read, OpenError::InUse},
         {"held, write", path_, Mode::WriteInPlace, OpenError::InUse},
         {"held, create", path_, Mode::Create, OpenError::InUse},
-        {"directory, read", directory, Mode::Read, OpenError::Other},
-        {"directory, write", directory, Mode::WriteInPlace, OpenError::Other},
+        {"directory, read", directory, Mode::Read, OpenError::NotRegular},
+        {"directory, write", directory, Mode::WriteInPlace, OpenError::NotRegular},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

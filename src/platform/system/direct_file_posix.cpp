@@ -9,6 +9,7 @@
 
 #include "platform/system/direct_file.h"
 #include "platform/system/file.h"
+#include "platform/system/open_checked_posix.h"
 #include "platform/system/path.h"
 
 namespace platform {
@@ -18,13 +19,14 @@ DirectFile::~DirectFile() { Close(); }
 bool DirectFile::Open(const std::string& path, Mode mode) {
     Close();
     inUse_ = false;
-    int flags = O_CLOEXEC | (mode == Mode::Read ? O_RDONLY : O_RDWR);
-    if (mode == Mode::CreateNew) flags |= O_CREAT;  // emptied only once locked
-    const int fd = ::open(SystemPath(path).Native().c_str(), flags, kOwnerOnlyFileMode);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    problem_ = FileProblem::None;
+    int flags = mode == Mode::Read ? O_RDONLY : O_RDWR;
+    if (mode == Mode::CreateNew || mode == Mode::Append) flags |= O_CREAT;  // emptied once locked
+    // The record may be a link the user made; the trace, appended to by the batch on
+    // every run, is never followed anywhere.
+    const int fd = posix::OpenChecked(path, flags, mode != Mode::Append, problem_);
+    if (fd < 0) {
+        SetLastFileProblem(problem_);
         return false;
     }
     if (mode != Mode::Read) {
@@ -34,17 +36,66 @@ bool DirectFile::Open(const std::string& path, Mode mode) {
         } while (locked != 0 && errno == EINTR);
         if (locked != 0) {
             inUse_ = errno == EWOULDBLOCK;
+            problem_ = posix::ProblemOf(errno);
+            SetLastFileProblem(problem_);
             ::close(fd);
             return false;
         }
-        if (mode == Mode::CreateNew && ::ftruncate(fd, 0) != 0) {
-            ::close(fd);
-            return false;
+        if (mode == Mode::CreateNew) {
+            if (::ftruncate(fd, 0) != 0) {
+                problem_ = posix::ProblemOf(errno);
+                SetLastFileProblem(problem_);
+                ::close(fd);
+                return false;
+            }
+            posix::NarrowToOwner(fd);
         }
     }
     fd_ = fd;
     path_ = path;
+    temporary_ = false;
+    writeFailed_ = false;
+    SetLastFileProblem(FileProblem::None);
     return true;
+}
+
+bool DirectFile::OpenTemporaryBeside(const std::string& finalPath) {
+    Close();
+    inUse_ = false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryNameBeside(finalPath);
+        const int fd =
+            ::open(SystemPath(name).Native().c_str(),
+                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnlyFileMode);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            problem_ = posix::ProblemOf(errno);
+            SetLastFileProblem(problem_);
+            if (fd >= 0) {
+                ::close(fd);
+                RemoveFile(name);
+            }
+            return false;
+        }
+        fd_ = fd;
+        path_ = name;
+        temporary_ = true;
+        writeFailed_ = false;
+        problem_ = FileProblem::None;
+        SetLastFileProblem(problem_);
+        return true;
+    }
+    problem_ = FileProblem::Other;
+    SetLastFileProblem(problem_);
+    return false;
+}
+
+bool DirectFile::Failed() {
+    problem_ = posix::ProblemOf(errno);
+    if (problem_ != FileProblem::DiskFull) problem_ = FileProblem::Other;
+    SetLastFileProblem(problem_);
+    writeFailed_ = true;
+    return false;
 }
 
 size_t DirectFile::ReadAt(uint64_t offset, void* out, size_t count) {
@@ -69,7 +120,7 @@ bool DirectFile::WriteAt(uint64_t offset, const void* data, size_t count) {
         const ssize_t n =
             ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return Failed();
         done += static_cast<size_t>(n);
     }
     return true;
@@ -81,27 +132,51 @@ uint64_t DirectFile::Length() const {
     return static_cast<uint64_t>(st.st_size);
 }
 
-bool DirectFile::SyncData() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
+bool DirectFile::Truncate(uint64_t length) {
+    if (fd_ < 0) return false;
+    int r;
+    do {
+        r = ::ftruncate(fd_, static_cast<off_t>(length));
+    } while (r != 0 && errno == EINTR);
+    return r == 0 || Failed();
+}
+
+bool DirectFile::SyncData() { return fd_ >= 0 && (::fdatasync(fd_) == 0 || Failed()); }
 
 bool DirectFile::Close() {
     if (fd_ < 0) return true;
-    const bool closed = ::close(fd_) == 0;
+    const bool closed = ::close(fd_) == 0 || Failed();
     fd_ = -1;
+    // A temporary file that could not be written whole is of no use, and on a full disk it
+    // keeps the disk full.
+    if (temporary_ && writeFailed_) RemoveFile(path_);
+    temporary_ = false;
     path_.clear();
     return closed;
 }
 
-// A file that replaces another takes its mode, so that a mode someone gave the old one
-// (a group that may read the reports, say) outlives the tool's rewrite.
 bool RenameFile(const std::string& from, const std::string& to) {
     const std::filesystem::path source = SystemPath(from).Native();
     const std::filesystem::path target = SystemPath(to).Native();
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-        ::chmod(source.c_str(), old.st_mode & 07777) != 0) {
-        return false;
+    mode_t mode = kOwnerOnlyFileMode;
+    bool replaces = false;
+    // A link is moved only where the tool would follow it, so a stranger's link at the
+    // record's name is refused rather than set aside as if it were a record.
+    FileProblem problem = posix::IsStrangeLink(from) ? FileProblem::Link
+                                                     : posix::CheckReplaceable(to, mode, replaces);
+    if (problem == FileProblem::None) {
+        // A mode the owner gave the old file outlives the rewrite only as far as it keeps
+        // the panel's codes his; a file moved to a free name keeps its own.
+        if ((!replaces || ::chmod(source.c_str(), mode) == 0) &&
+            ::rename(source.c_str(), target.c_str()) == 0) {
+            SetLastFileProblem(FileProblem::None);
+            return true;
+        }
+        problem = posix::ProblemOf(errno);
     }
-    return ::rename(source.c_str(), target.c_str()) == 0;
+    SetLastFileProblem(problem);
+    if (IsTemporaryName(from)) RemoveFile(from);
+    return false;
 }
 
 bool RenameFileNoReplace(const std::string& from, const std::string& to) {

@@ -15,10 +15,46 @@ namespace platform {
 
 // Who may use what the tool creates where the system has modes: its owner alone, since
 // the image, the panel record, the trace and the reports hold the panel's passwords and
-// user codes. A file that was there keeps its mode; on Windows a new file or folder takes
-// the permissions of the folder it is made in.
+// user codes. A file of the user's own that was there keeps its mode only when it is no
+// wider than this, since nearly every file the tool writes holds those codes and a mode
+// someone else set (0666 planted in a shared folder) must not pass to them; on Windows a
+// new file or folder takes the permissions of the folder it is made in.
 inline constexpr unsigned kOwnerOnlyFileMode = 0600;
 inline constexpr unsigned kOwnerOnlyFolderMode = 0700;
+
+// Why a file could not be opened, read or written. A site folder may be shared and written
+// by others, so what stands at a name is not trusted: every open in the system part
+// refuses a link (but one the user made himself into a folder of his own, where a file
+// is read or written in place), anything that is not a regular file (a FIFO would block
+// the reader for ever), and, for writing, a file of another owner.
+enum class FileProblem {
+    None,
+    NotFound,
+    InUse,       // another object or program holds it
+    Denied,      // the system refused the right
+    Link,        // a link the tool does not follow stands at the name
+    Foreign,     // the file belongs to another user
+    NotRegular,  // a FIFO, a device or a folder stands at the name
+    DiskFull,    // no room on the disk (or under the user's quota)
+    Other,
+};
+
+// The reason a person reads, in Chinese, without the file's name; "" for None, NotFound
+// and Other, which have nothing to add to the caller's own sentence.
+std::string FileProblemReason(FileProblem problem);
+// The problem of the last open, rename or write on this thread that failed, None when it
+// succeeded: callers whose own sentence only says that a file could not be used add the
+// reason without carrying it through every layer.
+FileProblem LastFileProblem();
+void SetLastFileProblem(FileProblem problem);
+// message followed by the reason of LastFileProblem in brackets, when it has one.
+std::string WithFileReason(const std::string& message);
+
+// A name beside finalPath that no other program can guess (a random suffix), for a file
+// that is created there exclusively and only later takes finalPath.
+std::string TemporaryNameBeside(const std::string& finalPath);
+// Whether path is a name TemporaryNameBeside gives.
+bool IsTemporaryName(const std::string& path);
 
 class BinaryFile {
   public:
@@ -36,7 +72,7 @@ class BinaryFile {
 
     // Why the last Open failed, so callers can tell a missing file from one that is only
     // held by another object or program.
-    enum class OpenError { None, NotFound, InUse, Denied, Other };
+    using OpenError = FileProblem;
 
     // False when the file cannot be opened in this mode or another holder has it open.
     // The lock is taken before anything else is looked at, so Length() and every read see
@@ -44,9 +80,12 @@ class BinaryFile {
     bool Open(const std::string& path, Mode mode);
     // Opens (write mode) a new, empty file under a name no other file has, in the directory
     // of finalPath, for content that is to appear under finalPath only once it is complete:
-    // see Sync and PublishNewFile. Path() gives the name.
+    // see Sync and PublishNewFile. Path() gives the name. A temporary file whose write or
+    // sync failed is removed by Close, so a full disk keeps no half-made file.
     bool OpenTemporaryBeside(const std::string& finalPath);
     OpenError LastOpenError() const { return openError_; }
+    // Why the last open or write failed (DiskFull for a full disk), None when none did.
+    FileProblem Problem() const { return openError_; }
     bool IsOpen() const { return fd_ >= 0; }
     // The name the open file was opened under (empty when none is open).
     const std::string& Path() const { return path_; }
@@ -94,8 +133,8 @@ class BinaryFile {
     bool SyncDescriptor();
     // Closing also gives up the hold. False when the system reports that data was lost.
     static bool CloseDescriptor(int fd);
-    // Keeps the temporary names of two programs apart.
-    static unsigned long ProcessId();
+    // Records why a write or sync failed, from the system's last error.
+    void NoteWriteFailure();
 
     int fd_ = -1;
     std::string path_;
@@ -114,6 +153,7 @@ class BinaryFile {
     uint64_t dirtyFrom_ = 0;
     uint64_t dirtyTo_ = 0;
     bool failed_ = false;
+    bool temporary_ = false;
 };
 
 enum class PublishResult {
@@ -130,5 +170,8 @@ PublishResult PublishNewFile(const std::string& tempPath, const std::string& fin
 
 // Removes the name path; true when it is gone (or never was there).
 bool RemoveFile(const std::string& path);
+
+// Random bits from the system's own source, for names nobody can predict.
+uint64_t RandomBits();
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 // calls they rest on are in file.cpp (POSIX) and file_win32.cpp.
 
 #include <algorithm>
-#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/system/file.h"
@@ -17,14 +17,64 @@ constexpr uint64_t kMaxCached = 64u << 20;
 // Smallest step the cache grows by, so that element-sized reads share one system call.
 constexpr uint64_t kMinLoad = 64u << 10;
 
+thread_local FileProblem lastProblem = FileProblem::None;
+
 }  // namespace
+
+std::string FileProblemReason(FileProblem problem) {
+    switch (problem) {
+        case FileProblem::InUse:
+            return "文件正被其他程序使用";
+        case FileProblem::Denied:
+            return "没有访问权限";
+        case FileProblem::Link:
+            return "该名称是指向别处的链接，本工具不经它读写，以免写进别的文件";
+        case FileProblem::Foreign:
+            return "该文件属于其他用户，本工具不写入不是它创建的文件";
+        case FileProblem::NotRegular:
+            return "该名称不是普通文件（是管道、设备或文件夹）";
+        case FileProblem::DiskFull:
+            return "磁盘空间不足";
+        // The caller's own sentence already says a file or a folder is missing.
+        case FileProblem::None:
+        case FileProblem::NotFound:
+        case FileProblem::Other:
+            break;
+    }
+    return "";
+}
+
+FileProblem LastFileProblem() { return lastProblem; }
+void SetLastFileProblem(FileProblem problem) { lastProblem = problem; }
+
+std::string WithFileReason(const std::string& message) {
+    const std::string reason = FileProblemReason(lastProblem);
+    return reason.empty() ? message : message + "（" + reason + "）";
+}
+
+std::string TemporaryNameBeside(const std::string& finalPath) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".new-%016llx",
+                  static_cast<unsigned long long>(RandomBits()));
+    return finalPath + suffix;
+}
+
+bool IsTemporaryName(const std::string& path) {
+    constexpr size_t kDigits = 16;
+    const size_t at = path.rfind(".new-");
+    return at != std::string::npos && path.size() == at + 5 + kDigits &&
+           path.find_first_not_of("0123456789abcdef", at + 5) == std::string::npos;
+}
 
 BinaryFile::~BinaryFile() { Close(); }
 
 bool BinaryFile::Open(const std::string& path, Mode mode) {
     Close();
+    openError_ = OpenError::None;
     const int fd = OpenDescriptor(path, mode);
-    return fd >= 0 && Adopt(fd, path, mode);
+    const bool opened = fd >= 0 && Adopt(fd, path, mode);
+    SetLastFileProblem(opened ? FileProblem::None : openError_);
+    return opened;
 }
 
 bool BinaryFile::Adopt(int fd, const std::string& path, Mode mode) {
@@ -45,27 +95,37 @@ bool BinaryFile::Adopt(int fd, const std::string& path, Mode mode) {
     data_.clear();
     dirty_ = false;
     failed_ = false;
+    temporary_ = false;
     return true;
 }
 
 bool BinaryFile::OpenTemporaryBeside(const std::string& finalPath) {
     Close();
-    // The process id keeps two programs apart and the counter two objects of one program;
-    // a name left behind by an earlier program with the same id is stepped over.
-    static std::atomic<unsigned> counter{0};
+    openError_ = OpenError::None;
+    // A name someone could guess could be taken first by a link to another file; the
+    // random suffix and the exclusive create leave nothing to take. A name that is taken
+    // anyway is stepped over.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = finalPath + ".new-" + std::to_string(ProcessId()) + "-" +
-                                 std::to_string(counter.fetch_add(1));
+        const std::string name = TemporaryNameBeside(finalPath);
         bool nameTaken = false;
         const int fd = CreateNewDescriptor(name, nameTaken);
         if (fd >= 0) {
-            if (Adopt(fd, name, Mode::Create)) return true;
+            if (Adopt(fd, name, Mode::Create)) {
+                temporary_ = true;
+                SetLastFileProblem(FileProblem::None);
+                return true;
+            }
             RemoveFile(name);
+            SetLastFileProblem(openError_);
             return false;
         }
-        if (!nameTaken) return false;
+        if (!nameTaken) {
+            SetLastFileProblem(openError_);
+            return false;
+        }
     }
     openError_ = OpenError::Other;
+    SetLastFileProblem(openError_);
     return false;
 }
 
@@ -146,6 +206,7 @@ bool BinaryFile::Flush() {
     while (at < dirtyTo_) {
         const int64_t n = WriteAt(at, data_.data() + at, dirtyTo_ - at);
         if (n <= 0) {
+            NoteWriteFailure();
             failed_ = true;
             break;
         }
@@ -159,7 +220,10 @@ bool BinaryFile::Flush() {
 bool BinaryFile::Sync() {
     if (fd_ < 0) return false;
     if (!Flush()) return false;
-    if (!SyncDescriptor()) failed_ = true;
+    if (!SyncDescriptor()) {
+        NoteWriteFailure();
+        failed_ = true;
+    }
     return !failed_;
 }
 
@@ -167,8 +231,16 @@ bool BinaryFile::Close() {
     if (fd_ < 0) return true;
     bool ok = Flush() && !failed_;
     // A failing close can mean written data was lost.
-    if (!CloseDescriptor(fd_)) ok = false;
+    if (!CloseDescriptor(fd_)) {
+        NoteWriteFailure();
+        ok = false;
+    }
     fd_ = -1;
+    // What could not be written whole is of no use to anyone, and on a full disk it
+    // keeps the disk full.
+    if (!ok && temporary_) RemoveFile(path_);
+    if (!ok) SetLastFileProblem(openError_);
+    temporary_ = false;
     path_.clear();
     pos_ = 0;
     length_ = fileLength_ = 0;

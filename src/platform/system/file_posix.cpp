@@ -10,25 +10,13 @@
 #include <unistd.h>
 
 #include "platform/system/file.h"
+#include "platform/system/open_checked_posix.h"
 #include "platform/system/path.h"
 
 namespace platform {
 namespace {
 
-BinaryFile::OpenError OpenErrorOf(int error) {
-    switch (error) {
-        case ENOENT:
-            return BinaryFile::OpenError::NotFound;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return BinaryFile::OpenError::Denied;
-        case EWOULDBLOCK:
-            return BinaryFile::OpenError::InUse;
-        default:
-            return BinaryFile::OpenError::Other;
-    }
-}
+using posix::ProblemOf;
 
 // The system's name of a path; on POSIX the same bytes.
 std::filesystem::path Native(const std::string& path) { return SystemPath(path).Native(); }
@@ -49,30 +37,31 @@ int LockExclusive(int fd) {
 
 int BinaryFile::OpenDescriptor(const std::string& path, Mode mode) {
     // Write modes also read: the cache fills the bytes between two writes, so that all the
-    // writes of one job go out as one range. O_NONBLOCK only keeps a FIFO from hanging the
-    // open before the regular-file check rejects it.
-    int flags = O_CLOEXEC | O_NONBLOCK | (mode == Mode::Read ? O_RDONLY : O_RDWR);
+    // writes of one job go out as one range. The image may be a link the user made into a
+    // folder of his own.
+    int flags = mode == Mode::Read ? O_RDONLY : O_RDWR;
     if (mode == Mode::Create) flags |= O_CREAT;  // never O_TRUNC: only a locked file is emptied
-    const int fd = ::open(Native(path).c_str(), flags, kOwnerOnlyFileMode);
-    if (fd < 0) openError_ = OpenErrorOf(errno);
-    return fd;
+    return posix::OpenChecked(path, flags, true, openError_);
 }
 
 int BinaryFile::CreateNewDescriptor(const std::string& path, bool& nameTaken) {
-    const int fd =
-        ::open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnlyFileMode);
+    const int fd = ::open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          kOwnerOnlyFileMode);
     nameTaken = fd < 0 && errno == EEXIST;
-    if (fd < 0) openError_ = OpenErrorOf(errno);
+    if (fd < 0) openError_ = ProblemOf(errno);
     return fd;
 }
 
 bool BinaryFile::HoldAndMeasure(int fd, const std::string& path, Mode mode, uint64_t& length) {
     struct stat st {};
     if (LockExclusive(fd) != 0 || ::fstat(fd, &st) != 0) {
-        openError_ = OpenErrorOf(errno);
+        openError_ = ProblemOf(errno);
         return false;
     }
-    if (!S_ISREG(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode)) {
+        openError_ = FileProblem::NotRegular;
+        return false;
+    }
     // A holder may replace the file by a rename while it holds it (the factory reset does):
     // a file opened before that and held only after it is no longer under its name, and
     // whatever were written into it would be lost. It counts as held by that other holder.
@@ -84,11 +73,12 @@ bool BinaryFile::HoldAndMeasure(int fd, const std::string& path, Mode mode, uint
     }
     if (mode == Mode::Create && st.st_size != 0) {
         if (::ftruncate(fd, 0) != 0) {
-            openError_ = OpenErrorOf(errno);
+            openError_ = ProblemOf(errno);
             return false;
         }
         st.st_size = 0;
     }
+    if (mode == Mode::Create) posix::NarrowToOwner(fd);
     length = static_cast<uint64_t>(st.st_size);
     return true;
 }
@@ -112,7 +102,11 @@ bool BinaryFile::SyncDescriptor() { return RetryOnSignal(::fsync, fd_) == 0; }
 // Closing also drops the lock.
 bool BinaryFile::CloseDescriptor(int fd) { return ::close(fd) == 0; }
 
-unsigned long BinaryFile::ProcessId() { return static_cast<unsigned long>(::getpid()); }
+void BinaryFile::NoteWriteFailure() {
+    const FileProblem problem = ProblemOf(errno);
+    openError_ = problem == FileProblem::DiskFull ? problem : FileProblem::Other;
+    SetLastFileProblem(openError_);
+}
 
 namespace {
 

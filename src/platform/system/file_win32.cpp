@@ -11,6 +11,7 @@
 #include <fcntl.h>
 
 #include "platform/system/file.h"
+#include "platform/system/open_checked_win32.h"
 #include "platform/system/path.h"
 
 namespace platform {
@@ -22,40 +23,15 @@ constexpr uint64_t kMaxTransfer = 1u << 30;
 // The wide name the system takes; UTF-8 inside the tool.
 std::wstring Wide(const std::string& utf8) { return SystemPath(utf8).Native().wstring(); }
 
-bool IsDirectory(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-BinaryFile::OpenError OpenErrorOf(DWORD error, const std::wstring& path) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-            return BinaryFile::OpenError::NotFound;
-        case ERROR_ACCESS_DENIED:
-            // Opening a directory as a file is refused the same way as a missing right;
-            // it is no file at all, as on the other systems.
-            return IsDirectory(path) ? BinaryFile::OpenError::Other : BinaryFile::OpenError::Denied;
-        case ERROR_WRITE_PROTECT:
-            return BinaryFile::OpenError::Denied;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return BinaryFile::OpenError::InUse;
-        default:
-            return BinaryFile::OpenError::Other;
-    }
-}
-
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
 // Share mode 0: while this handle is open every other open of the file, in this process
 // or another, fails with a sharing violation.
-HANDLE OpenHandle(const std::wstring& path, BinaryFile::Mode mode, DWORD disposition) {
+HANDLE OpenHandle(const std::wstring& path, BinaryFile::Mode mode, DWORD disposition,
+                  FileProblem& problem) {
     const DWORD access =
         GENERIC_READ | (mode == BinaryFile::Mode::Read ? 0 : static_cast<DWORD>(GENERIC_WRITE));
-    return ::CreateFileW(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    return win32::OpenChecked(path, access, 0, disposition, problem);
 }
 
 // The handle in a C runtime descriptor, or -1 (and the handle closed) when none is left.
@@ -78,11 +54,9 @@ OVERLAPPED At(uint64_t offset) {
 int BinaryFile::OpenDescriptor(const std::string& path, Mode mode) {
     const std::wstring wide = Wide(path);
     // Never CREATE_ALWAYS: only a file this object holds is emptied.
-    const HANDLE h = OpenHandle(wide, mode, mode == Mode::Create ? OPEN_ALWAYS : OPEN_EXISTING);
-    if (h == INVALID_HANDLE_VALUE) {
-        openError_ = OpenErrorOf(::GetLastError(), wide);
-        return -1;
-    }
+    const HANDLE h =
+        OpenHandle(wide, mode, mode == Mode::Create ? OPEN_ALWAYS : OPEN_EXISTING, openError_);
+    if (h == INVALID_HANDLE_VALUE) return -1;
     const int fd = DescriptorOf(h);
     if (fd < 0) openError_ = OpenError::Other;
     return fd;
@@ -90,11 +64,12 @@ int BinaryFile::OpenDescriptor(const std::string& path, Mode mode) {
 
 int BinaryFile::CreateNewDescriptor(const std::string& path, bool& nameTaken) {
     const std::wstring wide = Wide(path);
-    const HANDLE h = OpenHandle(wide, Mode::Create, CREATE_NEW);
+    const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-        openError_ = OpenErrorOf(error, wide);
+        openError_ = win32::ProblemOf(error, wide);
         return -1;
     }
     nameTaken = false;
@@ -111,11 +86,14 @@ int BinaryFile::CreateNewDescriptor(const std::string& path, bool& nameTaken) {
 bool BinaryFile::HoldAndMeasure(int fd, const std::string& path, Mode mode, uint64_t& length) {
     const HANDLE h = HandleOf(fd);
     LARGE_INTEGER size{};
-    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &size)) return false;
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &size)) {
+        openError_ = FileProblem::NotRegular;
+        return false;
+    }
     if (mode == Mode::Create && size.QuadPart != 0) {
         LARGE_INTEGER zero{};
         if (!::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) {
-            openError_ = OpenErrorOf(::GetLastError(), Wide(path));
+            openError_ = win32::ProblemOf(::GetLastError(), Wide(path));
             return false;
         }
         size.QuadPart = 0;
@@ -148,7 +126,11 @@ bool BinaryFile::SyncDescriptor() { return ::FlushFileBuffers(HandleOf(fd_)) != 
 // Closing also ends the exclusive hold.
 bool BinaryFile::CloseDescriptor(int fd) { return ::_close(fd) == 0; }
 
-unsigned long BinaryFile::ProcessId() { return ::GetCurrentProcessId(); }
+void BinaryFile::NoteWriteFailure() {
+    const FileProblem problem = win32::ProblemOf(::GetLastError(), Wide(path_));
+    openError_ = problem == FileProblem::DiskFull ? problem : FileProblem::Other;
+    SetLastFileProblem(openError_);
+}
 
 PublishResult PublishNewFile(const std::string& tempPath, const std::string& finalPath) {
     PublishResult result = PublishResult::Failed;
@@ -159,7 +141,7 @@ PublishResult PublishNewFile(const std::string& tempPath, const std::string& fin
     }
     const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ||
-        (error == ERROR_ACCESS_DENIED && IsDirectory(Wide(finalPath)))) {
+        win32::ProblemOf(error, Wide(finalPath)) == FileProblem::NotRegular) {
         result = PublishResult::AlreadyExists;
     }
     RemoveFile(tempPath);
