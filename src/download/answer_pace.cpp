@@ -7,6 +7,7 @@ namespace download {
 void AnswerPace::Reset() {
     frameSampled_ = false;
     answerTimes_.clear();
+    answerBounds_.clear();
 }
 
 void AnswerPace::FrameSent(int64_t nowMs, unsigned lineMs) {
@@ -43,10 +44,27 @@ unsigned AnswerPace::LookMs() const {
     return lineMs_ == 0 ? wait : std::max(wait, kStepPeriodMs + lineMs_);
 }
 
-// Without expiry every lost frame or answer would stay in flight for good. Twice the
-// wait, and never under a second, is longer than any answer that still counts takes.
+// Without expiry every lost frame or answer would stay in flight for good, and every
+// frame sent again would hold the next one back for as long as the horizon. The answer
+// times above are timed from a frame's first send, so a frame that had to go again gives
+// a time as long as its resend wait: a horizon learnt from those would grow with every
+// loss. A bound is timed from the latest send instead, so it is never longer than the
+// answer really took; twice the longest of the last eight covers answers that vary by
+// half. A link that suddenly slows shows it in the answer that came late: the exchange
+// takes that answer's bound before it decides which sends are still owed an answer.
 int64_t AnswerPace::HorizonMs() const {
-    return std::max<int64_t>(kMinHorizonMs, 2 * int64_t{LookMs()});
+    if (answerBounds_.size() < kAnswerSamples) return kMinHorizonMs;
+    return 2 * *std::max_element(answerBounds_.begin(), answerBounds_.end());
+}
+
+void AnswerPace::AnswerBound(int64_t boundMs) {
+    answerBounds_.push_back(std::max<int64_t>(0, boundMs));
+    if (answerBounds_.size() > kAnswerSamples) answerBounds_.erase(answerBounds_.begin());
+}
+
+int64_t AnswerPace::ShortestAnswerMs() const {
+    if (answerBounds_.empty()) return 0;
+    return *std::min_element(answerBounds_.begin(), answerBounds_.end());
 }
 
 }  // namespace download

@@ -2,7 +2,7 @@
 // How long the run gives the panel to answer: learnt from the answer times of the recent
 // frames, never shorter than a step, and over a slow line never shorter than a step more
 // than the frame and its answer take on it. The horizon is how long an answer may still
-// come at all.
+// come at all: learnt too, from how soon after the latest send each answer came.
 
 #include <cstdint>
 #include <vector>
@@ -14,7 +14,8 @@ class AnswerPace {
     static constexpr unsigned kStepPeriodMs = 150;
     static constexpr unsigned kMaxWaitMs = 3000;
     static constexpr int kAnswerSamples = 8;
-    // An answer later than this after its send is taken as never coming.
+    // Until kAnswerSamples answers have been timed, an answer may come this long after
+    // its send.
     static constexpr int64_t kMinHorizonMs = 1000;
 
     // A new run: no answer time known.
@@ -34,15 +35,25 @@ class AnswerPace {
     // The wait for the frame just sent: WaitMs(), and over a slow line never less than a
     // step more than the frame and its answer take on it.
     unsigned LookMs() const;
+    // How long after a send its answer may still come, beyond the wait the run gave the
+    // send: twice the longest of the recent answer bounds, and kMinHorizonMs until
+    // kAnswerSamples of them are known.
     int64_t HorizonMs() const;
+    // An answer that is no copy of an earlier one came boundMs after the latest send of
+    // any kind: its own send is at least that old, so the answer took at least that long.
+    void AnswerBound(int64_t boundMs);
+    // The shortest of the recent answer bounds; 0 while none is known.
+    int64_t ShortestAnswerMs() const;
     // The answer times taken, oldest first.
     const std::vector<int64_t>& AnswerTimes() const { return answerTimes_; }
+    const std::vector<int64_t>& AnswerBounds() const { return answerBounds_; }
 
   private:
     int64_t frameSentMs_ = 0;  // when the outstanding frame first went out
     bool frameSampled_ = false;  // its answer time has been taken
     unsigned lineMs_ = 0;        // the outstanding frame and its answer on the line
     std::vector<int64_t> answerTimes_;  // the last kAnswerSamples answer times, oldest first
+    std::vector<int64_t> answerBounds_;  // the last kAnswerSamples answer bounds, oldest first
 };
 
 }  // namespace download

@@ -1,5 +1,5 @@
 // The answer pace on its own: the wait learnt from answer times, the look over a slow
-// line, the horizon.
+// line, the horizon learnt from answer bounds.
 
 #include "download/answer_pace.h"
 
@@ -65,25 +65,56 @@ TEST(AnswerPace, OnlyTheLastSamplesCountAndEachFrameOnce) {
     EXPECT_EQ(kStep, pace.WaitMs());
 }
 
-TEST(AnswerPace, ALookWaitsForTheLineAndTheHorizonIsTwiceTheLookOrASecond) {
+TEST(AnswerPace, ALookWaitsForTheLine) {
     struct Case {
         const char* what;
         std::vector<int64_t> times;
         unsigned lineMs;
         unsigned look;
-        int64_t horizon;
     };
     const Case cases[] = {
-        {"a quick line", {}, 0, kStep, AnswerPace::kMinHorizonMs},
-        {"a full frame at 9600 baud", {}, 155, kStep + 155, AnswerPace::kMinHorizonMs},
-        {"a wait longer than the line", {400}, 155, 1200, 2400},
-        {"slow answers on a quick line", {300}, 0, 900, 1800},
+        {"a quick line", {}, 0, kStep},
+        {"a full frame at 9600 baud", {}, 155, kStep + 155},
+        {"a wait longer than the line", {400}, 155, 1200},
+        {"slow answers on a quick line", {300}, 0, 900},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.look, Learnt(c.times, c.lineMs).LookMs()) << c.what;
+}
+
+// The horizon follows answers timed from the latest send, not the wait, which resends
+// lengthen: a second until eight are known, then twice the longest of the last eight.
+TEST(AnswerPace, TheHorizonIsASecondUntilEightBoundsThenTwiceTheLongest) {
+    struct Case {
+        const char* what;
+        std::vector<int64_t> bounds;
+        int64_t horizon;
+    };
+    const std::vector<int64_t> eightQuick(AnswerPace::kAnswerSamples, 2);
+    std::vector<int64_t> oneSlow = eightQuick;
+    oneSlow[3] = 400;
+    std::vector<int64_t> slowPushedOut = oneSlow;
+    slowPushedOut.insert(slowPushedOut.end(), 4, 2);
+    std::vector<int64_t> sevenSlow(AnswerPace::kAnswerSamples - 1, 600);
+    const Case cases[] = {
+        {"none known", {}, AnswerPace::kMinHorizonMs},
+        {"seven slow ones", sevenSlow, AnswerPace::kMinHorizonMs},
+        {"eight quick ones", eightQuick, 4},
+        {"one slow one among them", oneSlow, 800},
+        {"until it is one of more than eight back", slowPushedOut, 4},
+        {"a negative bound counts as none", std::vector<int64_t>(8, -5), 0},
     };
     for (const Case& c : cases) {
-        const AnswerPace pace = Learnt(c.times, c.lineMs);
-        EXPECT_EQ(c.look, pace.LookMs()) << c.what;
+        AnswerPace pace;
+        for (int64_t b : c.bounds) pace.AnswerBound(b);
         EXPECT_EQ(c.horizon, pace.HorizonMs()) << c.what;
     }
+    AnswerPace pace;
+    EXPECT_EQ(0, pace.ShortestAnswerMs());
+    for (int64_t b : oneSlow) pace.AnswerBound(b);
+    EXPECT_EQ(2, pace.ShortestAnswerMs());
+    pace.Reset();
+    EXPECT_EQ(AnswerPace::kMinHorizonMs, pace.HorizonMs()) << "a new run learns afresh";
+    EXPECT_EQ(0, pace.ShortestAnswerMs());
 }
 
 TEST(AnswerPace, AFramesAgeCountsFromItsFirstSend) {

@@ -256,17 +256,19 @@ TEST_F(ScriptedTest, BothAnswersOfAResentFrameComingLateAcceptOnlyThatFrame) {
 
 TEST_F(ScriptedTest, ALostAnswerHoldsTheNextFrameBackUntilTheHorizonNeverCountsIt) {
     // The first send's answer is lost; the resend's answer accepts the frame, but the run
-    // cannot tell whose answer it was, so the first send might still answer.
+    // cannot tell whose answer it was, so the first send might still answer. Fewer than
+    // eight answers are known: either send may be answered up to a second after it.
     rig.loop.Advance(150);  // t=450: resend
-    rig.loop.Advance(20);   // t=470: 170 ms after the first send: wait 510, horizon 1020
+    rig.loop.Advance(20);   // t=470: accepted
     rig.Deliver(Answer(kAccept));
     ASSERT_EQ(1u, rig.FramesSent().size());
-    ASSERT_EQ(510u, rig.run.Pace().WaitMs());
+    ASSERT_EQ(AnswerPace::kMinHorizonMs, rig.run.Pace().HorizonMs());
 
-    rig.loop.Advance(1470 - rig.loop.NowMs());  // the resend at 450 is not yet 1020 ms old
+    // The answer took the send of 300 out; the resend at 450 is owed until 1450.
+    rig.loop.Advance(450 + AnswerPace::kMinHorizonMs - rig.loop.NowMs());
     EXPECT_EQ(1u, rig.FramesSent().size());
     EXPECT_EQ(0, rig.run.Exchange().Retries()) << "waiting out the horizon is no look";
-    rig.loop.Advance(1);  // t=1471: it has aged out, and the next frame goes
+    rig.loop.Advance(1);  // t=1451: it has aged out, and the next frame goes
     ASSERT_EQ(2u, rig.FramesSent().size());
     const uint32_t second = Outstanding();
 
