@@ -367,15 +367,18 @@ TEST_F(UdpTransportTest, TheAnswerIsTheDatagramBehindTheEnvelopeAndIsTakenOnce) 
     }
 }
 
-TEST_F(UdpTransportTest, ARunLearnsThePortThePanelAnswersFromAfresh) {
+TEST_F(UdpTransportTest, NoRunLearnsAnotherPortThanTheDestinationPort) {
     Start();
-    const uint16_t first = static_cast<uint16_t>(panel_.port() + 1);
-    const uint16_t second = static_cast<uint16_t>(panel_.port() + 2);
+    const uint16_t other = static_cast<uint16_t>(panel_.port() + 1);
     const Bytes answer = {10, 0, 0, 190, 0, 0, 0, 0, 0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x16};
-    ASSERT_TRUE(Arrives(first, answer));
-    EXPECT_FALSE(Arrives(second, answer)) << "the first port that answered is the one";
-    transport_.BeginRun();
-    EXPECT_TRUE(Arrives(second, answer));
+    for (int run = 0; run < 2; ++run) {
+        transport_.BeginRun();
+        EXPECT_FALSE(Arrives(other, answer)) << "run " << run;
+        EXPECT_TRUE(transport_.TakeAnswer().empty());
+        EXPECT_TRUE(Arrives(panel_.port(), answer));
+        EXPECT_FALSE(Arrives(other, answer)) << "after the panel's answer, run " << run;
+        EXPECT_EQ(transport_.TakeAnswer(), Bytes(answer.begin() + 8, answer.end()));
+    }
 }
 
 }  // namespace
