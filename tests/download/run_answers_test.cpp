@@ -61,6 +61,8 @@ class ModelPanel {
     std::function<int64_t()> delay = [] { return int64_t{0}; };
     std::function<bool()> loseFrame = [] { return false; };
     std::function<bool()> loseAnswer = [] { return false; };
+    // When the line delivers an answer more than once: each copy this long after it.
+    std::function<std::vector<int64_t>()> copies = [] { return std::vector<int64_t>{}; };
     // The code of an answer given heldMs after the held frame arrived.
     std::function<uint8_t(int64_t heldMs)> code = [](int64_t) { return kAccept; };
     bool answerReplies = false;
@@ -98,17 +100,18 @@ class ModelPanel {
         return true;
     }
     int64_t NextDue() const {
-        return due_.empty() ? std::numeric_limits<int64_t>::max() : due_.front().first;
+        return due_.empty() ? std::numeric_limits<int64_t>::max() : due_.begin()->first;
     }
     // Answers due by now, oldest first.
     std::vector<std::vector<uint8_t>> TakeDue(int64_t now) {
         std::vector<std::vector<uint8_t>> out;
-        while (!due_.empty() && due_.front().first <= now) {
-            out.push_back(due_.front().second);
-            due_.pop_front();
+        while (!due_.empty() && due_.begin()->first <= now) {
+            out.push_back(due_.begin()->second);
+            due_.erase(due_.begin());
         }
         return out;
     }
+    int copiesGiven = 0;
 
   private:
     void Answer(int64_t now) {
@@ -120,12 +123,16 @@ class ModelPanel {
         }
         if (loseAnswer()) return;
         lastDue_ = std::max(lastDue_, now + delay());
-        due_.emplace_back(lastDue_, testing_run::Answer(c, 0x21, 0x43));
+        due_.emplace(lastDue_, testing_run::Answer(c, 0x21, 0x43));
+        for (int64_t after : copies()) {
+            due_.emplace(lastDue_ + after, testing_run::Answer(c, 0x21, 0x43));
+            ++copiesGiven;
+        }
     }
     Arrived held_, lastSent_;
     int64_t heldAt_ = 0;
     int64_t lastDue_ = 0;
-    std::deque<std::pair<int64_t, std::vector<uint8_t>>> due_;
+    std::multimap<int64_t, std::vector<uint8_t>> due_;
 };
 
 // One run with its own clock, transports and panel.
@@ -398,6 +405,81 @@ TEST_F(AnswersTest, RandomDelaysAndLossesNeverCountAnUnstoredFrame) {
     }
     EXPECT_GT(done, 30) << "the runs must mostly get through, or the check proves little";
 }
+
+// --- arrival orders: copies, stale answers, losses both ways --------------------------
+
+// The panel of each case answers in the order of the sends; the line around it copies
+// answers, delays some, and loses frames and answers. Whatever order the answers, their
+// copies and the losses make, no frame counts as written that the panel did not store.
+// With the copy window left out, the cases with copies fail.
+struct ArrivalCase {
+    const char* name;
+    int64_t delay;                   // every answer's
+    std::vector<int64_t> copyAfter;  // copies of an answer, each this long after it
+    int copyEvery;                   // of every n-th answer; 1: of every one
+    int frameEvery;                  // every n-th data frame is lost; 0: none
+    int answerEvery;                 // every n-th answer is lost; 0: none
+    int lateEvery = 0;               // every n-th answer comes lateBy later
+    int64_t lateBy = 0;
+    bool busy = false;  // the panel answers busy twice for each new frame, replies too
+};
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
+
+class ArrivalTest : public AnswersTest, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(ArrivalTest, NoCopyLateAnswerOrLossCountsAFrameThePanelLacks) {
+    const ArrivalCase& c = GetParam();
+    Rig rig{imagePath, Line::Udp};
+    rig.udp.copyWindowMs = UdpTransport::kCopyWindowMs;
+    rig.panel.delay = [c, n = 0]() mutable {
+        return c.delay + (c.lateEvery > 0 && ++n % c.lateEvery == 0 ? c.lateBy : 0);
+    };
+    rig.panel.copies = [c, n = 0]() mutable {
+        return ++n % c.copyEvery == 0 ? c.copyAfter : std::vector<int64_t>{};
+    };
+    rig.panel.loseFrame = EveryNth(c.frameEvery);
+    rig.panel.loseAnswer = EveryNth(c.answerEvery);
+    if (c.busy) {
+        rig.panel.answerReplies = true;
+        rig.panel.code = [answers = 0](int64_t held) mutable {
+            if (held == 0) answers = 0;
+            return ++answers <= 2 ? kBusy : kAccept;
+        };
+    }
+    rig.Start(Job::SelectedItems, kThreeGroups);
+    rig.Drive(10 * 60 * 1000);
+
+    ASSERT_FALSE(rig.run.Running());
+    ExpectOnlyStoredFramesCounted(rig);
+    EXPECT_EQ(RunOutcome::Done, rig.run.Outcome()) << "losses this sparse must not end the run";
+    if (!c.copyAfter.empty()) EXPECT_GT(rig.panel.copiesGiven, 0) << "no copy was made";
+}
+
+const int64_t kWindow = UdpTransport::kCopyWindowMs;
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ArrivalTest,
+    ::testing::Values(
+        // A copy right behind its answer, before the next frame goes out, which is lost.
+        ArrivalCase{"CopyRightBehindItsAnswer", 0, {0}, 1, 3, 0},
+        // The relay: one answer in five copied a millisecond later, one frame in ten lost.
+        ArrivalCase{"CopyOneMillisecondLater", 0, {1}, 5, 10, 0},
+        ArrivalCase{"CopyAtTheEndOfTheWindow", 0, {kWindow - 1}, 1, 3, 0},
+        // Answers take longer than the window: the next frame goes at once, and the copy
+        // comes while it is outstanding.
+        ArrivalCase{"CopyAfterTheNextFrameWentOut", 3 * kWindow, {kWindow / 2}, 1, 3, 0},
+        ArrivalCase{"CopyAfterTheNextFrameWentOutAndItsAnswerLost", 3 * kWindow,
+                    {kWindow - 1}, 1, 0, 2},
+        ArrivalCase{"ThreeCopiesOfEachAnswer", 0, {0, 2, kWindow - 1}, 1, 4, 5},
+        ArrivalCase{"CopiesOfBusyAnswers", 0, {1}, 1, 5, 0, 0, 0, true},
+        // Stale answers after resends: an answer late by more than the wait makes the run
+        // send again, and both answers come, the late one first.
+        ArrivalCase{"StaleAnswersAfterResends", 20, {}, 1, 0, 0, 4, 400},
+        ArrivalCase{"StaleAnswersAfterResendsAndLostFrames", 20, {}, 1, 6, 0, 4, 400},
+        ArrivalCase{"StaleAnswersCopied", 20, {1}, 3, 6, 0, 4, 400},
+        ArrivalCase{"LossesBothWaysWithCopies", 0, {1}, 2, 4, 3},
+        ArrivalCase{"LossesBothWaysOnASlowLinkWithCopies", 300, {2}, 2, 4, 3}),
+    [](const ::testing::TestParamInfo<ArrivalCase>& info) { return info.param.name; });
 
 // --- the wait ------------------------------------------------------------------------
 
