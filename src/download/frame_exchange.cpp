@@ -136,7 +136,7 @@ FrameExchange::Arrival FrameExchange::Arrived(std::span<const uint8_t> answer) {
     if (arrival != Arrival::New) return arrival;
     // Its send is at least as old as the latest one: the horizon takes that in before it
     // decides which sends are still owed.
-    pace_.AnswerBound(now - lastSentMs_);
+    pace_.AnswerBound(now);
     ExpireInFlight();
     if (!inFlight_.empty()) {
         auto first = std::min_element(inFlight_.begin(), inFlight_.end(),
@@ -222,6 +222,7 @@ FrameExchange::Answer FrameExchange::Refused(std::span<const uint8_t> answer, Tr
 void FrameExchange::SendReply() {
     line_->Send(panel_link::BuildReplyFrame(replyTo_[0], replyTo_[1]));
     NoteSend(ReplyPeriodMs());
+    pace_.SentAgain(lastSentMs_);
     replyPending_ = false;
     replySent_ = true;
     lastReplyMs_ = host_.NowMs();
@@ -290,6 +291,7 @@ void FrameExchange::ExpireInFlight() {
 void FrameExchange::SendAgain() {
     line_->Send(frame_);
     NoteSend(std::max(kRetryPeriodMs, pace_.LookMs()));
+    pace_.SentAgain(lastSentMs_);
 }
 
 void FrameExchange::NoteSend(unsigned waitMs) {

@@ -81,40 +81,75 @@ TEST(AnswerPace, ALookWaitsForTheLine) {
     for (const Case& c : cases) EXPECT_EQ(c.look, Learnt(c.times, c.lineMs).LookMs()) << c.what;
 }
 
-// The horizon follows answers timed from the latest send, not the wait, which resends
-// lengthen: a second until eight are known, then twice the longest of the last eight.
-TEST(AnswerPace, TheHorizonIsASecondUntilEightBoundsThenTwiceTheLongest) {
+// The horizon follows how long answers took: exactly, for a frame sent once; since the
+// latest send, for one sent more than once, when that is no longer than answers to frames
+// sent once took; since the first send otherwise. A second until eight are known (and
+// never less than twice the longest), then twice the longest of the last eight.
+TEST(AnswerPace, TheHorizonIsTwiceTheLongestAnswerBoundOfTheLastEight) {
+    struct Frame {
+        int sends;        // the first and those after it, 10 ms apart
+        int64_t answeredAfter;  // the last send
+    };
     struct Case {
         const char* what;
-        std::vector<int64_t> bounds;
+        std::vector<Frame> frames;
         int64_t horizon;
     };
-    const std::vector<int64_t> eightQuick(AnswerPace::kAnswerSamples, 2);
-    std::vector<int64_t> oneSlow = eightQuick;
-    oneSlow[3] = 400;
-    std::vector<int64_t> slowPushedOut = oneSlow;
-    slowPushedOut.insert(slowPushedOut.end(), 4, 2);
-    std::vector<int64_t> sevenSlow(AnswerPace::kAnswerSamples - 1, 600);
+    const std::vector<Frame> eightQuick(AnswerPace::kAnswerSamples, Frame{1, 2});
+    std::vector<Frame> oneSlow = eightQuick;
+    oneSlow[3] = {1, 400};
+    std::vector<Frame> slowPushedOut = oneSlow;
+    slowPushedOut.insert(slowPushedOut.end(), 4, Frame{1, 2});
+    std::vector<Frame> resentQuickly = eightQuick;
+    resentQuickly[5] = {3, 1};  // answered as soon as sent again, like the frames sent once
+    std::vector<Frame> resentLate = eightQuick;
+    resentLate[5] = {3, 5};  // later after its last send than any answer: maybe the first's
     const Case cases[] = {
         {"none known", {}, AnswerPace::kMinHorizonMs},
-        {"seven slow ones", sevenSlow, AnswerPace::kMinHorizonMs},
+        {"seven slow ones", std::vector<Frame>(7, Frame{1, 600}), 1200},
         {"eight quick ones", eightQuick, 4},
         {"one slow one among them", oneSlow, 800},
         {"until it is one of more than eight back", slowPushedOut, 4},
-        {"a negative bound counts as none", std::vector<int64_t>(8, -5), 0},
+        {"a frame sent again, answered as quickly", resentQuickly, 4},
+        {"a frame sent again, answered later", resentLate, 2 * (2 * 10 + 5)},
+        {"every frame sent again, none once", std::vector<Frame>(8, Frame{2, 1}), 2 * 11},
     };
     for (const Case& c : cases) {
         AnswerPace pace;
-        for (int64_t b : c.bounds) pace.AnswerBound(b);
+        int64_t now = 0;
+        for (const Frame& f : c.frames) {
+            pace.FrameSent(now, 0);
+            for (int k = 1; k < f.sends; ++k) pace.SentAgain(now += 10);
+            pace.AnswerBound(now += f.answeredAfter);
+            now += 1000;
+        }
         EXPECT_EQ(c.horizon, pace.HorizonMs()) << c.what;
     }
     AnswerPace pace;
     EXPECT_EQ(0, pace.ShortestAnswerMs());
-    for (int64_t b : oneSlow) pace.AnswerBound(b);
-    EXPECT_EQ(2, pace.ShortestAnswerMs());
+    for (int64_t t : {7, 3, 9}) {
+        pace.FrameSent(0, 0);
+        pace.AnswerBound(t);
+    }
+    EXPECT_EQ(3, pace.ShortestAnswerMs());
     pace.Reset();
     EXPECT_EQ(AnswerPace::kMinHorizonMs, pace.HorizonMs()) << "a new run learns afresh";
     EXPECT_EQ(0, pace.ShortestAnswerMs());
+}
+
+// A frame sent again is timed from its latest send: a link that loses every second
+// answer keeps its quick wait instead of growing it with every loss.
+TEST(AnswerPace, TheWaitTimesAnAnswerFromTheLatestSend) {
+    AnswerPace pace;
+    int64_t now = 0;
+    for (int frame = 0; frame < 2 * AnswerPace::kAnswerSamples; ++frame) {
+        pace.FrameSent(now, 0);
+        pace.SentAgain(now += pace.LookMs());
+        pace.AnswerArrived(now += 1);
+        now += 100;
+    }
+    EXPECT_EQ(kStep, pace.WaitMs());
+    EXPECT_EQ(std::vector<int64_t>(AnswerPace::kAnswerSamples, 1), pace.AnswerTimes());
 }
 
 TEST(AnswerPace, AFramesAgeCountsFromItsFirstSend) {

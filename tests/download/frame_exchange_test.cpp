@@ -95,9 +95,10 @@ TEST_F(FrameExchangeTest, LooksWithoutAnswerGiveUpAtTheLimitAndAnAnswerStartsThe
     }
     EXPECT_EQ(Step::Pending, Arrives(Answer(0xF1), 10)) << "busy: the panel is there";
     EXPECT_EQ(0, exchange.Retries());
-    // That answer came late and lengthened the wait: the looks come after it.
+    // Timed from the resend it followed, that answer was quick: the wait stays a step,
+    // and the looks after it come a resend period apart as before.
+    EXPECT_EQ(std::vector<int64_t>{10}, pace.AnswerTimes());
     const int64_t period = std::max<int64_t>(FrameExchange::kRetryPeriodMs, pace.LookMs());
-    ASSERT_GT(period, FrameExchange::kRetryPeriodMs);
     for (int look = 1; look < FrameExchange::kMaxLooks; ++look) {
         ASSERT_EQ(Step::Pending, TickAfter(period)) << look;
         ASSERT_EQ(look, exchange.Retries());

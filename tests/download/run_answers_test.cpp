@@ -72,6 +72,7 @@ class ModelPanel {
     std::vector<uint32_t> movedOnUnstored;
     std::vector<int64_t> replyTimes;
     std::vector<int64_t> dataTimes;  // every data frame sent, lost ones too
+    std::vector<uint32_t> dataAddresses;  // and where each went
     int dataFrames = 0;
 
     void Receive(const std::vector<uint8_t>& sent, Line t, int64_t now) {
@@ -87,6 +88,7 @@ class ModelPanel {
         lastSent_ = a;
         ++dataFrames;
         dataTimes.push_back(now);
+        dataAddresses.push_back(a.address);
         if (loseFrame()) return;
         if (!held_.data || held_.address != a.address) heldAt_ = now;
         held_ = a;
@@ -288,7 +290,7 @@ TEST_F(ScriptedTest, ALostAnswerHoldsTheNextFrameBackUntilTheHorizonNeverCountsI
 TEST_F(ScriptedTest, ALateAnswerToAResendEndsTheHoldAtOnce) {
     rig.loop.Advance(150);  // t=450: resend
     rig.loop.Advance(10);
-    rig.Deliver(Answer(kAccept));  // t=460: accepts; a wait of 480 ms, horizon 1000 ms
+    rig.Deliver(Answer(kAccept));  // t=460: accepts, 10 ms after the resend: a wait of a step
     ASSERT_EQ(1u, rig.FramesSent().size());
     rig.loop.Advance(490);  // t=950: the resend of 450 is answered at last
     ASSERT_EQ(1u, rig.FramesSent().size());
@@ -304,8 +306,9 @@ TEST_F(AnswersTest, AnAnswerThatNeverComesExpiresAfterTheHorizon) {
         int64_t at;          // when an answer comes
         size_t framesAfter;  // distinct frames sent once it is handled
     };
-    // The first frame goes at 300 and again at 450; the answer to the first send comes at
-    // 460 and accepts it: 160 ms, a wait of 480 ms and a horizon of 1000 ms. The resend's
+    // The first frame goes at 300 and again at 450; an answer comes at 460 and accepts it:
+    // 10 ms after the resend, a wait of a step, and a horizon of 1000 ms while fewer than
+    // eight answers are known. It takes the send of 300 out of flight; the resend's
     // answer never comes. Until 1450 it still may: an answer then is taken as the
     // resend's and only lets the second frame go. From 1451 it is lost for good: the
     // second frame has gone on the tick, and the answer is its own.
@@ -317,7 +320,8 @@ TEST_F(AnswersTest, AnAnswerThatNeverComesExpiresAfterTheHorizon) {
         rig.loop.Advance(150);
         rig.loop.Advance(10);
         rig.Deliver(Answer(kAccept));
-        ASSERT_EQ(480u, rig.run.Pace().WaitMs());
+        ASSERT_EQ(AnswerPace::kStepPeriodMs, rig.run.Pace().WaitMs());
+        ASSERT_EQ(AnswerPace::kMinHorizonMs, rig.run.Pace().HorizonMs());
         ASSERT_TRUE(rig.run.Exchange().Draining());
 
         rig.loop.Advance(c.at - rig.loop.NowMs());
@@ -495,20 +499,30 @@ void PrintTo(const WaitCase& c, std::ostream* os) {
 
 class WaitTest : public AnswersTest, public ::testing::WithParamInterface<WaitCase> {};
 
-// Three frames get through, then the panel falls silent: the fourth frame gets its first
-// look after the learnt wait and nine more, each after the look period, then the run fails.
+// Eight frames get through, then the panel falls silent: the ninth frame gets its first
+// look after the wait learnt from those eight answers and nine more, each after the look
+// period, then the run fails.
 TEST_P(WaitTest, LooksFollowTheAnswerTimesAndTenSilentLooksStillFail) {
+    constexpr size_t kThrough = AnswerPace::kAnswerSamples;
     const WaitCase& c = GetParam();
     Rig rig{imagePath, c.transport};
     rig.panel.delay = [d = c.delay] { return d; };
-    rig.panel.loseFrame = [&rig] { return rig.panel.dataFrames > 3; };
+    rig.panel.loseFrame = [&rig] {
+        std::vector<uint32_t> distinct = rig.panel.dataAddresses;
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        return distinct.size() > kThrough;
+    };
     rig.Start(Job::SelectedItems, kThreeGroups);
+    ASSERT_GT(FramesOf(kThreeGroups), kThrough);
     rig.Drive(10 * 60 * 1000);
 
     EXPECT_EQ(c.wait, rig.run.Pace().WaitMs());
     EXPECT_EQ(RunOutcome::Failed, rig.run.Outcome());
     EXPECT_EQ("通讯失败!", rig.host.statuses.back());
-    ASSERT_EQ(3u + FrameExchange::kMaxLooks, rig.panel.dataTimes.size());
+    const auto& addresses = rig.panel.dataAddresses;
+    const size_t first = static_cast<size_t>(
+        std::find(addresses.begin(), addresses.end(), addresses.back()) - addresses.begin());
+    ASSERT_EQ(first + FrameExchange::kMaxLooks, rig.panel.dataTimes.size());
     // Over the serial port a look never comes sooner than a step after the frame and an
     // answer have crossed the 9600-baud line.
     int64_t look = c.wait, period = c.lookPeriod;
@@ -518,9 +532,9 @@ TEST_P(WaitTest, LooksFollowTheAnswerTimesAndTenSilentLooksStillFail) {
         look = std::max<int64_t>(look, 150 + lineMs);
         period = std::max<int64_t>(period, look);
     }
-    const int64_t fourth = rig.panel.dataTimes[3];
-    EXPECT_EQ(fourth + look, rig.panel.dataTimes[4]) << "the first look";
-    EXPECT_EQ(look + 9 * period, rig.loop.NowMs() - fourth);
+    const int64_t silent = rig.panel.dataTimes[first];
+    EXPECT_EQ(silent + look, rig.panel.dataTimes[first + 1]) << "the first look";
+    EXPECT_EQ(look + 9 * period, rig.loop.NowMs() - silent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
