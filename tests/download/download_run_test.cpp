@@ -27,6 +27,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A whole accepting answer of fifteen bytes, as long as the run reads at once, and forty
+// bytes behind it that the run must read away.
+std::vector<uint8_t> FifteenByteAnswerAndATail() {
+    std::vector<uint8_t> a(15 + 40, 0x11);
+    a[2] = 15;
+    a[3] = 0xEA;
+    StoreChecksum(a, 14);
+    return a;
+}
+
 using Job = DownloadRun::Job;
 
 const std::vector<int> kNameGroups = {4, 6};  // the device names, the zone names
@@ -157,6 +167,29 @@ TEST_F(RunTest, NoBoxCheckedStillOpensImageAndPortAndEndsOnTheStartTick) {
     EXPECT_EQ((std::vector<std::string>{"写完毕!"}), host.statuses);
 }
 
+// A line that gives back only noise, its fourth byte an accepting code or not, is a
+// silent panel: no frame counts as written, and the run fails as against silence.
+TEST_F(RunTest, NoiseOnTheSerialLineIsNoAnswer) {
+    const std::vector<std::vector<uint8_t>> noises = {
+        {0x01, 0x02, 0x03, 0xEA, 0x05, 0x06},
+        {0x00, 0x00, 0x06, 0xFC, 0x00, 0x00},                          // its checksum wrong
+        {0xFF, 0xFF, 0x20, 0xEA, 0x00, 0x11, 0x11, 0x11, 0x11, 0x11},  // longer than it is
+    };
+    for (const auto& noise : noises) {
+        SCOPED_TRACE(noise[2]);
+        serial.writes.clear();
+        host.messages.clear();
+        serial.panel = [noise](const std::vector<uint8_t>&) { return noise; };
+        StartJob(Job::SelectedItems, {0});
+        TickUntilIdle();
+        EXPECT_EQ(RunOutcome::Failed, run.Outcome());
+        const auto frames = serial.DataFrames();
+        ASSERT_EQ(size_t(FrameExchange::kMaxLooks), frames.size());
+        for (const auto& f : frames) EXPECT_EQ(frames[0], f) << "moved past the first frame";
+        EXPECT_EQ(0u, run.Progress().done);
+    }
+}
+
 TEST_F(RunTest, ASilentPanelGetsTheSameFrameTenTimesThenTheRunFails) {
     StartJob(Job::SelectedItems, {0});
     TickUntilIdle();
@@ -207,11 +240,7 @@ TEST_F(RunTest, NonAcceptingAnswersGetAReplyFrameAndTheirOwnPeriod) {
 }
 
 TEST_F(RunTest, AFifteenByteAnswerDrainsWhatFollowsBeforeTheCodeIsRead) {
-    serial.panel = [](const std::vector<uint8_t>&) {
-        std::vector<uint8_t> a(15 + 40, 0x11);
-        a[3] = 0xEA;
-        return a;
-    };
+    serial.panel = [](const std::vector<uint8_t>&) { return FifteenByteAnswerAndATail(); };
     StartJob(Job::SelectedItems, {15});
     TickUntilIdle();
     EXPECT_EQ("写完成!", host.messages.back());
@@ -507,9 +536,7 @@ TEST_F(SerialAnswerTest, FewerThanFiveBytesAreNeitherAnAnswerNorALook) {
 }
 
 TEST_F(SerialAnswerTest, AFifteenByteAnswerDrainsWhatFollows) {
-    std::vector<uint8_t> a(15 + 40, 0x11);
-    a[3] = 0xEA;
-    Arrive(a);
+    Arrive(FifteenByteAnswerAndATail());
     EXPECT_TRUE(serial.incoming.empty());
     EXPECT_EQ(2u, serial.DataFrames().size());
 }
