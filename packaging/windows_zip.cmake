@@ -19,3 +19,4 @@ add_custom_target(windows_zip
   BYPRODUCTS ${CMAKE_BINARY_DIR}/${zip_name}.zip
   COMMENT "Packing ${zip_name}.zip"
   VERBATIM)
+include(windows_installer.cmake)

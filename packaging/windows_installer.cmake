@@ -1,0 +1,26 @@
+# cmake --build build-win --target windows_installer: the per-user installer
+# panelcfg-<version>-setup.exe beside the zip, made by NSIS (Debian: nsis) from the zip's
+# own files, so that the installed tool and the portable one are the same.
+set(installer_name panelcfg-${PROJECT_VERSION}-setup.exe)
+find_program(MAKENSIS_PROGRAM makensis)
+if(MAKENSIS_PROGRAM)
+  add_custom_target(windows_installer
+    COMMAND ${MAKENSIS_PROGRAM} -V2 -INPUTCHARSET UTF8
+            -DVERSION=${PROJECT_VERSION} -DPUBLISHER=${PANELCFG_VENDOR}
+            -DCOPYRIGHT=${PANELCFG_COPYRIGHT} -DSTAGE=${zip_dir}
+            -DICON=${PROJECT_SOURCE_DIR}/src/app/windows/panelcfg.ico
+            -DOUTFILE=${CMAKE_BINARY_DIR}/${installer_name}
+            ${CMAKE_CURRENT_SOURCE_DIR}/windows_installer.nsi
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows_installer.nsi
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/${installer_name}
+    COMMENT "Making ${installer_name}"
+    VERBATIM)
+else()
+  add_custom_target(windows_installer
+    COMMAND ${CMAKE_COMMAND} -E echo
+            "makensis is missing: scripts/setup.sh --windows installs nsis"
+    COMMAND ${CMAKE_COMMAND} -E false
+    VERBATIM)
+endif()
+# The zip's folder is the installer's source.
+add_dependencies(windows_installer windows_zip)
