@@ -185,9 +185,8 @@ TEST_F(GuiWriteTest, TheBarFollowsAWriteAndStopEndsIt) {
 TEST_F(GuiWriteTest, TheTitleNamesTheSite) {
     MainWindow w;
     w.Create();
-    const QString expected =
-        QString::fromStdString(app::MainWindowTemplate().caption + " - " +
-                               dir.Path().filename().string());
+    const QString expected = QString::fromStdString(app::MainWindowTemplate().caption + " - " +
+                                                    dir.Path().filename().string());
     EXPECT_EQ(expected, backend_->ViewOf(w)->windowTitle());
     const fs::path other = dir.Path() / "东区";
     fs::create_directories(other);
