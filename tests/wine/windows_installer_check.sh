@@ -110,6 +110,27 @@ $listed
 instead of:
 $expected"
 
+# Both programs say what they are in Explorer's Details: the one version, the maker, the
+# copyright line, their own file name; and their icon has the 256 px image (a PNG) that
+# large icon views and the Start menu show.
+if command -v strings >/dev/null 2>&1; then
+  for exe in panelcfg.exe panelcfg-cli.exe; do
+    [ -f "$install_dir/$exe" ] || continue
+    info="$(strings -el -n 3 "$install_dir/$exe")"
+    for pair in "FileVersion=$version" "ProductVersion=$version" "CompanyName=$publisher" \
+      "OriginalFilename=$exe" "LegalCopyright=Copyright (c) * $publisher"; do
+      name="${pair%%=*}" wanted="${pair#*=}"
+      got="$(echo "$info" | grep -A1 -x "$name" | sed -n 2p)"
+      # shellcheck disable=SC2053 # wanted is a pattern
+      [[ "$got" == $wanted ]] || fail "$exe's $name is \"$got\", not \"$wanted\""
+    done
+    LC_ALL=C grep -qaUP 'IHDR\x00\x00\x01\x00\x00\x00\x01\x00' "$install_dir/$exe" ||
+      fail "$exe's icon has no 256 x 256 image"
+  done
+else
+  echo "  the version information is not read: strings (Debian: binutils) is missing"
+fi
+
 # The Start-menu folder: the tool and its uninstaller, each pointing at the installed
 # program (a link keeps its target's path as text).
 links="$(cd "$start_folder" 2>/dev/null && find . -name '*.lnk' | sort)"
