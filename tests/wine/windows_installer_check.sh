@@ -158,6 +158,7 @@ installed_kib=$(find "$install_dir" -type f -printf '%s\n' | awk '{s += $1} END 
 [ "$size_kib" -gt 0 ] && [ $(( size_kib - installed_kib )) -le 1 ] &&
   [ $(( installed_kib - size_kib )) -le 1 ] ||
   fail "EstimatedSize is $size_kib KiB for $installed_kib KiB installed"
+echo "  installed: $installed_kib KiB (EstimatedSize $size_kib KiB)"
 if (cd "$scratch" && bash "$wine_run" reg query \
   'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\panelcfg') >/dev/null 2>&1; then
   fail "the installer wrote an uninstall entry for all users"
