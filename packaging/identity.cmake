@@ -8,3 +8,11 @@ string(REGEX REPLACE "^Copyright \\(c\\) [0-9, -]+ " "" PANELCFG_VENDOR "${PANEL
 if(PANELCFG_VENDOR STREQUAL PANELCFG_COPYRIGHT)
   message(FATAL_ERROR "LICENSE's copyright line names no holder: \"${PANELCFG_COPYRIGHT}\"")
 endif()
+# The licence by its SPDX name, for the AppStream metainfo: LICENSE's title says which.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../LICENSE licence_title LIMIT_COUNT 1)
+if(licence_title STREQUAL "MIT License")
+  set(PANELCFG_LICENSE_SPDX MIT)
+else()
+  message(FATAL_ERROR "LICENSE is \"${licence_title}\": name its SPDX identifier in "
+                      "packaging/identity.cmake")
+endif()

@@ -392,10 +392,9 @@ TEST_F(DebianPackageTest, TheDesktopOpensASitesFilesWithTheTool) {
             << element << " in Chinese";
     }
     EXPECT_FALSE(Captures(xml, "<p xml:lang=\"zh-CN\">([^<]+)</p>").empty());
-    EXPECT_NE(xml.find("<project_license>MIT</project_license>"), std::string::npos);
-    EXPECT_NE(ReadFile(fs::path(PANELCFG_SOURCE_DIR) / "LICENSE").rfind("MIT License", 0),
-              std::string::npos)
-        << "the metainfo names the MIT licence: LICENSE is no longer it";
+    EXPECT_EQ(Captures(xml, "<project_license>([^<]+)<"), std::vector<std::string>{"MIT"});
+    EXPECT_EQ(ReadFile(fs::path(PANELCFG_SOURCE_DIR) / "LICENSE").rfind("MIT License\n", 0), 0u)
+        << "LICENSE is no longer the MIT licence the metainfo names";
     const std::vector<std::string> pictures = Captures(xml, "<image>[^<]*/(docs/[^</]+)</image>");
     EXPECT_FALSE(pictures.empty());
     for (const auto& picture : pictures) {
