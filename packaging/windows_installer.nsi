@@ -2,6 +2,8 @@
 ; (windows_installer.cmake), which passes
 ;   VERSION    the project's version             PUBLISHER  who makes the tool
 ;   STAGE      the folder with the zip's files   OUTFILE    the setup program to write
+;   PROGRAM_FILES  an include naming the zip's files   ICON  the programs' icon
+;   COPYRIGHT  LICENSE's copyright line
 ; It needs no administrator: everything goes into the user's own programs folder and the
 ; user's own part of the registry (HKCU). /S installs and uninstalls without a question;
 ; /NOASSOC leaves .pel files to whatever opens them now.
@@ -65,14 +67,10 @@ LangString UninstallLink ${LANG_ENGLISH} "Uninstall ${APP_NAME}"
 LangString FileTypeName ${LANG_SIMPCHINESE} "${APP_NAME} 站点配置"
 LangString FileTypeName ${LANG_ENGLISH} "${APP_NAME} site image"
 
-; The files are those of the portable zip, named one by one: the uninstaller removes
-; exactly these, so a site someone kept in the program's folder survives it.
-!macro ProgramFiles DO
-  !insertmacro ${DO} "panelcfg.exe"
-  !insertmacro ${DO} "panelcfg-cli.exe"
-  !insertmacro ${DO} "README.txt"
-  !insertmacro ${DO} "LICENSE.txt"
-!macroend
+; The files are those of the portable zip, named one by one (ProgramFiles DO: the macro DO
+; for each): the uninstaller removes exactly these, so a site someone kept in the program's
+; folder survives it.
+!include "${PROGRAM_FILES}"
 !macro InstallFile NAME
   File "${STAGE}\${NAME}"
 !macroend
