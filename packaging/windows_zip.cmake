@@ -5,6 +5,8 @@
 set(zip_name panelcfg-windows-x64)
 set(zip_dir ${CMAKE_BINARY_DIR}/${zip_name})
 set(to_crlf ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_SOURCE_DIR}/crlf.cmake)
+# What the zip's folder holds, as made below; the installer installs and removes exactly these.
+set(zip_files panelcfg.exe panelcfg-cli.exe README.txt ${PANELCFG_LICENSE_FILE})
 add_custom_target(windows_zip
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_dir} ${CMAKE_BINARY_DIR}/${zip_name}.zip
   COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_dir}
@@ -19,3 +21,4 @@ add_custom_target(windows_zip
   BYPRODUCTS ${CMAKE_BINARY_DIR}/${zip_name}.zip
   COMMENT "Packing ${zip_name}.zip"
   VERBATIM)
+include(windows_installer.cmake)

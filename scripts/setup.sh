@@ -12,15 +12,17 @@ packages=(
   clang libclang-rt-14-dev
   help2man
 )
-# Only the tests use these: the checks Debian and the desktops apply to the package.
-test_packages=(lintian desktop-file-utils)
+# Only the tests use these: the checks Debian and the desktops apply to the package, its
+# AppStream metadata and its MIME types.
+test_packages=(lintian desktop-file-utils appstream libxml2-utils shared-mime-info)
 packages+=("${test_packages[@]}")
 # For the tests only: the handover document is printed by a real browser and the PDF read
 # back (CTest label browser). The tool itself never starts a browser.
 packages+=(chromium poppler-utils)
 if [ "${1:-}" = "--windows" ]; then
-  # locales: the zh_CN definition that the Chinese code page tests make a locale from.
-  packages+=(mingw-w64 wine wine64 fonts-wine googletest unzip locales)
+  # locales: the zh_CN definition that the Chinese code page tests make a locale from;
+  # nsis: makensis, which makes the installer.
+  packages+=(mingw-w64 wine wine64 fonts-wine googletest unzip locales nsis)
 fi
 
 missing=()

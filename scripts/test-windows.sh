@@ -3,7 +3,7 @@
 # build-win with MinGW-w64, runs the suites under Wine in a fresh prefix of their own on a
 # virtual display, then runs the Windows command line under Wine against the simulated
 # panel of the Linux build in build/ (only the simulated panel is built there if it is
-# missing) and checks the zip.
+# missing) and checks the zip and the installer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --windows
@@ -13,8 +13,9 @@ build=build-win
 started=$SECONDS
 cmake --preset windows >/dev/null
 cmake --build "$build" -j "$jobs"
-# The download package, which a test of the wine label unpacks and checks.
-cmake --build "$build" --target windows_zip >/dev/null
+# The download packages, the zip and the installer, which tests of the wine label unpack,
+# install and check.
+cmake --build "$build" --target windows_zip windows_installer >/dev/null
 built=$SECONDS
 
 # A throw-away prefix per run.

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/record_controls.h"
+#include "app/version.h"
 
 namespace app {
 
@@ -131,7 +132,7 @@ const DialogTemplate& MainWindowTemplate() {
     static const DialogTemplate t = [] {
         DialogTemplate d;
         d.id = MainWindow::kDialogId;
-        d.caption = "配置工具v300";
+        d.caption = std::string("配置工具 ") + kVersion;
         d.width = 587;
         d.height = kRowsY + 106;
         d.minimizeBox = true;

@@ -185,8 +185,8 @@ TEST_F(GuiWriteTest, TheBarFollowsAWriteAndStopEndsIt) {
 TEST_F(GuiWriteTest, TheTitleNamesTheSite) {
     MainWindow w;
     w.Create();
-    const QString expected =
-        QString::fromUtf8("配置工具v300 - ") + QString::fromStdString(dir.Path().filename().string());
+    const QString expected = QString::fromStdString(app::MainWindowTemplate().caption + " - " +
+                                                    dir.Path().filename().string());
     EXPECT_EQ(expected, backend_->ViewOf(w)->windowTitle());
     const fs::path other = dir.Path() / "东区";
     fs::create_directories(other);
@@ -194,7 +194,8 @@ TEST_F(GuiWriteTest, TheTitleNamesTheSite) {
         return folder ? other.string() : std::string();
     };
     Click(w, kOpenSiteButton);
-    EXPECT_EQ(QString::fromUtf8("配置工具v300 - 东区"), backend_->ViewOf(w)->windowTitle());
+    EXPECT_EQ(QString::fromStdString(app::MainWindowTemplate().caption + " - 东区"),
+              backend_->ViewOf(w)->windowTitle());
     EXPECT_TRUE(fs::exists(other / kImageFileName));
 }
 

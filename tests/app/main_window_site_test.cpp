@@ -147,7 +147,7 @@ TEST_F(SiteTest, StartUpOpensTheCurrentFolderWithAnImageElseTheLastSiteElseTheCu
         EXPECT_EQ(0, app.InitInstance());
         const std::string expected = Canonical(root.Path() / c.opened);
         EXPECT_EQ(expected, site);
-        EXPECT_EQ(std::string("配置工具v300 - ") + c.opened, caption);
+        EXPECT_EQ(app::MainWindowTemplate().caption + " - " + c.opened, caption);
         EXPECT_TRUE(fs::exists(testsupport::PathOfUtf8(expected) / kImageFileName));
         EXPECT_EQ(std::string(c.opened) == "home",
                   fs::exists(testsupport::PathOfUtf8(home) / kImageFileName))
@@ -165,7 +165,7 @@ TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
     fs::current_path(north);
     MainWindow w;
     Open(w);
-    EXPECT_EQ("配置工具v300 - north", w.Caption());
+    EXPECT_EQ(app::MainWindowTemplate().caption + " - north", w.Caption());
     const std::string fresh = Folder("新站点");
 
     backend.ExpectFolder(fresh);
@@ -179,7 +179,7 @@ TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
     EXPECT_EQ(fresh, CurrentSite());
     EXPECT_EQ(testsupport::FreshImageLength(),
               fs::file_size(testsupport::PathOfUtf8(fresh) / kImageFileName));
-    EXPECT_EQ("配置工具v300 - 新站点", w.Caption());
+    EXPECT_EQ(app::MainWindowTemplate().caption + " - 新站点", w.Caption());
     EXPECT_EQ((std::vector<std::string>{fresh, north}), RecentBox(w));
     EXPECT_EQ(0, w.GetCurSel(kRecentSitesBox));
     EXPECT_EQ('N', Mark(north)) << "the site left is untouched";
@@ -207,7 +207,7 @@ TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
         backend.Questions()[0]);
     EXPECT_EQ(north, CurrentSite());
     EXPECT_FALSE(fs::exists(testsupport::PathOfUtf8(docs) / kImageFileName));
-    EXPECT_EQ("配置工具v300 - north", w.Caption());
+    EXPECT_EQ(app::MainWindowTemplate().caption + " - north", w.Caption());
 
     backend.ExpectFolder(docs);
     backend.ExpectAnswer(true);
@@ -270,7 +270,7 @@ TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     for (size_t i = 0; i < std::size(kItemBoxes); ++i) {
         EXPECT_EQ(kUnwrittenMark, w.GetWindowText(kChangedMarkFirst + static_cast<int>(i)));
     }
-    EXPECT_EQ("配置工具v300 - north-copy", w.Caption());
+    EXPECT_EQ(app::MainWindowTemplate().caption + " - north-copy", w.Caption());
     EXPECT_EQ((std::vector<std::string>{Canonical(copy), north}), RecentBox(w));
 }
 
@@ -309,7 +309,7 @@ TEST_F(SiteTest, ARecentSiteOpensFromTheListAndAVanishedOneIsDropped) {
 
     ASSERT_TRUE(w.UserSelect(kRecentSitesBox, 2));
     EXPECT_EQ(east, CurrentSite());
-    EXPECT_EQ("配置工具v300 - east", w.Caption());
+    EXPECT_EQ(app::MainWindowTemplate().caption + " - east", w.Caption());
     EXPECT_EQ((std::vector<std::string>{east, north, south}), RecentBox(w));
 
     fs::remove_all(south);
@@ -521,7 +521,7 @@ TEST_F(SiteTest, SitesInChineseFoldersOpenSaveAsAndReopen) {
     ASSERT_TRUE(backend.Messages().empty()) << backend.Messages().front();
     EXPECT_EQ(first, CurrentSite());
     EXPECT_TRUE(fs::is_regular_file(testsupport::PathOfUtf8(first) / kImageFileName));
-    EXPECT_EQ("配置工具v300 - 三号楼", w.Caption());
+    EXPECT_EQ(app::MainWindowTemplate().caption + " - 三号楼", w.Caption());
 
     const std::string copy = testsupport::Utf8(root.Path()) + "/备份/三号楼 副本";
     backend.ExpectFolder(copy);
@@ -531,14 +531,14 @@ TEST_F(SiteTest, SitesInChineseFoldersOpenSaveAsAndReopen) {
     EXPECT_EQ(
         testsupport::ReadBytes(testsupport::Utf8(testsupport::PathOfUtf8(first) / kImageFileName)),
         testsupport::ReadBytes(testsupport::Utf8(testsupport::PathOfUtf8(copy) / kImageFileName)));
-    EXPECT_EQ("配置工具v300 - 三号楼 副本", w.Caption());
+    EXPECT_EQ(app::MainWindowTemplate().caption + " - 三号楼 副本", w.Caption());
 
     const std::vector<std::string> recent = RecentBox(w);
     const auto at = std::find(recent.begin(), recent.end(), first);
     ASSERT_NE(at, recent.end()) << "三号楼 is not among the recent sites";
     ASSERT_TRUE(w.UserSelect(kRecentSitesBox, static_cast<int>(at - recent.begin())));
     EXPECT_EQ(first, CurrentSite());
-    EXPECT_EQ("配置工具v300 - 三号楼", w.Caption());
+    EXPECT_EQ(app::MainWindowTemplate().caption + " - 三号楼", w.Caption());
 }
 
 // Start-up with remembered settings fills the fields of a site never written with the last

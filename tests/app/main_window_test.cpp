@@ -15,6 +15,7 @@
 #include "app/defaults_question.h"
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
+#include "app/version.h"
 #include "download/download_run.h"
 #include "editors/device_zone_editor.h"
 #include "editors/keypad_editor.h"
@@ -126,7 +127,8 @@ TEST_F(MainWindowTest, FirstStartCreatesTheImageAndShowsSerialSendingOnCom1) {
     EXPECT_EQ(kAboutMenuCommand, w.SystemMenu()[1].command);
     EXPECT_EQ("关于配置工具(&A)...", w.SystemMenu()[1].text);
     EXPECT_EQ(kIconId, w.Icon());
-    EXPECT_EQ("配置工具v300", w.Template().caption);
+    // The title gives the one version the About box and --version give.
+    EXPECT_EQ(std::string("配置工具 ") + app::kVersion, w.Template().caption);
 }
 
 TEST_F(MainWindowTest, SecondStartLeavesTheImageByteForByteUnchanged) {

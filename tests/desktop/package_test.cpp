@@ -4,10 +4,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fnmatch.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +20,8 @@
 
 #include <sys/stat.h>
 
+#include "download/panel_record.h"
+#include "model/config_image.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -60,6 +66,28 @@ std::map<std::string, std::string> DesktopEntry(const fs::path& path) {
     return keys;
 }
 
+// The ';'-separated list of a desktop entry's key.
+std::set<std::string> DesktopList(const std::string& value) {
+    std::set<std::string> items;
+    std::istringstream in(value);
+    std::string item;
+    while (std::getline(in, item, ';')) {
+        if (!item.empty()) items.insert(item);
+    }
+    return items;
+}
+
+// The first group of every match of pattern in text.
+std::vector<std::string> Captures(const std::string& text, const std::string& pattern) {
+    std::vector<std::string> found;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it) {
+        found.push_back((*it)[1].str());
+    }
+    return found;
+}
+
 bool Executable(const fs::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXOTH);
@@ -98,6 +126,14 @@ class DebianPackageTest : public ::testing::Test {
         }
         EXPECT_EQ(debs.size(), 1u) << "cpack made no single .deb:\n" << made.out;
         return debs.empty() ? fs::path() : debs.front();
+    }
+
+    // Unpacks the package into root/ and returns root/usr.
+    fs::path Unpack(const fs::path& deb) {
+        const fs::path root = tmp.Path() / "root";
+        const Finished unpacked = Run({"dpkg-deb", "-x", deb.string(), root.string()});
+        EXPECT_EQ(unpacked.exitCode, 0) << unpacked.err;
+        return root / "usr";
     }
 
     std::string Field(const fs::path& deb, const std::string& name) {
@@ -155,7 +191,7 @@ TEST_F(DebianPackageTest, InstallsAWorkingToolWhereTheDesktopLooks) {
     auto entry = DesktopEntry(usr / "share/applications/panelcfg.desktop");
     const std::pair<const char*, const char*> exact[] = {
         {"Type", "Application"},        {"Name[zh_CN]", "配置工具"},
-        {"Icon", "panelcfg"},           {"Exec", "panelcfg"},
+        {"Icon", "panelcfg"},           {"Exec", "panelcfg %f"},
         {"StartupWMClass", "panelcfg"}, {"X-AppVersion", PANELCFG_PROJECT_VERSION},
         {"Terminal", "false"},
     };
@@ -226,8 +262,8 @@ TEST_F(DebianPackageTest, DebianCheckersAcceptThePackageAndItsDesktopEntry) {
     // pedantic findings are not shown without asking.
     ProgramOptions o;
     o.outputs = tmp.Path() / "log";
-    const Finished lint = RunToEnd({"lintian", "--no-tag-display-limit", deb.string()}, o,
-                                   std::chrono::minutes(5));
+    const Finished lint =
+        RunToEnd({"lintian", "--no-tag-display-limit", deb.string()}, o, std::chrono::minutes(5));
     std::istringstream findings(lint.out);
     std::string line;
     std::vector<std::string> refused;
@@ -255,4 +291,132 @@ TEST_F(DebianPackageTest, DebianCheckersAcceptThePackageAndItsDesktopEntry) {
     const Finished validated = Run({"desktop-file-validate", entry.string()});
     EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
     EXPECT_EQ(validated.out + validated.err, "") << "desktop-file-validate has remarks";
+}
+
+// A site's image and its panel record are types of their own that the desktop opens with
+// the tool: the MIME database the desktop builds from the package's types names them for
+// their file names, the desktop entry takes exactly those types and hands the file over,
+// and the software centre's metainfo, valid to AppStream's validator, offers the same types,
+// the pictures of docs/, the changelog's releases and the tool's Chinese name.
+TEST_F(DebianPackageTest, TheDesktopOpensASitesFilesWithTheTool) {
+    const fs::path deb = MakePackage();
+    ASSERT_FALSE(deb.empty());
+    const fs::path usr = Unpack(deb);
+    const fs::path mimeXml = usr / "share/mime/packages/panelcfg.xml";
+    ASSERT_TRUE(fs::is_regular_file(mimeXml));
+
+    if (testsupport::FindProgram("xmllint").empty()) {
+        std::cout << "xmllint is missing (Debian: libxml2-utils): the MIME types' XML is "
+                  << "checked by update-mime-database only\n";
+    } else {
+        const Finished lint = Run({"xmllint", "--noout", mimeXml.string()});
+        EXPECT_EQ(lint.exitCode, 0) << lint.out << lint.err;
+    }
+
+    // The types as the desktop's database holds them: type and glob per line of globs2.
+    std::map<std::string, std::vector<std::string>> globs;
+    if (testsupport::FindProgram("update-mime-database").empty()) {
+        std::cout << "update-mime-database is missing (Debian: shared-mime-info): the types "
+                  << "are read from the XML as it stands\n";
+        const std::string xml = ReadFile(mimeXml);
+        const std::regex typeRe("<mime-type type=\"([^\"]+)\">([\\s\\S]*?)</mime-type>");
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), typeRe);
+             it != std::sregex_iterator(); ++it) {
+            globs[(*it)[1].str()] = Captures((*it)[2].str(), "<glob pattern=\"([^\"]+)\"");
+        }
+    } else {
+        const fs::path database = tmp.Path() / "mime";
+        fs::create_directories(database / "packages");
+        fs::copy_file(mimeXml, database / "packages/panelcfg.xml");
+        // In the search path the desktop reads, or the tool says it is not.
+        const Finished built = Run({"update-mime-database", database.string()},
+                                   {"XDG_DATA_DIRS=" + tmp.Path().string()});
+        EXPECT_EQ(built.exitCode, 0) << built.err;
+        EXPECT_EQ(built.err, "") << "update-mime-database has remarks on the types";
+        std::istringstream lines(ReadFile(database / "globs2"));
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::regex globRe("^[0-9]+:([^:]+):([^:]+)");
+            std::smatch m;
+            if (std::regex_search(line, m, globRe)) globs[m[1].str()].push_back(m[2].str());
+        }
+    }
+    auto typeOf = [&](const std::string& fileName) {
+        std::set<std::string> types;
+        for (const auto& [type, patterns] : globs) {
+            for (const auto& pattern : patterns) {
+                if (::fnmatch(pattern.c_str(), fileName.c_str(), 0) == 0) types.insert(type);
+            }
+        }
+        return types;
+    };
+    const std::string image = model::kImageFileName;
+    const std::string record =
+        fs::path(image).replace_extension(download::kRecordExtension).string();
+    const std::set<std::string> imageType = typeOf(image);
+    const std::set<std::string> recordType = typeOf(record);
+    ASSERT_EQ(imageType.size(), 1u)
+        << image << " is of no type (or of several) the package declares";
+    ASSERT_EQ(recordType.size(), 1u) << record << " is of no type (or of several)";
+    EXPECT_NE(*imageType.begin(), *recordType.begin());
+    std::set<std::string> declared;
+    for (const auto& entry : globs) declared.insert(entry.first);
+    EXPECT_TRUE(typeOf("site.txt").empty());
+
+    // The desktop entry opens exactly those types, with the file's path (%f) on the command.
+    auto entry = DesktopEntry(usr / "share/applications/panelcfg.desktop");
+    EXPECT_EQ(DesktopList(entry["MimeType"]), declared) << entry["MimeType"];
+    EXPECT_NE(entry["Exec"].find(" %f"), std::string::npos) << entry["Exec"];
+
+    // The metainfo.
+    std::vector<fs::path> metainfos;
+    for (const auto& e : fs::directory_iterator(usr / "share/metainfo"))
+        metainfos.push_back(e.path());
+    ASSERT_EQ(metainfos.size(), 1u);
+    const fs::path metainfo = metainfos.front();
+    const std::string xml = ReadFile(metainfo);
+    const std::vector<std::string> ids = Captures(xml, "<id>([^<]+)</id>");
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(metainfo.filename().string(), ids.front() + ".metainfo.xml");
+    for (const auto& desktopId : Captures(xml, "<launchable type=\"desktop-id\">([^<]+)<")) {
+        EXPECT_TRUE(fs::exists(usr / "share/applications" / desktopId)) << desktopId;
+    }
+    const std::vector<std::string> offered = Captures(xml, "<mediatype>([^<]+)</mediatype>");
+    EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), declared);
+    EXPECT_EQ(Captures(xml, "<name xml:lang=\"zh-CN\">([^<]+)</name>"),
+              std::vector<std::string>{entry["Name[zh_CN]"]});
+    for (const char* element : {"name", "summary"}) {
+        const std::string open = std::string("<") + element;
+        EXPECT_EQ(Captures(xml, open + ">([^<]+)<").size(), 1u) << element << " in English";
+        EXPECT_EQ(Captures(xml, open + " xml:lang=\"zh-CN\">([^<]+)<").size(), 1u)
+            << element << " in Chinese";
+    }
+    EXPECT_FALSE(Captures(xml, "<p xml:lang=\"zh-CN\">([^<]+)</p>").empty());
+    EXPECT_EQ(Captures(xml, "<project_license>([^<]+)<"), std::vector<std::string>{"MIT"});
+    EXPECT_EQ(ReadFile(fs::path(PANELCFG_SOURCE_DIR) / "LICENSE").rfind("MIT License\n", 0), 0u)
+        << "LICENSE is no longer the MIT licence the metainfo names";
+    const std::vector<std::string> pictures = Captures(xml, "<image>[^<]*/(docs/[^</]+)</image>");
+    EXPECT_FALSE(pictures.empty());
+    for (const auto& picture : pictures) {
+        EXPECT_TRUE(fs::is_regular_file(fs::path(PANELCFG_SOURCE_DIR) / picture)) << picture;
+    }
+    // The releases are the changelog's entries, newest (this version) first.
+    const std::vector<std::string> entries =
+        Captures(ReadFile(fs::path(PANELCFG_SOURCE_DIR) / "packaging/changelog"),
+                 "(?:^|\n)panelcfg \\(([^)]+)\\)");
+    EXPECT_EQ(Captures(xml, "<release version=\"([^\"]+)\""), entries);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), PANELCFG_PROJECT_VERSION);
+
+    if (testsupport::FindProgram("appstreamcli").empty()) {
+        GTEST_SKIP() << "appstreamcli is missing: the metainfo cannot be validated here "
+                     << "(Debian: appstream; scripts/setup.sh)";
+    }
+    const Finished validated = Run({"appstreamcli", "validate", "--no-net", metainfo.string()});
+    EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+    std::istringstream findings(validated.out);
+    std::string line;
+    while (std::getline(findings, line)) {
+        EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+    }
 }
