@@ -218,7 +218,7 @@ ImageStatus WriteFactoryDefaults(const std::string& path) {
     // Where the system lets a held file be replaced, the old image is replaced while held,
     // so that no other program writes into it in between and loses its writes to the
     // rename; where it does not (a file held on Windows), it is replaced right after.
-    bool replaced = platform::RenameFile(temporary, path);
+    bool replaced = platform::RenameFile(temporary, path, platform::RenameFailure::KeepTemporary);
     old.Close();
     if (!replaced) replaced = platform::RenameFile(temporary, path);
     if (!replaced) {

@@ -70,8 +70,12 @@ class DirectFile {
 // at to are refused (LastFileProblem says which), and so is a link at from that the tool
 // would not follow. The new file takes the old one's mode
 // when that is no wider than kOwnerOnlyFileMode. A temporary file of this object's
-// making (TemporaryNameBeside) that cannot take the name is removed.
-bool RenameFile(const std::string& from, const std::string& to);
+// making (TemporaryNameBeside) that cannot take the name is removed, unless the caller
+// keeps it to try again (a file another program holds on Windows cannot be replaced
+// until it lets go: the factory reset renames once more right after closing its own).
+enum class RenameFailure { RemoveTemporary, KeepTemporary };
+bool RenameFile(const std::string& from, const std::string& to,
+                RenameFailure onFailure = RenameFailure::RemoveTemporary);
 // Gives the file at from the name to only when nothing has that name: false, and nothing
 // moved, when something has (or the move fails). Never replaces a file, even one that
 // another program makes at that name meanwhile.

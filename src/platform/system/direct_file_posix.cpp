@@ -155,7 +155,7 @@ bool DirectFile::Close() {
     return closed;
 }
 
-bool RenameFile(const std::string& from, const std::string& to) {
+bool RenameFile(const std::string& from, const std::string& to, RenameFailure onFailure) {
     const std::filesystem::path source = SystemPath(from).Native();
     const std::filesystem::path target = SystemPath(to).Native();
     mode_t mode = kOwnerOnlyFileMode;
@@ -175,7 +175,7 @@ bool RenameFile(const std::string& from, const std::string& to) {
         problem = posix::ProblemOf(errno);
     }
     SetLastFileProblem(problem);
-    if (IsTemporaryName(from)) RemoveFile(from);
+    if (onFailure == RenameFailure::RemoveTemporary && IsTemporaryName(from)) RemoveFile(from);
     return false;
 }
 

@@ -178,7 +178,7 @@ bool DirectFile::Close() {
 // Windows gives the new file the folder's permissions; what it refuses at the name is a
 // reparse point (MoveFileExW would replace the link, but a link there is no file of the
 // tool's) and a folder.
-bool RenameFile(const std::string& from, const std::string& to) {
+bool RenameFile(const std::string& from, const std::string& to, RenameFailure onFailure) {
     FileProblem problem = win32::CheckReplaceable(Wide(to));
     if (problem == FileProblem::None) {
         if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
@@ -189,7 +189,9 @@ bool RenameFile(const std::string& from, const std::string& to) {
         problem = win32::ProblemOf(::GetLastError(), Wide(to));
     }
     SetLastFileProblem(problem);
-    if (IsTemporaryName(from)) ::DeleteFileW(Wide(from).c_str());
+    if (onFailure == RenameFailure::RemoveTemporary && IsTemporaryName(from)) {
+        ::DeleteFileW(Wide(from).c_str());
+    }
     return false;
 }
 
