@@ -57,7 +57,7 @@ class StopTest : public e2e::MainWindowE2e {
     // the panel has seen no more than that.
     void ExpectNothingMoreSent(uint64_t sendsBefore, uint64_t sendsAtStop) {
         backend->Headless().Advance(5000);
-        backend->Headless().PollSockets(100);
+        TakeArrived(100);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const panelsim::Counters c = sim->GetCounters();
         EXPECT_EQ(sendsAtStop, dlg->Run().Exchange().Sends()) << "the stopped run sent nothing more";

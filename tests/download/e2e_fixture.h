@@ -241,6 +241,10 @@ class MainWindowE2e : public ::testing::Test {
         dlg = std::make_unique<app::MainWindow>();
         dlg->AttachView(&statusLog_);
         dlg->Create();
+        // A window of its own has a socket of its own: what the panel sent an earlier
+        // window's socket never reaches this one.
+        answersTaken_ = DatagramsSent();
+        decidedBase_ = Decided();
     }
 
     // "IP发送", the three edits and "启动IP", as the installer does them.
@@ -327,6 +331,11 @@ class MainWindowE2e : public ::testing::Test {
     std::unique_ptr<platform::HeadlessBackend> backend;
     std::unique_ptr<app::MainWindow> dlg;
 
+    // Hands the window what has arrived, waiting up to waitMs, and counts it as Drive
+    // does: a datagram taken behind Drive's back would leave it waiting for an answer it
+    // has already had.
+    bool TakeArrived(int waitMs) { return Step(waitMs); }
+
   private:
     class StatusRecorder : public platform::DialogView {
       public:
@@ -369,6 +378,7 @@ class MainWindowE2e : public ::testing::Test {
     // every send and every answer it gave has been taken, so that jumping the injected
     // clock to the end of the hold never outruns an answer that is really coming.
     bool WaitForOwedAnswers() {
+        const uint64_t sent = DatagramsSent();
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < giveUp) {
             if (Step(5)) return true;
@@ -377,8 +387,13 @@ class MainWindowE2e : public ::testing::Test {
                 answersTaken_ >= c.answers + c.answersDuplicated)
                 return false;
         }
+        GaveUpOn(sent);
         return false;
     }
+    // What did not arrive within a wait went where this window does not listen (a socket
+    // closed by a stop or an earlier window): counting it as handled keeps every later
+    // step from waiting for it again.
+    void GaveUpOn(uint64_t sent) { answersTaken_ = std::max(answersTaken_, sent); }
     // Datagrams the simulated panel has sent: answers, their copies and a stranger's.
     uint64_t DatagramsSent() const {
         if (!sim) return 0;
@@ -391,10 +406,12 @@ class MainWindowE2e : public ::testing::Test {
     bool TakeEverythingSent() {
         bool took = false;
         if (!dlg->Run().Running()) return false;
+        const uint64_t sent = DatagramsSent();
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         while (answersTaken_ < DatagramsSent() && std::chrono::steady_clock::now() < giveUp) {
             took = Step(5) || took;
         }
+        if (answersTaken_ < sent) GaveUpOn(sent);
         return took;
     }
     // Waits (real time) for the panel's answer to the outstanding frame to arrive and be
