@@ -52,4 +52,13 @@ bool CopyFileAtomically(const std::string& from, const std::string& to);
 // ~/.config (%APPDATA% on Windows). Empty when the environment names none.
 std::string UserConfigDir();
 
+// The user's documents folder: the XDG documents directory (the variable, else
+// user-dirs.dirs in the configuration folder, else ~/Documents); FOLDERID_Documents on
+// Windows. Empty when the system names none.
+std::string UserDocumentsDir();
+
+// A file can be made in dir now (tried, not guessed from modes: an ACL, a read-only
+// medium or a system folder says no however the bits read).
+bool IsWritableFolder(const std::string& dir);
+
 }  // namespace platform::folders
