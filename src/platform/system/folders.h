@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::folders {
@@ -47,6 +48,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 // source is opened as the tool opens its files, so one that another program holds is
 // not copied half-written.
 bool CopyFileAtomically(const std::string& from, const std::string& to);
+
+// How the system's text files end their lines: "\r\n" on Windows, "\n" elsewhere.
+std::string_view TextLineEnd();
 
 // The folder where the user's programs keep their settings: $XDG_CONFIG_HOME, else
 // ~/.config (%APPDATA% on Windows). Empty when the environment names none.
