@@ -236,8 +236,8 @@ int RunSites(const std::string& root, Format format) {
     }
     console::Write(console::Stream::Out, SitesTable(sites, root, format));
     if (format == Format::Text) {
-        console::Print(console::Stream::Out, "%zu sites below %s\n", sites.size(),
-                       folders::Normalized(root).c_str());
+        console::Write(console::Stream::Out, std::to_string(sites.size()) + " sites below " +
+                                                 folders::Normalized(root) + "\n");
     }
     return std::any_of(sites.begin(), sites.end(), NeedsAttention) ? kExitFailed : kExitOk;
 }
@@ -276,9 +276,9 @@ int RunBatchWrite(const std::vector<std::string>& given, size_t parallel) {
     // Each site is written by this program run in the site's folder, as a process of its own.
     const std::string program = process::OwnProgramPath();
     if (program.empty()) return Fail("write --sites: cannot tell where this program lies");
-    console::Print(console::Stream::Out,
-                   "Writing %zu sites, only what each panel lacks, at most %zu at once\n",
-                   plan.runs.size(), parallel);
+    console::Write(console::Stream::Out, "Writing " + std::to_string(plan.runs.size()) +
+                                             " sites, only what each panel lacks, at most " +
+                                             std::to_string(parallel) + " at once\n");
     BatchWrite batch(program, std::move(plan.runs), parallel, app::kTraceFileName);
     batch.onEnded = [&batch](size_t i) { PrintEnded(batch.Runs()[i]); };
     bool interrupted = false;
