@@ -1,5 +1,7 @@
-// The user's folders on POSIX: where the documents folder is, and which folders take a
-// file.
+// The user's folders: where the documents folder is (the XDG rules on POSIX, the known
+// folder on Windows), and which folders take a file.
+
+#include "platform/system/folders.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +10,7 @@
 #include <string>
 
 #include "link/scoped_env.h"
-#include "platform/system/folders.h"
+#include "platform/system/console.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +20,9 @@ using platform::folders::UserDocumentsDir;
 namespace {
 
 TEST(UserDocumentsDirTest, TheVariableElseUserDirsElseHomeDocuments) {
+    if (platform::console::ThisSystem() == platform::console::System::Windows) {
+        GTEST_SKIP() << "Windows names the folder itself (FOLDERID_Documents), not the environment";
+    }
     testsupport::TempDir root{"documents"};
     const std::string home = (root.Path() / "home").string();
     const std::string config = (root.Path() / "config").string();
@@ -58,6 +63,16 @@ TEST(UserDocumentsDirTest, TheVariableElseUserDirsElseHomeDocuments) {
     ScopedEnv noConfig("XDG_CONFIG_HOME", std::nullopt);
     ScopedEnv noDocuments("XDG_DOCUMENTS_DIR", std::nullopt);
     EXPECT_EQ("", UserDocumentsDir()) << "no home, no documents folder";
+}
+
+TEST(UserDocumentsDirTest, OnWindowsTheKnownFolderIsThere) {
+    if (platform::console::ThisSystem() != platform::console::System::Windows) {
+        GTEST_SKIP() << "the known folders are Windows'";
+    }
+    const std::string documents = UserDocumentsDir();
+    ASSERT_FALSE(documents.empty());
+    EXPECT_TRUE(platform::folders::IsDirectory(documents)) << documents;
+    EXPECT_TRUE(IsWritableFolder(documents)) << documents;
 }
 
 TEST(IsWritableFolderTest, TriesAFileAndLeavesNothing) {
