@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <utility>
+
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/site.h"
@@ -15,12 +17,12 @@ namespace folders = platform::folders;
 
 bool StartSocketLayer() { return platform::process::IgnoreBrokenPipe(); }
 
-std::string Application::SiteGiven() const {
+std::string Application::SiteGiven() {
     if (pathGiven_.empty()) return {};
     platform::Backend& backend = platform::CurrentBackend();
     const std::string site = SiteOfPath(pathGiven_);
     if (site.empty()) {
-        backend.MessageBox(nullptr, NotASiteMessage(pathGiven_));
+        messages_.push_back(NotASiteMessage(pathGiven_));
         return {};
     }
     // As 打开站点: an empty folder becomes a site at once, one with other files after a
@@ -32,7 +34,7 @@ std::string Application::SiteGiven() const {
     return site;
 }
 
-std::string Application::SiteChosen(const std::vector<std::string>& recent) const {
+std::string Application::SiteChosen(const std::vector<std::string>& recent) {
     StartPlaces places;
     places.cwd = CurrentSite();
     places.recent = recent;
@@ -42,12 +44,11 @@ std::string Application::SiteChosen(const std::vector<std::string>& recent) cons
     places.firstSite = !firstSite_.empty() ? firstSite_ : FirstSiteFolder();
     const std::string site = ChooseStartSite(places);
     if (site != places.firstSite || HoldsImage(site)) return site;
-    platform::Backend& backend = platform::CurrentBackend();
     if (site.empty() || !folders::CreateDirectories(site)) {
-        backend.MessageBox(nullptr, FirstSiteFailedMessage(site));
+        messages_.push_back(FirstSiteFailedMessage(site));
         return places.cwd;
     }
-    backend.MessageBox(nullptr, FirstSiteMessage(site));
+    messages_.push_back(FirstSiteMessage(site));
     return site;
 }
 
@@ -61,7 +62,7 @@ int Application::InitInstance() {
     const WindowSettings settings = LoadSettings(settingsPath);
     std::string site = SiteGiven();
     if (!site.empty() && site != CurrentSite() && !EnterSite(site)) {
-        platform::CurrentBackend().MessageBox(nullptr, NotASiteMessage(pathGiven_));
+        messages_.push_back(NotASiteMessage(pathGiven_));
         site.clear();
     }
     if (site.empty()) {
@@ -71,6 +72,7 @@ int Application::InitInstance() {
     MainWindow window;
     window.UseSettingsFile(settingsPath);
     window.UseSiteLease(SystemLeaseSystem());
+    window.SayAtStart(std::move(messages_));
     window.DoModal();
     return 0;
 }

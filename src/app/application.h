@@ -26,13 +26,15 @@ class Application {
 
   private:
     // The site the argument names and the installer agreed to; empty for none.
-    std::string SiteGiven() const;
+    std::string SiteGiven();
     // The site start-up opens without an argument; made when it is the first.
-    std::string SiteChosen(const std::vector<std::string>& recent) const;
+    std::string SiteChosen(const std::vector<std::string>& recent);
 
     std::string pathGiven_;
     std::string firstSite_;
     std::string programFolder_;
+    // Said over the window once it is up: a box before it would keep it from appearing.
+    std::vector<std::string> messages_;
 };
 
 // Nothing needs initialising for sockets on POSIX beyond keeping a peer that goes away
