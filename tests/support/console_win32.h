@@ -24,6 +24,9 @@ class Redirected {
         std::fflush(stream == Stream::Out ? stdout : stderr);
         saved_ = ::_dup(target_);
         ::_dup2(fd, target_);
+        // A console an earlier test made and freed leaves the stream's error mark from the
+        // writes that went nowhere; this test's writes are judged on their own.
+        std::clearerr(stream == Stream::Out ? stdout : stderr);
     }
     ~Redirected() {
         std::fflush(target_ == 1 ? stdout : stderr);
@@ -95,6 +98,7 @@ class ConsoleTest : public ::testing::Test {
     }
 
     HANDLE screen_ = INVALID_HANDLE_VALUE;
+
 };
 
 }  // namespace testsupport
