@@ -2,7 +2,6 @@
 // to open, as the file manager gives it; --version and --help print without opening a
 // window (the manual page is made from them).
 
-#include <cstdio>
 #include <cstring>
 
 #include <QApplication>
@@ -10,6 +9,7 @@
 #include "app/application.h"
 #include "app/version.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/system/console.h"
 #include "platform/system/process.h"
 
 namespace {
@@ -38,11 +38,11 @@ const char kHelp[] =
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("panelcfg %s\n", app::kVersion);
+        platform::console::Print(platform::console::Stream::Out, "panelcfg %s\n", app::kVersion);
         return 0;
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kHelp, stdout);
+        platform::console::Write(platform::console::Stream::Out, kHelp);
         return 0;
     }
     QApplication qt(argc, argv);
