@@ -17,7 +17,8 @@ mkdir -p "$workdir"
 cd "$workdir"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${QT_QPA_PLATFORM:-}" = offscreen ]; then
-  exec "$root/build/src/app/panelcfg"
+  # Given as its site: the window would otherwise open the last site used.
+  exec "$root/build/src/app/panelcfg" "$workdir"
 fi
 
 echo "No display found: running the headless demo (set DISPLAY, or run under xvfb-run, for the window)."

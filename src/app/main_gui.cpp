@@ -1,7 +1,7 @@
-// panelcfg: the configuration tool's window. Keeps its files in the current directory;
-// --version and --help print without opening a window (the manual page is made from them).
+// panelcfg: the configuration tool's window. Takes a site (its folder, image or record)
+// to open, as the file manager gives it; --version and --help print without opening a
+// window (the manual page is made from them).
 
-#include <cstdio>
 #include <cstring>
 
 #include <QApplication>
@@ -9,20 +9,24 @@
 #include "app/application.h"
 #include "app/version.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/system/console.h"
+#include "platform/system/process.h"
 
 namespace {
 
 const char kHelp[] =
-    "Usage: panelcfg [--help | --version]\n"
+    "Usage: panelcfg [SITE | --help | --version]\n"
     "\n"
     "Opens the configuration tool's window (in Chinese) for the 1024-zone alarm control\n"
     "panel: five editors for every panel parameter, and the jobs that write them into\n"
     "the panel over a serial port or UDP.\n"
     "\n"
     "The parameters are kept in the configuration image PanelCfgV20.pel of the site\n"
-    "folder: the current folder when it holds an image, otherwise the last site used,\n"
-    "otherwise the current folder with a new image of factory values. Each panel has\n"
-    "a folder of its own; the window opens, copies and switches sites.\n"
+    "folder: SITE when given (a site folder, its PanelCfgV20.pel or its panel record;\n"
+    "an empty folder becomes a new site), otherwise the current folder when it holds\n"
+    "an image, otherwise the last site used, otherwise the folder panelcfg in the\n"
+    "user's documents folder with a new image of factory values. Each panel has a\n"
+    "folder of its own; the window opens, copies and switches sites.\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this text\n"
@@ -34,11 +38,11 @@ const char kHelp[] =
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("panelcfg %s\n", app::kVersion);
+        platform::console::Print(platform::console::Stream::Out, "panelcfg %s\n", app::kVersion);
         return 0;
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kHelp, stdout);
+        platform::console::Write(platform::console::Stream::Out, kHelp);
         return 0;
     }
     QApplication qt(argc, argv);
@@ -50,6 +54,10 @@ int main(int argc, char** argv) {
     platform::QtBackend backend;
     platform::InstallBackend(&backend);
     app::Application app;
+    // Qt has taken its own options (-platform, -style) out of argv by now.
+    if (const auto args = platform::process::Arguments(argc, argv); !args.empty()) {
+        app.OpenAtStart(args.front());
+    }
     int code = app.InitInstance();
     platform::InstallBackend(nullptr);
     return code;

@@ -1,5 +1,5 @@
-// panelcfg.exe: the configuration tool's window on Windows. Takes no arguments and keeps
-// its files in the current directory.
+// panelcfg.exe: the configuration tool's window on Windows. Takes a site (its folder,
+// image or record) to open, as the Explorer gives it when a PanelCfgV20.pel is opened.
 //
 // For whoever works on the windows: `panelcfg.exe --screenshots DIR` opens each window of
 // the tool in turn, writes its picture into DIR as a PNG file, lists every layout fault
@@ -26,8 +26,8 @@
 #include "model/config_image.h"
 #include "office/batch_write.h"
 #include "platform/system/file.h"
+#include "platform/system/process.h"
 #include "platform/win32/win32_backend.h"
-#include "platform/win32/win32_text.h"
 
 namespace {
 
@@ -98,8 +98,8 @@ int TakeScreenshots(platform::Win32Backend& backend, const std::string& dir) {
 
 }  // namespace
 
-int main() {
-    const std::vector<std::string> args = platform::win32::Arguments();
+int main(int argc, char** argv) {
+    const std::vector<std::string> args = platform::process::Arguments(argc, argv);
     platform::Win32Backend backend;
     platform::InstallBackend(&backend);
     int code = 0;
@@ -107,6 +107,7 @@ int main() {
         code = TakeScreenshots(backend, args[1]);
     } else {
         app::Application app;
+        if (!args.empty()) app.OpenAtStart(args.front());
         code = app.InitInstance();
     }
     platform::InstallBackend(nullptr);

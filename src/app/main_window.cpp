@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <utility>
+
 #include "app/about_box.h"
 #include "app/defaults_question.h"
 #include "app/item_boxes.h"
@@ -164,6 +166,7 @@ bool MainWindow::OnInitDialog() {
         return true;
     }
     SetUpSite();
+    for (const std::string& message : std::exchange(startMessages_, {})) MessageBox(message);
     return true;
 }
 

@@ -83,6 +83,9 @@ class MainWindow : public platform::Dialog {
     // window); without asking (the command line, whose line is given explicitly) the
     // window says which panels they are and writes.
     void AskBeforeAnotherPanel(bool ask) { askAnotherPanel_ = ask; }
+    // What start-up has to tell (where the first site was made, a path that named no
+    // site), shown over the window once it shows its site. Set before Create().
+    void SayAtStart(std::vector<std::string> messages) { startMessages_ = std::move(messages); }
 
     // --- two windows, one site (main_window_lease.cpp) -------------------------------
     // The window takes a lease of each site it shows, through system (the real one, or a
@@ -171,6 +174,7 @@ class MainWindow : public platform::Dialog {
     std::string panelOfRun_;
     WindowSettings settings_;
     std::string cliProgram_;
+    std::vector<std::string> startMessages_;
     bool askAnotherPanel_ = true;
 
     // The panel record's controls (main_window_record.cpp).

@@ -34,9 +34,6 @@ constexpr const char* kSaveSiteAsTitle = "另存站点为";
 constexpr const char* kChooseVoiceTitle = "选择语音文件";
 constexpr const char* kVoicePattern = "语音文件 (*.wav);;所有文件 (*)";
 
-std::string NewSiteQuestion(const std::string& folder) {
-    return "文件夹中没有配置文件PanelCfgV20.pel：\n" + folder + "\n要在其中新建站点（出厂设置）吗？";
-}
 std::string SiteMissingMessage(const std::string& folder) {
     return "站点文件夹不存在：\n" + folder;
 }

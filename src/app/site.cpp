@@ -25,12 +25,59 @@ bool HoldsImage(const std::string& folder) {
     return folders::FileSize(folders::Join(folder, kImageFileName)).has_value();
 }
 
-std::string ChooseStartSite(const std::string& cwd, const std::vector<std::string>& recent) {
-    if (HoldsImage(cwd)) return cwd;
-    for (const std::string& site : recent) {
-        if (folders::IsDirectory(site)) return site;
+bool MayBecomeSite(const std::string& folder, const std::string& programFolder) {
+    if (!programFolder.empty() &&
+        folders::Normalized(folder) == folders::Normalized(programFolder)) {
+        return false;
     }
-    return cwd;
+    return folders::IsWritableFolder(folder);
+}
+
+// An image already in the program's folder (an earlier version made it there) is still
+// the installer's work and opens; only a new one is never made there.
+std::string ChooseStartSite(const StartPlaces& places) {
+    if (HoldsImage(places.cwd)) return places.cwd;
+    for (const std::string& site : places.recent) {
+        if (!folders::IsDirectory(site)) continue;
+        if (HoldsImage(site) || MayBecomeSite(site, places.programFolder)) return site;
+    }
+    return places.firstSite;
+}
+
+std::string FirstSiteFolder() {
+    const std::string documents = folders::UserDocumentsDir();
+    return documents.empty() ? std::string() : folders::Join(documents, "panelcfg");
+}
+
+std::string FirstSiteMessage(const std::string& folder) {
+    return "没有可打开的站点，已在文档文件夹中建立新站点（出厂设置）：\n" + folder +
+           "\n可用“打开站点”或“另存站点为”换到其他文件夹。";
+}
+
+std::string FirstSiteFailedMessage(const std::string& folder) {
+    return "无法建立站点文件夹：\n" + folder + "\n请用“打开站点”选择一个可写的文件夹。";
+}
+
+std::string SiteOfPath(const std::string& path) {
+    const std::string normal = folders::Normalized(path);
+    if (normal.empty()) return {};
+    if (folders::IsDirectory(normal)) return normal;
+    if (!folders::FileSize(normal)) return {};
+    const std::string name = folders::BaseName(normal);
+    const bool image = name == kImageFileName;
+    const bool record = name.compare(0, kSiteFileStem.size(), kSiteFileStem) == 0 &&
+                        name.ends_with(kRecordExtension);
+    return image || record ? folders::ParentFolder(normal) : std::string();
+}
+
+std::string NotASiteMessage(const std::string& path) {
+    return std::string("无法作为站点打开：\n") + path + "\n请给出站点文件夹或其中的配置文件" +
+           kImageFileName + "。";
+}
+
+std::string NewSiteQuestion(const std::string& folder) {
+    return std::string("文件夹中没有配置文件") + kImageFileName + "：\n" + folder +
+           "\n要在其中新建站点（出厂设置）吗？";
 }
 
 std::string SiteCaption(const std::string& caption, const std::string& folder) {

@@ -13,10 +13,45 @@ namespace app {
 std::string CurrentSite();
 bool HoldsImage(const std::string& folder);
 
+// Where start-up may look and what it must never make a site of.
+struct StartPlaces {
+    std::string cwd;
+    std::vector<std::string> recent;  // the most recent first
+    // The running program's folder: an installed one is the system's or read-only, and
+    // an unzipped one goes with the next version's folder.
+    std::string programFolder;
+    // The first site's folder, made when start-up finds no other: the documents
+    // folder's panelcfg (FirstSiteFolder()).
+    std::string firstSite;
+};
+
+// A site start-up may make its factory image in: a folder that can be written and is
+// not the program's own.
+bool MayBecomeSite(const std::string& folder, const std::string& programFolder);
+
 // Which folder start-up opens: cwd when it holds an image; otherwise the most recent
-// site that is still a folder (a launcher starts the program in the home folder, where
-// no image lives); otherwise cwd, where start-up creates the factory image.
-std::string ChooseStartSite(const std::string& cwd, const std::vector<std::string>& recent);
+// site that is still a folder holding an image or able to take one (a launcher starts
+// the program in the home folder or its own, where no image lives); otherwise
+// firstSite. Start-up never chooses a folder it would have to make an image in when
+// it cannot write there or it is the program's own.
+std::string ChooseStartSite(const StartPlaces& places);
+
+// The documents folder's panelcfg, where the first site is made; empty when the system
+// names no documents folder.
+std::string FirstSiteFolder();
+// What the window says when start-up made the first site there.
+std::string FirstSiteMessage(const std::string& folder);
+// What it says when that folder cannot be made.
+std::string FirstSiteFailedMessage(const std::string& folder);
+
+// The site a path given to the window names: a folder is the site itself, the image
+// PanelCfgV20.pel or the panel record beside it the folder they are in. Empty when
+// the path can name no site (missing, another file).
+std::string SiteOfPath(const std::string& path);
+// What the window says of such a path before it opens as it would without it.
+std::string NotASiteMessage(const std::string& path);
+// The question before a folder with other files but no image becomes a site.
+std::string NewSiteQuestion(const std::string& folder);
 
 // The window title for a site: the program's caption and the site folder's name.
 std::string SiteCaption(const std::string& caption, const std::string& folder);

@@ -9,6 +9,7 @@
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/text_rules.h"
+#include "platform/system/console.h"
 #include "platform/system/direct_file.h"
 
 namespace cli {
@@ -46,7 +47,7 @@ int RunForgetPanel(const Options& o) {
     }
     const std::string said = app::ForgetPanelMessage(panel, result);
     if (result != download::ForgetResult::Forgotten) return Fail(said);
-    std::printf("%s\n", said.c_str());
+    platform::console::Print(platform::console::Stream::Out, "%s\n", said.c_str());
     return kExitOk;
 }
 

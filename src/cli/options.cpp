@@ -487,8 +487,9 @@ ParseResult CheckForgetPanel(const ParseState& s) {
         return Usage("--dport and --sport need --udp IP");
     }
     if (!o.confirmed) {
-        return Usage("forget-panel makes the panel record know nothing of the panel; add --yes "
-                     "to confirm");
+        return Usage(
+            "forget-panel makes the panel record know nothing of the panel; add --yes "
+            "to confirm");
     }
     return {o, ""};
 }
@@ -574,8 +575,96 @@ std::string ItemGrid(const std::string& indent) {
     return grid;
 }
 
+// The option help in other words than the row's own (English, as on Linux): Chinese,
+// and what names the system's devices. An option without a Chinese text shows its
+// English one; the help test finds it.
+struct TranslatedHelp {
+    const char* name;
+    const char* chinese;
+};
+constexpr TranslatedHelp kChineseHelp[] = {
+    {"--all", "全部参数（第 0 至 15 组）"},
+    {"--names", "设备名称和防区名称"},
+    {"--items",
+     "LIST 中的各项（至少一项；LIST 为空是错误的参数），以逗号\n"
+     "分隔，可选："},
+    {"--boot", "引导文件：参数映射文本"},
+    {"--voice", "语音文件 PanelAlarmAudio.wav（至多 163840 字节）"},
+    {"--changed",
+     "与任务同用（默认 --all）：只发送与主机记录中主机已有内容\n"
+     "不同的帧"},
+    {"--resume", "代替任务：上次失败或停止的写入，只发送主机未接受的帧"},
+    {"--sites",
+     "与 --changed 同用，代替传输方式：把 write 之后的文件夹\n"
+     "（一个站点，或某文件夹下的各站点）各自写入其记录所指的\n"
+     "主机，每个站点在自己的文件夹中单独运行（自己的记录、跟踪\n"
+     "和锁），可同时写多个"},
+    {"--parallel",
+     "与 --sites 同用：至多同时写 N 个站点（默认 4）；同一串口\n"
+     "设备上的站点总是依次写入"},
+    {"--com",
+     "串口 COM N，N 为 1 至 8，9600 波特。设置了环境变量\n"
+     "PANEL_COMN 时其设备为该变量给出的路径\n"
+     "（如 PANEL_COM1=/dev/ttyUSB0），否则为 /dev/ttyS(N-1)。"},
+    {"--port",
+     "串口设备 DEVICE（如 /dev/ttyUSB0 或 /dev/serial/by-id 下的\n"
+     "名称），9600 波特。"},
+    {"--udp",
+     "经 UDP 发往 IPv4 地址为 IP 的主机，目的端口 PORT（1 至\n"
+     "65534），从本机端口 PORT 发出（0 至 65534；0 由系统选一个\n"
+     "空闲端口）。"},
+    {"--dir", "在 DIR 中工作，而不是当前目录"},
+    {"--trace",
+     "write：把发出的每一帧和每个应答追加到 FILE，带毫秒时间戳、\n"
+     "字节和含义"},
+    {"--force",
+     "write、defaults、import-zones、forget-panel：即使有窗口\n"
+     "打开着该站点（其租约写明是谁）也修改站点"},
+    {"--timeout",
+     "写入 SECONDS 秒后仍未结束即放弃（默认：与窗口一样，\n"
+     "运行多久就等多久）"},
+    {"--help", "显示本说明"},
+    {"--version", "显示版本"},
+};
+
+// Windows has no /dev: its serial ports are COMn, and PANEL_COMn names another of them.
+struct SystemHelp {
+    const char* name;
+    console::System system;
+    const char* english;
+    const char* chinese;
+};
+constexpr SystemHelp kSystemHelp[] = {
+    {"--com", console::System::Windows,
+     "serial port COM N, N from 1 to 8, at 9600 baud. The port\n"
+     "opened is COMN itself, or the one the environment variable\n"
+     "PANEL_COMN names when set (e.g. PANEL_COM1=COM12).",
+     "串口 COM N，N 为 1 至 8，9600 波特。打开的就是 COMN，\n"
+     "设置了环境变量 PANEL_COMN 时为它指定的端口\n"
+     "（如 PANEL_COM1=COM12）。"},
+    {"--port", console::System::Windows,
+     "the serial port DEVICE (e.g. COM12, as the Device Manager\n"
+     "names it under Ports), at 9600 baud.",
+     "串口 DEVICE（如 COM12，即设备管理器“端口”下的名称），\n"
+     "9600 波特。"},
+};
+
+std::string_view OptionHelp(const CliOption& entry, const HelpReader& reader) {
+    for (const SystemHelp& h : kSystemHelp) {
+        if (entry.name == std::string_view(h.name) && h.system == reader.system) {
+            return reader.chinese ? h.chinese : h.english;
+        }
+    }
+    if (reader.chinese) {
+        for (const TranslatedHelp& h : kChineseHelp) {
+            if (entry.name == std::string_view(h.name)) return h.chinese;
+        }
+    }
+    return entry.help;
+}
+
 // The help lines of one section, the options indented by indent.
-std::string SectionHelp(Section section, size_t indent) {
+std::string SectionHelp(Section section, size_t indent, const HelpReader& reader) {
     const std::string column(kHelpColumn, ' ');
     std::string text;
     for (const CliOption& entry : kOptions) {
@@ -586,7 +675,7 @@ std::string SectionHelp(Section section, size_t indent) {
             head = column;
         }
         head.resize(kHelpColumn, ' ');
-        std::string_view help = entry.help;
+        std::string_view help = OptionHelp(entry, reader);
         for (size_t line = 0; !help.empty(); ++line) {
             const size_t end = std::min(help.find('\n'), help.size());
             text += (line == 0 ? head : column) + std::string(help.substr(0, end)) + "\n";
@@ -681,6 +770,8 @@ std::string UsageOf(Command command) {
     return lines;
 }
 
+namespace {
+
 // The help's fixed texts, around the synopsis and the option lines the tables write.
 constexpr const char* kHelpHead = R"(
 Writes the configuration image PanelCfgV20.pel (and the voice file
@@ -708,7 +799,7 @@ forget-panel --yes [TRANSPORT]
   '--resume' into it sends everything. Other panels' records are untouched.
 
 verify-dump FILE
-  Compares a dump of the panel memory (as 'panelsim --dump FILE' writes it) with the
+  Compares a dump of the panel memory ({dump-source}) with the
   image over every parameter that 'write --all' writes, and reports the first
   difference. Also says whether the rest of the dump is still erased (0xFF).
 
@@ -761,17 +852,151 @@ Exit status: 0 when the job ended with "写完成!" (or the command succeeded),
 1 when the run or the command failed, 2 for bad arguments (nothing is touched then),
 130 when interrupted.
 
+{example})";
+
+// The same in Chinese, for a user whose language is.
+constexpr const char* kChineseHead = R"(
+把当前目录中的配置文件 PanelCfgV20.pel（以及语音文件 PanelAlarmAudio.wav）写入
+报警主机，与配置工具窗口的做法完全相同，供没有显示器的机器使用。配置文件不存在时，
+先按出厂设置建立，与窗口启动时一样。
+
+write JOB TRANSPORT
+  把一个任务写入主机。状态行显示正在写的条目：组.条目-->百分比（在终端上为带字节数
+  和剩余时间的进度条）；窗口会在对话框中显示的每条消息都打印到标准错误。主机接受的
+  每一帧都记入配置文件旁的主机记录 PanelCfgV20.panel。
+
+  JOB（任务），以下之一：
+)";
+constexpr const char* kChineseCommands = R"(
+defaults --yes
+  把配置文件的每个参数恢复为出厂值，与窗口的“缺省设置”按钮确认后的做法相同。
+  --yes 就是这一确认。
+
+forget-panel --yes [TRANSPORT]
+  用于已复位或更换的主机：站点的主机记录（站点自己的主机，或 --com、--port、
+  --udp IP --dport PORT 所指的主机）忘记所知的主机内存内容，于是下一次
+  'write --changed' 或 '--resume' 把全部内容发给它。其他主机的记录不变。
+
+verify-dump FILE
+  把主机内存的转储（{dump-source}）与配置文件在 'write --all' 所写的每个
+  参数上比较，报告第一处不同，并说明转储的其余部分是否仍为擦除状态（0xFF）。
+
+diff A B
+  列出两个配置之间不同的每个参数，每一方可以是配置文件、站点文件夹（其中的
+  PanelCfgV20.pel）或主机记录（PanelCfgV20.panel：已知的主机内容），每项一行，
+  用窗口中的说法："设备 003 防区 2 名称: 前门 → 后门"。密码只显示已改变。
+  记录不知道的参数显示为 未知。
+  相同时退出状态为 0，不同时为 1，某一方无法读取时为 2。
+
+export [--format text|csv|json|html] [--show-passwords] [--output FILE]
+  输出配置：text（默认）为交接报告；csv 为防区表（设备、防区、名称、类型以及三个
+  联动的设备、点和属性），UTF-8 编码；json 为按组排列的全部参数。html 为交接文档，
+  按 A4 打印的一个页面（站点、主机、最后一次写入，然后是每张表）；除非 --output
+  指定文件，它写到站点中的 PanelCfgV20-handover.html。除非给出 --show-passwords，
+  密码显示为 ******。--output (-o) FILE 把任一格式写到 FILE，只有其所有者可读。
+
+import-zones FILE.csv
+  把 export 所写各列的防区表（UTF-8；不是有效 UTF-8 时按 GBK）读入配置文件。先检查
+  整个文件：任何一行有错都拒绝导入，列出每个错误及其行号，不写入任何内容。类型或
+  联动为空的单元格保留配置文件中原有的值。
+
+sites ROOT [--format text|csv|json]
+  列出 ROOT 下的每个站点（含有 PanelCfgV20.pel 的文件夹，至多向下 4 层；不跟随
+  指向文件夹的链接）：其主机、最后一次写入（何时、写了什么、如何结束）、只写改变
+  部分的全部参数写入要发送多少帧（从未写入时为 未写入过），以及是否有其他程序占用
+  其配置文件。只读；无法读取的站点连同原因列出。有站点存在主机缺少的改动、最后一次
+  写入未完成或有部分无法读取时退出状态为 1，否则为 0。
+
+write --changed --sites ROOT|DIR... [--parallel N]
+  把给出的（或在文件夹下找到的）每个站点写入其记录所指的主机，只写该主机缺少的
+  内容。有站点不知道其主机时，在开始前拒绝整批。每个站点结束时一行，最后一张表；
+  只有每个站点都完成时退出状态为 0。Ctrl-C 使每个站点都干净地停止。
+
+选项：
+)";
+constexpr const char* kChineseTail = R"(
+环境变量：
+  PANEL_ACCESS_CODE   主机要求的六位访问码（默认 CFG300）
+  PANEL_COMn          串口 COMn 的设备
+
+退出状态：任务以“写完成!”结束（或命令成功）时为 0，运行或命令失败时为 1，参数错误时
+为 2（此时不动任何文件），被中断时为 130。
+{example})";
+
+// What differs by system in the texts above: where a dump comes from (the simulated panel
+// is a program of the Linux build), and the example's shell.
+struct SystemTexts {
+    console::System system;
+    const char* dumpSource[2];  // English, Chinese
+    const char* example[2];
+};
+constexpr SystemTexts kSystemTexts[] = {
+    {console::System::Posix,
+     {"as 'panelsim --dump FILE' writes it", "如 'panelsim --dump FILE' 所写"},
+     {R"(
 Example, against the simulated panel:
   panelsim --udp 127.0.0.1:4017 --dump panel.bin &
   panelcfg-cli write --all --udp 127.0.0.1 --dport 4017 --sport 0
   kill %1; wait; panelcfg-cli verify-dump panel.bin
-)";
+)",
+      R"(
+示例，对模拟主机：
+  panelsim --udp 127.0.0.1:4017 --dump panel.bin &
+  panelcfg-cli write --all --udp 127.0.0.1 --dport 4017 --sport 0
+  kill %1; wait; panelcfg-cli verify-dump panel.bin
+)"}},
+    {console::System::Windows,
+     {"as a panel's memory is read out for service", "如维修时读出的主机内存"},
+     {R"(
+Example, in the site D:\sites\north, into the panel on COM3, then its handover page:
+  panelcfg-cli --dir D:\sites\north write --changed --all --com 3
+  panelcfg-cli --dir D:\sites\north export --format html
+)",
+      R"(
+示例，在站点 D:\sites\north 中，写入 COM3 上的主机，然后生成交接文档：
+  panelcfg-cli --dir D:\sites\north write --changed --all --com 3
+  panelcfg-cli --dir D:\sites\north export --format html
+)"}},
+};
 
-std::string HelpText() {
-    return Synopsis(std::nullopt) + kHelpHead + SectionHelp(Section::Job, 4) +
-           "\n  TRANSPORT, exactly one of:\n" + SectionHelp(Section::Transport, 4) + kHelpCommands +
-           SectionHelp(Section::General, 2) + kHelpTail;
+std::string Replaced(std::string text, std::string_view token, std::string_view by) {
+    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at)) {
+        text.replace(at, token.size(), by);
+        at += by.size();
+    }
+    return text;
 }
+
+// Chinese synopsis lines begin as the English do but in Chinese; help2man reads only the
+// English ones (it runs the program with LANG=C).
+std::string ChineseSynopsis() {
+    std::string text = Synopsis(std::nullopt);
+    text = Replaced(text, "Usage: ", "用法：");
+    return Replaced(text, "  or:  ", "  或：  ");
+}
+
+}  // namespace
+
+HelpReader ThisReader() { return {console::UserLanguage() == "zh", console::ThisSystem()}; }
+
+std::string HelpText(const HelpReader& reader) {
+    const SystemTexts& system =
+        *std::find_if(std::begin(kSystemTexts), std::end(kSystemTexts),
+                      [&](const SystemTexts& t) { return t.system == reader.system; });
+    const int language = reader.chinese ? 1 : 0;
+    const std::string text =
+        (reader.chinese ? ChineseSynopsis() : Synopsis(std::nullopt)) +
+        (reader.chinese ? kChineseHead : kHelpHead) + SectionHelp(Section::Job, 4, reader) +
+        (reader.chinese ? "\n  TRANSPORT（传输方式），以下之一：\n"
+                        : "\n  TRANSPORT, exactly one of:\n") +
+        SectionHelp(Section::Transport, 4, reader) +
+        (reader.chinese ? kChineseCommands : kHelpCommands) +
+        SectionHelp(Section::General, 2, reader) + (reader.chinese ? kChineseTail : kHelpTail);
+    return Replaced(Replaced(text, "{dump-source}", system.dumpSource[language]), "{example}",
+                    system.example[language]);
+}
+
+std::string HelpText() { return HelpText(ThisReader()); }
 
 int Fail(const std::string& text) {
     console::Print(console::Stream::Err, "%s: %s\n", kProgram, text.c_str());

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/console.h"
+
 namespace cli {
 
 inline constexpr const char* kProgram = "panelcfg-cli";
@@ -121,6 +123,17 @@ bool OptionBelongsTo(std::string_view option, Command command);
 // their own), with no newline after the last.
 std::string UsageOf(Command command);
 
+// Who reads the help: in which language, and on which system (whose devices and shell
+// it names).
+struct HelpReader {
+    bool chinese = false;
+    platform::console::System system = platform::console::System::Posix;
+};
+// This process's reader: Chinese when the user's language is, this system.
+HelpReader ThisReader();
+
+std::string HelpText(const HelpReader& reader);
+// For ThisReader().
 std::string HelpText();
 
 // Prints "panelcfg-cli: text" on stderr; returns kExitFailed.

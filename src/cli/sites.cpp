@@ -11,12 +11,14 @@
 #include "office/batch_write.h"
 #include "office/panel_index.h"
 #include "platform/system/child_process.h"
+#include "platform/system/console.h"
 #include "platform/system/folders.h"
 #include "platform/system/process.h"
 
 using namespace office;
 namespace folders = platform::folders;
 namespace process = platform::process;
+namespace console = platform::console;
 
 namespace cli {
 
@@ -171,10 +173,9 @@ std::string Seconds(const SiteRun& run) {
 }
 
 void PrintEnded(const SiteRun& run) {
-    std::printf("%s  %s  %s  %s\n", StateText(run.state),
-                OneLine(documents::ReplaceInvalidUtf8(run.folder)).c_str(), run.panel.c_str(),
-                run.status.c_str());
-    std::fflush(stdout);
+    console::Print(console::Stream::Out, "%s  %s  %s  %s\n", StateText(run.state),
+                   OneLine(documents::ReplaceInvalidUtf8(run.folder)).c_str(), run.panel.c_str(),
+                   run.status.c_str());
 }
 
 void PrintSummary(const BatchWrite& batch) {
@@ -182,15 +183,16 @@ void PrintSummary(const BatchWrite& batch) {
     for (const SiteRun& run : batch.Runs()) {
         rows.push_back({run.folder, run.panel, StateText(run.state), Seconds(run), run.status});
     }
-    std::printf("\n%s", TextTable(rows).c_str());
+    console::Print(console::Stream::Out, "\n%s", TextTable(rows).c_str());
 }
 
 int RefuseSites(const std::vector<std::string>& refused) {
-    std::fprintf(stderr,
-                 "%s: nothing written: these sites name no panel they were written to (write "
-                 "each once with a transport first):\n",
-                 kProgram);
-    for (const std::string& folder : refused) std::fprintf(stderr, "  %s\n", folder.c_str());
+    console::Print(console::Stream::Err,
+                   "%s: nothing written: these sites name no panel they were written to (write "
+                   "each once with a transport first):\n",
+                   kProgram);
+    for (const std::string& folder : refused)
+        console::Print(console::Stream::Err, "  %s\n", folder.c_str());
     return kExitFailed;
 }
 
@@ -228,12 +230,14 @@ int RunSites(const std::string& root, Format format) {
     MarkSharedPanels(sites);
     for (const SiteStatus& site : sites) {
         if (FolderIsUtf8(site)) continue;
-        std::fprintf(stderr, "%s: sites: this folder's name is not UTF-8, shown with U+FFFD: %s\n",
-                     kProgram, Escaped(site.folder).c_str());
+        console::Print(console::Stream::Err,
+                       "%s: sites: this folder's name is not UTF-8, shown with U+FFFD: %s\n",
+                       kProgram, Escaped(site.folder).c_str());
     }
-    std::fputs(SitesTable(sites, root, format).c_str(), stdout);
+    console::Write(console::Stream::Out, SitesTable(sites, root, format));
     if (format == Format::Text) {
-        std::printf("%zu sites below %s\n", sites.size(), folders::Normalized(root).c_str());
+        console::Write(console::Stream::Out, std::to_string(sites.size()) + " sites below " +
+                                                 folders::Normalized(root) + "\n");
     }
     return std::any_of(sites.begin(), sites.end(), NeedsAttention) ? kExitFailed : kExitOk;
 }
@@ -265,16 +269,16 @@ int RunBatchWrite(const std::vector<std::string>& given, size_t parallel) {
     MarkSharedPanels(sites);
     for (const SiteStatus& site : sites) {
         if (site.samePanelAs.empty()) continue;
-        std::printf(
-            "%s: %s\n", OneLine(site.folder).c_str(),
+        console::Print(
+            console::Stream::Out, "%s: %s\n", OneLine(site.folder).c_str(),
             OtherSiteSentence(OtherSiteCase::SamePanel, site.panel, site.samePanelAs).c_str());
     }
     // Each site is written by this program run in the site's folder, as a process of its own.
     const std::string program = process::OwnProgramPath();
     if (program.empty()) return Fail("write --sites: cannot tell where this program lies");
-    std::printf("Writing %zu sites, only what each panel lacks, at most %zu at once\n",
-                plan.runs.size(), parallel);
-    std::fflush(stdout);
+    console::Write(console::Stream::Out, "Writing " + std::to_string(plan.runs.size()) +
+                                             " sites, only what each panel lacks, at most " +
+                                             std::to_string(parallel) + " at once\n");
     BatchWrite batch(program, std::move(plan.runs), parallel, app::kTraceFileName);
     batch.onEnded = [&batch](size_t i) { PrintEnded(batch.Runs()[i]); };
     bool interrupted = false;

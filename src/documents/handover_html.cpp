@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "documents/document_file.h"
 #include "documents/report.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
@@ -355,7 +356,7 @@ HandoverFacts SiteFacts(const std::string& folder, int64_t nowMs, const std::str
 // replaces only as far as it is no wider than that, and refuses a link or another user's
 // file at path; the bytes appear under path only when they are all on the disk.
 bool SaveOwnerOnly(const std::string& path, const std::string& bytes) {
-    return platform::folders::WriteFileAtomically(path, bytes);
+    return SaveDocument(path, bytes);
 }
 
 std::string SaveHandover(const std::string& path, const std::string& html) {

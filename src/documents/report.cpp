@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "documents/diff.h"
+#include "documents/document_file.h"
 #include "documents/utf8.h"
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
@@ -156,7 +157,7 @@ std::string WriteReport(const ReportSource& source, const std::string& path, Rep
     if (!text) return "配置文件无法读取: " + source.imagePath;
     // Written beside and renamed into place: a link or another user's file at the name
     // is refused, never written through, and a half-written report is never seen.
-    if (!platform::folders::WriteFileAtomically(path, *text)) {
+    if (!SaveDocument(path, *text)) {
         return platform::WithFileReason("报告无法写入: " + path);
     }
     return "";

@@ -25,6 +25,7 @@
 #include "office/panel_index.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system/file.h"
+#include "platform/system/folders.h"
 #include "support/file_bytes.h"
 #include "support/map_extent.h"
 #include "support/temp_dir.h"
@@ -38,6 +39,7 @@ namespace fs = std::filesystem;
 using namespace app;
 using namespace app::mainwin;
 using platform::HeadlessBackend;
+namespace folders = platform::folders;
 
 namespace {
 
@@ -50,6 +52,14 @@ std::string ReadText(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 std::string Canonical(const fs::path& p) { return testsupport::Utf8(fs::weakly_canonical(p)); }
+
+// What a start-up showed: the site it opened, the window's title, its boxes.
+struct StartUp {
+    std::string site;
+    std::string caption;
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+};
 
 // Everything in a temporary root: the folder the program starts in, the sites, and the
 // user's configuration folder.
@@ -93,6 +103,27 @@ class SiteTest : public ::testing::Test {
         w.SetPortLister([] { return std::vector<platform::SerialPortInfo>{}; });
         w.Create();
     }
+    std::string FirstSite() const { return testsupport::Utf8(root.Path() / "first"); }
+    // Starts the program as its main() does, given path (none when empty), with program
+    // as the program's own folder.
+    StartUp Start(const std::string& path, const std::string& program) {
+        backend.ClearMessages();
+        const size_t asked = backend.Questions().size();
+        StartUp seen;
+        backend.defaultModal = [&](platform::Dialog& d) {
+            seen.caption = d.Caption();
+            seen.site = CurrentSite();
+        };
+        Application app;
+        if (!path.empty()) app.OpenAtStart(path);
+        app.UseFirstSiteFolder(FirstSite());
+        app.UseProgramFolder(program);
+        EXPECT_EQ(0, app.InitInstance());
+        seen.messages = backend.Messages();
+        seen.questions.assign(backend.Questions().begin() + static_cast<long>(asked),
+                              backend.Questions().end());
+        return seen;
+    }
     std::vector<std::string> RecentBox(const MainWindow& w) {
         std::vector<std::string> items;
         for (int i = 0; i < w.GetCount(kRecentSitesBox); ++i)
@@ -108,27 +139,31 @@ class SiteTest : public ::testing::Test {
 
 // --- start-up -------------------------------------------------------------------------
 
-TEST_F(SiteTest, StartUpOpensTheCurrentFolderWithAnImageElseTheLastSiteElseTheCurrentFolder) {
+TEST_F(SiteTest, StartUpOpensTheCurrentFolderWithAnImageElseTheLastSiteElseTheFirstSite) {
     struct Case {
         const char* what;
         bool imageHere;
         std::vector<std::string> recent;  // names under the root; "gone" is deleted
-        const char* opened;               // "home" or a site's name
+        const char* opened;               // "home", a site's name, or "first"
     };
     const Case cases[] = {
         {"an image here wins over the last site", true, {"north", "south"}, "home"},
         {"none here: the last site", false, {"north", "south"}, "north"},
         {"the last site gone: the one before", false, {"gone", "south"}, "south"},
-        {"none here, no site yet: here", false, {}, "home"},
-        {"every site gone: here", false, {"gone"}, "home"},
+        {"none here, no site yet: the first site", false, {}, "first"},
+        {"every site gone: the first site", false, {"gone"}, "first"},
+        {"the program's folder is no site to make", false, {"program", "south"}, "south"},
+        {"nor is it the first site's stand-in", false, {"program"}, "first"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Out of home first: Windows removes no folder that is a process's current one.
         fs::current_path(root.Path());
-        fs::remove_all(root.Path() / "home");
-        fs::remove_all(root.Path() / "config");
+        for (const char* name : {"home", "config", "first", "program"}) {
+            fs::remove_all(root.Path() / name);
+        }
         const std::string home = Folder("home");
+        const std::string program = Folder("program");
         fs::current_path(home);
         if (c.imageHere) Site("home", 'H');
         Site("north", 'N');
@@ -138,23 +173,139 @@ TEST_F(SiteTest, StartUpOpensTheCurrentFolderWithAnImageElseTheLastSiteElseTheCu
         fs::remove_all(root.Path() / "gone");
         ASSERT_TRUE(SaveSettings(SettingsPath(), saved));
 
-        std::string caption, site;
-        backend.defaultModal = [&](platform::Dialog& d) {
-            caption = d.Caption();
-            site = CurrentSite();
-        };
-        Application app;
-        EXPECT_EQ(0, app.InitInstance());
+        const StartUp seen = Start("", program);
         const std::string expected = Canonical(root.Path() / c.opened);
-        EXPECT_EQ(expected, site);
-        EXPECT_EQ(app::MainWindowTemplate().caption + " - " + c.opened, caption);
+        EXPECT_EQ(expected, seen.site);
+        EXPECT_EQ(app::MainWindowTemplate().caption + " - " + c.opened, seen.caption);
         EXPECT_TRUE(fs::exists(testsupport::PathOfUtf8(expected) / kImageFileName));
         EXPECT_EQ(std::string(c.opened) == "home",
                   fs::exists(testsupport::PathOfUtf8(home) / kImageFileName))
             << "no factory image is made in a folder the program only started in";
+        EXPECT_FALSE(fs::exists(testsupport::PathOfUtf8(program) / kImageFileName))
+            << "nor in the program's own folder";
+        if (std::string(c.opened) == "first") {
+            ASSERT_EQ(1u, seen.messages.size()) << "the installer is told where the site is";
+            EXPECT_EQ(FirstSiteMessage(FirstSite()), seen.messages[0]);
+        } else {
+            EXPECT_TRUE(seen.messages.empty());
+        }
         const WindowSettings after = LoadSettings(SettingsPath());
         ASSERT_FALSE(after.recentSites.empty());
         EXPECT_EQ(expected, after.recentSites.front()) << "the opened site is remembered first";
+    }
+}
+
+TEST_F(SiteTest, StartUpPassesOverARecentFolderItCannotWrite) {
+    const std::string unwritable = "/proc";
+    if (!folders::IsDirectory(unwritable) || folders::IsWritableFolder(unwritable)) {
+        GTEST_SKIP() << "needs a folder no process can write, as /proc on Linux";
+    }
+    const std::string south = Site("south", 'S');
+    StartPlaces places;
+    places.cwd = Folder("home");
+    places.firstSite = FirstSite();
+    places.recent = {unwritable, south};
+    EXPECT_EQ(south, ChooseStartSite(places));
+    places.recent = {unwritable};
+    EXPECT_EQ(FirstSite(), ChooseStartSite(places));
+}
+
+TEST_F(SiteTest, TheFirstSiteThatCannotBeMadeIsSaidAndNothingIsMadeThere) {
+    const std::string home = Folder("home");
+    fs::current_path(home);
+    // A file where the first site's folder would go: no folder can be made there.
+    WriteText(root.Path() / "first", "not a folder");
+    const StartUp seen = Start("", Folder("program"));
+    ASSERT_EQ(1u, seen.messages.size());
+    EXPECT_EQ(FirstSiteFailedMessage(FirstSite()), seen.messages[0]);
+    EXPECT_EQ(home, seen.site) << "the window opens where it started, as before";
+}
+
+// --- a site given to the window ----------------------------------------------------------
+
+TEST_F(SiteTest, TheWindowOpensTheSiteItIsGivenByFolderImageOrRecord) {
+    const std::string north = Site("north", 'N');
+    const std::string south = Site("south", 'S');
+    {
+        download::PanelRecord record;
+        ASSERT_TRUE(record.OpenForPanel(
+            (testsupport::PathOfUtf8(north) / "PanelCfgV20.panel").string(), "udp 10.0.0.9:4017"));
+        record.Close();
+    }
+    struct Case {
+        const char* what;
+        std::string given;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {"a site's folder", north, north},
+        {"its image", (testsupport::PathOfUtf8(north) / kImageFileName).string(), north},
+        {"its panel record", (testsupport::PathOfUtf8(north) / "PanelCfgV20.panel").string(),
+         north},
+        {"a folder named relatively", "../south", south},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::current_path(Folder("home"));
+        const StartUp seen = Start(c.given, Folder("program"));
+        EXPECT_EQ(c.opened, seen.site);
+        EXPECT_EQ("配置工具v300 - " + folders::BaseName(c.opened), seen.caption);
+        EXPECT_TRUE(seen.messages.empty()) << testing::PrintToString(seen.messages);
+        EXPECT_TRUE(seen.questions.empty());
+        EXPECT_EQ(c.opened, LoadSettings(SettingsPath()).recentSites.front());
+    }
+    EXPECT_EQ('N', Mark(north)) << "an image opened is not replaced";
+}
+
+TEST_F(SiteTest, AGivenFolderBecomesASiteAsOpenSiteMakesOne) {
+    const std::string recent = Site("south", 'S');
+    WindowSettings saved;
+    saved.recentSites = {recent};
+    ASSERT_TRUE(SaveSettings(SettingsPath(), saved));
+    fs::current_path(Folder("home"));
+
+    // An empty folder at once.
+    const std::string fresh = Folder("新站点");
+    StartUp seen = Start(fresh, Folder("program"));
+    EXPECT_EQ(fresh, seen.site);
+    EXPECT_TRUE(seen.questions.empty());
+    EXPECT_TRUE(fs::exists(testsupport::PathOfUtf8(fresh) / kImageFileName));
+
+    // One with other files after the question 打开站点 asks; no is the last site.
+    const std::string docs = Folder("documents");
+    WriteText(testsupport::PathOfUtf8(docs) / "letter.txt", "hello");
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        backend.ExpectAnswer(yes);
+        seen = Start(docs, Folder("program"));
+        EXPECT_EQ((std::vector<std::string>{NewSiteQuestion(docs)}), seen.questions);
+        EXPECT_EQ(yes ? docs : fresh, seen.site);
+        EXPECT_EQ(yes, fs::exists(testsupport::PathOfUtf8(docs) / kImageFileName));
+    }
+}
+
+TEST_F(SiteTest, APathThatNamesNoSiteIsSaidAndStartUpGoesOnWithoutIt) {
+    const std::string north = Site("north", 'N');
+    WindowSettings saved;
+    saved.recentSites = {north};
+    ASSERT_TRUE(SaveSettings(SettingsPath(), saved));
+    const std::string home = Folder("home");
+    WriteText(testsupport::PathOfUtf8(home) / "notes.txt", "hello");
+    WriteText(testsupport::PathOfUtf8(home) / "backup.pel", "not the site's image");
+    fs::current_path(home);
+    const std::string cases[] = {
+        (root.Path() / "nowhere").string(),
+        (root.Path() / "nowhere" / kImageFileName).string(),
+        (testsupport::PathOfUtf8(home) / "notes.txt").string(),
+        (testsupport::PathOfUtf8(home) / "backup.pel").string(),
+    };
+    for (const std::string& given : cases) {
+        SCOPED_TRACE(given);
+        fs::current_path(home);
+        const StartUp seen = Start(given, Folder("program"));
+        EXPECT_EQ((std::vector<std::string>{NotASiteMessage(given)}), seen.messages);
+        EXPECT_EQ(north, seen.site) << "the window opens as it would without the path";
+        EXPECT_FALSE(fs::exists(testsupport::PathOfUtf8(home) / kImageFileName));
     }
 }
 

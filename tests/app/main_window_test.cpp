@@ -616,9 +616,13 @@ TEST(ApplicationTest, RunsTheMainWindowModallyAndEnds) {
     HeadlessBackend backend;
     platform::InstallBackend(&backend);
     Application app;
+    // Nothing remembered: the first site, made where it is told, not in the user's own
+    // documents folder.
+    app.UseFirstSiteFolder(dir / "first");
     EXPECT_EQ(0, app.InitInstance());
     EXPECT_EQ((std::vector<int>{MainWindow::kDialogId}), backend.ModalLog());
-    EXPECT_TRUE(fs::exists(kImageFileName));
+    EXPECT_TRUE(fs::exists(dir.Path() / "first" / kImageFileName));
+    EXPECT_FALSE(fs::exists(dir.Path() / kImageFileName));
     platform::InstallBackend(nullptr);
 }
 

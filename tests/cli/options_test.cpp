@@ -297,7 +297,7 @@ TEST(CliOptionTable, EveryCommandRefusesEachOptionTheTableDoesNotGiveIt) {
 
 // A refusal shows the command's lines of the help's synopsis.
 TEST(CliOptionTable, UsageOfACommandIsItsLinesOfTheHelp) {
-    const std::string help = HelpText();
+    const std::string help = HelpText(HelpReader{});
     EXPECT_EQ(UsageOf(Command::ForgetPanel),
               "Usage: panelcfg-cli [--dir DIR] forget-panel --yes [TRANSPORT]");
     EXPECT_EQ(UsageOf(Command::Write),
@@ -328,7 +328,7 @@ TEST(CliOptionsJobs, EachJobPressesItsOwnButton) {
 
 // The help's lines come from the option table: its columns and the item names.
 TEST(CliOptionsHelp, ListsTheOptionsInColumnsAndEveryItem) {
-    const std::string help = HelpText();
+    const std::string help = HelpText(HelpReader{});
     for (const char* line : {
              "\n    --all             all parameters (groups 0 to 15)\n",
              "\n    --items LIST      the items in LIST (at least one; an empty LIST is a bad\n"

@@ -209,13 +209,18 @@ TEST_F(DebianPackageTest, InstallsAWorkingToolWhereTheDesktopLooks) {
     EXPECT_EQ(guiVersion.exitCode, 0) << guiVersion.err;
     EXPECT_EQ(guiVersion.out, std::string("panelcfg ") + PANELCFG_PROJECT_VERSION + "\n");
 
-    // The window starts (offscreen), creates its image in the folder it was started in and
-    // keeps running until it is closed.
-    const fs::path work = tmp.Path() / "work";
+    // The window starts (offscreen) with nothing remembered, makes the first site in the
+    // documents folder, never in the folder it was started in, and keeps running until it
+    // is closed.
+    const fs::path work = tmp.Path() / "documents" / "panelcfg";
+    const fs::path startedIn = tmp.Path() / "started";
+    fs::create_directories(startedIn);
     ProgramOptions o;
-    o.dir = work;
-    // Settings of its own, so that no site remembered by another run opens instead.
-    o.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (tmp.Path() / "config").string()};
+    o.dir = startedIn;
+    // Settings and documents of its own, so that no site remembered by another run opens
+    // instead and nothing is made in the user's own folders.
+    o.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (tmp.Path() / "config").string(),
+             "XDG_DOCUMENTS_DIR=" + (tmp.Path() / "documents").string()};
     o.outputs = tmp.Path() / "log";
     testsupport::RunningProgram window({(usr / "bin/panelcfg").string()}, o);
     ASSERT_TRUE(window.Started());
@@ -229,6 +234,7 @@ TEST_F(DebianPackageTest, InstallsAWorkingToolWhereTheDesktopLooks) {
                                   << window.Err();
     window.Stop();
     ASSERT_TRUE(fs::exists(image)) << window.Err();
+    EXPECT_FALSE(fs::exists(startedIn / "PanelCfgV20.pel"));
 
     // The installed command line reads the image the installed window made.
     const Finished exported = Run(

@@ -106,7 +106,8 @@ class WindowManagerTest : public ::testing::Test {
         // Settings of the test's own: the tool remembers its last site per user, and no
         // run here may start in another's site or leave its own to the next.
         o.env = {"DISPLAY=" + display, "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                 "XDG_CONFIG_HOME=" + (tmp.Path() / "config").string()};
+                 "XDG_CONFIG_HOME=" + (tmp.Path() / "config").string(),
+                 "XDG_DOCUMENTS_DIR=" + (tmp.Path() / "documents").string()};
         o.outputs = tmp.Path() / "log" / name;
         o.keepFd = keepFd;
         fs::create_directories(o.outputs);
@@ -137,7 +138,7 @@ class WindowManagerTest : public ::testing::Test {
         ProgramOptions o = Options("panelcfg");
         o.dir = tmp.Path() / "work";
         o.env.push_back("QT_QPA_PLATFORM=xcb");
-        window.Start({PANELCFG_GUI}, o);
+        window.Start({PANELCFG_GUI, o.dir.string()}, o);
         std::string id;
         WaitFor([&] { return !(id = ClientNamed(app::MainWindowTemplate().caption)).empty(); },
                 std::chrono::seconds(20));
@@ -216,7 +217,7 @@ TEST_F(WindowManagerTest, MainWindowIsANormalManagedWindow) {
     ProgramOptions o = Options("panelcfg");
     o.dir = tmp.Path() / "work";
     o.env.push_back("QT_QPA_PLATFORM=xcb");
-    window.Start({PANELCFG_GUI}, o);
+    window.Start({PANELCFG_GUI, o.dir.string()}, o);
     const std::string title = app::MainWindowTemplate().caption;
     std::string id;
     ASSERT_TRUE(WaitFor([&] { return !(id = ClientNamed(title)).empty() || !window.Running(); },
@@ -271,7 +272,7 @@ TEST_F(WindowManagerTest, AboutBoxIsADialogOverTheMainWindow) {
     ProgramOptions o = Options("panelcfg");
     o.dir = tmp.Path() / "work";
     o.env.push_back("QT_QPA_PLATFORM=xcb");
-    window.Start({PANELCFG_GUI}, o);
+    window.Start({PANELCFG_GUI, o.dir.string()}, o);
     std::string id;
     ASSERT_TRUE(
         WaitFor([&] { return !(id = ClientNamed(app::MainWindowTemplate().caption)).empty(); },

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "documents/diff.h"
+#include "documents/document_file.h"
+#include "documents/document_file_test.h"
 #include "documents/image_fixture.h"
 #include "documents/utf8.h"
 #include "download/panel_record.h"
@@ -63,11 +65,13 @@ TEST_F(ReportTest, HeaderNamesThePanelTheRecordNames) {
     EXPECT_NE(report->find("【与主机记录比较】"), std::string::npos);
 }
 
+// In the system's line ends (CRLF on Windows), and nothing else changed.
 TEST_F(ReportTest, FileHoldsExactlyTheReport) {
     ASSERT_EQ(WriteReport(Source(), "report.txt"), "");
     const Bytes written = testsupport::ReadBytes("report.txt");
     EXPECT_EQ(std::string(written.begin(), written.end()),
-              MakeReport(Source(), ReportFormat::Text).value_or("(none)"));
+              WithLineEnds(MakeReport(Source(), ReportFormat::Text).value_or("(none)"),
+                           doctest::kSystemLineEnd));
 }
 
 TEST_F(ReportTest, UnreadableImageWritesNoReport) {

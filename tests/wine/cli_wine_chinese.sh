@@ -95,6 +95,27 @@ if start_panel udp --udp 127.0.0.1:0; then
 fi
 unset dump
 
+echo "== --help in Chinese, naming COMn and nothing of Linux"
+cli help "$scratch" --help
+expect_status help 0
+utf8_only help
+grep -q "^用法：panelcfg-cli" "$scratch/help.out" || fail "--help is not in Chinese: $(head -n 2 "$scratch/help.out")"
+grep -q "COM12" "$scratch/help.out" || fail "--help names no COM port"
+if grep -E "/dev/|panelsim|kill %1" "$scratch/help.out"; then
+  fail "--help speaks of Linux's devices or shell"
+fi
+
+echo "== a report written on Windows has CRLF line ends"
+# -o names the file from where the command was started, as every path it is given.
+cli report "$scratch" --dir 三号楼 export --format text -o 报告.txt
+expect_status report 0
+report="$scratch/报告.txt"
+[ -s "$report" ] || fail "no 报告.txt"
+lines=$(tr -cd '\n' <"$report" | wc -c)
+crlf=$(grep -c $'\r$' "$report")
+[ "$lines" -gt 10 ] && [ "$crlf" -eq "$lines" ] ||
+  fail "报告.txt has $lines lines, $crlf of them ending with CRLF"
+
 echo "== export into 三号楼, import-zones of a Chinese-named file into 四号楼"
 cli export "$scratch" --dir 三号楼 export --format csv
 expect_status export 0

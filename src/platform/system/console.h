@@ -5,6 +5,7 @@
 // or a file gets the UTF-8 bytes unchanged, for the program reading them.
 
 #include <cstdarg>
+#include <string>
 #include <string_view>
 
 namespace platform::console {
@@ -19,5 +20,14 @@ bool Write(Stream stream, std::string_view utf8);
 
 // printf's formats, written as Write does.
 bool Print(Stream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The language the user reads, as its ISO 639 code ("zh", "en"): LC_ALL, else
+// LC_MESSAGES, else LANG on POSIX; the user's UI language on Windows. "" for none (the C
+// or POSIX locale, nothing set).
+std::string UserLanguage();
+
+// Which system's names a text for the user speaks of: its devices, its shell.
+enum class System { Posix, Windows };
+System ThisSystem();
 
 }  // namespace platform::console

@@ -75,4 +75,19 @@ bool Write(Stream stream, std::string_view utf8) {
     return std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size() && std::fflush(file) == 0;
 }
 
+// The UI language, not the format locale: a user with Chinese menus and English number
+// formats reads Chinese.
+std::string UserLanguage() {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    const LCID locale = MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT);
+    if (::GetLocaleInfoW(locale, LOCALE_SISO639LANGNAME, name, LOCALE_NAME_MAX_LENGTH) <= 0) {
+        return {};
+    }
+    std::string out;
+    for (const wchar_t* c = name; *c; ++c) out += static_cast<char>(*c & 0x7f);
+    return out;
+}
+
+System ThisSystem() { return System::Windows; }
+
 }  // namespace platform::console

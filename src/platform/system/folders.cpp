@@ -142,6 +142,16 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     return Publish(path, bytes);
 }
 
+bool IsWritableFolder(const std::string& dir) {
+    if (!IsDirectory(dir)) return false;
+    BinaryFile probe;
+    if (!probe.OpenTemporaryBeside(Join(dir, ".panelcfg-probe"))) return false;
+    const std::string made = probe.Path();
+    probe.Close();
+    RemoveFile(made);
+    return true;
+}
+
 bool CopyFileAtomically(const std::string& from, const std::string& to) {
     BinaryFile in;
     if (!in.Open(from, BinaryFile::Mode::Read)) return false;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::folders {
@@ -48,8 +49,20 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 // not copied half-written.
 bool CopyFileAtomically(const std::string& from, const std::string& to);
 
+// How the system's text files end their lines: "\r\n" on Windows, "\n" elsewhere.
+std::string_view TextLineEnd();
+
 // The folder where the user's programs keep their settings: $XDG_CONFIG_HOME, else
 // ~/.config (%APPDATA% on Windows). Empty when the environment names none.
 std::string UserConfigDir();
+
+// The user's documents folder: the XDG documents directory (the variable, else
+// user-dirs.dirs in the configuration folder, else ~/Documents); FOLDERID_Documents on
+// Windows. Empty when the system names none.
+std::string UserDocumentsDir();
+
+// A file can be made in dir now (tried, not guessed from modes: an ACL, a read-only
+// medium or a system folder says no however the bits read).
+bool IsWritableFolder(const std::string& dir);
 
 }  // namespace platform::folders

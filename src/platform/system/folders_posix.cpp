@@ -9,6 +9,8 @@
 
 namespace platform::folders {
 
+std::string_view TextLineEnd() { return "\n"; }
+
 // Each folder made on the way is its owner's alone from the moment it exists (a site's
 // folder holds the panel's codes); folders that were there keep their modes.
 bool CreateDirectories(const std::string& path) {

@@ -8,6 +8,8 @@
 
 namespace platform::folders {
 
+std::string_view TextLineEnd() { return "\r\n"; }
+
 // New folders take the permissions of the folder they are made in, as Windows does.
 bool CreateDirectories(const std::string& path) {
     const std::filesystem::path target = SystemPath(path).Native();
