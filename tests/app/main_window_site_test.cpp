@@ -249,7 +249,7 @@ TEST_F(SiteTest, TheWindowOpensTheSiteItIsGivenByFolderImageOrRecord) {
         fs::current_path(Folder("home"));
         const StartUp seen = Start(c.given, Folder("program"));
         EXPECT_EQ(c.opened, seen.site);
-        EXPECT_EQ("配置工具v300 - " + folders::BaseName(c.opened), seen.caption);
+        EXPECT_EQ(app::MainWindowTemplate().caption + " - " + folders::BaseName(c.opened), seen.caption);
         EXPECT_TRUE(seen.messages.empty()) << testing::PrintToString(seen.messages);
         EXPECT_TRUE(seen.questions.empty());
         EXPECT_EQ(c.opened, LoadSettings(SettingsPath()).recentSites.front());
