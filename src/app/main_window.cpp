@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <optional>
+
 #include "app/about_box.h"
 #include "app/defaults_question.h"
 #include "app/item_boxes.h"
@@ -79,13 +81,6 @@ std::string StartupImageMessage(ImageStatus status) {
 struct MainWindow::Link : RunHost {
     explicit Link(MainWindow& w) : window(w), run(*this) {
         udp.onDatagram = [this] { window.HandleTimer(DownloadRun::Trigger::AnswerArrived); };
-        // Each whole answer on the line steps the run at once, as a datagram does, so the
-        // run moves at the line's speed rather than the timer's.
-        serialTransport.answerLoop = [] { return &platform::CurrentBackend().Loop(); };
-        serialTransport.onAnswer = [this] {
-            window.HandleTimer(DownloadRun::Trigger::AnswerArrived);
-        };
-        serialTransport.deviceOf = [this](int port) { return window.DeviceOfPort(port); };
         run.SetObserver(&records.Keeper());
     }
 
@@ -95,19 +90,29 @@ struct MainWindow::Link : RunHost {
     void ShowStatus(const std::string& text) override { window.SetWindowText(kStatusEdit, text); }
     void ShowMessage(const std::string& text) override { window.ShowRunMessage(text); }
     void EnableMainControls(bool failed) override { window.EnableMainControls(failed); }
-    int SelectedComIndex() const override { return window.GetCurSel(kComPortBox); }
     int64_t NowMs() const override { return platform::CurrentBackend().Loop().NowMs(); }
     // The radio buttons choose the transport of each run: a link started once does not
     // keep every later run on UDP after "串口发送" has been chosen.
     Transport& CurrentTransport() override {
         if (window.GetCheck(kIpRadio)) return records.Wrap(udpTransport);
-        return records.Wrap(serialTransport);
+        // The run asks for its line when it starts; the serial line is made then, with
+        // the device the port box names (its index + 1 as the port number).
+        if (!serialTransport || !run.Running()) {
+            SerialTransport::Line line;
+            line.device = window.DeviceOfPort(window.GetCurSel(kComPortBox) + 1);
+            // Each whole answer on the line steps the run at once, as a datagram does, so
+            // the run moves at the line's speed rather than the timer's.
+            line.answerLoop = &platform::CurrentBackend().Loop();
+            line.onAnswer = [this] { window.HandleTimer(DownloadRun::Trigger::AnswerArrived); };
+            serialTransport.emplace(serial, std::move(line));
+        }
+        return records.Wrap(*serialTransport);
     }
 
     MainWindow& window;
     SerialPort serial;
     UdpChannel udp;
-    SerialTransport serialTransport{serial};
+    std::optional<SerialTransport> serialTransport;  // the line of the last run over it
     UdpTransport udpTransport{udp};
     DownloadRun run;
     RecordActions records;  // observes the run: declared after it, gone before it
