@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     if (!app::StartSocketLayer()) return Fail("Windows 通信端口初始化失败。");
     process::CatchInterrupts();
 
-    Session session(process::StdoutIsTerminal());
+    Session session(process::StdoutIsTerminal(), o.progressJson);
     // Start-up creates a missing image. When even that fails, the jobs that read the
     // image end with the run's own message; the boot and voice jobs go on without it.
     session.Open();

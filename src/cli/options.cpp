@@ -225,6 +225,13 @@ std::string ApplyTrace(ParseState& s, std::string_view, const std::string& value
     return "";
 }
 
+std::string ApplyProgress(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.progressJson) return "--progress given twice";
+    if (value != "json") return "--progress takes json";
+    s.o.progressJson = true;
+    return "";
+}
+
 std::string ApplySites(ParseState& s, std::string_view, const std::string&) {
     s.o.batch = true;
     return "";
@@ -343,6 +350,13 @@ constexpr CliOption kOptions[] = {
      "write: append every frame sent and every answer to FILE, with\n"
      "a millisecond timestamp, the bytes and what they say",
      false},
+    {"--progress", nullptr, ArgKind::Value, ApplyProgress, kWrite, Section::General,
+     "--progress json",
+     "write: print the run as JSON lines on stdout, one object a\n"
+     "line as it goes (bytes and frames accepted of the totals,\n"
+     "elapsed_ms, left_ms) and last its end (outcome, frames_sent,\n"
+     "frames_held, message, reason); the other lines go to stderr",
+     false},
     {"--force", nullptr, ArgKind::Flag, ApplyForce, kChangesSite, Section::General, "--force",
      "write, defaults, import-zones, forget-panel: change the site\n"
      "even while a window has it open (its lease names who)",
@@ -442,6 +456,7 @@ ParseResult CheckBatchWrite(const ParseState& s) {
             "names, traced into its own folder");
     }
     if (!o.dir.empty()) return Usage("--sites names its folders itself: leave out --dir");
+    if (o.progressJson) return Usage("--progress json reports the write of one site");
     if (s.positional.size() < 2) return Usage("--sites needs at least one FOLDER after 'write'");
     o.siteFolders.assign(s.positional.begin() + 1, s.positional.end());
     if (!o.parallel) o.parallel = office::kDefaultParallel;
@@ -773,7 +788,17 @@ std::string HelpText() {
            SectionHelp(Section::General, 2) + kHelpTail;
 }
 
+namespace {
+std::string& LastFailureText() {
+    static std::string text;
+    return text;
+}
+}  // namespace
+
+const std::string& LastFailure() { return LastFailureText(); }
+
 int Fail(const std::string& text) {
+    LastFailureText() = text;
     console::Print(console::Stream::Err, "%s: %s\n", kProgram, text.c_str());
     return kExitFailed;
 }

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "platform/system/console.h"
 #include "platform/headless/headless_backend.h"
 
 namespace app {
@@ -18,8 +19,9 @@ namespace cli {
 
 class Session {
   public:
-    // bar: show the run as a progress bar (a terminal) rather than as plain lines.
-    explicit Session(bool bar);
+    // bar: show the run as a progress bar (a terminal) rather than as plain lines; json:
+    // report it as JSON lines on stdout instead, every other line going to stderr.
+    explicit Session(bool bar, bool json = false);
     // The window goes before the backend, which uninstalls itself when it goes.
     ~Session();
 
@@ -33,7 +35,12 @@ class Session {
     int Defaults();
 
   private:
+    int WriteJob(const Options& o);
     int ChooseTransport(const Options& o);
+    // The JSON lines: the figures when they have changed since the last line, and the end.
+    void ReportProgress();
+    void ReportEnd(int code);
+    platform::console::Stream AnnounceStream() const;
     void TickItems(const Options& o);
     void AnnounceWrite(const Options& o);
     void AnnounceResume(const Options& o, const app::ResumePlan& plan);
@@ -48,6 +55,11 @@ class Session {
     size_t startupMessages_ = 0;
     app::MainWindow window_;
     ProgressReporter reporter_;
+    const bool json_;
+    bool ended_ = false;  // the end's JSON line has been printed
+    bool reportedAny_ = false;
+    uint64_t framesTotal_ = 0;
+    uint64_t reportedBytes_ = 0, reportedFrames_ = 0;
 };
 
 }  // namespace cli
