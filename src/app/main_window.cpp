@@ -64,10 +64,10 @@ constexpr const char* kStoppedBeforeStartMessage = "写入已停止，尚未向�
 // What start-up says when the image could not be made. An image that another program
 // (often a second copy of this tool) holds is named as such: "cannot create" would send
 // the installer looking for a disk fault.
-std::string StartupImageMessage(ImageStatus status) {
+std::string StartupImageMessage(ImageStatus status, const std::string& image) {
     if (status == ImageStatus::CreateFailed) {
         ConfigImage probe;
-        if (!probe.OpenRead() && probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
+        if (!probe.OpenRead(image) && probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
             return kImageInUseMessage;
         }
     }
@@ -153,18 +153,27 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::UseSite(model::Site site) {
+    site_ = std::move(site);
+    link_->run.imagePath = site_.Image();
+    link_->run.voicePath = site_.Voice();
+    Records().Keeper().imagePath = site_.Image();
+}
+
 bool MainWindow::OnInitDialog() {
     AppendSystemMenu(0, "");
     AppendSystemMenu(kAboutMenuCommand, kAboutMenuText);
     SetIcon(kIconId);
 
-    ImageStatus status = CreateImageIfMissing();
-    if (status != ImageStatus::Ok) MessageBox(StartupImageMessage(status));
+    // The working directory is the site start-up chose: read once, here.
+    UseSite(model::Site(CurrentSite()));
+    ImageStatus status = CreateImageIfMissing(site_.Image());
+    if (status != ImageStatus::Ok) MessageBox(StartupImageMessage(status, site_.Image()));
     // Set up even without an image: the boot and voice jobs never read it, and the jobs
     // that do say so themselves when they start.
     SetUpControls();
     // A site held by another window, and the installer would not look at it only.
-    if (!TakeSiteLease(CurrentSite())) {
+    if (!TakeSiteLease(site_.Folder())) {
         EndDialog(platform::IDCANCEL);
         return true;
     }
@@ -447,16 +456,17 @@ void MainWindow::OnDefaults() {
     if (RefusedReadOnly()) return;
     DefaultsQuestion confirm;
     if (confirm.DoModal() != platform::IDOK) return;
-    ImageStatus status = WriteFactoryDefaults();
+    ImageStatus status = WriteFactoryDefaults(site_.Image());
     if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
     ShowRecordState();
 }
 
 namespace {
 template <typename Editor>
-void RunEditor(bool readOnly) {
+void RunEditor(bool readOnly, const model::Site& site) {
     Editor editor;
     editor.SetReadOnly(readOnly);
+    editor.SetImagePath(site.Image());
     editor.DoModal();
 }
 }  // namespace
@@ -466,21 +476,22 @@ void MainWindow::OnEditor(int buttonId) {
         case kZdsbButton: {
             editors::DeviceZoneEditor editor;
             editor.SetReadOnly(readOnly_);
+            editor.SetImagePath(site_.Image());
             editor.onImport = [this, &editor] { ImportZoneTable(editor); };
             editor.DoModal();
             break;
         }
         case kKeypadButton:
-            RunEditor<editors::KeypadEditor>(readOnly_);
+            RunEditor<editors::KeypadEditor>(readOnly_, site_);
             break;
         case kTelButton:
-            RunEditor<editors::PhoneReportEditor>(readOnly_);
+            RunEditor<editors::PhoneReportEditor>(readOnly_, site_);
             break;
         case kPrintButton:
-            RunEditor<editors::PrinterEditor>(readOnly_);
+            RunEditor<editors::PrinterEditor>(readOnly_, site_);
             break;
         case kSystemButton:
-            RunEditor<editors::SystemEditor>(readOnly_);
+            RunEditor<editors::SystemEditor>(readOnly_, site_);
             break;
     }
     ShowRecordState();

@@ -9,6 +9,7 @@
 
 #include "app/settings.h"
 #include "app/site_lease.h"
+#include "model/site.h"
 #include "download/download_run.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/dialog_template.h"
@@ -68,6 +69,11 @@ class MainWindow : public platform::Dialog {
     void UsePanelIndex(std::string folder) { panelIndexFolder_ = std::move(folder); }
     // The settings as the window's controls hold them now, recent sites included.
     WindowSettings CurrentSettings() const;
+    // The site the window shows: its folder and its files, which the editors, the run, the
+    // record and its trace, the lease and the documents all take from here. It is the
+    // working directory when the window opens (start-up chose it) and changes only with a
+    // switch of site; the working directory is not read again, nor changed.
+    const model::Site& ShownSite() const { return site_; }
     // The recent sites, the current one first, as the recent-sites box lists them.
     const std::vector<std::string>& RecentSites() const { return settings_.recentSites; }
 
@@ -140,6 +146,8 @@ class MainWindow : public platform::Dialog {
 
     // Sites and settings (main_window_site.cpp).
     void SetUpSite();
+    // Makes site the one every part of the window works on.
+    void UseSite(model::Site site);
     void ApplySettings(const WindowSettings& settings);
     void RestorePort(const std::string& port);
     void SaveSettingsNow();
@@ -165,6 +173,7 @@ class MainWindow : public platform::Dialog {
     // The voice job's file: present, or chosen now and copied into the site.
     bool VoiceFileReady();
 
+    model::Site site_;
     std::string settingsPath_;
     std::string panelIndexFolder_;
     // The panel the run going (or the last one) was started towards.

@@ -259,8 +259,7 @@ int Session::Defaults() {
         return Fail("the defaults confirmation did not open");
     }
     if (backend_.Messages().size() != before) return kExitFailed;
-    const std::string image =
-        platform::folders::Join(platform::process::CurrentDirectory(), kImageFileName);
+    const std::string image = window_.ShownSite().Image();
     console::Print(console::Stream::Out, "Every parameter of %s is at its factory value.\n",
                    image.c_str());
     return kExitOk;

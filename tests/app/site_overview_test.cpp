@@ -234,7 +234,7 @@ TEST_F(OverviewFromMainWindowTest, ListsTheParentOfTheSiteAndOpensTheChosenSite)
     });
     ASSERT_TRUE(window.UserClick(mainwin::kOverviewButton));
     EXPECT_EQ(listed, root.Path().string());
-    EXPECT_EQ(CurrentSite(), root / "c");
+    EXPECT_EQ(window.ShownSite().Folder(), root / "c");
     EXPECT_EQ(window.CurrentSettings().overviewFolder, root.Path().string());
     EXPECT_EQ(window.CurrentSettings().parallelWrites, office::kDefaultParallel);
 }
@@ -251,7 +251,7 @@ TEST_F(OverviewFromMainWindowTest, TheRememberedFolderAndNumberAreUsedNextTime) 
     window.UserClick(mainwin::kOverviewButton);
     EXPECT_EQ(window.CurrentSettings().overviewFolder, root / "b");
     EXPECT_EQ(window.CurrentSettings().parallelWrites, 7u);
-    EXPECT_EQ(CurrentSite(), root / "a");
+    EXPECT_EQ(window.ShownSite().Folder(), root / "a");
 }
 
 // A batch writes the window's own site too, with its trace always on: while the overview
