@@ -279,7 +279,42 @@ void MainWindow::OnSerialRadio() {
 
 void MainWindow::OnIpRadio() { EnableTransportControls(); }
 
-void MainWindow::OnStartUdp() {
+std::string MainWindow::UseLine(const WriteLine& line) {
+    SetCheck(kSerialRadio, !line.udp);
+    SetCheck(kIpRadio, line.udp);
+    if (!line.udp) {
+        OnSerialRadio();
+        // A device the list shows is chosen there; any other is typed into the box.
+        int index = -1;
+        for (int port = 1; index < 0 && port <= GetCount(kComPortBox); ++port) {
+            if (DeviceOfPort(port) == line.device) index = port - 1;
+        }
+        SetCurSel(kComPortBox, index);
+        if (index < 0) SetWindowText(kComPortBox, line.device);
+        ShowPortDevice();
+        return "";
+    }
+    OnIpRadio();
+    SetWindowText(kDeviceIpEdit, line.address);
+    SetWindowText(kDestinationPortEdit, line.destinationPort);
+    SetWindowText(kSourcePortEdit, line.sourcePort);
+    return StartUdpLink();
+}
+
+void MainWindow::StartJob(DownloadRun::Job job, const GroupSet& groups, bool changedOnly) {
+    SetCheck(kChangedOnlyCheck, changedOnly);
+    StartWrite(job, groups);
+}
+
+bool MainWindow::ResetToDefaults() {
+    if (RefusedReadOnly()) return false;
+    const ImageStatus status = WriteFactoryDefaults(site_.Image());
+    if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
+    ShowRecordState();
+    return status == ImageStatus::Ok;
+}
+
+std::string MainWindow::StartUdpLink() {
     UdpStartResult result =
         link_->udp.Start(GetWindowText(kSourcePortEdit), GetWindowText(kDestinationPortEdit),
                          GetWindowText(kDeviceIpEdit), platform::CurrentBackend().Loop());
@@ -289,13 +324,14 @@ void MainWindow::OnStartUdp() {
         if (link_->udp.State().udpStarted) link_->udp.Close();
         ClearStatus();
         MessageBox(result.message);
-        return;
+        return result.message;
     }
     // Nothing else shows that the link is open, nor from which of the PC's addresses.
     SetWindowText(kStatusEdit, "IP已启动 本机 " + link_->udp.State().localAddressText + ":" +
                                    std::to_string(link_->udp.BoundPort()));
     // The fields stay enabled: pressing again with another address or ports moves the
     // link to another panel.
+    return "";
 }
 
 void MainWindow::StartJob(int job) {
@@ -456,9 +492,7 @@ void MainWindow::OnDefaults() {
     if (RefusedReadOnly()) return;
     DefaultsQuestion confirm;
     if (confirm.DoModal() != platform::IDOK) return;
-    ImageStatus status = WriteFactoryDefaults(site_.Image());
-    if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
-    ShowRecordState();
+    ResetToDefaults();
 }
 
 namespace {

@@ -85,6 +85,27 @@ class MainWindow : public platform::Dialog {
     RecordActions& Records();
     // Starts a write job as its button does, with the groups a selected-items job writes.
     void StartWrite(download::DownloadRun::Job job, const download::GroupSet& groups);
+    // --- the write as a front end without a person at the window asks for it ---------
+    // (the command line): typed values instead of clicks and typing into controls.
+    struct WriteLine {
+        bool udp = false;
+        std::string device;  // serial: the device, as the port box names one
+        std::string address, destinationPort, sourcePort;  // udp, as the fields take them
+    };
+    // Makes line the line of the next runs, as its radio, box or fields and 启动IP would:
+    // "" when taken, else the refusal the window also shows (a UDP start that failed).
+    std::string UseLine(const WriteLine& line);
+    // Starts job as its button does, with groups for a selected-items job, only what the
+    // record does not show the panel holding when changedOnly.
+    void StartJob(download::DownloadRun::Job job, const download::GroupSet& groups,
+                  bool changedOnly);
+    // 继续上次写入: false (after saying why) when there is nothing to resume.
+    bool StartResume();
+    // 停止写入.
+    void StopWrite() { OnStopWrite(); }
+    // 缺省设置 once confirmed: false when refused or not done (the window said why).
+    bool ResetToDefaults();
+
     // A write into another panel than the one the site's record names asks first (the
     // window); without asking (the command line, whose line is given explicitly) the
     // window says which panels they are and writes.
@@ -115,7 +136,9 @@ class MainWindow : public platform::Dialog {
     void EnableTransportControls();
     void OnSerialRadio();
     void OnIpRadio();
-    void OnStartUdp();
+    void OnStartUdp() { StartUdpLink(); }
+    // The UDP link from the fields: "" when started, else the message it showed.
+    std::string StartUdpLink();
     void RefreshPorts();
     void ShowPortDevice();
     void OnDefaults();

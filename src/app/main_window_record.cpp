@@ -83,15 +83,18 @@ void MainWindow::OnSelectChanged() {
     SetCheck(kChangedOnlyCheck, true);
 }
 
-void MainWindow::OnResume() {
+void MainWindow::OnResume() { StartResume(); }
+
+bool MainWindow::StartResume() {
     auto plan = Records().PlanResume();
     if (auto* why = std::get_if<std::string>(&plan)) {
         RefuseStart(*why);
-        return;
+        return false;
     }
     const ResumePlan& resume = std::get<ResumePlan>(plan);
     Records().Keeper().SelectChangedForNextRun();
     StartWrite(resume.job, resume.groups);
+    return true;
 }
 
 void MainWindow::OnCompare() {

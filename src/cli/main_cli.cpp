@@ -1,6 +1,6 @@
-// panelcfg-cli: the main window's write jobs and defaults reset without a display. It sets
-// the controls and presses the buttons a person would press, on the headless backend with
-// a real-time event loop, so a write from the command line follows exactly the path of a
+// panelcfg-cli: the main window's write jobs and defaults reset without a display. It gives
+// the window the line and the job as typed values, on the headless backend with a
+// real-time event loop, so a write from the command line follows exactly the path of a
 // write from the window.
 
 #include <cstdio>

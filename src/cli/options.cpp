@@ -28,11 +28,11 @@ constexpr const char* kOneTransport =
     "give exactly one transport: --com N, --port DEVICE or --udp IP";
 
 constexpr JobInfo kJobs[] = {
-    {Job::Names, "--names", mainwin::kWriteNamesButton, "the device and zone names"},
-    {Job::Items, "--items", mainwin::kWriteSelectedButton, "the selected items"},
-    {Job::All, "--all", mainwin::kWriteAllButton, "all parameters"},
-    {Job::Boot, "--boot", mainwin::kWriteBootButton, "the boot file (the parameter map text)"},
-    {Job::Voice, "--voice", mainwin::kWriteVoiceButton, "the voice file PanelAlarmAudio.wav"},
+    {Job::Names, "--names", download::Job::Names, "the device and zone names"},
+    {Job::Items, "--items", download::Job::SelectedItems, "the selected items"},
+    {Job::All, "--all", download::Job::AllParameters, "all parameters"},
+    {Job::Boot, "--boot", download::Job::BootFile, "the boot file (the parameter map text)"},
+    {Job::Voice, "--voice", download::Job::VoiceFile, "the voice file PanelAlarmAudio.wav"},
 };
 
 struct ParseState {

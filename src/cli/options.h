@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "download/job_cursor.h"
 #include "office/exit_codes.h"
 
 namespace cli {
@@ -37,11 +38,11 @@ enum class Command {
 enum class Format { Text, Csv, Json, Html };
 enum class Job { Names, Items, All, Boot, Voice };
 
-// A job: its option, the main-window button that starts it and how the output names it.
+// A job: its option, the run's job it starts and how the output names it.
 struct JobInfo {
     Job job;
     const char* option;
-    int button;
+    download::Job run;
     const char* description;
 };
 const JobInfo& InfoOf(Job job);

@@ -148,12 +148,13 @@ int Session::WriteJob(const Options& o) {
     }
     if (resume) {
         AnnounceResume(o, *resume);
-        return RunJob(o, [&] { return window_.UserClick(kResumeButton); });
+        return RunJob(o, [&] { return window_.StartResume(); });
     }
-    TickItems(o);
     AnnounceWrite(o);
-    if (window_.GetCheck(kChangedOnlyCheck) != o.changedOnly) window_.UserClick(kChangedOnlyCheck);
-    return RunJob(o, [&] { return window_.UserClick(InfoOf(*o.job).button); });
+    return RunJob(o, [&] {
+        window_.StartJob(InfoOf(*o.job).run, GroupsOfBoxes(o.items), o.changedOnly);
+        return true;
+    });
 }
 
 void Session::AnnounceResume(const Options& o, const ResumePlan& plan) {
@@ -163,37 +164,21 @@ void Session::AnnounceResume(const Options& o, const ResumePlan& plan) {
 }
 
 int Session::ChooseTransport(const Options& o) {
+    MainWindow::WriteLine line;
     if (o.com) {
-        if (!window_.UserClick(kSerialRadio) || !window_.UserSelect(kComPortBox, *o.com - 1)) {
-            return Fail("the port box did not take COM" + std::to_string(*o.com));
-        }
-        return kExitOk;
+        line.device = SerialPort::DeviceName(*o.com);
+    } else if (o.portDevice) {
+        line.device = *o.portDevice;
+    } else {
+        line.udp = true;
+        line.address = *o.deviceIp;
+        line.destinationPort = *o.destinationPort;
+        line.sourcePort = *o.sourcePort;
     }
-    if (o.portDevice) {
-        // Typed into the port box, as a person names a device the list does not show.
-        if (!window_.UserClick(kSerialRadio) || !window_.UserType(kComPortBox, *o.portDevice)) {
-            return Fail("the port box did not take " + *o.portDevice);
-        }
-        return kExitOk;
-    }
-    const size_t before = backend_.Messages().size();
-    window_.UserClick(kIpRadio);
-    window_.UserType(kDeviceIpEdit, *o.deviceIp);
-    window_.UserType(kDestinationPortEdit, *o.destinationPort);
-    window_.UserType(kSourcePortEdit, *o.sourcePort);
-    window_.UserClick(kStartUdpButton);
-    // The start's own message box (already printed) says what went wrong.
-    if (backend_.Messages().size() != before) return kExitFailed;
-    if (!window_.UdpState().udpStarted) return Fail("the UDP link did not start");
+    // A refusal is the start's own message, printed as the window showed it.
+    if (!window_.UseLine(line).empty()) return kExitFailed;
+    if (line.udp && !window_.UdpState().udpStarted) return Fail("the UDP link did not start");
     return kExitOk;
-}
-
-void Session::TickItems(const Options& o) {
-    for (const ItemBox& box : kItemBoxes) {
-        const bool wanted =
-            std::find(o.items.begin(), o.items.end(), box.controlId) != o.items.end();
-        if (window_.GetCheck(box.controlId) != wanted) window_.UserClick(box.controlId);
-    }
 }
 
 void Session::AnnounceWrite(const Options& o) {
@@ -201,7 +186,7 @@ void Session::AnnounceWrite(const Options& o) {
     if (*o.job == Job::Items) {
         const char* separator = ": ";
         for (const ItemBox& box : kItemBoxes) {
-            if (!window_.GetCheck(box.controlId)) continue;
+            if (std::find(o.items.begin(), o.items.end(), box.controlId) == o.items.end()) continue;
             console::Print(AnnounceStream(), "%s%s", separator, box.cliKey);
             separator = ", ";
         }
@@ -234,7 +219,7 @@ int Session::RunJob(const Options& o, const std::function<bool()>& start) {
     if (platform::process::InterruptRequested()) {
         // Ctrl-C is the window's "停止写入": the run ends cleanly (files and line closed)
         // and the same status and message say what the panel holds now.
-        if (window_.WriteInProgress()) window_.UserClick(kStopWriteButton);
+        if (window_.WriteInProgress()) window_.StopWrite();
         reporter_.EndBarLine();
         return kExitInterrupted;
     }
@@ -250,15 +235,8 @@ int Session::Defaults() {
     // Another program held the image at start-up (two resets at once, say): what it leaves
     // is that program's, and this reset did nothing it could call done.
     if (startupMessages_ != 0) return kExitFailed;
-    backend_.ExpectModal(DefaultsQuestion::kDialogId,
-                         [](platform::Dialog& confirm) { confirm.UserClick(platform::IDOK); });
-    const size_t before = backend_.Messages().size();
-    if (!window_.UserClick(kDefaultsButton)) return Fail("the defaults button did not respond");
-    const auto& log = backend_.ModalLog();
-    if (std::find(log.begin(), log.end(), DefaultsQuestion::kDialogId) == log.end()) {
-        return Fail("the defaults confirmation did not open");
-    }
-    if (backend_.Messages().size() != before) return kExitFailed;
+    // --yes was the confirmation the window's question asks for.
+    if (!window_.ResetToDefaults()) return kExitFailed;
     const std::string image = window_.ShownSite().Image();
     console::Print(console::Stream::Out, "Every parameter of %s is at its factory value.\n",
                    image.c_str());

@@ -1,7 +1,8 @@
 #pragma once
-// The main window on the headless backend with a real-time loop, driven as a person at
-// the window drives it: the command line sets the controls and presses the buttons, so a
-// write from the command line follows exactly the path of a write from the window.
+// The main window on the headless backend with a real-time loop, given the command line's
+// line and job as typed values (MainWindow::UseLine, StartJob …), so a write from the
+// command line follows exactly the path of a write from the window, its checks included,
+// without clicking or typing into its controls.
 
 #include <functional>
 
@@ -41,7 +42,6 @@ class Session {
     void ReportProgress();
     void ReportEnd(int code);
     platform::console::Stream AnnounceStream() const;
-    void TickItems(const Options& o);
     void AnnounceWrite(const Options& o);
     void AnnounceResume(const Options& o, const app::ResumePlan& plan);
     // " over ..." and the line end.

@@ -318,19 +318,19 @@ TEST(CliOptionTable, UsageOfACommandIsItsLinesOfTheHelp) {
               std::string::npos);
 }
 
-TEST(CliOptionsJobs, EachJobPressesItsOwnButton) {
+TEST(CliOptionsJobs, EachJobStartsItsOwnRun) {
     struct Case {
         Job job;
-        int button;
+        download::Job run;
     };
-    const Case cases[] = {{Job::Names, kWriteNamesButton},
-                          {Job::Items, kWriteSelectedButton},
-                          {Job::All, kWriteAllButton},
-                          {Job::Boot, kWriteBootButton},
-                          {Job::Voice, kWriteVoiceButton}};
+    const Case cases[] = {{Job::Names, download::Job::Names},
+                          {Job::Items, download::Job::SelectedItems},
+                          {Job::All, download::Job::AllParameters},
+                          {Job::Boot, download::Job::BootFile},
+                          {Job::Voice, download::Job::VoiceFile}};
     for (const Case& c : cases) {
         EXPECT_EQ(InfoOf(c.job).job, c.job);
-        EXPECT_EQ(InfoOf(c.job).button, c.button) << InfoOf(c.job).option;
+        EXPECT_EQ(InfoOf(c.job).run, c.run) << InfoOf(c.job).option;
     }
 }
 

@@ -576,7 +576,9 @@ TEST_F(CliRecordTest, ProgressJsonReportsTheRunAsItGoesAndHowItEnded) {
         EXPECT_EQ(p.bytesTotal, first.progress.front().bytesTotal);
         EXPECT_LE(p.bytes, p.bytesTotal);
         EXPECT_LE(p.frames, p.framesTotal);
-        if (p.leftMs) EXPECT_GE(*p.leftMs, 0);
+        if (p.leftMs) {
+            EXPECT_GE(*p.leftMs, 0);
+        }
     }
     ASSERT_TRUE(first.end) << all.out;
     EXPECT_EQ(first.end->outcome, RunOutcome::Done);
