@@ -166,7 +166,7 @@ bool MainWindow::OnInitDialog() {
     SetIcon(kIconId);
 
     // The working directory is the site start-up chose: read once, here.
-    UseSite(model::Site(CurrentSite()));
+    UseSite(startSite_ ? *startSite_ : model::Site(CurrentSite()));
     ImageStatus status = CreateImageIfMissing(site_.Image());
     if (status != ImageStatus::Ok) MessageBox(StartupImageMessage(status, site_.Image()));
     // Set up even without an image: the boot and voice jobs never read it, and the jobs
@@ -315,9 +315,13 @@ bool MainWindow::ResetToDefaults() {
 }
 
 std::string MainWindow::StartUdpLink() {
+    // The fields are the window's: it reads them into the line the link starts on.
+    auto line = ParseUdpLine(GetWindowText(kSourcePortEdit), GetWindowText(kDestinationPortEdit),
+                             GetWindowText(kDeviceIpEdit));
     UdpStartResult result =
-        link_->udp.Start(GetWindowText(kSourcePortEdit), GetWindowText(kDestinationPortEdit),
-                         GetWindowText(kDeviceIpEdit), platform::CurrentBackend().Loop());
+        std::holds_alternative<UdpLine>(line)
+            ? link_->udp.Start(std::get<UdpLine>(line), platform::CurrentBackend().Loop())
+            : UdpStartResult{false, std::get<std::string>(line)};
     if (!result.started) {
         // A link left open would still point at the panel started before, while the
         // fields show another: the next write must ask for a start instead.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ class MainWindow : public platform::Dialog {
     // working directory when the window opens (start-up chose it) and changes only with a
     // switch of site; the working directory is not read again, nor changed.
     const model::Site& ShownSite() const { return site_; }
+    // The site the window opens on instead of the working directory (the command line's
+    // --dir). Set before Create().
+    void OpenOnSite(model::Site site) { startSite_ = std::move(site); }
     // The recent sites, the current one first, as the recent-sites box lists them.
     const std::vector<std::string>& RecentSites() const { return settings_.recentSites; }
 
@@ -197,6 +201,7 @@ class MainWindow : public platform::Dialog {
     bool VoiceFileReady();
 
     model::Site site_;
+    std::optional<model::Site> startSite_;
     std::string settingsPath_;
     std::string panelIndexFolder_;
     // The panel the run going (or the last one) was started towards.

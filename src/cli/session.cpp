@@ -42,7 +42,8 @@ Session::Session(bool bar, bool json)
 
 Session::~Session() { window_.AttachView(nullptr); }
 
-void Session::Open() {
+void Session::Open(const model::Site& site) {
+    window_.OpenOnSite(site);
     // The command line's line is given explicitly: a write into another panel than the
     // site's is said, not asked.
     window_.AskBeforeAnotherPanel(false);

@@ -29,7 +29,7 @@ class Session {
     // Start-up's own message, if any (the image could not be made), is printed; the
     // window opens all the same, as the boot and voice jobs do not need the image. The
     // defaults do, and fail after such a message without resetting anything.
-    void Open();
+    void Open(const model::Site& site);
 
     // Each returns the exit status.
     int Write(const Options& o);

@@ -1,10 +1,10 @@
 #pragma once
 // Several sites written into their panels in one go, only what each panel lacks. Each
-// site's write is the command line run in that site's folder, as a process of its own:
-// the tool finds a site's files by their bare names in its working directory and holds
-// its image, record and trace while it writes, so a process per site is what keeps one
-// site's run from ever touching another's files, line or panel, and a site that fails
-// (or crashes) ends only its own process. Each child reports through a machine-readable
+// site's write is the command line given that site (--dir), as a process of its own: it
+// holds the site's image, record and trace while it writes, and its run goes through a
+// window of its own, so a process per site keeps one site's run from ever touching
+// another's files, line or panel, and a site that fails (or crashes) ends only its own
+// process. Each child reports through a machine-readable
 // channel, the JSON lines of `write --progress json` (write_events.h), and ends with one of
 // the command line's exit statuses (exit_codes.h); no line a person reads is taken apart.
 
