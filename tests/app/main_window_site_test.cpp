@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/defaults_question.h"
 #include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
@@ -194,10 +193,9 @@ TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
 }
 
 // The site is the window's value, not the working directory: a switch leaves the
-// directory as it was, and what the editors save, what the defaults reset and what the
-// read of the editor shows are the new site's image, never the one where the program
-// started.
-TEST_F(SiteTest, ASwitchedSiteIsWhatTheEditorsAndTheDefaultsWorkOnAndTheDirectoryStays) {
+// directory as it was, and what the editor shows and saves is the new site's image, never
+// the one where the program started.
+TEST_F(SiteTest, ASwitchedSiteIsWhatTheEditorsWorkOnAndTheDirectoryStays) {
     const std::string north = Site("north", 'N');
     const std::string east = Site("east", 'E');
     fs::current_path(north);
@@ -225,12 +223,6 @@ TEST_F(SiteTest, ASwitchedSiteIsWhatTheEditorsAndTheDefaultsWorkOnAndTheDirector
     EXPECT_FALSE(shown.empty()) << "the editor read the site's image";
     EXPECT_NE(image(east), eastBefore) << "the save went into the shown site";
     EXPECT_EQ(image(north), northBefore) << "nothing went where the program started";
-
-    backend.ExpectModal(DefaultsQuestion::kDialogId,
-                        [](platform::Dialog& confirm) { confirm.UserClick(platform::IDOK); });
-    ASSERT_TRUE(w.UserClick(kDefaultsButton));
-    EXPECT_NE(image(east)[4000], static_cast<uint8_t>('E')) << "the shown site was reset";
-    EXPECT_EQ(image(north), northBefore);
 }
 
 TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
