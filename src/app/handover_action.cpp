@@ -9,12 +9,11 @@
 
 namespace app {
 
-void ExportHandover(platform::Dialog& window) {
+void ExportHandover(platform::Dialog& window, const std::string& site) {
     if (!model::TextCodecAvailable()) {
         window.MessageBox(model::kTextCodecMissingMessage);
         return;
     }
-    const std::string site = CurrentSite();
     const std::string path = window.ChooseSaveFile(kHandoverSaveTitle, site,
                                                    documents::kHandoverFileName, kHandoverPattern);
     if (path.empty()) return;

@@ -15,6 +15,6 @@ inline constexpr const char* kHandoverPasswordsQuestion =
     "交接文档中要显示各密码吗？\n选择“否”时密码显示为******。";
 
 // Asks, writes the current site's document and says where it went or why it did not.
-void ExportHandover(platform::Dialog& window);
+void ExportHandover(platform::Dialog& window, const std::string& site);
 
 }  // namespace app

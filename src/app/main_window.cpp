@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <optional>
 #include <utility>
 
 #include "app/about_box.h"
@@ -64,10 +65,10 @@ constexpr const char* kStoppedBeforeStartMessage = "写入已停止，尚未向�
 // What start-up says when the image could not be made. An image that another program
 // (often a second copy of this tool) holds is named as such: "cannot create" would send
 // the installer looking for a disk fault.
-std::string StartupImageMessage(ImageStatus status) {
+std::string StartupImageMessage(ImageStatus status, const std::string& image) {
     if (status == ImageStatus::CreateFailed) {
         ConfigImage probe;
-        if (!probe.OpenRead() && probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
+        if (!probe.OpenRead(image) && probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
             return kImageInUseMessage;
         }
     }
@@ -81,13 +82,6 @@ std::string StartupImageMessage(ImageStatus status) {
 struct MainWindow::Link : RunHost {
     explicit Link(MainWindow& w) : window(w), run(*this) {
         udp.onDatagram = [this] { window.HandleTimer(DownloadRun::Trigger::AnswerArrived); };
-        // Each whole answer on the line steps the run at once, as a datagram does, so the
-        // run moves at the line's speed rather than the timer's.
-        serialTransport.answerLoop = [] { return &platform::CurrentBackend().Loop(); };
-        serialTransport.onAnswer = [this] {
-            window.HandleTimer(DownloadRun::Trigger::AnswerArrived);
-        };
-        serialTransport.deviceOf = [this](int port) { return window.DeviceOfPort(port); };
         run.SetObserver(&records.Keeper());
     }
 
@@ -97,19 +91,29 @@ struct MainWindow::Link : RunHost {
     void ShowStatus(const std::string& text) override { window.SetWindowText(kStatusEdit, text); }
     void ShowMessage(const std::string& text) override { window.ShowRunMessage(text); }
     void EnableMainControls(bool failed) override { window.EnableMainControls(failed); }
-    int SelectedComIndex() const override { return window.GetCurSel(kComPortBox); }
     int64_t NowMs() const override { return platform::CurrentBackend().Loop().NowMs(); }
     // The radio buttons choose the transport of each run: a link started once does not
     // keep every later run on UDP after "串口发送" has been chosen.
     Transport& CurrentTransport() override {
         if (window.GetCheck(kIpRadio)) return records.Wrap(udpTransport);
-        return records.Wrap(serialTransport);
+        // The run asks for its line when it starts; the serial line is made then, with
+        // the device the port box names (its index + 1 as the port number).
+        if (!serialTransport || !run.Running()) {
+            SerialTransport::Line line;
+            line.device = window.DeviceOfPort(window.GetCurSel(kComPortBox) + 1);
+            // Each whole answer on the line steps the run at once, as a datagram does, so
+            // the run moves at the line's speed rather than the timer's.
+            line.answerLoop = &platform::CurrentBackend().Loop();
+            line.onAnswer = [this] { window.HandleTimer(DownloadRun::Trigger::AnswerArrived); };
+            serialTransport.emplace(serial, std::move(line));
+        }
+        return records.Wrap(*serialTransport);
     }
 
     MainWindow& window;
     SerialPort serial;
     UdpChannel udp;
-    SerialTransport serialTransport{serial};
+    std::optional<SerialTransport> serialTransport;  // the line of the last run over it
     UdpTransport udpTransport{udp};
     DownloadRun run;
     RecordActions records;  // observes the run: declared after it, gone before it
@@ -150,18 +154,27 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::UseSite(model::Site site) {
+    site_ = std::move(site);
+    link_->run.imagePath = site_.Image();
+    link_->run.voicePath = site_.Voice();
+    Records().Keeper().imagePath = site_.Image();
+}
+
 bool MainWindow::OnInitDialog() {
     AppendSystemMenu(0, "");
     AppendSystemMenu(kAboutMenuCommand, kAboutMenuText);
     SetIcon(kIconId);
 
-    ImageStatus status = CreateImageIfMissing();
-    if (status != ImageStatus::Ok) MessageBox(StartupImageMessage(status));
+    // The working directory is the site start-up chose: read once, here.
+    UseSite(startSite_ ? *startSite_ : model::Site(CurrentSite()));
+    ImageStatus status = CreateImageIfMissing(site_.Image());
+    if (status != ImageStatus::Ok) MessageBox(StartupImageMessage(status, site_.Image()));
     // Set up even without an image: the boot and voice jobs never read it, and the jobs
     // that do say so themselves when they start.
     SetUpControls();
     // A site held by another window, and the installer would not look at it only.
-    if (!TakeSiteLease(CurrentSite())) {
+    if (!TakeSiteLease(site_.Folder())) {
         EndDialog(platform::IDCANCEL);
         return true;
     }
@@ -268,23 +281,63 @@ void MainWindow::OnSerialRadio() {
 
 void MainWindow::OnIpRadio() { EnableTransportControls(); }
 
-void MainWindow::OnStartUdp() {
+std::string MainWindow::UseLine(const WriteLine& line) {
+    SetCheck(kSerialRadio, !line.udp);
+    SetCheck(kIpRadio, line.udp);
+    if (!line.udp) {
+        OnSerialRadio();
+        // A device the list shows is chosen there; any other is typed into the box.
+        int index = -1;
+        for (int port = 1; index < 0 && port <= GetCount(kComPortBox); ++port) {
+            if (DeviceOfPort(port) == line.device) index = port - 1;
+        }
+        SetCurSel(kComPortBox, index);
+        if (index < 0) SetWindowText(kComPortBox, line.device);
+        ShowPortDevice();
+        return "";
+    }
+    OnIpRadio();
+    SetWindowText(kDeviceIpEdit, line.address);
+    SetWindowText(kDestinationPortEdit, line.destinationPort);
+    SetWindowText(kSourcePortEdit, line.sourcePort);
+    return StartUdpLink();
+}
+
+void MainWindow::StartJob(DownloadRun::Job job, const GroupSet& groups, bool changedOnly) {
+    SetCheck(kChangedOnlyCheck, changedOnly);
+    StartWrite(job, groups);
+}
+
+bool MainWindow::ResetToDefaults() {
+    if (RefusedReadOnly()) return false;
+    const ImageStatus status = WriteFactoryDefaults(site_.Image());
+    if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
+    ShowRecordState();
+    return status == ImageStatus::Ok;
+}
+
+std::string MainWindow::StartUdpLink() {
+    // The fields are the window's: it reads them into the line the link starts on.
+    auto line = ParseUdpLine(GetWindowText(kSourcePortEdit), GetWindowText(kDestinationPortEdit),
+                             GetWindowText(kDeviceIpEdit));
     UdpStartResult result =
-        link_->udp.Start(GetWindowText(kSourcePortEdit), GetWindowText(kDestinationPortEdit),
-                         GetWindowText(kDeviceIpEdit), platform::CurrentBackend().Loop());
+        std::holds_alternative<UdpLine>(line)
+            ? link_->udp.Start(std::get<UdpLine>(line), platform::CurrentBackend().Loop())
+            : UdpStartResult{false, std::get<std::string>(line)};
     if (!result.started) {
         // A link left open would still point at the panel started before, while the
         // fields show another: the next write must ask for a start instead.
         if (link_->udp.State().udpStarted) link_->udp.Close();
         ClearStatus();
         MessageBox(result.message);
-        return;
+        return result.message;
     }
     // Nothing else shows that the link is open, nor from which of the PC's addresses.
     SetWindowText(kStatusEdit, "IP已启动 本机 " + link_->udp.State().localAddressText + ":" +
                                    std::to_string(link_->udp.BoundPort()));
     // The fields stay enabled: pressing again with another address or ports moves the
     // link to another panel.
+    return "";
 }
 
 void MainWindow::StartJob(int job) {
@@ -445,16 +498,15 @@ void MainWindow::OnDefaults() {
     if (RefusedReadOnly()) return;
     DefaultsQuestion confirm;
     if (confirm.DoModal() != platform::IDOK) return;
-    ImageStatus status = WriteFactoryDefaults();
-    if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
-    ShowRecordState();
+    ResetToDefaults();
 }
 
 namespace {
 template <typename Editor>
-void RunEditor(bool readOnly) {
+void RunEditor(bool readOnly, const model::Site& site) {
     Editor editor;
     editor.SetReadOnly(readOnly);
+    editor.SetImagePath(site.Image());
     editor.DoModal();
 }
 }  // namespace
@@ -464,21 +516,22 @@ void MainWindow::OnEditor(int buttonId) {
         case kZdsbButton: {
             editors::DeviceZoneEditor editor;
             editor.SetReadOnly(readOnly_);
+            editor.SetImagePath(site_.Image());
             editor.onImport = [this, &editor] { ImportZoneTable(editor); };
             editor.DoModal();
             break;
         }
         case kKeypadButton:
-            RunEditor<editors::KeypadEditor>(readOnly_);
+            RunEditor<editors::KeypadEditor>(readOnly_, site_);
             break;
         case kTelButton:
-            RunEditor<editors::PhoneReportEditor>(readOnly_);
+            RunEditor<editors::PhoneReportEditor>(readOnly_, site_);
             break;
         case kPrintButton:
-            RunEditor<editors::PrinterEditor>(readOnly_);
+            RunEditor<editors::PrinterEditor>(readOnly_, site_);
             break;
         case kSystemButton:
-            RunEditor<editors::SystemEditor>(readOnly_);
+            RunEditor<editors::SystemEditor>(readOnly_, site_);
             break;
     }
     ShowRecordState();

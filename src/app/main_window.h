@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/settings.h"
 #include "app/site_lease.h"
+#include "model/site.h"
 #include "download/download_run.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/dialog_template.h"
@@ -68,6 +70,14 @@ class MainWindow : public platform::Dialog {
     void UsePanelIndex(std::string folder) { panelIndexFolder_ = std::move(folder); }
     // The settings as the window's controls hold them now, recent sites included.
     WindowSettings CurrentSettings() const;
+    // The site the window shows: its folder and its files, which the editors, the run, the
+    // record and its trace, the lease and the documents all take from here. It is the
+    // working directory when the window opens (start-up chose it) and changes only with a
+    // switch of site; the working directory is not read again, nor changed.
+    const model::Site& ShownSite() const { return site_; }
+    // The site the window opens on instead of the working directory (the command line's
+    // --dir). Set before Create().
+    void OpenOnSite(model::Site site) { startSite_ = std::move(site); }
     // The recent sites, the current one first, as the recent-sites box lists them.
     const std::vector<std::string>& RecentSites() const { return settings_.recentSites; }
 
@@ -79,6 +89,27 @@ class MainWindow : public platform::Dialog {
     RecordActions& Records();
     // Starts a write job as its button does, with the groups a selected-items job writes.
     void StartWrite(download::DownloadRun::Job job, const download::GroupSet& groups);
+    // --- the write as a front end without a person at the window asks for it ---------
+    // (the command line): typed values instead of clicks and typing into controls.
+    struct WriteLine {
+        bool udp = false;
+        std::string device;  // serial: the device, as the port box names one
+        std::string address, destinationPort, sourcePort;  // udp, as the fields take them
+    };
+    // Makes line the line of the next runs, as its radio, box or fields and 启动IP would:
+    // "" when taken, else the refusal the window also shows (a UDP start that failed).
+    std::string UseLine(const WriteLine& line);
+    // Starts job as its button does, with groups for a selected-items job, only what the
+    // record does not show the panel holding when changedOnly.
+    void StartJob(download::DownloadRun::Job job, const download::GroupSet& groups,
+                  bool changedOnly);
+    // 继续上次写入: false (after saying why) when there is nothing to resume.
+    bool StartResume();
+    // 停止写入.
+    void StopWrite() { OnStopWrite(); }
+    // 缺省设置 once confirmed: false when refused or not done (the window said why).
+    bool ResetToDefaults();
+
     // A write into another panel than the one the site's record names asks first (the
     // window); without asking (the command line, whose line is given explicitly) the
     // window says which panels they are and writes.
@@ -112,7 +143,9 @@ class MainWindow : public platform::Dialog {
     void EnableTransportControls();
     void OnSerialRadio();
     void OnIpRadio();
-    void OnStartUdp();
+    void OnStartUdp() { StartUdpLink(); }
+    // The UDP link from the fields: "" when started, else the message it showed.
+    std::string StartUdpLink();
     void RefreshPorts();
     void ShowPortDevice();
     void OnDefaults();
@@ -143,6 +176,8 @@ class MainWindow : public platform::Dialog {
 
     // Sites and settings (main_window_site.cpp).
     void SetUpSite();
+    // Makes site the one every part of the window works on.
+    void UseSite(model::Site site);
     void ApplySettings(const WindowSettings& settings);
     void RestorePort(const std::string& port);
     void SaveSettingsNow();
@@ -168,6 +203,8 @@ class MainWindow : public platform::Dialog {
     // The voice job's file: present, or chosen now and copied into the site.
     bool VoiceFileReady();
 
+    model::Site site_;
+    std::optional<model::Site> startSite_;
     std::string settingsPath_;
     std::string panelIndexFolder_;
     // The panel the run going (or the last one) was started towards.

@@ -30,7 +30,7 @@ void MainWindow::OnOverview() {
     // side by side.
     std::string folder = settings_.overviewFolder;
     if (folder.empty() || !platform::folders::IsDirectory(folder)) {
-        folder = platform::folders::ParentFolder(CurrentSite());
+        folder = platform::folders::ParentFolder(site_.Folder());
     }
     const size_t parallel =
         settings_.parallelWrites != 0 ? settings_.parallelWrites : office::kDefaultParallel;
@@ -45,7 +45,7 @@ void MainWindow::OnOverview() {
     settings_.overviewFolder = overview.Folder();
     settings_.parallelWrites = overview.Parallel();
     SaveSettingsNow();
-    if (!overview.SiteToOpen().empty() && overview.SiteToOpen() != CurrentSite()) {
+    if (!overview.SiteToOpen().empty() && overview.SiteToOpen() != site_.Folder()) {
         SwitchToSite(overview.SiteToOpen());
         return;
     }

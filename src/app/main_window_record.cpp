@@ -39,7 +39,7 @@ void MainWindow::BindRecordControls() {
     OnClicked(kResumeButton, [this] { OnResume(); });
     OnClicked(kCompareButton, [this] { OnCompare(); });
     OnClicked(kReportButton, [this] { OnExportReport(); });
-    OnClicked(kHandoverButton, [this] { ExportHandover(*this); });
+    OnClicked(kHandoverButton, [this] { ExportHandover(*this, site_.Folder()); });
     OnClicked(kTraceCheck, [this] { OnTraceCheck(); });
     OnClicked(kForgetPanelButton, [this] { OnForgetPanel(); });
     Records().Keeper().afterRun = [this] {
@@ -83,15 +83,18 @@ void MainWindow::OnSelectChanged() {
     SetCheck(kChangedOnlyCheck, true);
 }
 
-void MainWindow::OnResume() {
+void MainWindow::OnResume() { StartResume(); }
+
+bool MainWindow::StartResume() {
     auto plan = Records().PlanResume();
     if (auto* why = std::get_if<std::string>(&plan)) {
         RefuseStart(*why);
-        return;
+        return false;
     }
     const ResumePlan& resume = std::get<ResumePlan>(plan);
     Records().Keeper().SelectChangedForNextRun();
     StartWrite(resume.job, resume.groups);
+    return true;
 }
 
 void MainWindow::OnCompare() {
@@ -100,7 +103,7 @@ void MainWindow::OnCompare() {
         MessageBox(model::kTextCodecMissingMessage);
         return;
     }
-    CompareDialog compare(Records().Keeper().imagePath, Records().RecordPath(), CurrentSite());
+    CompareDialog compare(Records().Keeper().imagePath, Records().RecordPath(), site_.Folder());
     compare.DoModal();
 }
 
@@ -109,7 +112,7 @@ void MainWindow::OnExportReport() {
         MessageBox(model::kTextCodecMissingMessage);
         return;
     }
-    const std::string path = ChooseSaveFile(kReportTitle, CurrentSite(),
+    const std::string path = ChooseSaveFile(kReportTitle, site_.Folder(),
                                             DatedReportFileName(TodayText()), kReportPattern);
     if (path.empty()) return;
     const std::string refusal = WriteReport(Records(), path);
@@ -128,7 +131,7 @@ void MainWindow::OnTraceCheck() {
 // The trace of a site's runs is that site's file: a switch of site moves it along.
 void MainWindow::TraceIntoSite() {
     if (!GetCheck(kTraceCheck)) return;
-    const std::string path = platform::process::AbsolutePath(kTraceFileName);
+    const std::string path = site_.Trace();
     if (path == Records().TracePath()) return;
     if (std::string refusal = Records().SetTracePath(path); !refusal.empty()) {
         SetCheck(kTraceCheck, false);
@@ -153,7 +156,7 @@ void MainWindow::ImportZoneTable(platform::Dialog& editor) {
         editor.MessageBox(editors::kReadOnlySiteMessage);
         return;
     }
-    const std::string path = editor.ChooseFile(kImportTitle, CurrentSite(), kZoneTablePattern);
+    const std::string path = editor.ChooseFile(kImportTitle, site_.Folder(), kZoneTablePattern);
     if (path.empty()) return;
     const documents::ImportResult result =
         documents::ImportZoneFile(path, Records().Keeper().imagePath);

@@ -65,7 +65,7 @@ void MainWindow::SetUpSite() {
         settings_ = LoadSettings(settingsPath_);
         ApplySettings(settings_);
     }
-    RememberSite(settings_.recentSites, CurrentSite());
+    RememberSite(settings_.recentSites, site_.Folder());
     ShowSiteState();
     SaveSettingsNow();
 }
@@ -131,7 +131,7 @@ void MainWindow::SaveSettingsNow() {
 
 // The title names the site; the recent box lists the sites still there, this one first.
 void MainWindow::ShowSite() {
-    const std::string here = CurrentSite();
+    const std::string here = site_.Folder();
     SetCaption(SiteCaption(Template().caption, here) + ReadOnlyMark());
     auto& recent = settings_.recentSites;
     recent.erase(std::remove_if(recent.begin(), recent.end(),
@@ -143,8 +143,8 @@ void MainWindow::ShowSite() {
     SetCurSel(kRecentSitesBox, at == recent.end() ? -1 : static_cast<int>(at - recent.begin()));
 }
 
-// The compare and report choosers start in CurrentSite() and the record, the image and
-// the voice file are found in it, so they follow the site without being set here.
+// The compare and report choosers start in the site's folder and the record, the image and
+// the voice file are the site's (UseSite), so they follow the site without being set here.
 void MainWindow::ShowSiteState() {
     ShowSite();
     TakeSitePanel();
@@ -165,22 +165,21 @@ bool MainWindow::SwitchToSite(const std::string& chosen) {
         ShowSite();
         return false;
     }
-    const std::string previous = CurrentSite();
-    if (!EnterSite(folder)) {
+    if (!folders::CanListDirectory(folder)) {
         MessageBox(SiteNotEnteredMessage(folder));
         ShowSite();
         return false;
     }
-    if (!TakeSiteLease(CurrentSite())) {
-        EnterSite(previous);
+    if (!TakeSiteLease(folder)) {
         ShowSite();
         return false;
     }
+    UseSite(model::Site(folder));
     // The same crash-safe creation as at start-up; a site whose image cannot be made is
     // still the site (its boot and voice jobs work), as at start-up.
-    const ImageStatus status = CreateImageIfMissing();
+    const ImageStatus status = CreateImageIfMissing(site_.Image());
     if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
-    RememberSite(settings_.recentSites, CurrentSite());
+    RememberSite(settings_.recentSites, site_.Folder());
     ShowSiteState();
     SaveSettingsNow();
     return true;
@@ -188,16 +187,16 @@ bool MainWindow::SwitchToSite(const std::string& chosen) {
 
 void MainWindow::OnOpenSite() {
     if (WriteInProgress()) return;
-    const std::string folder = ChooseFolder(kOpenSiteTitle, CurrentSite());
+    const std::string folder = ChooseFolder(kOpenSiteTitle, site_.Folder());
     if (!folder.empty()) SwitchToSite(folder);
 }
 
 void MainWindow::OnSaveSiteAs() {
     if (WriteInProgress()) return;
-    const std::string chosen = ChooseFolder(kSaveSiteAsTitle, CurrentSite());
+    const std::string chosen = ChooseFolder(kSaveSiteAsTitle, site_.Folder());
     if (chosen.empty()) return;
     const std::string folder = folders::Normalized(chosen);
-    const std::string here = CurrentSite();
+    const std::string here = site_.Folder();
     if (folder.empty() || folder == here) {
         MessageBox(kSaveAsSameFolder);
         return;
@@ -218,7 +217,7 @@ void MainWindow::OnRecentSite() {
     if (WriteInProgress()) return;
     const int index = GetCurSel(kRecentSitesBox);
     const std::string folder = GetItemText(kRecentSitesBox, index);
-    if (folder.empty() || folder == CurrentSite()) return;
+    if (folder.empty() || folder == site_.Folder()) return;
     SwitchToSite(folder);
 }
 
@@ -233,7 +232,7 @@ std::string MainWindow::PanelIndexFolder() const {
 bool MainWindow::ConfirmOtherSitesPanel(bool neverWritten, const std::string& panel) {
     const office::PanelIndex index(PanelIndexFolder());
     const std::string other =
-        office::OtherSiteOfPanel(index, panel, CurrentSite(), settings_.recentSites);
+        office::OtherSiteOfPanel(index, panel, site_.Folder(), settings_.recentSites);
     if (other.empty()) return true;
     const auto why =
         neverWritten ? office::OtherSiteCase::NeverWritten : office::OtherSiteCase::SamePanel;
@@ -253,15 +252,15 @@ void MainWindow::NotePanelWritten() {
     if (!Records().LoadRecord(record) || record.Writes().empty()) return;
     const WriteEntry& last = record.Writes().back();
     if (last.link != panel || last.framesAccepted == 0) return;
-    office::PanelIndex(PanelIndexFolder()).Note(panel, CurrentSite());
+    office::PanelIndex(PanelIndexFolder()).Note(panel, site_.Folder());
 }
 
 bool MainWindow::VoiceFileReady() {
     // Without a chooser (the command line) the run says itself that the file is missing.
-    if (folders::FileSize(kVoiceFileName) || !platform::CurrentBackend().HasChoosers()) {
+    if (folders::FileSize(site_.Voice()) || !platform::CurrentBackend().HasChoosers()) {
         return true;
     }
-    const std::string here = CurrentSite();
+    const std::string here = site_.Folder();
     if (!AskYesNo(VoiceMissingQuestion(here))) return false;
     const std::string chosen = ChooseFile(kChooseVoiceTitle, here, kVoicePattern);
     if (chosen.empty()) return false;
@@ -270,7 +269,7 @@ bool MainWindow::VoiceFileReady() {
         MessageBox(kChosenVoiceTooLong);
         return false;
     }
-    if (!size || !folders::CopyFileAtomically(chosen, folders::Join(here, kVoiceFileName))) {
+    if (!size || !folders::CopyFileAtomically(chosen, site_.Voice())) {
         MessageBox(VoiceCopyFailedMessage(chosen));
         return false;
     }

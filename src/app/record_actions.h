@@ -13,6 +13,7 @@
 #include "download/panel_record.h"
 #include "download/record_keeper.h"
 #include "link/trace_transport.h"
+#include "model/site.h"
 
 namespace app {
 
@@ -22,7 +23,7 @@ inline constexpr const char* kReportFileName = "PanelCfgV20-report.txt";
 std::string DatedReportFileName(const std::string& date);
 // Today's local date, "2026-12-16".
 std::string TodayText();
-inline constexpr const char* kTraceFileName = "PanelCfgV20-trace.txt";
+inline constexpr const char* kTraceFileName = model::kSiteTraceFileName;
 // The zone table the device and zone editor's "导入" reads, beside the image.
 inline constexpr const char* kZoneTableFileName = "PanelCfgV20-zones.csv";
 inline constexpr const char* kNothingToResumeMessage = "上次写入已经完成，没有需要继续写入的数据!";

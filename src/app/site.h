@@ -1,8 +1,8 @@
 #pragma once
 // Sites: one panel, one folder, holding its image, its voice file and the files beside
-// the image that belong to it (PanelCfgV20.*). The tool works in the site's folder as
-// its current directory, so the editors, the run and the command line all find the
-// site's files by their bare names.
+// the image that belong to it (PanelCfgV20.*). The window works on the site as a value
+// (model::Site), whose files it names; the working directory is only where start-up
+// finds its default site.
 
 #include <string>
 #include <vector>
@@ -67,7 +67,8 @@ std::vector<std::string> SiteFiles(const std::string& folder);
 // when all were.
 std::string CopySiteFiles(const std::string& from, const std::string& to);
 
-// Makes folder the site the tool works in. False when it cannot be entered.
+// Start-up only: makes folder the working directory, where the window then finds its
+// default site. False when it cannot be entered.
 bool EnterSite(const std::string& folder);
 
 }  // namespace app

@@ -13,12 +13,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "model/site.h"
 
 namespace app {
 
 // Not a PanelCfgV20.* name: the lease is no file of the site's panel, and a copy of the
 // site (另存站点为) must not carry it along.
-inline constexpr const char* kLeaseFileName = "PanelCfgV20-lease.txt";
+inline constexpr const char* kLeaseFileName = model::kSiteLeaseFileName;
 // A lease of another PC that its window has not renewed for this long is taken for one
 // the window left behind (its PC switched off, the share cut).
 inline constexpr int64_t kStaleLeaseMs = int64_t{24} * 60 * 60 * 1000;

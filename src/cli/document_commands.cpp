@@ -74,43 +74,45 @@ int RunDiff(const std::string& before, const std::string& after) {
     return lines.empty() ? kExitOk : kExitFailed;
 }
 
-int RunExport(Format format, bool showPasswords, const std::optional<std::string>& output) {
+int RunExport(const model::Site& site, Format format, bool showPasswords,
+              const std::optional<std::string>& output) {
     // Every format shows the names, which the image holds in GBK.
     if (!TextCodecAvailable()) return Fail(kTextCodecMissingMessage);
-    const auto bytes = ReadImageOrSite(".");
+    const auto bytes = ReadImageOrSite(site.Folder());
     if (!bytes) {
         const platform::FileProblem why = platform::LastFileProblem();
-        if (ImageHeld(kImageFileName)) return Fail(ImageStatusMessage(ImageStatus::InUse));
+        if (ImageHeld(site.Image())) return Fail(ImageStatusMessage(ImageStatus::InUse));
         platform::SetLastFileProblem(why);
         return Fail(platform::WithFileReason(std::string("cannot read ") + kImageFileName));
     }
     const ImageView image(*bytes);
-    const std::string site = platform::process::CurrentDirectory();
     std::string out;
     if (format == Format::Csv) {
         out = ExportCsv(image);
     } else if (format == Format::Json) {
         out = ExportJson(image, showPasswords);
     } else if (format == Format::Html) {
-        out = HandoverHtml(image, SiteFacts(site, panel_link::WallClockMs(), app::kVersion),
+        out = HandoverHtml(image,
+                           SiteFacts(site.Folder(), panel_link::WallClockMs(), app::kVersion),
                            showPasswords);
     } else {
-        const ReportSource source{kImageFileName, download::PanelRecord::PathBeside(kImageFileName),
-                                  app::kVersion, panel_link::WallClockMs(), showPasswords};
+        const ReportSource source{site.Image(), site.Record(), app::kVersion,
+                                  panel_link::WallClockMs(), showPasswords};
         out = MakeReport(source, ReportFormat::Text).value_or("");
     }
     if (!output && format != Format::Html) {
         console::Write(console::Stream::Out, out);
         return kExitOk;
     }
-    const std::string path = platform::process::AbsolutePath(output.value_or(kHandoverFileName));
+    const std::string path = output ? platform::process::AbsolutePath(*output)
+                                    : site.File(kHandoverFileName);
     if (!SaveOwnerOnly(path, out)) return Fail(platform::WithFileReason("cannot write " + path));
     console::Print(console::Stream::Out, "written to %s\n", platform::SystemPath(path).Shown().c_str());
     return kExitOk;
 }
 
-int RunImportZones(const std::string& path) {
-    const ImportResult result = ImportZoneFile(path, kImageFileName);
+int RunImportZones(const model::Site& site, const std::string& path) {
+    const ImportResult result = ImportZoneFile(path, site.Image());
     for (const std::string& e : result.errors)
         console::Print(console::Stream::Err, "%s: %s\n", platform::SystemPath(path).Shown().c_str(),
                        e.c_str());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "model/site.h"
 
 namespace cli {
 
@@ -15,9 +16,10 @@ int RunDiff(const std::string& before, const std::string& after);
 
 // Prints the working directory's image, or writes it to output (owner-only); html goes to
 // the site's handover file unless output names another. 1 when it cannot be read or written.
-int RunExport(Format format, bool showPasswords, const std::optional<std::string>& output);
+int RunExport(const model::Site& site, Format format, bool showPasswords,
+              const std::optional<std::string>& output);
 
 // import-zones FILE into the working directory's image: 0 when written, 1 otherwise.
-int RunImportZones(const std::string& path);
+int RunImportZones(const model::Site& site, const std::string& path);
 
 }  // namespace cli

@@ -78,15 +78,14 @@ DumpComparison CompareDumpWithImage(const std::vector<uint8_t>& dump, ConfigImag
     return result;
 }
 
-int VerifyDump(const std::string& dumpPath) {
+int VerifyDump(const model::Site& site, const std::string& dumpPath) {
     const std::optional<std::string> bytes =
         platform::folders::ReadSmallFile(dumpPath, kMaxDumpBytes);
     if (!bytes) return Fail("cannot read the dump " + platform::SystemPath(dumpPath).Shown());
     const std::vector<uint8_t> dump(bytes->begin(), bytes->end());
     ConfigImage image;
-    if (!image.OpenRead()) {
-        return Fail(std::string("cannot open ") + kImageFileName + " in " +
-                    platform::process::CurrentDirectory());
+    if (!image.OpenRead(site.Image())) {
+        return Fail(std::string("cannot open ") + kImageFileName + " in " + site.Folder());
     }
     const DumpComparison result = CompareDumpWithImage(dump, image, dumpPath);
     if (!result.problem.empty()) return Fail(result.problem);

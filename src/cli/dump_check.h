@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "model/site.h"
 
 namespace model {
 class ConfigImage;
@@ -27,6 +28,6 @@ DumpComparison CompareDumpWithImage(const std::vector<uint8_t>& dump, model::Con
 
 // verify-dump: reads the dump at dumpPath and the image of the working directory, prints
 // the result and returns the exit status.
-int VerifyDump(const std::string& dumpPath);
+int VerifyDump(const model::Site& site, const std::string& dumpPath);
 
 }  // namespace cli

@@ -27,22 +27,22 @@ namespace {
 
 // A write that runs in the site holds its record for the whole run: a record that cannot
 // be changed then is no fault of the disk, and is said so.
-bool SiteHeld() {
+bool SiteHeld(const model::Site& site) {
     platform::DirectFile record;
-    return !record.Open(download::PanelRecord::PathBeside(model::kImageFileName),
-                        platform::DirectFile::Mode::Update) &&
+    return !record.Open(site.Record(), platform::DirectFile::Mode::Update) &&
            record.InUse();
 }
 
 }  // namespace
 
-int RunForgetPanel(const Options& o) {
-    const app::RecordActions records;
+int RunForgetPanel(const model::Site& site, const Options& o) {
+    app::RecordActions records;
+    records.Keeper().imagePath = site.Image();
     std::string panel = PanelOfOptions(o);
     if (panel.empty()) panel = records.SitePanelName();
     if (panel.empty()) return Fail(app::kNoRecordMessage);
     const download::ForgetResult result = records.ForgetPanel(panel);
-    if (result == download::ForgetResult::Failed && SiteHeld()) {
+    if (result == download::ForgetResult::Failed && SiteHeld(site)) {
         return Fail(model::ImageStatusMessage(model::ImageStatus::InUse));
     }
     const std::string said = app::ForgetPanelMessage(panel, result);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "model/site.h"
 
 namespace cli {
 
@@ -13,6 +14,6 @@ namespace cli {
 std::string PanelOfOptions(const Options& o);
 
 // 0 when forgotten, 1 when there is no such record or it cannot be written.
-int RunForgetPanel(const Options& o);
+int RunForgetPanel(const model::Site& site, const Options& o);
 
 }  // namespace cli

@@ -1,6 +1,6 @@
-// panelcfg-cli: the main window's write jobs and defaults reset without a display. It sets
-// the controls and presses the buttons a person would press, on the headless backend with
-// a real-time event loop, so a write from the command line follows exactly the path of a
+// panelcfg-cli: the main window's write jobs and defaults reset without a display. It gives
+// the window the line and the job as typed values, on the headless backend with a
+// real-time event loop, so a write from the command line follows exactly the path of a
 // write from the window.
 
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "cli/options.h"
 #include "cli/session.h"
 #include "platform/system/console.h"
+#include "platform/system/folders.h"
 #include "platform/system/path.h"
 #include "cli/sites.h"
 #include "platform/system/process.h"
@@ -30,10 +31,9 @@ namespace {
 
 // A site that a window (another process) shows is not changed under it, unless --force:
 // its editors and markers would go on showing what is no longer so.
-int RefuseLeasedSite(const Options& o) {
+int RefuseLeasedSite(const Options& o, const model::Site& site) {
     if (!ChangesSite(o.command) || o.force) return kExitOk;
-    const std::string refusal =
-        app::LeaseRefusal(app::CurrentSite(), app::SystemLeaseSystem());
+    const std::string refusal = app::LeaseRefusal(site.Folder(), app::SystemLeaseSystem());
     if (refusal.empty()) return kExitOk;
     return Fail(refusal + " (--force changes it all the same)");
 }
@@ -69,24 +69,30 @@ int main(int argc, char** argv) {
         process::CatchInterrupts();
         return RunBatchWrite(o.siteFolders, *o.parallel);
     }
-    if (!o.dir.empty() && !process::ChangeDirectory(o.dir)) {
+    // The site the command works on: --dir, or the working directory, read here once.
+    if (!o.dir.empty() && !platform::folders::CanListDirectory(o.dir)) {
         console::Print(console::Stream::Err, "%s: --dir: cannot enter '%s'\nTry '%s --help'.\n",
                        kProgram, platform::SystemPath(o.dir).Shown().c_str(), kProgram);
         return kExitUsage;
     }
-    if (int code = RefuseLeasedSite(o); code != kExitOk) return code;
-    if (o.command == Command::VerifyDump) return VerifyDump(o.dumpPath);
-    if (o.command == Command::Export) return RunExport(*o.format, o.showPasswords, o.outputPath);
-    if (o.command == Command::ImportZones) return RunImportZones(o.importPath);
-    if (o.command == Command::ForgetPanel) return RunForgetPanel(o);
+    const model::Site site(o.dir.empty()
+                               ? app::CurrentSite()
+                               : platform::folders::Normalized(process::AbsolutePath(o.dir)));
+    if (int code = RefuseLeasedSite(o, site); code != kExitOk) return code;
+    if (o.command == Command::VerifyDump) return VerifyDump(site, o.dumpPath);
+    if (o.command == Command::Export) {
+        return RunExport(site, *o.format, o.showPasswords, o.outputPath);
+    }
+    if (o.command == Command::ImportZones) return RunImportZones(site, o.importPath);
+    if (o.command == Command::ForgetPanel) return RunForgetPanel(site, o);
 
     if (!app::StartSocketLayer()) return Fail("Windows 通信端口初始化失败。");
     process::CatchInterrupts();
 
-    Session session(process::StdoutIsTerminal());
+    Session session(process::StdoutIsTerminal(), o.progressJson);
     // Start-up creates a missing image. When even that fails, the jobs that read the
     // image end with the run's own message; the boot and voice jobs go on without it.
-    session.Open();
+    session.Open(site);
     const int code = o.command == Command::Write ? session.Write(o) : session.Defaults();
     if (code == kExitInterrupted)
         console::Print(console::Stream::Err, "%s: interrupted\n", kProgram);

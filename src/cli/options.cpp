@@ -28,11 +28,11 @@ constexpr const char* kOneTransport =
     "give exactly one transport: --com N, --port DEVICE or --udp IP";
 
 constexpr JobInfo kJobs[] = {
-    {Job::Names, "--names", mainwin::kWriteNamesButton, "the device and zone names"},
-    {Job::Items, "--items", mainwin::kWriteSelectedButton, "the selected items"},
-    {Job::All, "--all", mainwin::kWriteAllButton, "all parameters"},
-    {Job::Boot, "--boot", mainwin::kWriteBootButton, "the boot file (the parameter map text)"},
-    {Job::Voice, "--voice", mainwin::kWriteVoiceButton, "the voice file PanelAlarmAudio.wav"},
+    {Job::Names, "--names", download::Job::Names, "the device and zone names"},
+    {Job::Items, "--items", download::Job::SelectedItems, "the selected items"},
+    {Job::All, "--all", download::Job::AllParameters, "all parameters"},
+    {Job::Boot, "--boot", download::Job::BootFile, "the boot file (the parameter map text)"},
+    {Job::Voice, "--voice", download::Job::VoiceFile, "the voice file PanelAlarmAudio.wav"},
 };
 
 struct ParseState {
@@ -225,6 +225,13 @@ std::string ApplyTrace(ParseState& s, std::string_view, const std::string& value
     return "";
 }
 
+std::string ApplyProgress(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.progressJson) return "--progress given twice";
+    if (value != "json") return "--progress takes json";
+    s.o.progressJson = true;
+    return "";
+}
+
 std::string ApplySites(ParseState& s, std::string_view, const std::string&) {
     s.o.batch = true;
     return "";
@@ -343,6 +350,13 @@ constexpr CliOption kOptions[] = {
      "write: append every frame sent and every answer to FILE, with\n"
      "a millisecond timestamp, the bytes and what they say",
      false},
+    {"--progress", nullptr, ArgKind::Value, ApplyProgress, kWrite, Section::General,
+     "--progress json",
+     "write: print the run as JSON lines on stdout, one object a\n"
+     "line as it goes (bytes and frames accepted of the totals,\n"
+     "elapsed_ms, left_ms) and last its end (outcome, frames_sent,\n"
+     "frames_held, message, reason); the other lines go to stderr",
+     false},
     {"--force", nullptr, ArgKind::Flag, ApplyForce, kChangesSite, Section::General, "--force",
      "write, defaults, import-zones, forget-panel: change the site\n"
      "even while a window has it open (its lease names who)",
@@ -442,6 +456,7 @@ ParseResult CheckBatchWrite(const ParseState& s) {
             "names, traced into its own folder");
     }
     if (!o.dir.empty()) return Usage("--sites names its folders itself: leave out --dir");
+    if (o.progressJson) return Usage("--progress json reports the write of one site");
     if (s.positional.size() < 2) return Usage("--sites needs at least one FOLDER after 'write'");
     o.siteFolders.assign(s.positional.begin() + 1, s.positional.end());
     if (!o.parallel) o.parallel = office::kDefaultParallel;
@@ -617,6 +632,11 @@ constexpr TranslatedHelp kChineseHelp[] = {
     {"--trace",
      "write：把发出的每一帧和每个应答追加到 FILE，带毫秒时间戳、\n"
      "字节和含义"},
+    {"--progress",
+     "write：在标准输出上以 JSON 行报告写入过程，进行中每行一个\n"
+     "对象（已接受的字节数和帧数及总数、elapsed_ms、left_ms），\n"
+     "最后一行是结果（outcome、frames_sent、frames_held、message、\n"
+     "reason）；其他内容输出到标准错误"},
     {"--force",
      "write、defaults、import-zones、forget-panel：即使有窗口\n"
      "打开着该站点（其租约写明是谁）也修改站点"},
@@ -998,7 +1018,17 @@ std::string HelpText(const HelpReader& reader) {
 
 std::string HelpText() { return HelpText(ThisReader()); }
 
+namespace {
+std::string& LastFailureText() {
+    static std::string text;
+    return text;
+}
+}  // namespace
+
+const std::string& LastFailure() { return LastFailureText(); }
+
 int Fail(const std::string& text) {
+    LastFailureText() = text;
     console::Print(console::Stream::Err, "%s: %s\n", kProgram, text.c_str());
     return kExitFailed;
 }

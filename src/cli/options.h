@@ -10,16 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "download/job_cursor.h"
+#include "office/exit_codes.h"
 #include "platform/system/console.h"
 
 namespace cli {
 
 inline constexpr const char* kProgram = "panelcfg-cli";
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitInterrupted = 130;
+// The exit statuses, as the batch of writes reads them back (office/exit_codes.h).
+inline constexpr int kExitOk = office::kExitOk;
+inline constexpr int kExitFailed = office::kExitFailed;
+inline constexpr int kExitUsage = office::kExitUsage;
+inline constexpr int kExitInterrupted = office::kExitInterrupted;
 
 enum class Command {
     Help,
@@ -36,11 +39,11 @@ enum class Command {
 enum class Format { Text, Csv, Json, Html };
 enum class Job { Names, Items, All, Boot, Voice };
 
-// A job: its option, the main-window button that starts it and how the output names it.
+// A job: its option, the run's job it starts and how the output names it.
 struct JobInfo {
     Job job;
     const char* option;
-    int button;
+    download::Job run;
     const char* description;
 };
 const JobInfo& InfoOf(Job job);
@@ -62,6 +65,9 @@ struct Options {
     // The last unfinished write again, only what the panel did not accept.
     bool resume = false;
     std::optional<std::string> tracePath;  // every frame and answer into this file
+    // The run's figures and its end as JSON lines on stdout (office/write_events.h)
+    // instead of the lines and the bar a person reads.
+    bool progressJson = false;
     // write --sites: the sites (or folders of sites) written together, each into its own
     // panel, at most parallel at once
     bool batch = false;
@@ -138,5 +144,7 @@ std::string HelpText();
 
 // Prints "panelcfg-cli: text" on stderr; returns kExitFailed.
 int Fail(const std::string& text);
+// The text of the last Fail, for the end a JSON report gives when no run said why.
+const std::string& LastFailure();
 
 }  // namespace cli

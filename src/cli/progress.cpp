@@ -41,7 +41,7 @@ std::string ProgressBarLine(const std::string& status, uint64_t sent, uint64_t t
 }
 
 void ProgressReporter::ControlChanged(int id) {
-    if (id != mainwin::kStatusEdit) return;
+    if (quiet_ || id != mainwin::kStatusEdit) return;
     const std::string text = window_.GetWindowText(mainwin::kStatusEdit);
     if (text.find("-->") == std::string::npos) {
         // The end of a run: its own line, after a bar brought up to date.
@@ -63,6 +63,7 @@ void ProgressReporter::ControlChanged(int id) {
 }
 
 void ProgressReporter::Message(const std::string& text) {
+    lastMessage_ = text;
     EndBarLine();
     console::Print(console::Stream::Err, "%s\n", text.c_str());
 }

@@ -24,7 +24,9 @@ std::string ProgressBarLine(const std::string& status, uint64_t sent, uint64_t t
 
 class ProgressReporter : public platform::DialogView {
   public:
-    ProgressReporter(const app::MainWindow& window, bool bar) : window_(window), bar_(bar) {}
+    // quiet: no status lines at all (the run is reported as JSON lines instead).
+    ProgressReporter(const app::MainWindow& window, bool bar, bool quiet = false)
+        : window_(window), bar_(bar), quiet_(quiet) {}
 
     void ControlChanged(int id) override;
     void Closed(int) override {}
@@ -33,6 +35,8 @@ class ProgressReporter : public platform::DialogView {
     void Message(const std::string& text);
     // Ends the bar's line, if one is showing, so that what follows starts a line.
     void EndBarLine();
+    // The text of the last message box, "" before any.
+    const std::string& LastMessage() const { return lastMessage_; }
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -41,6 +45,8 @@ class ProgressReporter : public platform::DialogView {
 
     const app::MainWindow& window_;
     const bool bar_;
+    const bool quiet_;
+    std::string lastMessage_;
     bool barShown_ = false;
     std::string last_;
     std::optional<Clock::time_point> firstFrame_;

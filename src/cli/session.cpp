@@ -9,10 +9,13 @@
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
 #include "download/download_run.h"
+#include "download/frame_plan.h"
+#include "download/record_keeper.h"
 #include "link/serial_port.h"
 #include "link/udp_channel.h"
 #include "model/config_image.h"
 #include "office/panel_index.h"
+#include "office/write_events.h"
 #include "platform/system/console.h"
 #include "platform/system/folders.h"
 #include "platform/system/process.h"
@@ -28,8 +31,10 @@ namespace cli {
 
 using namespace mainwin;
 
-Session::Session(bool bar)
-    : backend_(platform::HeadlessEventLoop::Clock::Real), reporter_(window_, bar) {
+Session::Session(bool bar, bool json)
+    : backend_(platform::HeadlessEventLoop::Clock::Real),
+      reporter_(window_, bar && !json, json),
+      json_(json) {
     platform::InstallBackend(&backend_);
     backend_.choosers = false;
     backend_.onMessage = [this](const std::string& text) { reporter_.Message(text); };
@@ -37,7 +42,8 @@ Session::Session(bool bar)
 
 Session::~Session() { window_.AttachView(nullptr); }
 
-void Session::Open() {
+void Session::Open(const model::Site& site) {
+    window_.OpenOnSite(site);
     // The command line's line is given explicitly: a write into another panel than the
     // site's is said, not asked.
     window_.AskBeforeAnotherPanel(false);
@@ -51,12 +57,86 @@ void Session::Open() {
 }
 
 int Session::Write(const Options& o) {
+    const int code = WriteJob(o);
+    // Every write reported as JSON ends with its end line, a refusal before any run too.
+    if (json_ && !ended_) ReportEnd(code);
+    return code;
+}
+
+console::Stream Session::AnnounceStream() const {
+    return json_ ? console::Stream::Err : console::Stream::Out;
+}
+
+void Session::ReportProgress() {
+    if (!json_ || !window_.Run().Running()) return;
+    const DownloadRun& run = window_.Run();
+    if (!reportedAny_) {
+        framesTotal_ = PlanFrames(run.Cursor().Groups(), run.Cursor().VoiceLength()).size();
+    }
+    const SelectionTally& tally = window_.Records().Keeper().Tally();
+    const RunProgress p = window_.Progress();
+    const uint64_t frames = uint64_t{tally.accepted} + tally.held;
+    if (reportedAny_ && p.done == reportedBytes_ && frames == reportedFrames_) return;
+    reportedAny_ = true;
+    reportedBytes_ = p.done;
+    reportedFrames_ = frames;
+    office::WriteProgressEvent e;
+    e.bytes = p.done;
+    e.bytesTotal = p.total;
+    e.frames = frames;
+    e.framesTotal = framesTotal_;
+    e.elapsedMs = p.elapsedMs;
+    e.leftMs = p.leftMs;
+    console::Print(console::Stream::Out, "%s\n", office::JsonLine(e).c_str());
+}
+
+void Session::ReportEnd(int code) {
+    ended_ = true;
+    const RunOutcome ran = window_.LastRunOutcome();
+    office::WriteEndEvent e;
+    if (code == kExitInterrupted) {
+        e.outcome = RunOutcome::Stopped;
+    } else if (ran != RunOutcome::None) {
+        e.outcome = ran;
+    } else {
+        // No run ended: one given up on while it went (--timeout), or none that started
+        // (a refusal of the command line's own).
+        e.outcome = reportedAny_ ? RunOutcome::Failed : RunOutcome::NotStarted;
+    }
+    if (ran != RunOutcome::None) {
+        const SelectionTally& tally = window_.Records().Keeper().Tally();
+        e.framesSent = tally.sent;
+        e.framesHeld = tally.held;
+        e.check = tally.check;
+        const RunProgress p = window_.Progress();
+        e.bytes = p.done;
+        e.bytesTotal = p.total;
+        e.elapsedMs = p.elapsedMs;
+    }
+    e.message = reporter_.LastMessage();
+    if (e.outcome != RunOutcome::Done) {
+        // The command line's own refusal, when it made one, says why; else the run's words.
+        const std::string& own = LastFailure();
+        if (!own.empty()) e.reason = own;
+        else if (!e.message.empty()) e.reason = e.message;
+    }
+    console::Print(console::Stream::Out, "%s\n", office::JsonLine(e).c_str());
+}
+
+int Session::WriteJob(const Options& o) {
     std::optional<ResumePlan> resume;
     if (o.resume) {
         auto plan = window_.Records().PlanResume();
         if (auto* why = std::get_if<std::string>(&plan)) {
             // A write that already ended well leaves nothing to do, which is no failure.
             console::Print(console::Stream::Err, "%s: %s\n", kProgram, why->c_str());
+            if (json_) {
+                ended_ = true;
+                office::WriteEndEvent e;
+                e.outcome = RunOutcome::NotStarted;
+                e.reason = *why;
+                console::Print(console::Stream::Out, "%s\n", office::JsonLine(e).c_str());
+            }
             return *why == kNothingToResumeMessage ? kExitOk : kExitFailed;
         }
         resume = std::get<ResumePlan>(plan);
@@ -69,77 +149,62 @@ int Session::Write(const Options& o) {
     }
     if (resume) {
         AnnounceResume(o, *resume);
-        return RunJob(o, [&] { return window_.UserClick(kResumeButton); });
+        return RunJob(o, [&] { return window_.StartResume(); });
     }
-    TickItems(o);
     AnnounceWrite(o);
-    if (window_.GetCheck(kChangedOnlyCheck) != o.changedOnly) window_.UserClick(kChangedOnlyCheck);
-    return RunJob(o, [&] { return window_.UserClick(InfoOf(*o.job).button); });
+    return RunJob(o, [&] {
+        window_.StartJob(InfoOf(*o.job).run, GroupsOfBoxes(o.items), o.changedOnly);
+        return true;
+    });
 }
 
 void Session::AnnounceResume(const Options& o, const ResumePlan& plan) {
-    console::Print(console::Stream::Out,
+    console::Print(AnnounceStream(),
                    "Resuming the last unfinished write, only what the panel did not accept,");
     AnnounceLine(o);
 }
 
 int Session::ChooseTransport(const Options& o) {
+    MainWindow::WriteLine line;
     if (o.com) {
-        if (!window_.UserClick(kSerialRadio) || !window_.UserSelect(kComPortBox, *o.com - 1)) {
-            return Fail("the port box did not take COM" + std::to_string(*o.com));
-        }
-        return kExitOk;
+        line.device = SerialPort::DeviceName(*o.com);
+    } else if (o.portDevice) {
+        line.device = *o.portDevice;
+    } else {
+        line.udp = true;
+        line.address = *o.deviceIp;
+        line.destinationPort = *o.destinationPort;
+        line.sourcePort = *o.sourcePort;
     }
-    if (o.portDevice) {
-        // Typed into the port box, as a person names a device the list does not show.
-        if (!window_.UserClick(kSerialRadio) || !window_.UserType(kComPortBox, *o.portDevice)) {
-            return Fail("the port box did not take " + *o.portDevice);
-        }
-        return kExitOk;
-    }
-    const size_t before = backend_.Messages().size();
-    window_.UserClick(kIpRadio);
-    window_.UserType(kDeviceIpEdit, *o.deviceIp);
-    window_.UserType(kDestinationPortEdit, *o.destinationPort);
-    window_.UserType(kSourcePortEdit, *o.sourcePort);
-    window_.UserClick(kStartUdpButton);
-    // The start's own message box (already printed) says what went wrong.
-    if (backend_.Messages().size() != before) return kExitFailed;
-    if (!window_.UdpState().udpStarted) return Fail("the UDP link did not start");
+    // A refusal is the start's own message, printed as the window showed it.
+    if (!window_.UseLine(line).empty()) return kExitFailed;
+    if (line.udp && !window_.UdpState().udpStarted) return Fail("the UDP link did not start");
     return kExitOk;
 }
 
-void Session::TickItems(const Options& o) {
-    for (const ItemBox& box : kItemBoxes) {
-        const bool wanted =
-            std::find(o.items.begin(), o.items.end(), box.controlId) != o.items.end();
-        if (window_.GetCheck(box.controlId) != wanted) window_.UserClick(box.controlId);
-    }
-}
-
 void Session::AnnounceWrite(const Options& o) {
-    console::Print(console::Stream::Out, "Writing %s", InfoOf(*o.job).description);
+    console::Print(AnnounceStream(), "Writing %s", InfoOf(*o.job).description);
     if (*o.job == Job::Items) {
         const char* separator = ": ";
         for (const ItemBox& box : kItemBoxes) {
-            if (!window_.GetCheck(box.controlId)) continue;
-            console::Print(console::Stream::Out, "%s%s", separator, box.cliKey);
+            if (std::find(o.items.begin(), o.items.end(), box.controlId) == o.items.end()) continue;
+            console::Print(AnnounceStream(), "%s%s", separator, box.cliKey);
             separator = ", ";
         }
     }
     if (o.changedOnly)
-        console::Print(console::Stream::Out, ", only what differs from the panel record");
+        console::Print(AnnounceStream(), ", only what differs from the panel record");
     AnnounceLine(o);
 }
 
 void Session::AnnounceLine(const Options& o) {
     if (o.com) {
-        console::Print(console::Stream::Out, " over COM%d (%s)\n", *o.com,
+        console::Print(AnnounceStream(), " over COM%d (%s)\n", *o.com,
                        SerialPort::DeviceName(*o.com).c_str());
     } else if (o.portDevice) {
-        console::Print(console::Stream::Out, " over %s\n", o.portDevice->c_str());
+        console::Print(AnnounceStream(), " over %s\n", o.portDevice->c_str());
     } else {
-        console::Print(console::Stream::Out, " over UDP to %s port %s\n", o.deviceIp->c_str(),
+        console::Print(AnnounceStream(), " over UDP to %s port %s\n", o.deviceIp->c_str(),
                        o.destinationPort->c_str());
     }
 }
@@ -147,12 +212,15 @@ void Session::AnnounceLine(const Options& o) {
 int Session::RunJob(const Options& o, const std::function<bool()>& start) {
     if (!start()) return Fail("the job button did not respond");
     const bool ended = backend_.Headless().RunUntil(
-        [&] { return !window_.WriteInProgress() || platform::process::InterruptRequested(); },
+        [&] {
+            ReportProgress();
+            return !window_.WriteInProgress() || platform::process::InterruptRequested();
+        },
         o.timeoutMs.value_or(int64_t{1} << 50));
     if (platform::process::InterruptRequested()) {
         // Ctrl-C is the window's "停止写入": the run ends cleanly (files and line closed)
         // and the same status and message say what the panel holds now.
-        if (window_.WriteInProgress()) window_.UserClick(kStopWriteButton);
+        if (window_.WriteInProgress()) window_.StopWrite();
         reporter_.EndBarLine();
         return kExitInterrupted;
     }
@@ -168,17 +236,9 @@ int Session::Defaults() {
     // Another program held the image at start-up (two resets at once, say): what it leaves
     // is that program's, and this reset did nothing it could call done.
     if (startupMessages_ != 0) return kExitFailed;
-    backend_.ExpectModal(DefaultsQuestion::kDialogId,
-                         [](platform::Dialog& confirm) { confirm.UserClick(platform::IDOK); });
-    const size_t before = backend_.Messages().size();
-    if (!window_.UserClick(kDefaultsButton)) return Fail("the defaults button did not respond");
-    const auto& log = backend_.ModalLog();
-    if (std::find(log.begin(), log.end(), DefaultsQuestion::kDialogId) == log.end()) {
-        return Fail("the defaults confirmation did not open");
-    }
-    if (backend_.Messages().size() != before) return kExitFailed;
-    const std::string image =
-        platform::folders::Join(platform::process::CurrentDirectory(), kImageFileName);
+    // --yes was the confirmation the window's question asks for.
+    if (!window_.ResetToDefaults()) return kExitFailed;
+    const std::string image = window_.ShownSite().Image();
     console::Print(console::Stream::Out, "Every parameter of %s is at its factory value.\n",
                    image.c_str());
     return kExitOk;

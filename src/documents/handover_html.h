@@ -12,6 +12,7 @@
 
 #include "documents/param_text.h"
 #include "download/panel_record.h"
+#include "model/site.h"
 
 namespace documents {
 
@@ -19,7 +20,7 @@ namespace documents {
 inline constexpr int kHandoverSideMarginMm = 12;
 
 // Beside the image, where the command line puts it unless told otherwise.
-inline constexpr const char* kHandoverFileName = "PanelCfgV20-handover.html";
+inline constexpr const char* kHandoverFileName = model::kSiteHandoverFileName;
 
 // What the document says about where the image comes from, above its tables.
 struct HandoverFacts {

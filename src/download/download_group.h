@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstdint>
 #include <span>
+#include "model/site.h"
 
 namespace download {
 
@@ -33,7 +34,7 @@ inline GroupSet GroupSetOf(std::span<const int> groups) {
     return set;
 }
 
-inline constexpr const char* kVoiceFileName = "PanelAlarmAudio.wav";
+inline constexpr const char* kVoiceFileName = model::kSiteVoiceFileName;
 inline constexpr uint32_t kMaxVoiceLength = 0x28000;  // 163840 bytes
 inline constexpr uint32_t kVoiceAddress = 0x10000;
 inline constexpr uint32_t kVoiceTrailer = 256;  // zero bytes sent after the voice data

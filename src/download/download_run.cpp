@@ -76,7 +76,7 @@ bool DownloadRun::Start() {
     }
 
     panel_link::Transport& transport = host_.CurrentTransport();
-    if (std::string refusal = transport.Open(host_.SelectedComIndex() + 1); !refusal.empty()) {
+    if (std::string refusal = transport.Open(); !refusal.empty()) {
         return FailStart(refusal);
     }
     transport_ = &transport;

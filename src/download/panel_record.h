@@ -27,11 +27,12 @@
 
 #include "download/download_group.h"
 #include "platform/system/direct_file.h"
+#include "model/site.h"
 
 namespace download {
 
 inline constexpr uint32_t kPanelMemorySize = 256 * 1024;
-inline constexpr const char* kRecordExtension = ".panel";
+inline constexpr const char* kRecordExtension = model::kSiteRecordExtension;
 
 // Where each part of the file lies, in bytes from its start. Text fields end with a NUL
 // inside the field.

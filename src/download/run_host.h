@@ -16,7 +16,6 @@ class RunHost {
     virtual void ShowStatus(const std::string& text) = 0;  // edit 1024
     virtual void ShowMessage(const std::string& text) = 0;
     virtual void EnableMainControls(bool failed) = 0;
-    virtual int SelectedComIndex() const = 0;  // the port box, -1 when none
     virtual int64_t NowMs() const = 0;
     // The line the main window has chosen now; a run keeps the one it started with.
     virtual panel_link::Transport& CurrentTransport() = 0;

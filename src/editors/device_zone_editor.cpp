@@ -309,7 +309,7 @@ void DeviceZoneEditor::LoadDevice(bool rereadAttrAndCount) {
     // The names are GBK: without the converter they would show, and be saved, as '?'.
     ImageStatus status = TextCodecAvailable() ? ImageStatus::OpenFailed : ImageStatus::CodecMissing;
     ConfigImage image;
-    if (status != ImageStatus::CodecMissing && image.OpenRead()) {
+    if (status != ImageStatus::CodecMissing && image.OpenRead(ImagePath())) {
         const bool done = LoadFrom(image, *device, reread);
         const bool closed = image.Close();
         status = done && closed ? ImageStatus::Ok : ImageStatus::IoFailed;
@@ -345,7 +345,7 @@ bool DeviceZoneEditor::SaveDevice() {
         return false;
     }
     ConfigImage image;
-    if (!image.OpenWrite()) {
+    if (!image.OpenWrite(ImagePath())) {
         MessageBox(ImageOpenFailure(image));
         return false;
     }

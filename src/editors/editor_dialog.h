@@ -40,6 +40,10 @@ class EditorDialog : public platform::Dialog {
     // kReadOnlySiteMessage, and nothing asks whether to save what cannot be saved.
     void SetReadOnly(bool readOnly);
     bool ReadOnly() const { return readOnly_; }
+    // Set before the editor opens: the image of the site it edits (the site's own path,
+    // never a name in the working directory). The default is for tests that work there.
+    void SetImagePath(std::string path) { imagePath_ = std::move(path); }
+    const std::string& ImagePath() const { return imagePath_; }
 
   protected:
     // savedNote: the static text that shows "已保存".
@@ -95,6 +99,7 @@ class EditorDialog : public platform::Dialog {
     int savedNote_;
     bool edited_ = false;
     bool choiceUnsaved_ = false;
+    std::string imagePath_ = model::kImageFileName;
     bool readOnly_ = false;
     std::vector<int> notEdits_;
 };

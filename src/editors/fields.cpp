@@ -267,7 +267,7 @@ void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState&
         return;
     }
     ConfigImage image;
-    if (!image.OpenRead()) {
+    if (!image.OpenRead(state.imagePath)) {
         const bool held = image.LastOpenError() == platform::BinaryFile::OpenError::InUse;
         FailLoad(dlg, fields, state, held ? ImageStatus::InUse : ImageStatus::OpenFailed);
         return;
@@ -297,7 +297,7 @@ bool SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const Load
         return false;
     }
     ConfigImage image;
-    if (!image.OpenWrite()) {
+    if (!image.OpenWrite(state.imagePath)) {
         dlg.MessageBox(ImageOpenFailure(image));
         return false;
     }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/config_image.h"
 #include "platform/dialog/dialog.h"
 
 namespace editors {
@@ -76,6 +77,10 @@ std::optional<int> SettleCombo(platform::Dialog& dlg, int control);
 // never be written under the number the selector now shows.
 class LoadState {
   public:
+    // The image the fields are loaded from and saved to: the site's, as its editor was
+    // given it.
+    std::string imagePath = model::kImageFileName;
+
     bool Loaded() const { return loaded_; }
     // The selector's value (device, keypad) the controls were loaded for; 0 for editors
     // without one.

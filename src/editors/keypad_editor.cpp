@@ -108,6 +108,7 @@ void KeypadEditor::KeypadChosen() {
 void KeypadEditor::LoadKeypad() {
     const std::optional<int> kp = SelectedKeypadOrComplain();
     if (!kp) return;
+    state_.imagePath = ImagePath();
     LoadFields(*this, KeypadFields(static_cast<uint32_t>(*kp)), state_, *kp);
     shownKeypad_ = ComboNow(ids::kKeypadSelector);
     MarkUnmodified();
@@ -122,6 +123,7 @@ bool KeypadEditor::SaveKeypad() {
         SetFocus(ids::kKeypadSelector);
         return false;
     }
+    state_.imagePath = ImagePath();
     return SaveFields(*this, KeypadFields(static_cast<uint32_t>(*kp)), state_);
 }
 

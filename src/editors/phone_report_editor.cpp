@@ -64,11 +64,15 @@ std::vector<std::string_view> PhoneReportEditor::ParamNames() {
 }
 
 bool PhoneReportEditor::OnInitDialog() {
+    state_.imagePath = ImagePath();
     LoadFields(*this, PhoneReportFields(), state_);
     MarkUnmodified();
     return true;
 }
 
-bool PhoneReportEditor::Save() { return SaveFields(*this, PhoneReportFields(), state_); }
+bool PhoneReportEditor::Save() {
+    state_.imagePath = ImagePath();
+    return SaveFields(*this, PhoneReportFields(), state_);
+}
 
 }  // namespace editors

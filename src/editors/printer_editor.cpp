@@ -33,11 +33,15 @@ PrinterEditor::PrinterEditor() : EditorDialog(PrinterEditorTemplate(), ids::kSav
 std::vector<std::string_view> PrinterEditor::ParamNames() { return ItemNames(kPrinterFields); }
 
 bool PrinterEditor::OnInitDialog() {
+    state_.imagePath = ImagePath();
     LoadFields(*this, kPrinterFields, state_);
     MarkUnmodified();
     return true;
 }
 
-bool PrinterEditor::Save() { return SaveFields(*this, kPrinterFields, state_); }
+bool PrinterEditor::Save() {
+    state_.imagePath = ImagePath();
+    return SaveFields(*this, kPrinterFields, state_);
+}
 
 }  // namespace editors

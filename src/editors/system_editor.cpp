@@ -78,11 +78,15 @@ SystemEditor::SystemEditor() : EditorDialog(SystemEditorTemplate(), S::kSavedNot
 std::vector<std::string_view> SystemEditor::ParamNames() { return ItemNames(kSystemFields); }
 
 bool SystemEditor::OnInitDialog() {
+    state_.imagePath = ImagePath();
     LoadFields(*this, kSystemFields, state_);
     MarkUnmodified();
     return true;
 }
 
-bool SystemEditor::Save() { return SaveFields(*this, kSystemFields, state_); }
+bool SystemEditor::Save() {
+    state_.imagePath = ImagePath();
+    return SaveFields(*this, kSystemFields, state_);
+}
 
 }  // namespace editors

@@ -30,11 +30,9 @@ std::string OpenFailureMessage(const platform::SerialOpenFailure& failure) {
     return text;
 }
 
-std::string SerialTransport::Open(int comPort) {
-    port_.WatchAnswers(answerLoop ? answerLoop() : nullptr, onAnswer);
-    const std::string device = deviceOf ? deviceOf(comPort) : SerialPort::DeviceName(comPort);
-    device_ = device;
-    if (port_.OpenDevice(device, kBaud)) return {};
+std::string SerialTransport::Open() {
+    port_.WatchAnswers(line_.answerLoop, line_.onAnswer);
+    if (port_.OpenDevice(line_.device, kBaud)) return {};
     return OpenFailureMessage(port_.LastFailure());
 }
 

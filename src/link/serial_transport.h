@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "link/panel_name.h"
 #include "link/transport.h"
@@ -36,11 +37,26 @@ class SerialTransport : public Transport {
     // looking for the wrong fault.
     static constexpr const char* kNotSerialMessage = "串口无法使用！";
 
-    explicit SerialTransport(SerialPort& port) : port_(port) {}
+    // The line's settings, given when the transport is made.
+    struct Line {
+        // The device a run opens ("/dev/ttyS0", "COM3", a by-id name).
+        std::string device;
+        // Each whole answer on the line calls onAnswer at once, on answerLoop, so the run
+        // moves at the line's speed rather than the timer's. Without them the port is
+        // read only on the run's ticks.
+        platform::EventLoop* answerLoop = nullptr;
+        std::function<void()> onAnswer;
+        // Where the adapters' stable names are looked up (udev's by-id folder); tests
+        // point it at a folder of their own.
+        std::string stableNames = platform::kSerialByIdFolder;
+    };
 
-    // Opens the port (watching for answers when answerLoop gives a loop); when it cannot
-    // be opened, the port message followed by what is known of why (OpenFailureMessage).
-    std::string Open(int comPort) override;
+    SerialTransport(SerialPort& port, Line line) : port_(port), line_(std::move(line)) {}
+
+    // Opens the line's device (watching for answers when the line gives a loop); when it
+    // cannot be opened, the port message followed by what is known of why
+    // (OpenFailureMessage).
+    std::string Open() override;
     void BeginRun() override {}
     void Send(std::span<const uint8_t> frame) override;
     // Up to kAnswerLimit bytes of what arrived; when that many came, whatever follows is
@@ -61,25 +77,15 @@ class SerialTransport : public Transport {
     }
     // A byte stream carries each answer once.
     unsigned CopyWindowMs() const override { return 0; }
-    // The device the last Open opened, by the adapter's stable name under stableNames
-    // when it has one.
-    std::string PanelName() const override { return SerialPanelName(device_, stableNames); }
-
-    // Each whole answer on the line calls onAnswer at once, on the loop answerLoop gives
-    // when the port opens, so the run moves at the line's speed rather than the timer's.
-    // Without them the port is read only on the run's ticks.
-    std::function<platform::EventLoop*()> answerLoop;
-    std::function<void()> onAnswer;
-    // The device of port number comPort; without it, SerialPort::DeviceName. The main
-    // window's port box lists devices beyond COM1 to COM8, which only it can name.
-    std::function<std::string(int comPort)> deviceOf;
-    // Where the adapters' stable names are looked up (udev's by-id folder); tests point it
-    // at a folder of their own.
-    std::string stableNames = platform::kSerialByIdFolder;
+    // The line's device, by the adapter's stable name when it has one.
+    std::string PanelName() const override {
+        return SerialPanelName(line_.device, line_.stableNames);
+    }
+    const Line& Settings() const { return line_; }
 
   private:
     SerialPort& port_;
-    std::string device_;
+    Line line_;
 };
 
 }  // namespace panel_link

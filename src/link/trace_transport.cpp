@@ -79,8 +79,8 @@ void TraceFile::Bytes(const char* direction, std::span<const uint8_t> bytes,
 
 void TraceFile::Note(const std::string& text) { Put("# " + text); }
 
-std::string TraceTransport::Open(int comPort) {
-    std::string refusal = inner_->Open(comPort);
+std::string TraceTransport::Open() {
+    std::string refusal = inner_->Open();
     file_.Note(refusal.empty() ? "open " + inner_->PanelName()
                                : "open failed: " + refusal.substr(0, refusal.find('\n')));
     return refusal;

@@ -74,7 +74,7 @@ class TraceTransport : public Transport {
     void SetInner(Transport& inner) { inner_ = &inner; }
     Transport* Inner() const { return inner_; }
 
-    std::string Open(int comPort) override;
+    std::string Open() override;
     void BeginRun() override;
     void Send(std::span<const uint8_t> frame) override;
     std::vector<uint8_t> TakeAnswer() override;

@@ -14,9 +14,9 @@ class Transport {
   public:
     virtual ~Transport() = default;
 
-    // Opens the line for a run over comPort (the port number chosen in the main window;
-    // lines without ports pass it over). Empty on success, otherwise the message to show.
-    virtual std::string Open(int comPort) = 0;
+    // Opens the line for a run, with the settings the transport was made with. Empty on
+    // success, otherwise the message to show.
+    virtual std::string Open() = 0;
     // The line is open and a run is starting.
     virtual void BeginRun() = 0;
     // Sends one frame (data or reply) to the panel, in whatever envelope the line needs.

@@ -52,20 +52,37 @@ void PanelDatagramSocket::OnReceive() {
                           std::span<const uint8_t>(bytes).first(static_cast<size_t>(n)));
 }
 
+std::variant<UdpLine, std::string> ParseUdpLine(std::string_view sourcePortText,
+                                                std::string_view destinationPortText,
+                                                std::string_view deviceAddressText) {
+    const uint32_t sourcePort = model::ParsePortText(sourcePortText);
+    if (sourcePort >= model::kPortTextError) return std::string(kSourcePortMessage);
+    const uint32_t destinationPort = model::ParsePortText(destinationPortText);
+    if (destinationPort >= model::kPortTextError) return std::string(kDestinationPortMessage);
+    const std::optional<model::Ipv4Octets> device = model::ParseIpv4Text(deviceAddressText);
+    if (!device) return std::string(kDeviceAddressMessage);
+    UdpLine line;
+    line.device = *device;
+    line.deviceText = std::string(deviceAddressText);
+    line.destinationPort = static_cast<uint16_t>(destinationPort);
+    line.sourcePort = static_cast<uint16_t>(sourcePort);
+    return line;
+}
+
 UdpStartResult UdpChannel::Start(std::string_view sourcePortText,
                                  std::string_view destinationPortText,
                                  std::string_view deviceAddressText, platform::EventLoop& loop) {
+    auto line = ParseUdpLine(sourcePortText, destinationPortText, deviceAddressText);
+    if (auto* refusal = std::get_if<std::string>(&line)) return {false, *refusal};
+    return Start(std::get<UdpLine>(line), loop);
+}
+
+UdpStartResult UdpChannel::Start(const UdpLine& line, platform::EventLoop& loop) {
     // Everything is checked before anything is kept, so that a restart which stops at a
     // message leaves a started link sending where it did.
-    //
-    // The port rule lets through 65536 to 99999, which name no UDP port: they are refused
-    // like a malformed text instead of being cut down to some other port.
-    const uint32_t sourcePort = model::ParsePortText(sourcePortText);
-    if (sourcePort >= model::kPortTextError) return {false, kSourcePortMessage};
-    const uint32_t destinationPort = model::ParsePortText(destinationPortText);
-    if (destinationPort >= model::kPortTextError) return {false, kDestinationPortMessage};
-    const std::optional<model::Ipv4Octets> device = model::ParseIpv4Text(deviceAddressText);
-    if (!device) return {false, kDeviceAddressMessage};
+    const std::optional<model::Ipv4Octets> device = line.device;
+    const uint32_t sourcePort = line.sourcePort;
+    const uint32_t destinationPort = line.destinationPort;
 
     // The panel reads the envelope's address as the PC's: a wrong one (the loopback
     // address a host name often gives) would leave it answering nobody, so without a
@@ -88,7 +105,8 @@ UdpStartResult UdpChannel::Start(std::string_view sourcePortText,
     state_.sourcePort = sourcePort;
     state_.destinationPort = destinationPort;
     state_.deviceAddress = PackIpv4(*device);
-    state_.deviceAddressText = std::string(deviceAddressText);
+    state_.deviceAddressText =
+        line.deviceText.empty() ? model::FormatIpv4(line.device) : line.deviceText;
     ClearReceived();
     state_.udpTransport = true;
     state_.udpStarted = true;

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "link/download_frame.h"
@@ -79,6 +80,23 @@ class PanelDatagramSocket : public platform::DatagramSocket {
     UdpChannel& channel_;
 };
 
+// The line a UDP link starts on: the panel's address and the two ports.
+struct UdpLine {
+    model::Ipv4Octets device{};
+    std::string deviceText;  // as typed, shown again as it was; empty: written out
+    uint16_t destinationPort = 0;
+    uint16_t sourcePort = 0;  // 0: any free port
+};
+
+// The line the three texts name (the window's fields, the command line's options), or
+// the message that refuses them: the source port is looked at first, then the
+// destination port, then the address. The port rule lets through 65536 to 99999, which
+// name no UDP port: they are refused like a malformed text instead of being cut down to
+// some other port.
+std::variant<UdpLine, std::string> ParseUdpLine(std::string_view sourcePortText,
+                                                std::string_view destinationPortText,
+                                                std::string_view deviceAddressText);
+
 struct UdpStartResult {
     bool started = false;
     std::string message;  // the message box text when not started
@@ -98,6 +116,8 @@ class UdpChannel {
     // port are no longer received.
     UdpStartResult Start(std::string_view sourcePortText, std::string_view destinationPortText,
                          std::string_view deviceAddressText, platform::EventLoop& loop);
+    // The same start on a line already read.
+    UdpStartResult Start(const UdpLine& line, platform::EventLoop& loop);
     // Closes the socket and clears udpStarted; udpTransport stays.
     void Close();
 

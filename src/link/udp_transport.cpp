@@ -7,7 +7,7 @@
 
 namespace panel_link {
 
-std::string UdpTransport::Open(int) {
+std::string UdpTransport::Open() {
     return channel_.State().udpStarted ? std::string() : kNotStartedMessage;
 }
 

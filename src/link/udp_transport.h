@@ -16,7 +16,7 @@ class UdpTransport : public Transport {
 
     // The link is started from the main window, never by a run: without it, the message
     // that asks for the start.
-    std::string Open(int comPort) override;
+    std::string Open() override;
     void BeginRun() override;
     void Send(std::span<const uint8_t> frame) override;
     // The answer in the last datagram taken, which is forgotten.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "download/site_panel.h"
+#include "office/exit_codes.h"
 #include "platform/system/direct_file.h"
 #include "platform/system/folders.h"
 
@@ -10,19 +11,8 @@ namespace office {
 
 namespace {
 
-// The command line's exit statuses (see its help): a write ended with 写完成! (or had
-// nothing to send), and a write stopped by Ctrl-C.
-constexpr int kExitDone = 0;
-constexpr int kExitInterrupted = 130;
-
-// The last whole line of text, or its unfinished end when that is all there is.
-std::string LastLine(const std::string& text) {
-    size_t end = text.size();
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
-    const size_t start = text.find_last_of("\r\n", end == 0 ? 0 : end - 1);
-    return text.substr(start == std::string::npos ? 0 : start + 1,
-                       end - (start == std::string::npos ? 0 : start + 1));
-}
+constexpr const char* kProgressOption = "--progress";
+constexpr const char* kProgressJson = "json";
 
 }  // namespace
 
@@ -54,7 +44,8 @@ std::vector<std::string> WriteArguments(const std::string& folder, const PanelLi
                                         const std::string& traceName) {
     std::vector<std::string> args = {"--dir",   folder,
                                      "--trace", platform::folders::Join(folder, traceName),
-                                     "write",   "--changed"};
+                                     "write",   "--changed",
+                                     kProgressOption, kProgressJson};
     if (line.udp) {
         args.insert(args.end(), {"--udp", line.address, "--dport", line.port, "--sport", "0"});
     } else {
@@ -80,9 +71,24 @@ const char* StateText(SiteRunState state) {
 }
 
 SiteRunState StateOfExit(int exitCode) {
-    if (exitCode == kExitDone) return SiteRunState::Done;
+    if (exitCode == kExitOk) return SiteRunState::Done;
     if (exitCode == kExitInterrupted) return SiteRunState::Stopped;
     return SiteRunState::Failed;
+}
+
+std::string ProgressStatus(const WriteProgressEvent& progress) {
+    const uint64_t percent =
+        progress.bytesTotal ? progress.bytes * 100 / progress.bytesTotal : 0;
+    return std::to_string(percent) + "%";
+}
+
+std::string EndStatus(const WriteEndEvent& end) {
+    std::string text = !end.message.empty() ? end.message : end.reason.value_or("");
+    // A row of a table: the lines of a message side by side.
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+    }
+    return text;
 }
 
 BatchPlan PlanBatch(const std::vector<SiteStatus>& sites) {
@@ -161,6 +167,29 @@ void BatchWrite::StartSite(size_t index, int64_t nowMs) {
     children_[index] = std::move(child);
 }
 
+// The events among the whole lines that came since from; a line cut off by the end of
+// what was read is taken when the rest of it comes. What is not an event (a message the
+// child printed on its error stream) stays in the output only.
+void BatchWrite::TakeEvents(SiteRun& run, size_t from) {
+    size_t start = run.output.rfind('\n', from == 0 ? 0 : from - 1);
+    start = (start == std::string::npos || from == 0) ? 0 : start + 1;
+    for (;;) {
+        const size_t end = run.output.find('\n', start);
+        if (end == std::string::npos) return;
+        const std::string_view line(run.output.data() + start, end - start);
+        start = end + 1;
+        const std::optional<WriteEvent> event = ParseWriteEvent(line);
+        if (!event) continue;
+        if (const auto* progress = std::get_if<WriteProgressEvent>(&*event)) {
+            run.progress = *progress;
+            run.status = ProgressStatus(*progress);
+        } else {
+            run.end = std::get<WriteEndEvent>(*event);
+            run.status = EndStatus(*run.end);
+        }
+    }
+}
+
 void BatchWrite::Collect(size_t index, int64_t nowMs) {
     SiteRun& run = runs_[index];
     platform::process::ChildProcess& child = *children_[index];
@@ -168,8 +197,9 @@ void BatchWrite::Collect(size_t index, int64_t nowMs) {
     const std::optional<int> code = child.Poll();
     const std::string text = child.ReadAvailable();
     if (!text.empty()) {
+        const size_t from = run.output.size();
         run.output += text;
-        if (std::string line = LastLine(run.output); !line.empty()) run.status = line;
+        TakeEvents(run, from);
     }
     if (!code) return;
     run.exitCode = code;

@@ -1,10 +1,12 @@
 #pragma once
 // Several sites written into their panels in one go, only what each panel lacks. Each
-// site's write is the command line run in that site's folder, as a process of its own:
-// the tool finds a site's files by their bare names in its working directory and holds
-// its image, record and trace while it writes, so a process per site is what keeps one
-// site's run from ever touching another's files, line or panel, and a site that fails
-// (or crashes) ends only its own process. What a child prints is its progress.
+// site's write is the command line given that site (--dir), as a process of its own: it
+// holds the site's image, record and trace while it writes, and its run goes through a
+// window of its own, so a process per site keeps one site's run from ever touching
+// another's files, line or panel, and a site that fails (or crashes) ends only its own
+// process. Each child reports through a machine-readable
+// channel, the JSON lines of `write --progress json` (write_events.h), and ends with one of
+// the command line's exit statuses (exit_codes.h); no line a person reads is taken apart.
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "office/site_table.h"
+#include "office/write_events.h"
 #include "platform/system/child_process.h"
 
 namespace office {
@@ -33,7 +36,7 @@ struct PanelLine {
 std::optional<PanelLine> LineOfPanel(const std::string& panel);
 
 // The command line's arguments that write folder's changes into the panel on line, its
-// trace appended to traceName in the folder.
+// trace appended to traceName in the folder, its progress and end as JSON lines.
 std::vector<std::string> WriteArguments(const std::string& folder, const PanelLine& line,
                                         const std::string& traceName);
 
@@ -51,8 +54,12 @@ struct SiteRun {
     std::string panel;
     PanelLine line;
     SiteRunState state = SiteRunState::Waiting;
-    std::string status;  // the last line the site's run printed
+    // What the site's run last said: its figures ("45%"), the closing words of its end
+    // (its reason when it said one), or why it could not start.
+    std::string status;
     std::string output;  // everything it printed
+    std::optional<WriteProgressEvent> progress;  // the last figures its run reported
+    std::optional<WriteEndEvent> end;            // how its run said it ended
     std::optional<int> exitCode;
     int64_t startMs = 0;
     int64_t endMs = 0;
@@ -91,6 +98,7 @@ class BatchWrite {
     bool TraceHeld(const SiteRun& run) const;
     void StartSite(size_t index, int64_t nowMs);
     void Collect(size_t index, int64_t nowMs);
+    static void TakeEvents(SiteRun& run, size_t from);
     void End(size_t index, SiteRunState state, int64_t nowMs);
 
     std::string program_;
@@ -103,5 +111,11 @@ class BatchWrite {
 
 // The state a site's run ended in, from its exit status (the command line's own codes).
 SiteRunState StateOfExit(int exitCode);
+// The status of a site whose run reported these figures: the share of its bytes the panel
+// has ("45%").
+std::string ProgressStatus(const WriteProgressEvent& progress);
+// The status of a site whose run reported its end: its closing words, or the reason it
+// gave when it has none, on one line.
+std::string EndStatus(const WriteEndEvent& end);
 
 }  // namespace office

@@ -108,7 +108,7 @@ class SitePanelWindowTest : public e2e::MainWindowE2e {
     void ExpectShowing(const std::string& site, const std::vector<int>& marked,
                        const std::string& recordLabel, const std::string& compareSummary) {
         // compareSummary: how the comparison with the site's own record begins.
-        EXPECT_EQ(app::CurrentSite(), site);
+        EXPECT_EQ(dlg->ShownSite().Folder(), site);
         EXPECT_EQ(dlg->Caption(), app::SiteCaption(dlg->Template().caption, site));
         EXPECT_EQ(Marked(), marked);
         EXPECT_EQ(dlg->GetWindowText(kRecordLabel), recordLabel);
@@ -562,11 +562,11 @@ TEST_F(OtherSitesPanelTest, ACopyMadeBySaveAsIsNeverWrittenAndAsksNamingTheOrigi
     const std::string copy = (fs::path(a) / "copy").string();
     backend->ExpectFolder(copy);
     ASSERT_TRUE(dlg->UserClick(kSaveSiteAsButton));
-    ASSERT_EQ(app::CurrentSite(), copy);
+    ASSERT_EQ(dlg->ShownSite().Folder(), copy);
     EXPECT_EQ(dlg->GetWindowText(kRecordLabel), "主机: 未写入过");
     EXPECT_EQ(Marked(true), AllItems());
     EXPECT_FALSE(dlg->UdpState().udpStarted);
-    EXPECT_EQ(e2e::ReadFileBytes(kImageFileName), e2e::ReadFileBytes(fs::path(a) / kImageFileName));
+    EXPECT_EQ(e2e::ReadFileBytes(fs::path(copy) / kImageFileName), e2e::ReadFileBytes(fs::path(a) / kImageFileName));
 
     StartUdpLink(port);
     ASSERT_TRUE(dlg->UserClick(kChangedOnlyCheck));

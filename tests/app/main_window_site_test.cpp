@@ -17,6 +17,8 @@
 #include "app/settings.h"
 #include "app/site.h"
 #include "download/download_group.h"
+#include "editors/system_editor.h"
+#include "editors/system_editor_ids.h"
 #include "download/panel_record.h"
 #include "link/scoped_env.h"
 #include "link/udp_channel.h"
@@ -327,7 +329,7 @@ TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
     EXPECT_EQ(north, backend.Choosers()[0].startDir);
     EXPECT_TRUE(backend.Questions().empty()) << "an empty folder needs no question";
     EXPECT_TRUE(backend.Messages().empty());
-    EXPECT_EQ(fresh, CurrentSite());
+    EXPECT_EQ(fresh, w.ShownSite().Folder());
     EXPECT_EQ(testsupport::FreshImageLength(),
               fs::file_size(testsupport::PathOfUtf8(fresh) / kImageFileName));
     EXPECT_EQ(app::MainWindowTemplate().caption + " - 新站点", w.Caption());
@@ -337,8 +339,41 @@ TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
 
     // A cancelled chooser changes nothing.
     ASSERT_TRUE(w.UserClick(kOpenSiteButton));
-    EXPECT_EQ(fresh, CurrentSite());
+    EXPECT_EQ(fresh, w.ShownSite().Folder());
     EXPECT_TRUE(backend.Messages().empty());
+}
+
+// The site is the window's value, not the working directory: a switch leaves the
+// directory as it was, and what the editor shows and saves is the new site's image, never
+// the one where the program started.
+TEST_F(SiteTest, ASwitchedSiteIsWhatTheEditorsWorkOnAndTheDirectoryStays) {
+    const std::string north = Site("north", 'N');
+    const std::string east = Site("east", 'E');
+    fs::current_path(north);
+    const fs::path started = fs::current_path();
+    const auto image = [](const std::string& site) {
+        return testsupport::ReadBytes((testsupport::PathOfUtf8(site) / kImageFileName).string());
+    };
+    const auto northBefore = image(north);
+    MainWindow w;
+    Open(w);
+    backend.ExpectFolder(east);
+    w.UserClick(kOpenSiteButton);
+    ASSERT_EQ(east, w.ShownSite().Folder());
+    EXPECT_EQ(fs::current_path(), started) << "no change of directory after start-up";
+
+    const auto eastBefore = image(east);
+    std::string shown;
+    backend.ExpectModal(editors::SystemEditor::kDialogId, [&](platform::Dialog& d) {
+        shown = d.GetWindowText(editors::system_ids::kCommAddress);
+        d.UserType(editors::system_ids::kCommAddress, shown == "7" ? "8" : "7");
+        d.UserClick(editors::system_ids::kSave);
+        d.UserCancel();
+    });
+    ASSERT_TRUE(w.UserClick(kSystemButton));
+    EXPECT_FALSE(shown.empty()) << "the editor read the site's image";
+    EXPECT_NE(image(east), eastBefore) << "the save went into the shown site";
+    EXPECT_EQ(image(north), northBefore) << "nothing went where the program started";
 }
 
 TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
@@ -356,14 +391,14 @@ TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
     EXPECT_EQ(
         "文件夹中没有配置文件PanelCfgV20.pel：\n" + docs + "\n要在其中新建站点（出厂设置）吗？",
         backend.Questions()[0]);
-    EXPECT_EQ(north, CurrentSite());
+    EXPECT_EQ(north, w.ShownSite().Folder());
     EXPECT_FALSE(fs::exists(testsupport::PathOfUtf8(docs) / kImageFileName));
     EXPECT_EQ(app::MainWindowTemplate().caption + " - north", w.Caption());
 
     backend.ExpectFolder(docs);
     backend.ExpectAnswer(true);
     w.UserClick(kOpenSiteButton);
-    EXPECT_EQ(docs, CurrentSite());
+    EXPECT_EQ(docs, w.ShownSite().Folder());
     EXPECT_TRUE(fs::exists(testsupport::PathOfUtf8(docs) / kImageFileName));
     EXPECT_EQ("hello", ReadText(testsupport::PathOfUtf8(docs) / "letter.txt"));
 
@@ -372,7 +407,7 @@ TEST_F(SiteTest, AFolderWithOtherFilesAsksBeforeBecomingASite) {
     w.UserClick(kOpenSiteButton);
     EXPECT_EQ("站点文件夹不存在：\n" + (root.Path() / "vanished").string(),
               backend.Messages().back());
-    EXPECT_EQ(docs, CurrentSite());
+    EXPECT_EQ(docs, w.ShownSite().Folder());
 }
 
 // --- 另存站点为 --------------------------------------------------------------------------
@@ -407,7 +442,7 @@ TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     ASSERT_TRUE(w.UserClick(kSaveSiteAsButton));
     EXPECT_TRUE(backend.Messages().empty()) << backend.Messages().front();
     EXPECT_EQ("另存站点为", backend.Choosers().back().title);
-    EXPECT_EQ(Canonical(copy), CurrentSite());
+    EXPECT_EQ(Canonical(copy), w.ShownSite().Folder());
     for (const char* name : {kImageFileName, kVoiceFileName, "PanelCfgV20.notes"}) {
         EXPECT_EQ(testsupport::ReadBytes((from / name).string()),
                   testsupport::ReadBytes((testsupport::PathOfUtf8(copy) / name).string()))
@@ -436,12 +471,12 @@ TEST_F(SiteTest, SaveAsNeverOverwritesAnotherSiteOrCopiesOntoItself) {
     w.UserClick(kSaveSiteAsButton);
     EXPECT_EQ("该文件夹中已有配置文件，请选择另一个文件夹：\n" + south, backend.Messages().back());
     EXPECT_EQ('S', Mark(south));
-    EXPECT_EQ(north, CurrentSite());
+    EXPECT_EQ(north, w.ShownSite().Folder());
 
     backend.ExpectFolder(north + "/");
     w.UserClick(kSaveSiteAsButton);
     EXPECT_EQ("请选择当前站点以外的文件夹。", backend.Messages().back());
-    EXPECT_EQ(north, CurrentSite());
+    EXPECT_EQ(north, w.ShownSite().Folder());
 }
 
 // --- recent sites ---------------------------------------------------------------------
@@ -459,14 +494,14 @@ TEST_F(SiteTest, ARecentSiteOpensFromTheListAndAVanishedOneIsDropped) {
     EXPECT_EQ((std::vector<std::string>{north, south, east}), RecentBox(w));
 
     ASSERT_TRUE(w.UserSelect(kRecentSitesBox, 2));
-    EXPECT_EQ(east, CurrentSite());
+    EXPECT_EQ(east, w.ShownSite().Folder());
     EXPECT_EQ(app::MainWindowTemplate().caption + " - east", w.Caption());
     EXPECT_EQ((std::vector<std::string>{east, north, south}), RecentBox(w));
 
     fs::remove_all(south);
     ASSERT_TRUE(w.UserSelect(kRecentSitesBox, 2));
     EXPECT_EQ("站点文件夹不存在：\n" + south, backend.Messages().back());
-    EXPECT_EQ(east, CurrentSite());
+    EXPECT_EQ(east, w.ShownSite().Folder());
     EXPECT_EQ((std::vector<std::string>{east, north}), RecentBox(w));
     EXPECT_EQ(0, w.GetCurSel(kRecentSitesBox)) << "the box shows the site still open";
     w.UserCancel();
@@ -502,7 +537,7 @@ TEST_F(SiteTest, ASiteCannotBeSwitchedWhileAWriteRuns) {
     EXPECT_TRUE(w.IsWindowEnabled(kStopWriteButton));
     backend.ExpectFolder(south);
     EXPECT_FALSE(w.UserClick(kOpenSiteButton));
-    EXPECT_EQ(north, CurrentSite());
+    EXPECT_EQ(north, w.ShownSite().Folder());
     EXPECT_TRUE(backend.Choosers().empty());
 }
 
@@ -670,7 +705,7 @@ TEST_F(SiteTest, SitesInChineseFoldersOpenSaveAsAndReopen) {
     backend.ExpectFolder(first);
     ASSERT_TRUE(w.UserClick(kOpenSiteButton));
     ASSERT_TRUE(backend.Messages().empty()) << backend.Messages().front();
-    EXPECT_EQ(first, CurrentSite());
+    EXPECT_EQ(first, w.ShownSite().Folder());
     EXPECT_TRUE(fs::is_regular_file(testsupport::PathOfUtf8(first) / kImageFileName));
     EXPECT_EQ(app::MainWindowTemplate().caption + " - 三号楼", w.Caption());
 
@@ -678,7 +713,7 @@ TEST_F(SiteTest, SitesInChineseFoldersOpenSaveAsAndReopen) {
     backend.ExpectFolder(copy);
     ASSERT_TRUE(w.UserClick(kSaveSiteAsButton));
     ASSERT_TRUE(backend.Messages().empty()) << backend.Messages().front();
-    EXPECT_EQ(Canonical(testsupport::PathOfUtf8(copy)), CurrentSite());
+    EXPECT_EQ(Canonical(testsupport::PathOfUtf8(copy)), w.ShownSite().Folder());
     EXPECT_EQ(
         testsupport::ReadBytes(testsupport::Utf8(testsupport::PathOfUtf8(first) / kImageFileName)),
         testsupport::ReadBytes(testsupport::Utf8(testsupport::PathOfUtf8(copy) / kImageFileName)));
@@ -688,7 +723,7 @@ TEST_F(SiteTest, SitesInChineseFoldersOpenSaveAsAndReopen) {
     const auto at = std::find(recent.begin(), recent.end(), first);
     ASSERT_NE(at, recent.end()) << "三号楼 is not among the recent sites";
     ASSERT_TRUE(w.UserSelect(kRecentSitesBox, static_cast<int>(at - recent.begin())));
-    EXPECT_EQ(first, CurrentSite());
+    EXPECT_EQ(first, w.ShownSite().Folder());
     EXPECT_EQ(app::MainWindowTemplate().caption + " - 三号楼", w.Caption());
 }
 

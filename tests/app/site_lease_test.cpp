@@ -367,7 +367,7 @@ TEST_F(WindowLeaseTest, TheLeaseFollowsTheSiteAndALeasedSiteCanBeDeclined) {
     Answer(platform::IDCANCEL);
     backend.ExpectFolder(other);
     ASSERT_TRUE(w->UserClick(kOpenSiteButton));
-    EXPECT_EQ(site, CurrentSite());
+    EXPECT_EQ(site, w->ShownSite().Folder());
     EXPECT_EQ(100u, LeaseIn(site)->pid);
     EXPECT_FALSE(w->ReadOnly());
 
@@ -375,7 +375,7 @@ TEST_F(WindowLeaseTest, TheLeaseFollowsTheSiteAndALeasedSiteCanBeDeclined) {
     Answer(platform::IDOK);
     backend.ExpectFolder(other);
     ASSERT_TRUE(w->UserClick(kOpenSiteButton));
-    EXPECT_EQ(other, CurrentSite());
+    EXPECT_EQ(other, w->ShownSite().Folder());
     EXPECT_TRUE(w->ReadOnly());
     EXPECT_FALSE(LeaseIn(site));
     EXPECT_EQ(200u, LeaseIn(other)->pid);

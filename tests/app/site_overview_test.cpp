@@ -170,9 +170,14 @@ TEST_F(SiteOverviewTest, WrittenSitesShowHowTheyEndedAndAreReadAgain) {
     // having printed its status.
     const std::string program = root / "fake-cli";
     const fs::path gate = root / "gate";
-    std::ofstream(program) << "#!/bin/sh\necho '1.1-->50%'\n"
-                           << "while [ ! -e '" << gate.string() << "' ]; do sleep 0.02; done\n"
-                           << "echo '写完成!'\n";
+    std::ofstream(program)
+        << "#!/bin/sh\n"
+        << "echo '{\"event\":\"progress\",\"bytes\":1,\"bytes_total\":2,\"frames\":1,"
+           "\"frames_total\":2,\"elapsed_ms\":1,\"left_ms\":1}'\n"
+        << "while [ ! -e '" << gate.string() << "' ]; do sleep 0.02; done\n"
+        << "echo '{\"event\":\"end\",\"outcome\":\"done\",\"frames_sent\":2,"
+           "\"frames_held\":0,\"check\":false,\"bytes\":2,\"bytes_total\":2,"
+           "\"elapsed_ms\":2,\"message\":\"写完成!\",\"reason\":null}'\n";
     fs::permissions(program, fs::perms::owner_all);
     platform::HeadlessBackend real(platform::HeadlessEventLoop::Clock::Real);
     platform::InstallBackend(&real);
@@ -229,7 +234,7 @@ TEST_F(OverviewFromMainWindowTest, ListsTheParentOfTheSiteAndOpensTheChosenSite)
     });
     ASSERT_TRUE(window.UserClick(mainwin::kOverviewButton));
     EXPECT_EQ(listed, root.Path().string());
-    EXPECT_EQ(CurrentSite(), root / "c");
+    EXPECT_EQ(window.ShownSite().Folder(), root / "c");
     EXPECT_EQ(window.CurrentSettings().overviewFolder, root.Path().string());
     EXPECT_EQ(window.CurrentSettings().parallelWrites, office::kDefaultParallel);
 }
@@ -246,7 +251,7 @@ TEST_F(OverviewFromMainWindowTest, TheRememberedFolderAndNumberAreUsedNextTime) 
     window.UserClick(mainwin::kOverviewButton);
     EXPECT_EQ(window.CurrentSettings().overviewFolder, root / "b");
     EXPECT_EQ(window.CurrentSettings().parallelWrites, 7u);
-    EXPECT_EQ(CurrentSite(), root / "a");
+    EXPECT_EQ(window.ShownSite().Folder(), root / "a");
 }
 
 // A batch writes the window's own site too, with its trace always on: while the overview

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/site.h"
 #include "documents/diff.h"
 #include "documents/image_fixture.h"
 #include "download/panel_record.h"
@@ -131,7 +132,7 @@ TEST(ImportZonesCommandTest, RefusedFileListsEveryErrorAndWritesNothing) {
         "004,3,x,无此类型,,,,,,,,,\n";
     testsupport::WriteBytes("zones.csv", Bytes(table.begin(), table.end()));
     testing::internal::CaptureStderr();
-    const int code = RunImportZones("zones.csv");
+    const int code = RunImportZones(model::Site(app::CurrentSite()), "zones.csv");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "zones.csv: 第 2 行第 5 列（link1 device）：联动1 设备“x9”不是可选的一项\n"
               "zones.csv: 第 3 行第 4 列（type）：类型“无此类型”不是可选的一项\n"

@@ -204,6 +204,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"write", "--all", "--udp", "1.2.3.4", "--sport", "1", "--sport", "2"},
                 "--sport given twice"},
         Refused{{"write", "--all", "--dport", "1"}, "--dport and --sport need --udp IP"},
+        Refused{{"write", "--all", "--com", "1", "--progress", "text"}, "--progress takes json"},
+        Refused{{"write", "--all", "--com", "1", "--progress", "json", "--progress", "json"},
+                "--progress given twice"},
+        Refused{{"write", "--changed", "--sites", "/s", "--progress", "json"},
+                "--progress json reports the write of one site"},
+        Refused{{"defaults", "--yes", "--progress", "json"},
+                NotHere("--progress belongs to 'write'", Command::Defaults)},
         Refused{{"write", "--all", "--com", "1", "--sport", "1"},
                 "--dport and --sport belong to --udp, not --com"},
         Refused{{"write", "--all", "--udp", "1.2.3.4", "--dport", "1"},
@@ -244,6 +251,7 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
         {"--parallel", write},
         {"--trace", write},
         {"--timeout", write},
+        {"--progress", write},
         {"--force", {"write", "defaults", "import-zones", "forget-panel"}},
         {"--com", line},
         {"--port", line},
@@ -310,19 +318,19 @@ TEST(CliOptionTable, UsageOfACommandIsItsLinesOfTheHelp) {
               std::string::npos);
 }
 
-TEST(CliOptionsJobs, EachJobPressesItsOwnButton) {
+TEST(CliOptionsJobs, EachJobStartsItsOwnRun) {
     struct Case {
         Job job;
-        int button;
+        download::Job run;
     };
-    const Case cases[] = {{Job::Names, kWriteNamesButton},
-                          {Job::Items, kWriteSelectedButton},
-                          {Job::All, kWriteAllButton},
-                          {Job::Boot, kWriteBootButton},
-                          {Job::Voice, kWriteVoiceButton}};
+    const Case cases[] = {{Job::Names, download::Job::Names},
+                          {Job::Items, download::Job::SelectedItems},
+                          {Job::All, download::Job::AllParameters},
+                          {Job::Boot, download::Job::BootFile},
+                          {Job::Voice, download::Job::VoiceFile}};
     for (const Case& c : cases) {
         EXPECT_EQ(InfoOf(c.job).job, c.job);
-        EXPECT_EQ(InfoOf(c.job).button, c.button) << InfoOf(c.job).option;
+        EXPECT_EQ(InfoOf(c.job).run, c.run) << InfoOf(c.job).option;
     }
 }
 

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <fcntl.h>
@@ -25,6 +27,7 @@
 #include "download/panel_record.h"
 #include "download/record_keeper.h"
 #include "office/site_table.h"
+#include "office/write_events.h"
 #include "support/job_counts.h"
 #include "support/temp_dir.h"
 
@@ -520,6 +523,116 @@ TEST_F(CliRecordTest, ARecordWhoseForgettingFailedClaimsNothingAfterAFailedRun) 
     } else {
         EXPECT_NE(o.err.find("主机记录已损坏，已另存为 "), std::string::npos) << o.err;
     }
+}
+
+// --progress json: stdout is JSON lines only, the figures as they grow and last the end,
+// whose frames are the panel's own count; a person's lines go to stderr. A second write
+// of what the panel holds sends the one frame that checks it, the rest held; a quiet
+// panel ends failed with the run's sentence as its reason; a refusal before any run ends
+// not-started. Without the option, no JSON.
+TEST_F(CliRecordTest, ProgressJsonReportsTheRunAsItGoesAndHowItEnded) {
+    using office::ParseWriteEvent;
+    using office::WriteEndEvent;
+    using office::WriteProgressEvent;
+    struct Report {
+        std::vector<WriteProgressEvent> progress;
+        std::optional<WriteEndEvent> end;
+    };
+    const auto read = [](const Outcome& o) {
+        Report r;
+        std::istringstream lines(o.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const auto event = ParseWriteEvent(line);
+            EXPECT_TRUE(event) << "not an event: " << line;
+            if (!event) continue;
+            EXPECT_FALSE(r.end) << "a line after the end: " << line;
+            if (const auto* p = std::get_if<WriteProgressEvent>(&*event)) {
+                r.progress.push_back(*p);
+            } else {
+                r.end = std::get<WriteEndEvent>(*event);
+            }
+        }
+        return r;
+    };
+    const size_t frames = testsupport::AllParameterFrames();
+    e2e::WritePatternImage();
+    panelsim::SimOptions slow;
+    slow.answerDelay = std::chrono::milliseconds(2);
+    StartPanel(slow);
+
+    const Outcome all = RunCli(Write({"--all", "--progress", "json"}));
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_NE(all.err.find("Writing all parameters"), std::string::npos) << all.err;
+    const Report first = read(all);
+    ASSERT_GE(first.progress.size(), 2u) << all.out;
+    uint64_t bytes = 0, accepted = 0;
+    for (const WriteProgressEvent& p : first.progress) {
+        EXPECT_GE(p.bytes, bytes);
+        EXPECT_GE(p.frames, accepted);
+        bytes = p.bytes;
+        accepted = p.frames;
+        EXPECT_EQ(p.framesTotal, frames);
+        EXPECT_EQ(p.bytesTotal, first.progress.front().bytesTotal);
+        EXPECT_LE(p.bytes, p.bytesTotal);
+        EXPECT_LE(p.frames, p.framesTotal);
+        if (p.leftMs) {
+            EXPECT_GE(*p.leftMs, 0);
+        }
+    }
+    ASSERT_TRUE(first.end) << all.out;
+    EXPECT_EQ(first.end->outcome, RunOutcome::Done);
+    EXPECT_EQ(first.end->framesSent, sim->GetCounters().stored);
+    EXPECT_EQ(first.end->framesSent, frames);
+    EXPECT_EQ(first.end->framesHeld, 0u);
+    EXPECT_EQ(first.end->bytes, first.end->bytesTotal);
+    EXPECT_EQ(first.end->bytesTotal, first.progress.front().bytesTotal);
+    EXPECT_FALSE(first.end->reason);
+    EXPECT_EQ(first.end->message, "写完成!");
+
+    const uint64_t before = sim->GetCounters().stored;
+    const Outcome again = RunCli(Write({"--changed", "--all", "--progress", "json"}));
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const Report second = read(again);
+    ASSERT_TRUE(second.end) << again.out;
+    EXPECT_EQ(second.end->outcome, RunOutcome::Done);
+    EXPECT_TRUE(second.end->check);
+    EXPECT_EQ(second.end->framesSent, sim->GetCounters().stored - before);
+    EXPECT_EQ(second.end->framesSent, 1u);
+    EXPECT_EQ(second.end->framesHeld, frames - 1);
+
+    const Outcome plain = RunCli(Write({"--names"}));
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("{\"event\""), std::string::npos) << "the default output is text";
+    EXPECT_NE(plain.out.find("写完毕!"), std::string::npos) << plain.out;
+
+    const uint16_t port = port_;
+    sim->Stop();
+    panelsim::SimOptions silent;
+    silent.silentAfter = 0;
+    sim = std::make_unique<panelsim::PanelSimServer>(silent);
+    std::string error;
+    ASSERT_EQ(sim->StartUdp("127.0.0.1", port, &error), port) << error;
+    const Outcome quiet = RunCli(Write({"--names", "--progress", "json"}));
+    EXPECT_EQ(quiet.exitCode, 1) << quiet.err;
+    const Report failed = read(quiet);
+    ASSERT_TRUE(failed.end) << quiet.out;
+    EXPECT_EQ(failed.end->outcome, RunOutcome::Failed);
+    EXPECT_EQ(failed.end->framesHeld, 0u);
+    ASSERT_TRUE(failed.end->reason);
+    EXPECT_NE(failed.end->reason->find("通讯失败"), std::string::npos) << *failed.end->reason;
+    EXPECT_NE(quiet.err.find(*failed.end->reason), std::string::npos)
+        << "the sentence a person reads on stderr";
+
+    fs::remove("PanelCfgV20.panel");
+    const Outcome refused = RunCli(Write({"--resume", "--progress", "json"}));
+    EXPECT_EQ(refused.exitCode, 1);
+    const Report none = read(refused);
+    ASSERT_TRUE(none.end) << refused.out;
+    EXPECT_TRUE(none.progress.empty());
+    EXPECT_EQ(none.end->outcome, RunOutcome::NotStarted);
+    ASSERT_TRUE(none.end->reason);
+    EXPECT_NE(none.end->reason->find("没有主机记录"), std::string::npos) << *none.end->reason;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "app/site.h"
 #include "cli/session.h"
 #include "model/factory_defaults.h"
 #include "support/file_bytes.h"
@@ -30,7 +31,7 @@ TEST(SessionDefaults, AResetAfterAStartUpThatFoundTheImageInUseFailsAndChangesNo
     {
         testsupport::ForkedHolder holder(kImageFileName);
         ASSERT_TRUE(holder.Held());
-        session.Open();
+        session.Open(model::Site(app::CurrentSite()));
     }
     EXPECT_EQ(session.Defaults(), cli::kExitFailed);
     EXPECT_EQ(testsupport::ReadBytes(kImageFileName), used);
@@ -46,7 +47,7 @@ TEST(SessionDefaults, AResetAfterAPlainStartUpResets) {
     testsupport::WriteBytes(kImageFileName, used);
 
     cli::Session session(false);
-    session.Open();
+    session.Open(model::Site(app::CurrentSite()));
     EXPECT_EQ(session.Defaults(), cli::kExitOk);
     EXPECT_EQ(testsupport::ReadBytes(kImageFileName), factory);
 }

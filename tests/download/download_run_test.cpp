@@ -118,7 +118,7 @@ TEST_F(RunTest, NamesJobSendsOnTheStartTickAndEndsWithTheLastAccept) {
     EXPECT_EQ((std::vector<bool>{false}), host.enables);
     EXPECT_FALSE(serial.open);
     EXPECT_FALSE(host.TimerSet());
-    EXPECT_EQ(1, serial.lastPort);
+    EXPECT_EQ(1, serial.opens);
 
     // Frames: the device names, then the zone names, each byte as the image holds it.
     auto frames = serial.DataFrames();
@@ -349,13 +349,14 @@ TEST_F(RunTest, StartFailuresUnlockShowTheirMessageAndLeaveNoRun) {
     }
 }
 
-TEST_F(RunTest, PortNumberIsTheSelectedItemPlusOne) {
-    for (int index : {-1, 0, 7, 8}) {
-        host.comIndex = index;
+// The line comes with its settings (the window makes it with the device its port box
+// names): the run only opens it, once at each start, refused or not.
+TEST_F(RunTest, EachStartOpensTheLineOnce) {
+    for (int run = 1; run <= 3; ++run) {
         serial.openResult = false;
         StartJob(Job::Names);
         TickUntilIdle();
-        EXPECT_EQ(index + 1, serial.lastPort);
+        EXPECT_EQ(run, serial.opens);
     }
 }
 

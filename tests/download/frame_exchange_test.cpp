@@ -28,7 +28,6 @@ class ManualHost : public RunHost {
     void ShowStatus(const std::string&) override {}
     void ShowMessage(const std::string&) override {}
     void EnableMainControls(bool) override {}
-    int SelectedComIndex() const override { return 0; }
     int64_t NowMs() const override { return now; }
     Transport& CurrentTransport() override { return *line; }
     Transport* line = nullptr;

@@ -34,7 +34,6 @@ class FakeSerialTransport : public Transport {
     bool openResult = true;
     bool open = false;
     int opens = 0;
-    int lastPort = -1;
     std::vector<std::vector<uint8_t>> writes;
     std::deque<uint8_t> incoming;
     // How the simulated panel answers each data frame written (nullopt: silence).
@@ -42,9 +41,8 @@ class FakeSerialTransport : public Transport {
     // Sees every write, reply frames included, for a panel that answers later.
     std::function<void(const std::vector<uint8_t>&)> onWrite;
 
-    std::string Open(int comPort) override {
+    std::string Open() override {
         ++opens;
-        lastPort = comPort;
         open = openResult;
         return openResult ? std::string() : SerialTransport::kOpenFailedMessage;
     }
@@ -108,7 +106,7 @@ class FakeUdpTransport : public Transport {
     // Sees every datagram sent, for a panel that answers later.
     std::function<void(const std::vector<uint8_t>&)> onSend;
 
-    std::string Open(int) override {
+    std::string Open() override {
         return started ? std::string() : UdpTransport::kNotStartedMessage;
     }
     void BeginRun() override { ++runsBegun; }
@@ -142,7 +140,6 @@ class FakeHost : public RunHost {
     std::vector<std::string> messages;
     std::vector<bool> enables;  // the failed flag of every EnableMainControls
     std::vector<unsigned> periods;
-    int comIndex = 0;
     int ticks = 0;
 
     void SetRunTimer(unsigned ms) override {
@@ -156,7 +153,6 @@ class FakeHost : public RunHost {
     void ShowStatus(const std::string& t) override { statuses.push_back(t); }
     void ShowMessage(const std::string& t) override { messages.push_back(t); }
     void EnableMainControls(bool failed) override { enables.push_back(failed); }
-    int SelectedComIndex() const override { return comIndex; }
     int64_t NowMs() const override { return loop_.NowMs(); }
     Transport& CurrentTransport() override {
         if (udp && udp->transport) return *udp;

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A line that records what it was given and answers from a list.
 class ScriptedLine : public Transport {
   public:
-    std::string Open(int) override { return ""; }
+    std::string Open() override { return ""; }
     void BeginRun() override {}
     void Send(std::span<const uint8_t> frame) override {
         sent.emplace_back(frame.begin(), frame.end());
@@ -123,7 +123,7 @@ TEST(TraceTransport, EveryFrameAndAnswerIsALineWithTheMillisecond) {
     const Bytes frame = BuildDataFrame(kCode, 4000, Bytes{0x31, 0x32});
     const auto reply = BuildReplyFrame(0xFF, 0xFF);
     line.answers = {{0xFF, 0xFF, 0x05, 0xF1, 0x0F}, {0xFF, 0xFF, 0x05, 0xEA, 0x16}};
-    ASSERT_EQ(trace.Open(1), "");
+    ASSERT_EQ(trace.Open(), "");
     trace.BeginRun();
     trace.Send(frame);
     EXPECT_EQ(trace.TakeAnswer().size(), 5u);

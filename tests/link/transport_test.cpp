@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ using Bytes = std::vector<uint8_t>;
 TEST(TransportRules, EachLineSaysHowTheRunTreatsItsAnswers) {
     SerialPort port;
     UdpChannel channel;
-    SerialTransport serial(port);
+    SerialTransport serial(port, {});
     UdpTransport udp(channel);
     struct Case {
         const char* name;
@@ -76,7 +77,7 @@ class SerialTransportTest : public ::testing::Test {
         env_ = std::make_unique<ScopedEnv>("PANEL_COM5", std::string(name));
     }
     void TearDown() override {
-        transport_.Close();
+        if (made_) made_->Close();
         if (master_ >= 0) ::close(master_);
         if (slave_ >= 0) ::close(slave_);
     }
@@ -116,28 +117,41 @@ class SerialTransportTest : public ::testing::Test {
     std::unique_ptr<ScopedEnv> env_;
     platform::HeadlessEventLoop loop_;  // outlives the port, which unwatches on it
     SerialPort port_;
-    SerialTransport transport_{port_};
+    std::optional<SerialTransport> made_;
+
+    // The transport of a line with these settings, as the window makes one for a run.
+    SerialTransport& Make(SerialTransport::Line line) {
+        if (made_) made_->Close();
+        made_.emplace(port_, std::move(line));
+        return *made_;
+    }
+    static SerialTransport::Line On(std::string device) {
+        SerialTransport::Line line;
+        line.device = std::move(device);
+        return line;
+    }
+    // The transport of COM n's line.
+    SerialTransport& Port(int n) { return Make(On(SerialPort::DeviceName(n))); }
 };
 
 TEST_F(SerialTransportTest, APortWithoutDeviceIsRefusedWithThePortMessage) {
     ScopedEnv missing("PANEL_COM6", "/nonexistent/panel-tty");
-    EXPECT_EQ(transport_.Open(6),
+    EXPECT_EQ(Port(6).Open(),
               "串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
               "串口设备不存在: /nonexistent/panel-tty");
     EXPECT_FALSE(port_.IsOpen());
 }
 
-// Port numbers past COM8 name devices only the window knows; the transport asks it.
-TEST_F(SerialTransportTest, DeviceOfChoosesTheDeviceOfEachPortNumber) {
-    const std::string pty = SlaveName();
-    transport_.deviceOf = [&](int port) {
-        return port == 11 ? pty : std::string("/nonexistent/port-") + std::to_string(port);
-    };
-    EXPECT_EQ(transport_.Open(kPort), std::string(SerialTransport::kOpenFailedMessage) +
-                                          "\n串口设备不存在: /nonexistent/port-5")
-        << "PANEL_COM5 is the environment's answer, not the window's";
-    ASSERT_EQ(transport_.Open(11), "");
-    transport_.Send(Bytes{0x5A});
+// The line opens the device it was made with, whatever COM n would name: the window's
+// port box names devices beyond COM1 to COM8 that only it knows.
+TEST_F(SerialTransportTest, TheLineOpensTheDeviceItWasMadeWith) {
+    EXPECT_EQ(Make(On("/nonexistent/port-5")).Open(),
+              std::string(SerialTransport::kOpenFailedMessage) +
+                  "\n串口设备不存在: /nonexistent/port-5")
+        << "PANEL_COM5 is the environment's answer, not the line's";
+    SerialTransport& line = Make(On(SlaveName()));
+    ASSERT_EQ(line.Open(), "");
+    line.Send(Bytes{0x5A});
     EXPECT_EQ(PanelReads(1), Bytes{0x5A});
 }
 
@@ -150,24 +164,30 @@ TEST_F(SerialTransportTest, AdapterBackUnderAnotherDeviceNamesTheSamePanel) {
     ASSERT_EQ(::openpty(&otherMaster, &otherSlave, other, nullptr, nullptr), 0);
     testsupport::TempDir byId("serial-by-id");
     const std::string stable = byId / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-    transport_.stableNames = byId.Path().string();
-    transport_.deviceOf = [&](int port) { return port == 1 ? SlaveName() : std::string(other); };
+    const auto lineOf = [&](std::string device) {
+        SerialTransport::Line line;
+        line.device = std::move(device);
+        line.stableNames = byId.Path().string();
+        return line;
+    };
 
     std::filesystem::create_symlink(SlaveName(), stable);
-    ASSERT_EQ(transport_.Open(1), "");
-    EXPECT_EQ(transport_.PanelName(), "serial " + stable);
-    transport_.Close();
+    SerialTransport& first = Make(lineOf(SlaveName()));
+    ASSERT_EQ(first.Open(), "");
+    EXPECT_EQ(first.PanelName(), "serial " + stable);
+    first.Close();
 
     std::filesystem::remove(stable);
     std::filesystem::create_symlink(other, stable);
-    ASSERT_EQ(transport_.Open(2), "");
-    EXPECT_EQ(transport_.PanelName(), "serial " + stable);
-    transport_.Close();
+    SerialTransport& second = Make(lineOf(other));
+    ASSERT_EQ(second.Open(), "");
+    EXPECT_EQ(second.PanelName(), "serial " + stable);
+    second.Close();
 
     std::filesystem::remove(stable);  // a line with no stable name is named by its device
-    ASSERT_EQ(transport_.Open(2), "");
-    EXPECT_EQ(transport_.PanelName(), std::string("serial ") + other);
-    transport_.Close();
+    ASSERT_EQ(second.Open(), "");
+    EXPECT_EQ(second.PanelName(), std::string("serial ") + other);
+    second.Close();
     ::close(otherSlave);
     ::close(otherMaster);
 }
@@ -179,12 +199,12 @@ TEST_F(SerialTransportTest, LineHeldByAnotherProgramIsNamedInTheMessage) {
         return held.Open(pty, 9600);
     });
     ASSERT_TRUE(child.Ready());
-    EXPECT_EQ(transport_.Open(kPort), std::string(SerialTransport::kOpenFailedMessage) + "\n" +
+    EXPECT_EQ(Port(kPort).Open(), std::string(SerialTransport::kOpenFailedMessage) + "\n" +
                                           pty + " 正被 portholder（进程 " +
                                           std::to_string(child.Pid()) + "）占用");
     EXPECT_FALSE(port_.IsOpen());
     child.Release();
-    EXPECT_EQ(transport_.Open(kPort), "");
+    EXPECT_EQ(Port(kPort).Open(), "");
 }
 
 TEST_F(SerialTransportTest, LockFileOfALiveProgramKeepsThePortShut) {
@@ -197,11 +217,11 @@ TEST_F(SerialTransportTest, LockFileOfALiveProgramKeepsThePortShut) {
     ASSERT_NE(f, nullptr);
     std::fprintf(f, "%10d\n", static_cast<int>(child.Pid()));
     std::fclose(f);
-    EXPECT_EQ(transport_.Open(kPort), std::string(SerialTransport::kOpenFailedMessage) + "\n" +
+    EXPECT_EQ(Port(kPort).Open(), std::string(SerialTransport::kOpenFailedMessage) + "\n" +
                                           SlaveName() + " 正被 cu（进程 " +
                                           std::to_string(child.Pid()) + "）占用");
     child.Release();  // the lock is stale now
-    EXPECT_EQ(transport_.Open(kPort), "");
+    EXPECT_EQ(Port(kPort).Open(), "");
 }
 
 struct MessageCase {
@@ -242,13 +262,13 @@ TEST(SerialOpenFailureMessage, ADeviceThatIsNoSerialPortIsNotCalledHeldOrMissing
 }
 
 TEST_F(SerialTransportTest, FramesGoOutAsTheyAreAndCloseFreesThePort) {
-    ASSERT_EQ(transport_.Open(kPort), "");
-    transport_.BeginRun();
+    ASSERT_EQ(Port(kPort).Open(), "");
+    made_->BeginRun();
     const Bytes reply = {0x12, 0x34, 0x05, 0x7C, 0x3C};
-    transport_.Send(reply);
+    made_->Send(reply);
     EXPECT_EQ(PanelReads(reply.size()), reply);
 
-    transport_.Close();
+    made_->Close();
     EXPECT_FALSE(port_.IsOpen());
     SerialPort other;
     EXPECT_TRUE(other.Open(kPort, SerialTransport::kBaud)) << "the port was given up";
@@ -279,11 +299,11 @@ TEST_F(SerialTransportTest, AnAnswerIsReadUpToFifteenBytesAndAFullReadDrainsWhat
         {"fifteen and a tail", followedBy(9 + 40), accept, 0},
         {"a tail longer than the drain", followedBy(9 + 250), accept, 50},
     };
-    ASSERT_EQ(transport_.Open(kPort), "");
+    ASSERT_EQ(Port(kPort).Open(), "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.arrived.empty()) PanelWrites(c.arrived);
-        EXPECT_EQ(transport_.TakeAnswer(), c.taken);
+        EXPECT_EQ(made_->TakeAnswer(), c.taken);
         uint8_t rest[512];
         EXPECT_EQ(port_.Read(rest, sizeof rest), static_cast<int>(c.left));
     }
@@ -291,13 +311,15 @@ TEST_F(SerialTransportTest, AnAnswerIsReadUpToFifteenBytesAndAFullReadDrainsWhat
 
 TEST_F(SerialTransportTest, AWholeAnswerCallsOnAnswerOnTheGivenLoop) {
     int answers = 0;
-    transport_.answerLoop = [this] { return &loop_; };
-    transport_.onAnswer = [&answers] { ++answers; };
-    ASSERT_EQ(transport_.Open(kPort), "");
+    SerialTransport::Line line;
+    line.device = SlaveName();
+    line.answerLoop = &loop_;
+    line.onAnswer = [&answers] { ++answers; };
+    ASSERT_EQ(Make(std::move(line)).Open(), "");
     PanelWrites({0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x11});
     for (int i = 0; i < 40 && answers == 0; ++i) loop_.PollSockets(50);
     EXPECT_EQ(answers, 1);
-    EXPECT_EQ(transport_.TakeAnswer(), (Bytes{0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x11}));
+    EXPECT_EQ(made_->TakeAnswer(), (Bytes{0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x11}));
 }
 
 // --- UDP ------------------------------------------------------------------------------------
@@ -362,12 +384,12 @@ class UdpTransportTest : public ::testing::Test {
 };
 
 TEST_F(UdpTransportTest, OnlyAStartedLinkOpensAndARunLeavesItStarted) {
-    EXPECT_EQ(transport_.Open(1), "请先按启动IP");
+    EXPECT_EQ(transport_.Open(), "请先按启动IP");
     Start();
-    EXPECT_EQ(transport_.Open(1), "");
+    EXPECT_EQ(transport_.Open(), "");
     transport_.Close();
     EXPECT_TRUE(channel_.State().udpStarted);
-    EXPECT_EQ(transport_.Open(1), "") << "the next run goes over the same link";
+    EXPECT_EQ(transport_.Open(), "") << "the next run goes over the same link";
 }
 
 TEST_F(UdpTransportTest, FramesTravelInTheEnvelopeWithThePcsAddress) {

@@ -126,6 +126,29 @@ TEST_F(UdpChannelTest, StartSucceedsAndKeepsWhatWasTyped) {
     EXPECT_EQ(s.localAddress, (Ipv4Octets{192, 168, 1, 23}));
 }
 
+// A line read already (the address as octets, the ports as numbers) starts the same link,
+// its address written out plainly where no typed text came with it.
+TEST_F(UdpChannelTest, ALineReadAlreadyStartsTheLinkWithoutTexts) {
+    UdpLine line;
+    line.device = {10, 0, 0, 190};
+    line.destinationPort = 5000;
+    const UdpStartResult result = channel_.Start(line, loop_);
+    ASSERT_TRUE(result.started) << result.message;
+    const UdpLinkState& s = channel_.State();
+    EXPECT_EQ(s.destinationPort, 5000u);
+    EXPECT_EQ(s.deviceAddress, PackIpv4({10, 0, 0, 190}));
+    EXPECT_EQ(s.deviceAddressText, "10.0.0.190");
+    EXPECT_NE(channel_.BoundPort(), 0) << "source port 0: any free one";
+
+    const auto typed = ParseUdpLine("0", "4017", "010.000.000.190");
+    ASSERT_TRUE(std::holds_alternative<UdpLine>(typed));
+    EXPECT_EQ(std::get<UdpLine>(typed).device, (Ipv4Octets{10, 0, 0, 190}));
+    EXPECT_EQ(std::get<UdpLine>(typed).deviceText, "010.000.000.190");
+    EXPECT_EQ(std::get<UdpLine>(typed).destinationPort, 4017);
+    EXPECT_EQ(std::get<std::string>(ParseUdpLine("0", "70000", "10.0.0.1")),
+              kDestinationPortMessage);
+}
+
 TEST_F(UdpChannelTest, EachBadEntryStopsTheStartWithItsMessage) {
     struct Case {
         const char* source;

@@ -60,7 +60,8 @@ TEST(BatchPlanTest, WriteArgumentsKeepEachSiteInItsOwnFolder) {
     EXPECT_EQ(udp,
               (std::vector<std::string>{
                   "--dir", "/s/a b", "--trace", platform::folders::Join("/s/a b", "trace.txt"),
-                  "write", "--changed", "--udp", "10.0.0.9", "--dport", "4017", "--sport", "0"}));
+                  "write", "--changed", "--progress", "json", "--udp", "10.0.0.9", "--dport",
+                  "4017", "--sport", "0"}));
     const auto serial = WriteArguments("/s/c", *LineOfPanel("serial /dev/ttyUSB1"), "t");
     EXPECT_EQ(std::vector<std::string>(serial.end() - 2, serial.end()),
               (std::vector<std::string>{"--port", "/dev/ttyUSB1"}));
@@ -77,18 +78,48 @@ TEST(BatchPlanTest, SitesWithoutAKnownPanelAreRefusedByName) {
     EXPECT_EQ(plan.refused, (std::vector<std::string>{"/s/never", "/s/odd"}));
 }
 
+// A site's status is made from its run's reports: the share of bytes, then the closing
+// words on one line of the table (or the reason, for a run that said no closing words).
+TEST(BatchStatusTest, MadeFromTheReportedFiguresAndEnd) {
+    WriteProgressEvent progress;
+    progress.bytesTotal = 30556;
+    EXPECT_EQ(ProgressStatus(progress), "0%");
+    progress.bytes = 15278;
+    EXPECT_EQ(ProgressStatus(progress), "50%");
+    progress.bytes = 30556;
+    EXPECT_EQ(ProgressStatus(progress), "100%");
+    progress.bytesTotal = 0;  // a job with nothing to send
+    EXPECT_EQ(ProgressStatus(progress), "0%");
+
+    WriteEndEvent end;
+    end.message = "写完成!\n已发送 1 帧";
+    EXPECT_EQ(EndStatus(end), "写完成! 已发送 1 帧");
+    end.message.clear();
+    end.reason = "没有主机记录";
+    EXPECT_EQ(EndStatus(end), "没有主机记录");
+}
+
 #ifndef _WIN32
 // A stand-in for the command line: it finds in its site's folder how to behave: "ok"
-// prints progress and ends well, "fail" ends with status 1, "hang" runs until Ctrl-C
-// and then stops as the command line does (status 130).
+// reports progress and ends well, "fail" ends with status 1, "hang" runs until Ctrl-C
+// and then stops as the command line does (status 130). Its reports are the JSON lines
+// of --progress json; the human lines around them (stderr shares the pipe) are no
+// status, and a report may come in pieces.
 constexpr const char* kFakeCli = R"(#!/bin/sh
 site="$2"
 how=$(cat "$site/how")
-echo "1.1-->50%"
+echo "Writing all parameters over UDP" >&2
+printf '{"event":"progress","bytes":64,"bytes_total":128,'
+sleep 0.05
+echo '"frames":1,"frames_total":2,"elapsed_ms":300,"left_ms":null}'
+echo "写完成!"
+end() {
+  echo '{"event":"end","outcome":"'"$1"'","frames_sent":1,"frames_held":0,"check":false,"bytes":64,"bytes_total":128,"elapsed_ms":400,"message":"'"$2"'","reason":'"$3"'}'
+}
 case "$how" in
-  ok) sleep 0.2; echo "写完成!"; exit 0 ;;
-  fail) echo "通讯失败!"; exit 1 ;;
-  hang) trap 'echo "已停止"; exit 130' INT; while :; do sleep 0.05; done ;;
+  ok) sleep 0.2; end done "写完成!" null; exit 0 ;;
+  fail) end failed "通讯失败!" '"通讯失败!"'; echo "panelcfg-cli: 写完成!" >&2; exit 1 ;;
+  hang) trap 'end stopped "" null; exit 130' INT; while :; do sleep 0.05; done ;;
 esac
 )";
 
@@ -142,7 +173,12 @@ TEST_F(BatchWriteTest, AFailingSiteEndsAloneAndTheRestComplete) {
     EXPECT_EQ(runs[1].state, SiteRunState::Failed);
     EXPECT_EQ(runs[2].state, SiteRunState::Done);
     EXPECT_EQ(runs[0].status, "写完成!");
-    EXPECT_EQ(runs[1].status, "通讯失败!");
+    EXPECT_EQ(runs[1].status, "通讯失败!") << "a line printed after the end is no status";
+    ASSERT_TRUE(runs[1].end);
+    EXPECT_EQ(runs[1].end->outcome, download::RunOutcome::Failed);
+    EXPECT_EQ(runs[1].end->reason, "通讯失败!");
+    ASSERT_TRUE(runs[0].progress);
+    EXPECT_EQ(runs[0].progress->bytes, 64u);
     EXPECT_EQ(runs[1].exitCode, 1);
     EXPECT_EQ(ended.size(), runs.size());
     EXPECT_EQ(ended.front(), 1u);  // the failure ends first and is reported at once
@@ -175,8 +211,7 @@ TEST_F(BatchWriteTest, StopEndsRunningSitesCleanlyAndStartsNoOther) {
     bool stopped = false;
     RunToEnd(batch, [&] {
         // Once both running sites have printed, 停止.
-        if (!stopped && batch.Runs()[0].status == "1.1-->50%" &&
-            batch.Runs()[1].status == "1.1-->50%") {
+        if (!stopped && batch.Runs()[0].status == "50%" && batch.Runs()[1].status == "50%") {
             batch.Stop(Now());
             stopped = true;
         }
@@ -184,7 +219,9 @@ TEST_F(BatchWriteTest, StopEndsRunningSitesCleanlyAndStartsNoOther) {
     ASSERT_TRUE(batch.Finished());
     for (const SiteRun& run : batch.Runs()) EXPECT_EQ(run.state, SiteRunState::Stopped);
     EXPECT_EQ(batch.Runs()[0].exitCode, 130);
-    EXPECT_EQ(batch.Runs()[0].status, "已停止");
+    EXPECT_EQ(batch.Runs()[0].status, "") << "a stopped run says no closing words";
+    ASSERT_TRUE(batch.Runs()[0].end);
+    EXPECT_EQ(batch.Runs()[0].end->outcome, download::RunOutcome::Stopped);
     EXPECT_EQ(batch.Runs()[2].status, "未开始");
     EXPECT_FALSE(batch.Runs()[2].exitCode);
 }

@@ -55,6 +55,12 @@ bool IsEmptyDirectory(const std::string& path) {
     return !ec && it == fs::directory_iterator();
 }
 
+bool CanListDirectory(const std::string& path) {
+    std::error_code ec;
+    fs::directory_iterator it(PathOf(path), ec);
+    return !ec;
+}
+
 std::vector<std::string> FileNames(const std::string& dir) {
     std::vector<std::string> names;
     std::error_code ec;

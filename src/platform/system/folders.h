@@ -15,6 +15,8 @@ bool IsDirectory(const std::string& path);
 bool Exists(const std::string& path);
 // A folder with nothing in it; false for a missing or unreadable one.
 bool IsEmptyDirectory(const std::string& path);
+// A folder whose entries can be listed: one the tool can work in as a site.
+bool CanListDirectory(const std::string& path);
 // The names of the regular files directly in dir, sorted; empty when it cannot be read.
 std::vector<std::string> FileNames(const std::string& dir);
 // The names of the folders directly in dir, sorted; a link to a folder is not one (a walk
