@@ -55,6 +55,10 @@ class RecordKeeper : public RunObserver {
     // site can reach its panel again the same way.
     uint16_t sourcePort = 0;
 
+    // The file the record is written through; nullptr for the system's. Not owned: a test
+    // puts in one that notes the order of writes and syncs.
+    void SetRecordFile(RecordFile* file) { record_.UseFile(file); }
+
     // The next run sends only the frames the record does not show on the panel already.
     void SelectChangedForNextRun() { changedOnly_ = true; }
     bool ChangedOnlyArmed() const { return changedOnly_; }
