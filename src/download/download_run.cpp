@@ -42,7 +42,7 @@ void DownloadRun::OnTimer(Trigger trigger) {
                 break;
         }
         meter_.Add(exchange_.FrameDataBytes());
-        if (observer_) observer_->FrameAccepted(exchange_.Frame());
+        if (observer_) observer_->FrameAccepted(outstanding_);
     } else if (trigger == Trigger::AnswerArrived) {
         exchange_.AnswerWhileStepping();
     }
@@ -101,16 +101,16 @@ download::RunStart DownloadRun::ObservedStart() const {
 // nothing to send, which the cursor passes over, they cost the run no step.
 void DownloadRun::SendNext(Trigger trigger) {
     const bool selecting = observer_ && observer_->SelectsFrames();
-    std::array<uint8_t, panel_link::kMaxFrameData> data;
     for (;;) {
-        const std::optional<Slice> slice = cursor_.Next(data);
+        const std::optional<Slice> slice = cursor_.Next(outstandingData_);
         if (!slice) {
             End(RunOutcome::Done, kMsgDone);
             return;
         }
-        const std::span<const uint8_t> bytes(data.data(), slice->count);
-        if (!selecting || observer_->WantFrame(slice->address, bytes)) {
-            SendSlice(*slice, bytes, trigger);
+        outstanding_ = {slice->address, std::span<const uint8_t>(outstandingData_.data(), slice->count),
+                        slice->group, slice->entry};
+        if (!selecting || observer_->WantFrame(outstanding_)) {
+            SendSlice(*slice, outstanding_.data, trigger);
             return;
         }
         // The panel holds these bytes already: they count as written for the progress.
@@ -120,7 +120,7 @@ void DownloadRun::SendNext(Trigger trigger) {
 
 void DownloadRun::SendSlice(const Slice& slice, std::span<const uint8_t> data, Trigger trigger) {
     std::vector<uint8_t> frame = panel_link::BuildDataFrame(code_, slice.address, data);
-    if (observer_) observer_->FrameSending(frame);
+    if (observer_) observer_->FrameSending(outstanding_);
     exchange_.Send(std::move(frame), slice.count);
 
     char status[32];

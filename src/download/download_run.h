@@ -6,6 +6,7 @@
 // the frame exchange (the outstanding frame, the sends in flight, replies), the answer
 // pace (how long an answer is given) and the progress meter.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -95,6 +96,9 @@ class DownloadRun {
     panel_link::Transport* transport_ = nullptr;  // the line of the run going, from its start
     panel_link::AccessCode code_{};
     JobCursor cursor_;
+    // The slice of the frame going out or outstanding, its bytes in outstandingData_.
+    std::array<uint8_t, panel_link::kMaxFrameData> outstandingData_{};
+    download::FrameSlice outstanding_;
     AnswerPace pace_;
     FrameExchange exchange_;
     ProgressMeter meter_;

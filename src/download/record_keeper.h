@@ -79,9 +79,9 @@ class RecordKeeper : public RunObserver {
     // RunObserver
     void RunStarted(const RunStart& start) override;
     bool SelectsFrames() const override { return selecting_; }
-    bool WantFrame(uint32_t address, std::span<const uint8_t> data) override;
-    void FrameSending(std::span<const uint8_t> frame) override;
-    void FrameAccepted(std::span<const uint8_t> frame) override;
+    bool WantFrame(const FrameSlice& slice) override;
+    void FrameSending(const FrameSlice& slice) override;
+    void FrameAccepted(const FrameSlice& slice) override;
     void RunEnded(RunOutcome outcome) override;
 
   private:

@@ -360,6 +360,14 @@ class StartWatcher : public RunObserver {
     std::vector<RunStart> starts;
     std::vector<std::vector<uint8_t>> images, voices;  // the bytes each start handed over
     std::vector<RunOutcome> ends;
+    struct Heard {
+        uint32_t address;
+        std::vector<uint8_t> data;
+        uint8_t group;
+        uint8_t entry;
+        bool operator==(const Heard&) const = default;
+    };
+    std::vector<Heard> sending, accepted;
 
     void RunStarted(const RunStart& start) override {
         starts.push_back(start);
@@ -367,9 +375,12 @@ class StartWatcher : public RunObserver {
         voices.emplace_back(start.voice.begin(), start.voice.end());
     }
     bool SelectsFrames() const override { return false; }
-    bool WantFrame(uint32_t, std::span<const uint8_t>) override { return true; }
-    void FrameSending(std::span<const uint8_t>) override {}
-    void FrameAccepted(std::span<const uint8_t>) override {}
+    bool WantFrame(const FrameSlice&) override { return true; }
+    void FrameSending(const FrameSlice& s) override { sending.push_back(Of(s)); }
+    void FrameAccepted(const FrameSlice& s) override { accepted.push_back(Of(s)); }
+    static Heard Of(const FrameSlice& s) {
+        return {s.address, {s.data.begin(), s.data.end()}, s.group, s.entry};
+    }
     void RunEnded(RunOutcome outcome) override { ends.push_back(outcome); }
 };
 
