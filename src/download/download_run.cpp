@@ -107,7 +107,8 @@ void DownloadRun::SendNext(Trigger trigger) {
             End(RunOutcome::Done, kMsgDone);
             return;
         }
-        outstanding_ = {slice->address, std::span<const uint8_t>(outstandingData_.data(), slice->count),
+        outstanding_ = {slice->address,
+                        std::span<const uint8_t>(outstandingData_.data(), slice->count),
                         slice->group, slice->entry};
         if (!selecting || observer_->WantFrame(outstanding_)) {
             SendSlice(*slice, outstanding_.data, trigger);

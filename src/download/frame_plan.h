@@ -1,8 +1,8 @@
 #pragma once
-// The frames a write job sends, as the run cuts them (the job's cursor walks this plan): every entry of every group of the
-// job, from its panel address on, in frames of at most 128 bytes. A write of only what
-// changed, the markers of changed items and a resumed write all count in these frames, so
-// "one frame" means the same to them as to the run.
+// The frames a write job sends, as the run cuts them: every entry of every group of the
+// job, from its panel address on, in frames of at most 128 bytes. The job's cursor walks
+// this plan, and a write of only what changed, the markers of changed items and a resumed
+// write all count in these frames, so "one frame" means the same to them as to the run.
 
 #include <cstdint>
 #include <span>

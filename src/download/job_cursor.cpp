@@ -1,10 +1,8 @@
 #include "download/job_cursor.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "model/factory_defaults.h"
-#include "model/param_map.h"
 
 namespace download {
 
@@ -111,7 +109,9 @@ std::string JobCursor::OpenImage(const std::string& path) {
     fileOpen_ = true;
     Plan();
     uint64_t end = 0;  // of the last parameter the job writes
-    for (const PlannedFrame& frame : plan_) end = std::max<uint64_t>(end, frame.address + frame.length);
+    for (const PlannedFrame& frame : plan_) {
+        end = std::max<uint64_t>(end, frame.address + frame.length);
+    }
     // A file cut short (an interrupted copy, a full disk) lacks the panel's values: sending
     // erased bytes in their place would wipe the panel's passwords and names.
     const uint64_t length = file_->Length();

@@ -586,7 +586,8 @@ TEST_F(RunTest, TheObserverHearsEachFrameAsItsSliceOfThePlan) {
         TickUntilIdle();
         ASSERT_EQ(RunOutcome::Done, run.Outcome());
         const auto frames = serial.DataFrames();
-        const auto plan = PlanFrames(watcher.starts.back().groups, watcher.starts.back().voiceLength);
+        const RunStart& start = watcher.starts.back();
+        const auto plan = PlanFrames(start.groups, start.voiceLength);
         ASSERT_EQ(plan.size(), frames.size());
         std::vector<StartWatcher::Heard> expected;
         for (size_t i = 0; i < plan.size(); ++i) {
