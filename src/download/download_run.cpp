@@ -111,7 +111,7 @@ void DownloadRun::SendNext(Trigger trigger) {
                         std::span<const uint8_t>(outstandingData_.data(), slice->count),
                         slice->group, slice->entry};
         if (!selecting || observer_->WantFrame(outstanding_)) {
-            SendSlice(*slice, outstanding_.data, trigger);
+            SendSlice(*slice, trigger);
             return;
         }
         // The panel holds these bytes already: they count as written for the progress.
@@ -119,8 +119,10 @@ void DownloadRun::SendNext(Trigger trigger) {
     }
 }
 
-void DownloadRun::SendSlice(const Slice& slice, std::span<const uint8_t> data, Trigger trigger) {
-    std::vector<uint8_t> frame = panel_link::BuildDataFrame(code_, slice.address, data);
+// The frame is built from the outstanding slice, which the observer hears of as it is.
+void DownloadRun::SendSlice(const Slice& slice, Trigger trigger) {
+    std::vector<uint8_t> frame =
+        panel_link::BuildDataFrame(code_, outstanding_.address, outstanding_.data);
     if (observer_) observer_->FrameSending(outstanding_);
     exchange_.Send(std::move(frame), slice.count);
 

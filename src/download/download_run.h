@@ -73,7 +73,7 @@ class DownloadRun {
     bool FailStart(const std::string& message);
     // Sends the job's next frame, or ends the run when the job is through.
     void SendNext(Trigger trigger);
-    void SendSlice(const Slice& slice, std::span<const uint8_t> data, Trigger trigger);
+    void SendSlice(const Slice& slice, Trigger trigger);
     download::RunStart ObservedStart() const;
     // The one way every run ends, done, failed, stopped or refused at its start; message
     // is what the window shows last ("" for none).
