@@ -22,7 +22,7 @@ void DownloadRun::MarkJob(Job job, const GroupSet& groups) {
 
 void DownloadRun::OnTimer(Trigger trigger) {
     if (trigger == Trigger::Tick) {
-        host_.KillRunTimer();
+        clock_.Cancel();
         pending_ = false;
     }
     if (trigger == Trigger::AnswerArrived && !running_) {
@@ -36,13 +36,13 @@ void DownloadRun::OnTimer(Trigger trigger) {
             case FrameExchange::Answer::Pending:
                 return;
             case FrameExchange::Answer::GaveUp:
-                Fail();
+                End(RunOutcome::Failed, kMsgFailed);
                 return;
             case FrameExchange::Answer::Accepted:
                 break;
         }
         meter_.Add(exchange_.FrameDataBytes());
-        if (observer_) observer_->FrameAccepted(exchange_.Frame());
+        if (observer_) observer_->FrameAccepted(outstanding_);
     } else if (trigger == Trigger::AnswerArrived) {
         exchange_.AnswerWhileStepping();
     }
@@ -51,11 +51,7 @@ void DownloadRun::OnTimer(Trigger trigger) {
 }
 
 bool DownloadRun::FailStart(const std::string& message) {
-    cursor_.Close();
-    outcome_ = RunOutcome::NotStarted;
-    if (observer_) observer_->RunEnded(RunOutcome::NotStarted);
-    host_.EnableMainControls(true);
-    host_.ShowMessage(message);
+    End(RunOutcome::NotStarted, message);
     return false;
 }
 
@@ -81,7 +77,7 @@ bool DownloadRun::Start() {
     }
     transport_ = &transport;
     transport.BeginRun();
-    meter_.Start(cursor_.TotalBytes(), host_.NowMs());
+    meter_.Start(cursor_.TotalBytes(), clock_.NowMs());
     if (observer_) observer_->RunStarted(ObservedStart());
     running_ = true;
     outcome_ = RunOutcome::None;
@@ -105,16 +101,17 @@ download::RunStart DownloadRun::ObservedStart() const {
 // nothing to send, which the cursor passes over, they cost the run no step.
 void DownloadRun::SendNext(Trigger trigger) {
     const bool selecting = observer_ && observer_->SelectsFrames();
-    std::array<uint8_t, panel_link::kMaxFrameData> data;
     for (;;) {
-        const std::optional<Slice> slice = cursor_.Next(data);
+        const std::optional<Slice> slice = cursor_.Next(outstandingData_);
         if (!slice) {
-            Done();
+            End(RunOutcome::Done, kMsgDone);
             return;
         }
-        const std::span<const uint8_t> bytes(data.data(), slice->count);
-        if (!selecting || observer_->WantFrame(slice->address, bytes)) {
-            SendSlice(*slice, bytes, trigger);
+        outstanding_ = {slice->address,
+                        std::span<const uint8_t>(outstandingData_.data(), slice->count),
+                        slice->group, slice->entry};
+        if (!selecting || observer_->WantFrame(outstanding_)) {
+            SendSlice(*slice, trigger);
             return;
         }
         // The panel holds these bytes already: they count as written for the progress.
@@ -122,9 +119,11 @@ void DownloadRun::SendNext(Trigger trigger) {
     }
 }
 
-void DownloadRun::SendSlice(const Slice& slice, std::span<const uint8_t> data, Trigger trigger) {
-    std::vector<uint8_t> frame = panel_link::BuildDataFrame(code_, slice.address, data);
-    if (observer_) observer_->FrameSending(frame);
+// The frame is built from the outstanding slice, which the observer hears of as it is.
+void DownloadRun::SendSlice(const Slice& slice, Trigger trigger) {
+    std::vector<uint8_t> frame =
+        panel_link::BuildDataFrame(code_, outstanding_.address, outstanding_.data);
+    if (observer_) observer_->FrameSending(outstanding_);
     exchange_.Send(std::move(frame), slice.count);
 
     char status[32];
@@ -133,50 +132,33 @@ void DownloadRun::SendSlice(const Slice& slice, std::span<const uint8_t> data, T
     // Over the serial port an answer-driven send needs its timeout too; over UDP the timer
     // keeps running and a tick that comes too soon waits out the rest.
     if (trigger == Trigger::Tick || transport_->AnswerDrivenSendSetsTimeout()) {
-        host_.SetRunTimer(pace_.LookMs());
+        clock_.WakeIn(pace_.LookMs());
     }
 }
 
-void DownloadRun::Done() {
-    meter_.End(host_.NowMs());
-    host_.ShowStatus(kStatusDone);
-    cursor_.Close();
-    transport_->Close();
-    running_ = false;
-    outcome_ = RunOutcome::Done;
-    host_.KillRunTimer();
-    if (observer_) observer_->RunEnded(RunOutcome::Done);
-    host_.EnableMainControls(false);
-    host_.ShowMessage(kMsgDone);
-}
-
-void DownloadRun::Fail() {
-    meter_.End(host_.NowMs());
-    host_.EnableMainControls(true);
-    host_.ShowStatus(kStatusFailed);
-    cursor_.Close();
-    running_ = false;
+// Every end goes one way: the run's time stops, no tick is to come, nothing is
+// outstanding, the job's files and the line are closed, the observer hears the end, and
+// only then the window gets its status, its controls and its last message. A stop and a
+// start that was refused never opened a line or began a time of their own to close.
+void DownloadRun::End(RunOutcome outcome, const std::string& message) {
+    const bool wasRunning = running_;
+    if (wasRunning) meter_.End(clock_.NowMs());
+    pending_ = false;
+    clock_.Cancel();
     exchange_.End();
-    outcome_ = RunOutcome::Failed;
-    transport_->Close();
-    host_.KillRunTimer();
-    if (observer_) observer_->RunEnded(RunOutcome::Failed);
-    host_.ShowMessage(kMsgFailed);
+    cursor_.Close();
+    if (wasRunning) transport_->Close();
+    running_ = false;
+    outcome_ = outcome;
+    if (outcome == RunOutcome::Done) host_.ShowStatus(kStatusDone);
+    if (outcome == RunOutcome::Failed) host_.ShowStatus(kStatusFailed);
+    if (observer_) observer_->RunEnded(wasRunning ? outcome : RunOutcome::NotStarted);
+    host_.EnableMainControls(outcome != RunOutcome::Done);
+    if (!message.empty()) host_.ShowMessage(message);
 }
 
 void DownloadRun::Stop() {
-    if (!Busy()) return;
-    const bool wasRunning = running_;
-    if (wasRunning) meter_.End(host_.NowMs());
-    pending_ = false;
-    host_.KillRunTimer();
-    cursor_.Close();
-    running_ = false;
-    exchange_.End();
-    outcome_ = RunOutcome::Stopped;
-    if (wasRunning) transport_->Close();
-    if (observer_) observer_->RunEnded(wasRunning ? RunOutcome::Stopped : RunOutcome::NotStarted);
-    host_.EnableMainControls(true);
+    if (Busy()) End(RunOutcome::Stopped, "");
 }
 
 }  // namespace download

@@ -6,6 +6,7 @@
 // the frame exchange (the outstanding frame, the sends in flight, replies), the answer
 // pace (how long an answer is given) and the progress meter.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -31,7 +32,7 @@ class DownloadRun {
     using Trigger = download::Trigger;
     using Job = download::Job;
 
-    explicit DownloadRun(RunHost& host) : host_(host), exchange_(host, pace_) {}
+    explicit DownloadRun(RunHost& host) : host_(host), clock_(host), exchange_(clock_, pace_) {}
 
     // Marks what the job writes; groups are what SelectedItems writes (the other jobs
     // know their own). The caller locks the controls and sets timer 1 to kStartPeriodMs.
@@ -54,7 +55,7 @@ class DownloadRun {
     const FrameExchange& Exchange() const { return exchange_; }
     const AnswerPace& Pace() const { return pace_; }
     // The run going, or the last one as it ended; all zero before any run has started.
-    RunProgress Progress() const { return meter_.At(host_.NowMs()); }
+    RunProgress Progress() const { return meter_.At(clock_.NowMs()); }
 
     // Who keeps track of what the panel holds; nullptr for nobody. Not owned.
     void SetObserver(download::RunObserver* observer) { observer_ = observer; }
@@ -72,15 +73,32 @@ class DownloadRun {
     bool FailStart(const std::string& message);
     // Sends the job's next frame, or ends the run when the job is through.
     void SendNext(Trigger trigger);
-    void SendSlice(const Slice& slice, std::span<const uint8_t> data, Trigger trigger);
+    void SendSlice(const Slice& slice, Trigger trigger);
     download::RunStart ObservedStart() const;
-    void Done();
-    void Fail();
+    // The one way every run ends, done, failed, stopped or refused at its start; message
+    // is what the window shows last ("" for none).
+    void End(RunOutcome outcome, const std::string& message);
+
+    // The run's clock is the window's timer 1 and its time.
+    class HostClock final : public RunClock {
+      public:
+        explicit HostClock(RunHost& host) : host_(host) {}
+        int64_t NowMs() const override { return host_.NowMs(); }
+        void WakeIn(unsigned ms) override { host_.SetRunTimer(ms); }
+        void Cancel() override { host_.KillRunTimer(); }
+
+      private:
+        RunHost& host_;
+    };
 
     RunHost& host_;
+    HostClock clock_;
     panel_link::Transport* transport_ = nullptr;  // the line of the run going, from its start
     panel_link::AccessCode code_{};
     JobCursor cursor_;
+    // The slice of the frame going out or outstanding, its bytes in outstandingData_.
+    std::array<uint8_t, panel_link::kMaxFrameData> outstandingData_{};
+    download::FrameSlice outstanding_;
     AnswerPace pace_;
     FrameExchange exchange_;
     ProgressMeter meter_;

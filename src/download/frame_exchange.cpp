@@ -28,7 +28,7 @@ void FrameExchange::Send(std::vector<uint8_t> frame, uint32_t dataBytes) {
     frame_ = std::move(frame);
     frameBytes_ = dataBytes;
     ++frames_;
-    pace_.FrameSent(host_.NowMs(),
+    pace_.FrameSent(clock_.NowMs(),
                     line_->LineMs(frame_.size() + panel_link::kMinAnswerLength));
     line_->Send(frame_);
     NoteSend(pace_.LookMs());
@@ -108,7 +108,7 @@ FrameExchange::Answer FrameExchange::Handle(Trigger trigger) {
     // A tick only shows that the answer came some time before it: only an answer that
     // triggered the call tells how long the panel took. Timing ticks would feed the wait
     // back into itself and drive it up to the cap.
-    if (trigger == Trigger::AnswerArrived) pace_.AnswerArrived(host_.NowMs());
+    if (trigger == Trigger::AnswerArrived) pace_.AnswerArrived(clock_.NowMs());
     if (panel_link::ClassifyAnswer(answer[panel_link::kAnswerCodeOffset]) ==
         panel_link::AnswerKind::Accepted) {
         return Accepted();
@@ -117,7 +117,7 @@ FrameExchange::Answer FrameExchange::Handle(Trigger trigger) {
 }
 
 FrameExchange::Arrival FrameExchange::Arrived(std::span<const uint8_t> answer) {
-    const int64_t now = host_.NowMs();
+    const int64_t now = clock_.NowMs();
     const int64_t window = line_->CopyWindowMs();
     while (!recent_.empty() && now - recent_.front().atMs >= window) recent_.pop_front();
     Arrival arrival = Arrival::New;
@@ -171,28 +171,28 @@ FrameExchange::Read FrameExchange::ReadAnswer(Trigger trigger, std::vector<uint8
 // unanswered: it would be resent, the panel would answer twice, and the run would have to
 // skip an answer for nothing. Such a tick waits out the rest of the wait instead.
 bool FrameExchange::TickTooEarly() {
-    const int64_t now = host_.NowMs();
+    const int64_t now = clock_.NowMs();
     if (replyPending_) {
         const int64_t since = now - lastReplyMs_;
         if (since < static_cast<int64_t>(AnswerPace::kStepPeriodMs)) {
-            host_.SetRunTimer(static_cast<unsigned>(AnswerPace::kStepPeriodMs - since));
+            clock_.WakeIn(static_cast<unsigned>(AnswerPace::kStepPeriodMs - since));
         } else {
             SendReply();
-            host_.SetRunTimer(ReplyPeriodMs());
+            clock_.WakeIn(ReplyPeriodMs());
         }
         return true;
     }
     const int64_t since = now - lastSentMs_;
     const int64_t wait = pace_.LookMs();
     if (since >= wait) return false;
-    host_.SetRunTimer(static_cast<unsigned>(wait - since));
+    clock_.WakeIn(static_cast<unsigned>(wait - since));
     return true;
 }
 
 FrameExchange::Answer FrameExchange::NoAnswer() {
     if (++retries_ >= kMaxLooks) return Answer::GaveUp;
     SendAgain();
-    host_.SetRunTimer(std::max(kRetryPeriodMs, pace_.LookMs()));
+    clock_.WakeIn(std::max(kRetryPeriodMs, pace_.LookMs()));
     return Answer::Pending;
 }
 
@@ -200,7 +200,7 @@ FrameExchange::Answer FrameExchange::NoAnswer() {
 // one answering at once would make reply frames a tight loop: reply frames go out at
 // most once a step, and a minute without acceptance ends the run like silence does.
 FrameExchange::Answer FrameExchange::Refused(std::span<const uint8_t> answer, Trigger trigger) {
-    const int64_t now = host_.NowMs();
+    const int64_t now = clock_.NowMs();
     if (pace_.FrameAgeMs(now) >= kRefusalLimitMs) return Answer::GaveUp;
     replyTo_ = {answer[0], answer[1]};
     replyBusy_ = panel_link::ClassifyAnswer(answer[panel_link::kAnswerCodeOffset]) ==
@@ -208,12 +208,12 @@ FrameExchange::Answer FrameExchange::Refused(std::span<const uint8_t> answer, Tr
     const int64_t since = now - lastReplyMs_;
     if (replySent_ && since < static_cast<int64_t>(AnswerPace::kStepPeriodMs)) {
         replyPending_ = true;
-        host_.SetRunTimer(static_cast<unsigned>(AnswerPace::kStepPeriodMs - since));
+        clock_.WakeIn(static_cast<unsigned>(AnswerPace::kStepPeriodMs - since));
         return Answer::Pending;
     }
     SendReply();
     if (trigger == Trigger::Tick || line_->AnswerDrivenSendSetsTimeout()) {
-        host_.SetRunTimer(ReplyPeriodMs());
+        clock_.WakeIn(ReplyPeriodMs());
     }
     return Answer::Pending;
 }
@@ -224,7 +224,7 @@ void FrameExchange::SendReply() {
     pace_.SentAgain(lastSentMs_);
     replyPending_ = false;
     replySent_ = true;
-    lastReplyMs_ = host_.NowMs();
+    lastReplyMs_ = clock_.NowMs();
 }
 
 unsigned FrameExchange::ReplyPeriodMs() const {
@@ -241,13 +241,13 @@ void FrameExchange::AnswerWhileStepping() {
 bool FrameExchange::HoldNeeded() const {
     const int64_t window = line_->CopyWindowMs();
     return !inFlight_.empty() || (anyArrival_ && window > 0 && pace_.ShortestAnswerMs() < window &&
-                                  host_.NowMs() < lastArrivalMs_ + window);
+                                  clock_.NowMs() < lastArrivalMs_ + window);
 }
 
 bool FrameExchange::HoldForOwedAnswers(Trigger trigger) {
     if (!draining_) return false;
     ExpireInFlight();
-    const int64_t now = host_.NowMs();
+    const int64_t now = clock_.NowMs();
     int64_t until = now;
     for (const InFlight& f : inFlight_) until = std::max(until, OwedUntil(f.sentMs, f.waitMs));
     const int64_t window = line_->CopyWindowMs();
@@ -260,7 +260,7 @@ bool FrameExchange::HoldForOwedAnswers(Trigger trigger) {
         // gives the timer back its step, after which a tick too soon for a look waits out
         // the rest of the wait.
         if (held_ && trigger == Trigger::AnswerArrived) {
-            host_.SetRunTimer(AnswerPace::kStepPeriodMs);
+            clock_.WakeIn(AnswerPace::kStepPeriodMs);
         }
         held_ = false;
         return false;
@@ -270,7 +270,7 @@ bool FrameExchange::HoldForOwedAnswers(Trigger trigger) {
     // comes when the first owed send runs out of time, or when the window closes.
     int64_t next = until;
     for (const InFlight& f : inFlight_) next = std::min(next, OwedUntil(f.sentMs, f.waitMs));
-    host_.SetRunTimer(static_cast<unsigned>(std::max<int64_t>(1, next - now)));
+    clock_.WakeIn(static_cast<unsigned>(std::max<int64_t>(1, next - now)));
     return true;
 }
 
@@ -282,7 +282,7 @@ int64_t FrameExchange::OwedUntil(int64_t sentMs, unsigned waitMs) const {
 }
 
 void FrameExchange::ExpireInFlight() {
-    const int64_t now = host_.NowMs();
+    const int64_t now = clock_.NowMs();
     std::erase_if(inFlight_,
                   [&](const InFlight& f) { return now >= OwedUntil(f.sentMs, f.waitMs); });
 }
@@ -294,7 +294,7 @@ void FrameExchange::SendAgain() {
 }
 
 void FrameExchange::NoteSend(unsigned waitMs) {
-    lastSentMs_ = host_.NowMs();
+    lastSentMs_ = clock_.NowMs();
     inFlight_.push_back({lastSentMs_, waitMs});
     ++sends_;
 }

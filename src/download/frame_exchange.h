@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "download/answer_pace.h"
-#include "download/run_host.h"
+#include "download/run_clock.h"
 #include "link/transport.h"
 
 namespace download {
@@ -23,8 +23,9 @@ class FrameExchange {
     static constexpr int kMaxLooks = 10;
     static constexpr int64_t kRefusalLimitMs = 60000;
 
-    // The host's clock and timer 1; the pace learns from the answers and sets the waits.
-    FrameExchange(RunHost& host, AnswerPace& pace) : host_(host), pace_(pace) {}
+    // The run's clock wakes the run for its looks, resends and reply frames; the pace
+    // learns from the answers and sets the waits.
+    FrameExchange(RunClock& clock, AnswerPace& pace) : clock_(clock), pace_(pace) {}
 
     // A run starts over line: nothing outstanding or owed a reply. Sends of an earlier run
     // over the same line that may still draw an answer, and answers whose copies may
@@ -93,7 +94,7 @@ class FrameExchange {
     // Books a send that just went out and the wait it is given: it may draw an answer.
     void NoteSend(unsigned waitMs);
 
-    RunHost& host_;
+    RunClock& clock_;
     AnswerPace& pace_;
     panel_link::Transport* line_ = nullptr;  // the line of the run going, from its start
 

@@ -10,11 +10,13 @@ namespace download {
 
 namespace {
 
-void Cut(std::vector<PlannedFrame>& out, uint8_t group, uint32_t address, uint32_t total) {
+void Cut(std::vector<PlannedFrame>& out, uint8_t group, uint8_t entry, uint32_t address,
+         uint32_t total) {
     for (uint32_t done = 0; done < total;) {
         const uint32_t count = std::min<uint32_t>(panel_link::kMaxFrameData, total - done);
-        out.push_back({group, address + done, count});
         done += count;
+        const auto percent = static_cast<uint8_t>(static_cast<uint64_t>(done) * 100 / total);
+        out.push_back({group, address + done - count, count, entry, percent});
     }
 }
 
@@ -28,15 +30,16 @@ std::vector<PlannedFrame> PlanFrames(const GroupSet& groups, uint32_t voiceLengt
         for (int e = 0; e < group.count; ++e) {
             model::ParamItem item;
             if (model::LookupParam(group.names[e], item)) {
-                Cut(frames, static_cast<uint8_t>(g), item.address, model::TotalBytes(item));
+                Cut(frames, static_cast<uint8_t>(g), static_cast<uint8_t>(e), item.address,
+                    model::TotalBytes(item));
             }
         }
     }
     if (groups.test(kBootGroup)) {
-        Cut(frames, kBootGroup, 0, static_cast<uint32_t>(model::kParamMapLength + 1));
+        Cut(frames, kBootGroup, 0, 0, static_cast<uint32_t>(model::kParamMapLength + 1));
     }
     if (groups.test(kVoiceGroup)) {
-        Cut(frames, kVoiceGroup, kVoiceAddress, voiceLength + kVoiceTrailer);
+        Cut(frames, kVoiceGroup, 0, kVoiceAddress, voiceLength + kVoiceTrailer);
     }
     return frames;
 }
@@ -44,6 +47,12 @@ std::vector<PlannedFrame> PlanFrames(const GroupSet& groups, uint32_t voiceLengt
 std::vector<uint8_t> FrameData(const PlannedFrame& frame, std::span<const uint8_t> image,
                                std::span<const uint8_t> voice) {
     std::vector<uint8_t> data(frame.length);
+    FrameDataInto(frame, image, voice, data);
+    return data;
+}
+
+void FrameDataInto(const PlannedFrame& frame, std::span<const uint8_t> image,
+                   std::span<const uint8_t> voice, std::span<uint8_t> data) {
     for (uint32_t k = 0; k < frame.length; ++k) {
         const uint32_t a = frame.address + k;
         if (frame.group == kBootGroup) {
@@ -55,7 +64,6 @@ std::vector<uint8_t> FrameData(const PlannedFrame& frame, std::span<const uint8_
             data[k] = a < image.size() ? image[a] : model::kErased;
         }
     }
-    return data;
 }
 
 GroupSet AllParameterGroups() {

@@ -1,10 +1,8 @@
 #include "download/job_cursor.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "model/factory_defaults.h"
-#include "model/param_map.h"
 
 namespace download {
 
@@ -63,19 +61,24 @@ void JobCursor::Mark(Job job, const GroupSet& groups) {
 }
 
 void JobCursor::Rewind() {
-    std::memset(total_, 0, sizeof total_);
-    std::memset(sent_, 0, sizeof sent_);
-    address_ = 0;
+    plan_.clear();
+    next_ = 0;
+    total_ = 0;
+    taken_ = 0;
+}
+
+void JobCursor::Plan() {
+    plan_ = PlanFrames(Groups(), voiceLength_);
+    for (const PlannedFrame& frame : plan_) total_ += frame.length;
 }
 
 std::string JobCursor::Open(const std::string& imagePath, const std::string& voicePath) {
     Close();
     Rewind();
-    entry_ = 0;
+    voiceLength_ = 0;
     if (bootJob_) {
         // The map text is the program's own: there is nothing to read.
-        total_[kBootGroup][0] = model::kParamMapLength + 1;
-        group_ = kBootGroup;
+        Plan();
         return "";
     }
     std::string refusal = voiceJob_ ? OpenVoice(voicePath) : OpenImage(imagePath);
@@ -87,7 +90,6 @@ std::string JobCursor::Open(const std::string& imagePath, const std::string& voi
 }
 
 std::string JobCursor::OpenVoice(const std::string& path) {
-    voiceLength_ = 0;
     if (file_->Open(path) != JobFile::OpenError::None) return kMsgNoVoice;
     fileOpen_ = true;
     const uint64_t length = file_->Length();
@@ -95,8 +97,7 @@ std::string JobCursor::OpenVoice(const std::string& path) {
     voice_.resize(static_cast<size_t>(length));
     if (!file_->ReadStart(voice_)) return ReadFailedMessage();
     voiceLength_ = static_cast<uint32_t>(length);
-    total_[kVoiceGroup][0] = voiceLength_ + kVoiceTrailer;
-    group_ = kVoiceGroup;
+    Plan();
     return "";
 }
 
@@ -106,16 +107,10 @@ std::string JobCursor::OpenImage(const std::string& path) {
         return error == JobFile::OpenError::InUse ? InUseMessage() : kMsgNoImage;
     }
     fileOpen_ = true;
+    Plan();
     uint64_t end = 0;  // of the last parameter the job writes
-    for (int g = 0; g < kParamGroupCount; ++g) {
-        if (!selected_[static_cast<size_t>(g)]) continue;
-        const DownloadGroup& group = kDownloadGroups[g];
-        for (int e = 0; e < group.count; ++e) {
-            model::ParamItem item;
-            if (!model::LookupParam(group.names[e], item)) continue;
-            total_[g][e] = model::TotalBytes(item);
-            end = std::max<uint64_t>(end, item.address + total_[g][e]);
-        }
+    for (const PlannedFrame& frame : plan_) {
+        end = std::max<uint64_t>(end, frame.address + frame.length);
     }
     // A file cut short (an interrupted copy, a full disk) lacks the panel's values: sending
     // erased bytes in their place would wipe the panel's passwords and names.
@@ -123,67 +118,22 @@ std::string JobCursor::OpenImage(const std::string& path) {
     if (length < end) return CutShortImageMessage(length, end);
     image_.resize(static_cast<size_t>(end));
     if (!file_->ReadStart(image_)) return ReadFailedMessage();
-    group_ = 0;
     return "";
 }
 
+// Open read the bytes of every frame of the plan, so each comes from what the file gave.
 std::optional<Slice> JobCursor::Next(Data data) {
-    for (StepPastFinishedEntry(); group_ < kGroupCount; StepPastFinishedEntry()) {
-        if (total_[group_][entry_] != 0) return Take(data);
-    }
-    return std::nullopt;
-}
-
-void JobCursor::StepPastFinishedEntry() {
-    if (group_ >= kGroupCount) return;
-    const uint32_t total = total_[group_][entry_];
-    if (total == 0) {
-        ++group_;
-        entry_ = 0;
-    } else if (sent_[group_][entry_] == total) {
-        if (++entry_ == kMaxGroupEntries) {
-            ++group_;
-            entry_ = 0;
-        }
-    }
-}
-
-uint32_t JobCursor::EntryAddress() const {
-    if (group_ == kBootGroup) return 0;
-    if (group_ == kVoiceGroup) return kVoiceAddress;
-    model::ParamItem item;
-    model::LookupParam(kDownloadGroups[group_].names[entry_], item);
-    return item.address;
-}
-
-Slice JobCursor::Take(Data data) {
-    const uint32_t total = total_[group_][entry_];
-    uint32_t& sent = sent_[group_][entry_];
-    if (sent == 0) address_ = EntryAddress();
+    if (next_ >= plan_.size()) return std::nullopt;
+    const PlannedFrame& frame = plan_[next_++];
+    FrameDataInto(frame, image_, voice_, data);
+    taken_ += frame.length;
     Slice slice;
-    slice.group = group_;
-    slice.entry = entry_;
-    slice.address = address_;
-    slice.count = std::min<uint32_t>(panel_link::kMaxFrameData, total - sent);
-    Read(data.data(), slice.count, sent);
-    sent += slice.count;
-    address_ += slice.count;
-    slice.percent = static_cast<int>(static_cast<uint64_t>(sent) * 100 / total);
+    slice.address = frame.address;
+    slice.count = frame.length;
+    slice.group = frame.group;
+    slice.entry = frame.entry;
+    slice.percent = frame.percent;
     return slice;
-}
-
-// from: the entry's bytes taken before these. Open read the bytes of every slice.
-void JobCursor::Read(uint8_t* out, uint32_t count, uint32_t from) const {
-    if (group_ == kBootGroup) {
-        std::memcpy(out, model::ParamMap + from, count);
-    } else if (group_ == kVoiceGroup) {
-        // Positions past the file's end are the trailer of zero bytes.
-        std::memset(out, 0, count);
-        if (from < voiceLength_)
-            std::memcpy(out, voice_.data() + from, std::min(count, voiceLength_ - from));
-    } else {
-        std::memcpy(out, image_.data() + address_, count);
-    }
 }
 
 void JobCursor::Close() {
@@ -201,22 +151,6 @@ GroupSet JobCursor::Groups() const {
     groups.set(kBootGroup, bootJob_);
     groups.set(kVoiceGroup, voiceJob_);
     return groups;
-}
-
-uint64_t JobCursor::TotalBytes() const {
-    uint64_t bytes = 0;
-    for (const auto& group : total_) {
-        for (uint32_t t : group) bytes += t;
-    }
-    return bytes;
-}
-
-uint64_t JobCursor::TakenBytes() const {
-    uint64_t bytes = 0;
-    for (const auto& group : sent_) {
-        for (uint32_t s : group) bytes += s;
-    }
-    return bytes;
 }
 
 }  // namespace download

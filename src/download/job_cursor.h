@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "download/download_group.h"
+#include "download/frame_plan.h"
 #include "link/download_frame.h"
 #include "platform/system/file.h"
 
@@ -74,12 +75,13 @@ class JobCursor {
     // Nothing sized, as before a job has opened its source.
     void Rewind();
     // Opens what the job reads (the image, or the voice file), reads every byte the job
-    // sends from it and sizes the entries; the refusal to show when it cannot (and then
+    // sends from it and plans its frames; the refusal to show when it cannot (and then
     // nothing stays open), or "".
     std::string Open(const std::string& imagePath, const std::string& voicePath);
-    // The next slice, its bytes put into data; nullopt once the job is through. Entries
+    // The next slice, its bytes put into data; nullopt once the job is through. The
+    // slices are the frames of the job's plan (PlanFrames), one after another: entries
     // with nothing to send (a group the job leaves out, the places after a group's last
-    // entry) are passed over here, so they cost the run nothing.
+    // entry) have no frame there, so they cost the run nothing.
     std::optional<Slice> Next(Data data);
     // Closes what Open opened.
     void Close();
@@ -98,27 +100,22 @@ class JobCursor {
     std::span<const uint8_t> ImageBytes() const { return image_; }
     std::span<const uint8_t> VoiceBytes() const { return voice_; }
     // Bytes of every entry of the job, and of those taken so far.
-    uint64_t TotalBytes() const;
-    uint64_t TakenBytes() const;
+    uint64_t TotalBytes() const { return total_; }
+    uint64_t TakenBytes() const { return taken_; }
 
   private:
     std::string OpenImage(const std::string& path);
     std::string OpenVoice(const std::string& path);
-    // Moves past an entry with nothing (more) to send; past the last group the job is done.
-    void StepPastFinishedEntry();
-    // Where the current entry's bytes go in the panel's memory.
-    uint32_t EntryAddress() const;
-    Slice Take(Data data);
-    void Read(uint8_t* out, uint32_t count, uint32_t from) const;
+    // The frames of the job marked, and their bytes.
+    void Plan();
 
     std::array<bool, kGroupCount> selected_{};
     bool bootJob_ = false;
     bool voiceJob_ = false;
-    uint32_t total_[kGroupCount][kMaxGroupEntries] = {};
-    uint32_t sent_[kGroupCount][kMaxGroupEntries] = {};
-    uint8_t group_ = 0;
-    uint8_t entry_ = 0;
-    uint32_t address_ = 0;  // where the next slice of the current entry goes
+    std::vector<PlannedFrame> plan_;
+    size_t next_ = 0;  // the plan's frame that goes next
+    uint64_t total_ = 0;
+    uint64_t taken_ = 0;
     uint32_t voiceLength_ = 0;
     std::vector<uint8_t> image_;
     std::vector<uint8_t> voice_;

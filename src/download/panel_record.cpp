@@ -171,7 +171,7 @@ std::optional<WriteEntry> PanelRecord::UnfinishedWrite() const {
     return writes_.back();
 }
 
-bool PanelRecord::ReadFrom(platform::DirectFile& file) {
+bool PanelRecord::ReadFrom(RecordFile& file) {
     const uint64_t length = file.Length();
     if (length < kWritesOffset) return false;
     uint8_t header[kHeaderSize];
@@ -204,16 +204,16 @@ bool PanelRecord::ReadFrom(platform::DirectFile& file) {
 
 bool PanelRecord::Load(const std::string& path) {
     Close();
-    platform::DirectFile file;
-    return file.Open(path, platform::DirectFile::Mode::Read) && ReadFrom(file);
+    SystemRecordFile file;
+    return file.Open(path, RecordFile::Mode::Read) && ReadFrom(file);
 }
 
 // Damaged is said only of what the file holds (too short, another header): a read that
 // fails on a file long enough says nothing of it, and such a record is never set aside.
 RecordState PanelRecord::Inspect(const std::string& path) {
     if (!platform::FileExists(path)) return RecordState::None;
-    platform::DirectFile file;
-    if (!file.Open(path, platform::DirectFile::Mode::Read)) return RecordState::Unreadable;
+    SystemRecordFile file;
+    if (!file.Open(path, RecordFile::Mode::Read)) return RecordState::Unreadable;
     if (file.Length() < kWritesOffset) return RecordState::Damaged;
     uint8_t header[kHeaderSize];
     if (file.ReadAt(0, header, sizeof header) != sizeof header) return RecordState::Unreadable;
@@ -261,22 +261,22 @@ ForgetResult PanelRecord::ForgetPanel(const std::string& recordPath, const std::
     const std::string path = PathOfPanel(recordPath, panel);
     if (path.empty()) return ForgetResult::NoRecord;
     PanelRecord record;
-    if (!record.file_.Open(path, platform::DirectFile::Mode::Update) ||
-        !record.ReadFrom(record.file_) || record.panel_ != panel) {
+    if (!record.file_->Open(path, RecordFile::Mode::Update) || !record.ReadFrom(*record.file_) ||
+        record.panel_ != panel) {
         return ForgetResult::Failed;
     }
     std::fill(record.known_.begin(), record.known_.end(), uint8_t{0});
     record.WriteMap(0, kPanelMemorySize);
     record.SyncMap();
     const bool healthy = record.healthy_;
-    record.file_.Close();
+    record.file_->Close();
     return healthy ? ForgetResult::Forgotten : ForgetResult::Failed;
 }
 
 // The whole record is written under another name and renamed into place once it is on
 // the disk, so that no half-made record is ever found under path.
 bool PanelRecord::Create(const std::string& path, const std::string& panel) {
-    platform::DirectFile file;
+    RecordFile& file = *file_;
     if (!file.OpenTemporaryBeside(path)) return false;
     const std::string temp = file.Path();
     std::vector<uint8_t> bytes(kWritesOffset, 0);
@@ -293,7 +293,7 @@ bool PanelRecord::OpenForPanel(const std::string& path, const std::string& panel
                                int64_t nowMs) {
     if (!OpenForWrite(path, panel, nowMs)) return false;
     if (!adopted_) BecomeSiteRecord(nowMs);
-    if (!file_.IsOpen() || !healthy_) {
+    if (!file_->IsOpen() || !healthy_) {
         Close();
         return false;
     }
@@ -337,9 +337,9 @@ bool PanelRecord::OpenForWrite(const std::string& path, const std::string& panel
         // anything to forget before it goes out.
         Clear();
         panel_ = panel;
-    } else if (!file_.Open(at, platform::DirectFile::Mode::Update) || !ReadFrom(file_) ||
+    } else if (!file_->Open(at, RecordFile::Mode::Update) || !ReadFrom(*file_) ||
                panel_ != panel) {
-        file_.Close();
+        file_->Close();
         return false;
     }
     sitePath_ = path;
@@ -354,10 +354,10 @@ bool PanelRecord::OpenForWrite(const std::string& path, const std::string& panel
 // to, and the record unhealthy, so the caller reports it.
 void PanelRecord::BecomeSiteRecord(int64_t nowMs) {
     adopted_ = true;
-    const std::string aside = file_.IsOpen() ? file_.Path() : std::string();
+    const std::string aside = file_->IsOpen() ? file_->Path() : std::string();
     if (!aside.empty()) {
-        if (!file_.SyncData()) healthy_ = false;
-        file_.Close();
+        if (!file_->SyncData()) healthy_ = false;
+        file_->Close();
     }
     bool moved = true;
     switch (Inspect(sitePath_)) {
@@ -382,7 +382,7 @@ void PanelRecord::BecomeSiteRecord(int64_t nowMs) {
     const bool placed =
         moved && (aside.empty() ? Create(sitePath_, panel_) : platform::RenameFile(aside, sitePath_));
     const std::string& now = placed ? sitePath_ : aside;
-    if (now.empty() || !file_.Open(now, platform::DirectFile::Mode::Update)) {
+    if (now.empty() || !file_->Open(now, RecordFile::Mode::Update)) {
         healthy_ = false;  // what follows is kept in memory only, never called known on disk
         return;
     }
@@ -392,16 +392,16 @@ void PanelRecord::BecomeSiteRecord(int64_t nowMs) {
         for (size_t i = 0; i < writes_.size(); ++i) WriteEntryAt(i);
         uint8_t count[4];
         Put32(count, static_cast<uint32_t>(writes_.size()));
-        if (!file_.WriteAt(kCountOffset, count, sizeof count)) healthy_ = false;
+        if (!file_->WriteAt(kCountOffset, count, sizeof count)) healthy_ = false;
     }
 }
 
 void PanelRecord::Close() {
     open_ = false;
-    if (!file_.IsOpen()) return;
+    if (!file_->IsOpen()) return;
     Flush(0);
-    if (!file_.SyncData()) healthy_ = false;
-    file_.Close();
+    if (!file_->SyncData()) healthy_ = false;
+    file_->Close();
 }
 
 void PanelRecord::Clear() {
@@ -417,23 +417,23 @@ void PanelRecord::WriteMap(uint32_t address, uint32_t count) {
     if (count == 0) return;
     const uint32_t first = address / 8;
     const uint32_t last = (address + count - 1) / 8;
-    if (!file_.WriteAt(kMapOffset + first, &known_[first], last - first + 1)) healthy_ = false;
+    if (!file_->WriteAt(kMapOffset + first, &known_[first], last - first + 1)) healthy_ = false;
 }
 
 void PanelRecord::WriteEntryAt(size_t index) {
     const auto bytes = EncodeEntry(writes_[index]);
-    if (!file_.WriteAt(kWritesOffset + index * kEntrySize, bytes.data(), bytes.size()))
+    if (!file_->WriteAt(kWritesOffset + index * kEntrySize, bytes.data(), bytes.size()))
         healthy_ = false;
 }
 
 void PanelRecord::BeginWrite(WriteEntry entry) {
     writes_.push_back(std::move(entry));
-    if (!file_.IsOpen()) return;
+    if (!file_->IsOpen()) return;
     // The entry first, then the count that makes it part of the record.
     WriteEntryAt(writes_.size() - 1);
     uint8_t count[4];
     Put32(count, static_cast<uint32_t>(writes_.size()));
-    if (!file_.WriteAt(kCountOffset, count, sizeof count)) healthy_ = false;
+    if (!file_->WriteAt(kCountOffset, count, sizeof count)) healthy_ = false;
 }
 
 bool PanelRecord::Forget(uint32_t address, std::span<const uint8_t> bytes, bool sync) {
@@ -454,7 +454,7 @@ bool PanelRecord::Forget(uint32_t address, std::span<const uint8_t> bytes, bool 
             changed = true;
         }
     }
-    if (!changed || !file_.IsOpen()) return changed;
+    if (!changed || !file_->IsOpen()) return changed;
     WriteMap(address, end - address);
     if (!healthy_) forgetLost_ = true;
     // On the disk before the frame goes out: after a power cut the panel may hold either.
@@ -463,7 +463,7 @@ bool PanelRecord::Forget(uint32_t address, std::span<const uint8_t> bytes, bool 
 }
 
 void PanelRecord::SyncMap() {
-    if (file_.IsOpen() && !file_.SyncData()) {
+    if (file_->IsOpen() && !file_->SyncData()) {
         healthy_ = false;
         forgetLost_ = true;
     }
@@ -476,10 +476,10 @@ void PanelRecord::SyncMap() {
 void PanelRecord::ForgetAllOnDisk(int64_t nowMs) {
     std::fill(known_.begin(), known_.end(), uint8_t{0});
     pending_.clear();
-    if (!file_.IsOpen()) return;
-    if (file_.WriteAt(kMapOffset, known_.data(), known_.size()) && file_.SyncData()) return;
-    const std::string path = file_.Path();
-    file_.Close();
+    if (!file_->IsOpen()) return;
+    if (file_->WriteAt(kMapOffset, known_.data(), known_.size()) && file_->SyncData()) return;
+    const std::string path = file_->Path();
+    file_->Close();
     setAsideAs_ = SetAside(path, nowMs);
 }
 
@@ -490,11 +490,11 @@ void PanelRecord::Accepted(uint32_t address, std::span<const uint8_t> bytes, int
     if (open_ && !adopted_) BecomeSiteRecord(nowMs);
     std::memcpy(&memory_[address], bytes.data(), end - address);
     if (!writes_.empty()) ++writes_.back().framesAccepted;
-    if (!file_.IsOpen()) {
+    if (!file_->IsOpen()) {
         for (uint32_t a = address; a < end; ++a) SetKnown(a, true);
         return;
     }
-    if (!file_.WriteAt(kMemoryOffset + address, bytes.data(), end - address)) {
+    if (!file_->WriteAt(kMemoryOffset + address, bytes.data(), end - address)) {
         healthy_ = false;
         return;  // never marked known
     }
@@ -505,7 +505,7 @@ void PanelRecord::Accepted(uint32_t address, std::span<const uint8_t> bytes, int
 
 void PanelRecord::Flush(int64_t) {
     if (pending_.empty()) return;
-    if (file_.IsOpen() && !file_.SyncData()) {
+    if (file_->IsOpen() && !file_->SyncData()) {
         // Data that may not be on the disk is never marked known there.
         healthy_ = false;
         pending_.clear();
@@ -513,7 +513,7 @@ void PanelRecord::Flush(int64_t) {
     }
     for (const auto& [from, to] : pending_) {
         for (uint32_t a = from; a < to; ++a) SetKnown(a, true);
-        if (file_.IsOpen()) WriteMap(from, to - from);
+        if (file_->IsOpen()) WriteMap(from, to - from);
     }
     pending_.clear();
 }
@@ -524,9 +524,9 @@ void PanelRecord::EndWrite(WriteOutcome outcome, int64_t nowMs) {
     WriteEntry& last = writes_.back();
     last.outcome = outcome;
     last.endMs = nowMs;
-    if (!file_.IsOpen()) return;
+    if (!file_->IsOpen()) return;
     WriteEntryAt(writes_.size() - 1);
-    if (!file_.SyncData()) healthy_ = false;
+    if (!file_->SyncData()) healthy_ = false;
     if (forgetLost_) ForgetAllOnDisk(nowMs);
 }
 

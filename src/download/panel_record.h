@@ -79,6 +79,50 @@ inline constexpr const char* kUnknownTimeText = "时间不明";
 
 enum class ForgetResult { Forgotten, NoRecord, Failed };
 
+// The file a record is updated through while it is open for writing. The record's promises
+// are orders of writes and syncs ("the map is on the disk before the frame goes out"), so
+// they are made through this seam, where a test can see them; the record's own is the
+// system's file.
+class RecordFile {
+  public:
+    using Mode = platform::DirectFile::Mode;
+
+    virtual ~RecordFile() = default;
+    virtual bool Open(const std::string& path, Mode mode) = 0;
+    // A new file beside finalPath, to be renamed into place once it is whole.
+    virtual bool OpenTemporaryBeside(const std::string& finalPath) = 0;
+    virtual bool IsOpen() const = 0;
+    virtual const std::string& Path() const = 0;
+    virtual size_t ReadAt(uint64_t offset, void* out, size_t count) = 0;
+    virtual bool WriteAt(uint64_t offset, const void* data, size_t count) = 0;
+    virtual uint64_t Length() const = 0;
+    // The file's data is on the disk when it returns true.
+    virtual bool SyncData() = 0;
+    virtual bool Close() = 0;
+};
+
+class SystemRecordFile final : public RecordFile {
+  public:
+    bool Open(const std::string& path, Mode mode) override { return file_.Open(path, mode); }
+    bool OpenTemporaryBeside(const std::string& finalPath) override {
+        return file_.OpenTemporaryBeside(finalPath);
+    }
+    bool IsOpen() const override { return file_.IsOpen(); }
+    const std::string& Path() const override { return file_.Path(); }
+    size_t ReadAt(uint64_t offset, void* out, size_t count) override {
+        return file_.ReadAt(offset, out, count);
+    }
+    bool WriteAt(uint64_t offset, const void* data, size_t count) override {
+        return file_.WriteAt(offset, data, count);
+    }
+    uint64_t Length() const override { return file_.Length(); }
+    bool SyncData() override { return file_.SyncData(); }
+    bool Close() override { return file_.Close(); }
+
+  private:
+    platform::DirectFile file_;
+};
+
 // What lies at a record's name: nothing, a whole record, a file that is no whole record
 // (cut short, another program's bytes, a damaged header), or one that cannot be read
 // (another owner's, or held).
@@ -98,6 +142,10 @@ class PanelRecord {
     ~PanelRecord();
     PanelRecord(const PanelRecord&) = delete;
     PanelRecord& operator=(const PanelRecord&) = delete;
+
+    // The file the record is written through from its next open for writing on; nullptr
+    // for the system's. Not owned.
+    void UseFile(RecordFile* file) { file_ = file ? file : &systemFile_; }
 
     // Reads the record at path as it is now, to look at; false when there is none there
     // (or the file is no record).
@@ -175,7 +223,7 @@ class PanelRecord {
     // Makes the record open for writing the site's record (see OpenForPanel).
     void BecomeSiteRecord(int64_t nowMs);
     void ForgetAllOnDisk(int64_t nowMs);
-    bool ReadFrom(platform::DirectFile& file);
+    bool ReadFrom(RecordFile& file);
     void WriteMap(uint32_t address, uint32_t count);
     void WriteEntryAt(size_t index);
     void SetKnown(uint32_t address, bool known);
@@ -184,7 +232,8 @@ class PanelRecord {
     std::vector<uint8_t> memory_;
     std::vector<uint8_t> known_;  // a bit a byte of memory_
     std::vector<WriteEntry> writes_;
-    platform::DirectFile file_;
+    SystemRecordFile systemFile_;
+    RecordFile* file_ = &systemFile_;
     bool healthy_ = true;
     bool open_ = false;     // opened for a write by OpenForPanel
     bool adopted_ = false;  // ... and it is the site's record

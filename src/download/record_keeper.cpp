@@ -4,7 +4,6 @@
 
 #include "download/download_run.h"
 #include "download/site_panel.h"
-#include "link/frame_view.h"
 #include "model/config_image.h"
 
 namespace download {
@@ -97,9 +96,9 @@ void RecordKeeper::ForgetWhatTheJobChanges(const RunStart& start) {
 
 // The check goes out as the job's last frame, once every frame before it was passed over:
 // only then is it known that nothing else will go.
-bool RecordKeeper::WantFrame(uint32_t address, std::span<const uint8_t> data) {
+bool RecordKeeper::WantFrame(const FrameSlice& slice) {
     ++offered_;
-    if (!record_.KnownEqual(address, data)) return true;
+    if (!record_.KnownEqual(slice.address, slice.data)) return true;
     if (tally_.sent == 0 && offered_ >= planned_) {
         tally_.check = true;
         record_.MarkCheck();
@@ -109,16 +108,14 @@ bool RecordKeeper::WantFrame(uint32_t address, std::span<const uint8_t> data) {
     return false;
 }
 
-void RecordKeeper::FrameSending(std::span<const uint8_t> frame) {
+void RecordKeeper::FrameSending(const FrameSlice& slice) {
     ++tally_.sent;
-    if (auto data = panel_link::ReadDataFrame(frame)) record_.Forget(data->address, data->data);
+    record_.Forget(slice.address, slice.data);
 }
 
-void RecordKeeper::FrameAccepted(std::span<const uint8_t> frame) {
-    if (auto data = panel_link::ReadDataFrame(frame)) {
-        ++tally_.accepted;
-        record_.Accepted(data->address, data->data, clock_());
-    }
+void RecordKeeper::FrameAccepted(const FrameSlice& slice) {
+    ++tally_.accepted;
+    record_.Accepted(slice.address, slice.data, clock_());
 }
 
 void RecordKeeper::RunEnded(RunOutcome outcome) {

@@ -55,6 +55,10 @@ class RecordKeeper : public RunObserver {
     // site can reach its panel again the same way.
     uint16_t sourcePort = 0;
 
+    // The file the record is written through; nullptr for the system's. Not owned: a test
+    // puts in one that notes the order of writes and syncs.
+    void SetRecordFile(RecordFile* file) { record_.UseFile(file); }
+
     // The next run sends only the frames the record does not show on the panel already.
     void SelectChangedForNextRun() { changedOnly_ = true; }
     bool ChangedOnlyArmed() const { return changedOnly_; }
@@ -75,9 +79,9 @@ class RecordKeeper : public RunObserver {
     // RunObserver
     void RunStarted(const RunStart& start) override;
     bool SelectsFrames() const override { return selecting_; }
-    bool WantFrame(uint32_t address, std::span<const uint8_t> data) override;
-    void FrameSending(std::span<const uint8_t> frame) override;
-    void FrameAccepted(std::span<const uint8_t> frame) override;
+    bool WantFrame(const FrameSlice& slice) override;
+    void FrameSending(const FrameSlice& slice) override;
+    void FrameAccepted(const FrameSlice& slice) override;
     void RunEnded(RunOutcome outcome) override;
 
   private:

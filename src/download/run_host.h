@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "download/run_clock.h"
 #include "link/transport.h"
 
 namespace download {
@@ -20,8 +21,5 @@ class RunHost {
     // The line the main window has chosen now; a run keeps the one it started with.
     virtual panel_link::Transport& CurrentTransport() = 0;
 };
-
-// What calls a step: a tick of timer 1, or an answer of the panel that has arrived.
-enum class Trigger { Tick, AnswerArrived };
 
 }  // namespace download

@@ -14,6 +14,16 @@ namespace download {
 
 enum class RunOutcome;
 
+// One frame's worth of the job as the run took it: where its bytes go in the panel's
+// memory, the bytes, and the group and entry of the job they belong to. The observer
+// hears of frames in these terms, never as the encoded frame on the line.
+struct FrameSlice {
+    uint32_t address = 0;
+    std::span<const uint8_t> data;  // valid during the call
+    uint8_t group = 0;
+    uint8_t entry = 0;
+};
+
 struct RunStart {
     GroupSet groups;           // the job: parameter groups, or the map text or voice group
     uint32_t voiceLength = 0;  // bytes of the voice file, for a voice job
@@ -34,12 +44,12 @@ class RunObserver {
     virtual void RunStarted(const RunStart& start) = 0;
     // Whether the run asks WantFrame about each frame.
     virtual bool SelectsFrames() const = 0;
-    // Whether the frame of data for address goes out; asked only when SelectsFrames().
-    virtual bool WantFrame(uint32_t address, std::span<const uint8_t> data) = 0;
-    // A data frame goes out for the first time.
-    virtual void FrameSending(std::span<const uint8_t> frame) = 0;
-    // The panel accepted the data frame.
-    virtual void FrameAccepted(std::span<const uint8_t> frame) = 0;
+    // Whether the frame of the slice goes out; asked only when SelectsFrames().
+    virtual bool WantFrame(const FrameSlice& slice) = 0;
+    // The slice's frame goes out for the first time.
+    virtual void FrameSending(const FrameSlice& slice) = 0;
+    // The panel accepted the slice's frame.
+    virtual void FrameAccepted(const FrameSlice& slice) = 0;
     // The run ended (NotStarted when it never opened the line).
     virtual void RunEnded(RunOutcome outcome) = 0;
 };

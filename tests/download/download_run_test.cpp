@@ -384,6 +384,14 @@ class StartWatcher : public RunObserver {
     std::vector<RunStart> starts;
     std::vector<std::vector<uint8_t>> images, voices;  // the bytes each start handed over
     std::vector<RunOutcome> ends;
+    struct Heard {
+        uint32_t address;
+        std::vector<uint8_t> data;
+        uint8_t group;
+        uint8_t entry;
+        bool operator==(const Heard&) const = default;
+    };
+    std::vector<Heard> sending, accepted;
 
     void RunStarted(const RunStart& start) override {
         starts.push_back(start);
@@ -391,9 +399,12 @@ class StartWatcher : public RunObserver {
         voices.emplace_back(start.voice.begin(), start.voice.end());
     }
     bool SelectsFrames() const override { return false; }
-    bool WantFrame(uint32_t, std::span<const uint8_t>) override { return true; }
-    void FrameSending(std::span<const uint8_t>) override {}
-    void FrameAccepted(std::span<const uint8_t>) override {}
+    bool WantFrame(const FrameSlice&) override { return true; }
+    void FrameSending(const FrameSlice& s) override { sending.push_back(Of(s)); }
+    void FrameAccepted(const FrameSlice& s) override { accepted.push_back(Of(s)); }
+    static Heard Of(const FrameSlice& s) {
+        return {s.address, {s.data.begin(), s.data.end()}, s.group, s.entry};
+    }
     void RunEnded(RunOutcome outcome) override { ends.push_back(outcome); }
 };
 
@@ -488,6 +499,107 @@ TEST_F(RunTest, TheObserverIsHandedTheBytesTheRunRead) {
     }
     run.SetObserver(nullptr);
     run.SetJobFile(nullptr);
+}
+
+// Done, failed and stopped end the same way: when the observer hears the end, the line is
+// closed, no tick is to come and the job's files are closed, while the window has had
+// neither its controls back nor its last message; it gets them after.
+TEST_F(RunTest, EveryEndTearsDownInOneOrder) {
+    struct Case {
+        const char* name;
+        bool answers;
+        bool stop;
+        RunOutcome outcome;
+        std::vector<std::string> messages;
+        bool failedControls;
+    };
+    const Case cases[] = {
+        {"done", true, false, RunOutcome::Done, {"写完成!"}, false},
+        {"failed", false, false, RunOutcome::Failed,
+         {"通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!"}, true},
+        {"stopped", false, true, RunOutcome::Stopped, {}, true},
+    };
+    struct EndWatcher : StartWatcher {
+        std::function<void()> atEnd;
+        void RunEnded(RunOutcome outcome) override {
+            StartWatcher::RunEnded(outcome);
+            atEnd();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.answers) {
+            AcceptEverything();
+        } else {
+            serial.panel = [](const std::vector<uint8_t>&) { return std::nullopt; };
+        }
+        FaultyJobFile file;
+        EndWatcher watcher;
+        bool lineOpen = true, timerSet = true, filesOpen = true;
+        size_t enablesAtEnd = 99, messagesAtEnd = 99;
+        watcher.atEnd = [&] {
+            lineOpen = serial.open;
+            timerSet = host.TimerSet();
+            filesOpen = file.opens != file.closes;
+            enablesAtEnd = host.enables.size();
+            messagesAtEnd = host.messages.size();
+        };
+        run.SetJobFile(&file);
+        run.SetObserver(&watcher);
+        host.enables.clear();
+        host.messages.clear();
+        StartJob(Job::Names);
+        if (c.stop) {
+            ASSERT_TRUE(loop.FireNextTimer());
+            ASSERT_TRUE(run.Running());
+            run.Stop();
+        } else {
+            TickUntilIdle();
+        }
+        EXPECT_EQ(c.outcome, run.Outcome());
+        EXPECT_EQ((std::vector<RunOutcome>{c.outcome}), watcher.ends);
+        EXPECT_FALSE(lineOpen);
+        EXPECT_FALSE(timerSet);
+        EXPECT_FALSE(filesOpen);
+        EXPECT_EQ(0u, enablesAtEnd);
+        EXPECT_EQ(0u, messagesAtEnd);
+        EXPECT_EQ((std::vector<bool>{c.failedControls}), host.enables);
+        EXPECT_EQ(c.messages, host.messages);
+        run.SetObserver(nullptr);
+        run.SetJobFile(nullptr);
+    }
+}
+
+// The observer hears each frame as the slice of the plan it carries (where, what, which
+// group and entry), once as it goes out and once when accepted: the same bytes the line
+// carried, with nothing read back from the frame.
+TEST_F(RunTest, TheObserverHearsEachFrameAsItsSliceOfThePlan) {
+    WriteVoice(300);
+    AcceptEverything();
+    StartWatcher watcher;
+    run.SetObserver(&watcher);
+    for (Job job : {Job::Names, Job::VoiceFile}) {
+        SCOPED_TRACE(static_cast<int>(job));
+        watcher.sending.clear();
+        watcher.accepted.clear();
+        serial.writes.clear();
+        StartJob(job);
+        TickUntilIdle();
+        ASSERT_EQ(RunOutcome::Done, run.Outcome());
+        const auto frames = serial.DataFrames();
+        const RunStart& start = watcher.starts.back();
+        const auto plan = PlanFrames(start.groups, start.voiceLength);
+        ASSERT_EQ(plan.size(), frames.size());
+        std::vector<StartWatcher::Heard> expected;
+        for (size_t i = 0; i < plan.size(); ++i) {
+            expected.push_back({FrameAddress(frames[i]), FrameData(frames[i]), plan[i].group,
+                                plan[i].entry});
+            EXPECT_EQ(plan[i].address, expected.back().address) << i;
+        }
+        EXPECT_EQ(expected, watcher.sending);
+        EXPECT_EQ(expected, watcher.accepted);
+    }
+    run.SetObserver(nullptr);
 }
 
 // --- serial answers that drive the run ----------------------------------------------------

@@ -219,11 +219,13 @@ TEST_P(LinkFaultTest, TheRecordClaimsNothingThePanelLacks) {
     sim->Stop();  // the stranger too
 
     const Bytes memory = sim->Memory();
+    // A site's record comes with its panel's first accepted frame: a panel that took
+    // nothing leaves the site without one, which claims nothing.
     PanelRecord record;
     // A panel that took no frame gives a site never written no record at all: it claims
     // nothing, which is what the case asks.
     const bool recorded = record.Load(PanelRecord::PathBeside(kImageFileName));
-    ASSERT_TRUE(recorded || c.framesStored == 0);
+    ASSERT_TRUE(recorded || (!c.done && c.framesStored == 0));
     uint32_t known = 0;
     for (uint32_t a = 0; a < download::kPanelMemorySize; ++a) {
         if (!record.Known(a)) continue;
@@ -245,7 +247,7 @@ TEST_P(LinkFaultTest, TheRecordClaimsNothingThePanelLacks) {
         uint32_t stored = 0;
         for (size_t i = 0; i < c.framesStored; ++i) stored += plan[i].length;
         EXPECT_EQ(known, stored);
-        if (c.framesStored > 0) {
+        if (recorded) {
             ASSERT_FALSE(record.Writes().empty());
             EXPECT_EQ(record.Writes().back().framesAccepted, c.framesStored);
         }

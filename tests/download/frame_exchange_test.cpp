@@ -18,25 +18,19 @@ using Step = FrameExchange::Answer;
 
 constexpr unsigned kStep = AnswerPace::kStepPeriodMs;
 
-// The clock moves only when the test says; timer periods are kept, never fired.
-class ManualHost : public RunHost {
+// The clock moves only when the test says; wake-ups are kept, never fired.
+class ManualClock : public RunClock {
   public:
     int64_t now = 0;
     std::vector<unsigned> periods;
-    void SetRunTimer(unsigned ms) override { periods.push_back(ms); }
-    void KillRunTimer() override {}
-    void ShowStatus(const std::string&) override {}
-    void ShowMessage(const std::string&) override {}
-    void EnableMainControls(bool) override {}
     int64_t NowMs() const override { return now; }
-    Transport& CurrentTransport() override { return *line; }
-    Transport* line = nullptr;
+    void WakeIn(unsigned ms) override { periods.push_back(ms); }
+    void Cancel() override {}
 };
 
 class FrameExchangeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        host.line = &udp;
         exchange.Begin(udp);
         exchange.Send(Frame(), 6);
     }
@@ -45,13 +39,13 @@ class FrameExchangeTest : public ::testing::Test {
                               std::vector<uint8_t>(6, fill));
     }
     Step Arrives(std::vector<uint8_t> answer, int64_t afterMs) {
-        host.now += afterMs;
+        clock.now += afterMs;
         udp.buffer = {10, 0, 0, 190, 0, 0, 0, 0};
         udp.buffer.insert(udp.buffer.end(), answer.begin(), answer.end());
         return exchange.Handle(Trigger::AnswerArrived);
     }
     Step TickAfter(int64_t ms) {
-        host.now += ms;
+        clock.now += ms;
         return exchange.Handle(Trigger::Tick);
     }
     size_t DataSends() const {
@@ -60,10 +54,10 @@ class FrameExchangeTest : public ::testing::Test {
         return n;
     }
 
-    ManualHost host;
+    ManualClock clock;
     FakeUdpTransport udp;
     AnswerPace pace;
-    FrameExchange exchange{host, pace};
+    FrameExchange exchange{clock, pace};
 };
 
 TEST_F(FrameExchangeTest, AnAcceptingAnswerEndsTheFrameAndTeachesThePace) {
@@ -81,11 +75,11 @@ TEST_F(FrameExchangeTest, AnAcceptingAnswerEndsTheFrameAndTeachesThePace) {
 TEST_F(FrameExchangeTest, ATickBeforeTheLookWaitsOutTheRestAndALookWithoutAnswerResends) {
     EXPECT_EQ(Step::Pending, TickAfter(kStep - 40));
     EXPECT_EQ(1u, DataSends());
-    EXPECT_EQ(std::vector<unsigned>{40}, host.periods);
+    EXPECT_EQ(std::vector<unsigned>{40}, clock.periods);
     EXPECT_EQ(Step::Pending, TickAfter(40));
     EXPECT_EQ(2u, DataSends());
     EXPECT_EQ(1, exchange.Retries());
-    EXPECT_EQ(FrameExchange::kRetryPeriodMs, host.periods.back());
+    EXPECT_EQ(FrameExchange::kRetryPeriodMs, clock.periods.back());
 }
 
 TEST_F(FrameExchangeTest, LooksWithoutAnswerGiveUpAtTheLimitAndAnAnswerStartsTheCountAgain) {
@@ -122,12 +116,12 @@ TEST_F(FrameExchangeTest, RefusalsGetReplyFramesAtMostOnceAStep) {
         ASSERT_EQ(Step::Pending, Arrives(Answer(c.code, 0x12, 0x34), 50));
         EXPECT_TRUE(exchange.ReplyPending());
         EXPECT_EQ(sent + 1, udp.sent.size());
-        EXPECT_EQ(kStep - 50, host.periods.back());
+        EXPECT_EQ(kStep - 50, clock.periods.back());
         ASSERT_EQ(Step::Pending, TickAfter(kStep - 50));
         EXPECT_FALSE(exchange.ReplyPending());
         EXPECT_EQ(sent + 2, udp.sent.size());
-        EXPECT_EQ(c.period, host.periods.back());
-        host.now += kStep;  // the next refusal comes a step after this reply
+        EXPECT_EQ(c.period, clock.periods.back());
+        clock.now += kStep;  // the next refusal comes a step after this reply
     }
 }
 
@@ -149,22 +143,22 @@ TEST_F(FrameExchangeTest, AnAcceptedFrameWithAResendInFlightHoldsTheNextUntilItI
     ASSERT_TRUE(exchange.Draining());
     EXPECT_TRUE(exchange.HoldForOwedAnswers(Trigger::AnswerArrived));
     // The hold ends when the resend has aged past the horizon, one past it.
-    EXPECT_EQ(static_cast<unsigned>(pace.HorizonMs() + 1 - 10), host.periods.back());
+    EXPECT_EQ(static_cast<unsigned>(pace.HorizonMs() + 1 - 10), clock.periods.back());
 
-    host.now += 30;  // the resend's own answer
+    clock.now += 30;  // the resend's own answer
     udp.buffer = {10, 0, 0, 190, 0, 0, 0, 0, 0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x00};
     exchange.AnswerWhileStepping();
     EXPECT_FALSE(exchange.HoldForOwedAnswers(Trigger::AnswerArrived));
     EXPECT_FALSE(exchange.Draining());
-    EXPECT_EQ(kStep, host.periods.back()) << "the timer gets its step back";
+    EXPECT_EQ(kStep, clock.periods.back()) << "the timer gets its step back";
 }
 
 TEST_F(FrameExchangeTest, AnUnansweredSendAgesOutAfterTheHorizon) {
     ASSERT_EQ(Step::Pending, TickAfter(kStep));  // the resend, never answered
     ASSERT_EQ(Step::Accepted, Arrives(Answer(0xEA), 10));
-    host.now += pace.HorizonMs() - 10;
+    clock.now += pace.HorizonMs() - 10;
     EXPECT_TRUE(exchange.HoldForOwedAnswers(Trigger::Tick)) << "not yet past the horizon";
-    host.now += 1;
+    clock.now += 1;
     EXPECT_FALSE(exchange.HoldForOwedAnswers(Trigger::Tick));
 }
 
@@ -205,7 +199,7 @@ TEST_F(CopyWindowTest, OnlyTheSameBytesInsideTheWindowMayBeACopy) {
     EXPECT_EQ(Step::Pending, Arrives(Answer(0xF1), 1)) << "busy: the new frame's own";
     EXPECT_EQ(0u, exchange.CopiesPassedOver());
     EXPECT_EQ(kUdpEnvelopeLength + kReplyFrameLength, udp.sent.back().size()) << "a reply frame";
-    host.now += kWindow;  // the window of the first answer has closed
+    clock.now += kWindow;  // the window of the first answer has closed
     EXPECT_EQ(Step::Accepted, Arrives(Answer(0xEA), 0));
     EXPECT_EQ(0u, exchange.CopiesPassedOver());
 }
@@ -217,10 +211,10 @@ TEST_F(CopyWindowTest, AQuickAnswerHoldsTheNextFrameForTheWindow) {
     ASSERT_EQ(Step::Accepted, Arrives(Answer(0xEA), 1));
     EXPECT_TRUE(exchange.Draining());
     ASSERT_TRUE(exchange.HoldForOwedAnswers(Trigger::AnswerArrived));
-    EXPECT_EQ(static_cast<unsigned>(kWindow), host.periods.back());
-    host.now += kWindow - 1;
+    EXPECT_EQ(static_cast<unsigned>(kWindow), clock.periods.back());
+    clock.now += kWindow - 1;
     EXPECT_TRUE(exchange.HoldForOwedAnswers(Trigger::Tick));
-    host.now += 1;
+    clock.now += 1;
     EXPECT_FALSE(exchange.HoldForOwedAnswers(Trigger::Tick));
 }
 
@@ -231,15 +225,15 @@ TEST_F(CopyWindowTest, CopiesTakeNoSendOutOfFlight) {
     ASSERT_EQ(Step::Accepted, Arrives(Answer(0xEA), 1));
     ASSERT_TRUE(exchange.HoldForOwedAnswers(Trigger::AnswerArrived));
     for (int copy = 0; copy < 3; ++copy) {
-        host.now += 1;
+        clock.now += 1;
         udp.buffer = {10, 0, 0, 190, 0, 0, 0, 0};
         const auto a = Answer(0xEA);
         udp.buffer.insert(udp.buffer.end(), a.begin(), a.end());
         exchange.AnswerWhileStepping();
     }
-    host.now += kWindow;
+    clock.now += kWindow;
     EXPECT_TRUE(exchange.HoldForOwedAnswers(Trigger::Tick)) << "the resend is still owed";
-    host.now += pace.HorizonMs();
+    clock.now += pace.HorizonMs();
     EXPECT_FALSE(exchange.HoldForOwedAnswers(Trigger::Tick));
 }
 

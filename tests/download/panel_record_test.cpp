@@ -684,9 +684,10 @@ TEST_P(CheckFrameTest, OnlyAJobWithNothingToSendSendsItsLastFrameAgain) {
         for (size_t d : c.differing) {
             if (resolve(d) == i) data[0] ^= 1;
         }
-        if (keeper.WantFrame(plan[i].address, data)) {
+        const download::FrameSlice slice{plan[i].address, data, plan[i].group, 0};
+        if (keeper.WantFrame(slice)) {
             wanted.push_back(i);
-            keeper.FrameSending(BuildDataFrame({'C', 'F', 'G', '3', '0', '0'}, plan[i].address, data));
+            keeper.FrameSending(slice);
         }
     }
     std::vector<size_t> expected;
@@ -746,7 +747,8 @@ TEST_F(PanelRecordTest, TheKeeperLeavesTheSitesRecordWhenTheRunsPanelTookNothing
     start.groups.set(6);
     start.panel = kPanelB;
     keeper.RunStarted(start);
-    keeper.FrameSending(BuildDataFrame({'C', 'F', 'G', '3', '0', '0'}, 15000, Bytes{9, 9}));
+    const Bytes nines{9, 9};
+    keeper.FrameSending(download::FrameSlice{15000, nines, 6, 0});
     keeper.RunEnded(download::RunOutcome::Failed);
     EXPECT_EQ(testsupport::ReadBytes(Path()), before);
     EXPECT_EQ(keeper.RunPanel(), kPanelB);

@@ -135,8 +135,8 @@ TEST_F(SitePanelOfTest, TheKeeperKeepsTheSourcePortOfAWriteOverUdp) {
         start.panel = panel;
         keeper.RunStarted(start);
         // The record becomes the site's when the panel first accepts a frame.
-        keeper.FrameAccepted(panel_link::BuildDataFrame({'C', 'F', 'G', '3', '0', '0'}, 15000,
-                                                        std::vector<uint8_t>(16, 0x41)));
+        const std::vector<uint8_t> data(16, 0x41);
+        keeper.FrameAccepted(FrameSlice{15000, data, 6, 0});
         keeper.RunEnded(RunOutcome::Done);
         PanelRecord r;
         ASSERT_TRUE(r.Load(Path()));
