@@ -90,7 +90,10 @@ std::string JobCursor::Open(const std::string& imagePath, const std::string& voi
 }
 
 std::string JobCursor::OpenVoice(const std::string& path) {
-    if (file_->Open(path) != JobFile::OpenError::None) return kMsgNoVoice;
+    const JobFile::OpenError error = file_->Open(path);
+    // A voice file that is there but is no file the tool may read (a FIFO, a link planted
+    // in the folder) says why, where a missing one needs no reason.
+    if (error != JobFile::OpenError::None) return platform::WithFileReason(kMsgNoVoice, error);
     fileOpen_ = true;
     const uint64_t length = file_->Length();
     if (length > kMaxVoiceLength) return kMsgVoiceTooLong;
@@ -104,7 +107,8 @@ std::string JobCursor::OpenVoice(const std::string& path) {
 std::string JobCursor::OpenImage(const std::string& path) {
     const JobFile::OpenError error = file_->Open(path);
     if (error != JobFile::OpenError::None) {
-        return error == JobFile::OpenError::InUse ? InUseMessage() : kMsgNoImage;
+        return error == JobFile::OpenError::InUse ? InUseMessage()
+                                                  : platform::WithFileReason(kMsgNoImage, error);
     }
     fileOpen_ = true;
     Plan();

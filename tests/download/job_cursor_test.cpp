@@ -18,6 +18,7 @@
 #include "download/frame_plan.h"
 #include "faulty_job_file.h"
 #include "model/factory_defaults.h"
+#include "platform/system/file.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
@@ -197,6 +198,38 @@ TEST_F(JobCursorTest, AJobWhoseBytesCannotAllBeReadIsRefusedWithNothingToSend) {
         }
         cursor.Close();
         EXPECT_EQ(file.opens, file.closes);
+    }
+}
+
+// A folder at the image's or the voice file's name is no file to send from: the job is
+// refused at once, saying why, where a missing file needs no reason.
+TEST_F(JobCursorTest, ASourceThatIsNoFileIsRefusedWithItsReason) {
+    const std::string notAFile = platform::FileProblemReason(platform::FileProblem::NotRegular);
+    ASSERT_FALSE(notAFile.empty());
+    struct Case {
+        const char* name;
+        Job job;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"image", Job::AllParameters, imagePath},
+        {"voice file", Job::VoiceFile, voicePath},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(testsupport::PathOfUtf8(c.path));
+        std::filesystem::create_directory(testsupport::PathOfUtf8(c.path));
+        JobCursor cursor;
+        cursor.Mark(c.job, {});
+        const std::string refusal = cursor.Open(imagePath, voicePath);
+        EXPECT_NE(std::string::npos, refusal.find(notAFile)) << refusal;
+        std::filesystem::remove(testsupport::PathOfUtf8(c.path));
+        JobCursor missing;
+        missing.Mark(c.job, {});
+        const std::string said = missing.Open(imagePath, voicePath);
+        EXPECT_FALSE(said.empty());
+        EXPECT_EQ(std::string::npos, said.find("（")) << "a missing file has no reason: " << said;
+        ASSERT_EQ(ImageStatus::Ok, CreateImageIfMissing(imagePath));
     }
 }
 

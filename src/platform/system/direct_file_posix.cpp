@@ -155,6 +155,22 @@ bool DirectFile::Close() {
     return closed;
 }
 
+namespace {
+
+// A rename is on the disk only once its folder is: without this a power cut after "done"
+// can bring back the old name's file (the old image after a factory reset). A folder that
+// cannot be opened or synced changes nothing of the rename itself.
+void SyncFolderOf(const std::filesystem::path& file) {
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 bool RenameFile(const std::string& from, const std::string& to, RenameFailure onFailure) {
     const std::filesystem::path source = SystemPath(from).Native();
     const std::filesystem::path target = SystemPath(to).Native();
@@ -169,6 +185,7 @@ bool RenameFile(const std::string& from, const std::string& to, RenameFailure on
         // the panel's codes his; a file moved to a free name keeps its own.
         if ((!replaces || ::chmod(source.c_str(), mode) == 0) &&
             ::rename(source.c_str(), target.c_str()) == 0) {
+            SyncFolderOf(target);
             SetLastFileProblem(FileProblem::None);
             return true;
         }

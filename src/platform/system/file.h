@@ -49,6 +49,8 @@ FileProblem LastFileProblem();
 void SetLastFileProblem(FileProblem problem);
 // message followed by the reason of LastFileProblem in brackets, when it has one.
 std::string WithFileReason(const std::string& message);
+// The same with the problem the caller has in hand.
+std::string WithFileReason(const std::string& message, FileProblem problem);
 
 // A name beside finalPath that no other program can guess (a random suffix), for a file
 // that is created there exclusively and only later takes finalPath.

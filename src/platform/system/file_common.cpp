@@ -48,7 +48,11 @@ FileProblem LastFileProblem() { return lastProblem; }
 void SetLastFileProblem(FileProblem problem) { lastProblem = problem; }
 
 std::string WithFileReason(const std::string& message) {
-    const std::string reason = FileProblemReason(lastProblem);
+    return WithFileReason(message, lastProblem);
+}
+
+std::string WithFileReason(const std::string& message, FileProblem problem) {
+    const std::string reason = FileProblemReason(problem);
     return reason.empty() ? message : message + "（" + reason + "）";
 }
 

@@ -3,6 +3,7 @@
 // return, and the reset's new image is on the disk before it takes the image's name.
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -87,6 +88,11 @@ TEST_F(ImageOnDiskTest, AResetIsOnTheDiskBeforeItTakesTheImageName) {
     EXPECT_TRUE(EveryWriteSyncedAfterwards(before, temporary));
     EXPECT_TRUE(std::none_of(calls.begin(), calls.end(),
                              [&](const Call& c) { return c.kind == "write" && c.path == image_; }));
+    // The new name itself is on the disk: the folder is synced after the rename.
+    const std::string folder = std::filesystem::path(image_).parent_path().string();
+    EXPECT_TRUE(std::any_of(rename, calls.end(), [&](const Call& c) {
+        return c.kind == "sync" && c.path == folder;
+    })) << "the folder holding the new name was not synced";
 }
 
 }  // namespace
