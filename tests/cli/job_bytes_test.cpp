@@ -60,6 +60,7 @@ class CliJobBytesTest : public ::testing::Test {
     }
 
     testsupport::Finished Write(const std::string& job, std::vector<std::string> prefix = {}) {
+        const bool traced = !prefix.empty();
         std::vector<std::string> argv = std::move(prefix);
         for (std::string a :
              {std::string(PANELCFG_CLI), std::string("write"), job, std::string("--udp"),
@@ -69,6 +70,9 @@ class CliJobBytesTest : public ::testing::Test {
         }
         testsupport::ProgramOptions options;
         options.outputs = fs::current_path();
+        // LeakSanitizer cannot work under a tracer: a traced sanitized build checks the
+        // rest without it.
+        if (traced) options.env = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
         return testsupport::RunToEnd(argv, options, std::chrono::seconds(120));
     }
 

@@ -249,10 +249,10 @@ TEST_F(CliRecordTest, ChangedWritesSayWhatTheyReliedOnAndForgetPanelSendsEveryth
     port_ = otherPort;
     const Outcome elsewhere = RunCli(Write({"--boot"}));
     EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
-    EXPECT_NE((elsewhere.out + elsewhere.err)
-                  .find("此站点上次写入的是主机 " + firstPanel + "，本次将写入主机 " +
-                        otherPanel + "。"),
-              std::string::npos)
+    EXPECT_NE(
+        (elsewhere.out + elsewhere.err)
+            .find("此站点上次写入的是主机 " + firstPanel + "，本次将写入主机 " + otherPanel + "。"),
+        std::string::npos)
         << elsewhere.out << elsewhere.err;
     EXPECT_EQ(other->GetCounters().stored, testsupport::BootFrames());
     other->Stop();
@@ -260,8 +260,8 @@ TEST_F(CliRecordTest, ChangedWritesSayWhatTheyReliedOnAndForgetPanelSendsEveryth
 
     // forget-panel names the first panel by its transport: its archived record forgets.
     EXPECT_EQ(RunCli({"forget-panel"}).exitCode, 2) << "--yes is required";
-    const Outcome forgot = RunCli({"forget-panel", "--yes", "--udp", "127.0.0.1", "--dport",
-                                   std::to_string(first)});
+    const Outcome forgot =
+        RunCli({"forget-panel", "--yes", "--udp", "127.0.0.1", "--dport", std::to_string(first)});
     EXPECT_EQ(forgot.exitCode, 0) << forgot.err;
     EXPECT_NE(forgot.out.find("已忘记主机 " + firstPanel), std::string::npos) << forgot.out;
     EXPECT_EQ(e2e::ReadFileBytes("PanelCfgV20.panel"), otherRecord) << "other panels untouched";
@@ -506,9 +506,12 @@ TEST_F(CliRecordTest, ARecordWhoseForgettingFailedClaimsNothingAfterAFailedRun) 
     std::string error;
     ASSERT_EQ(sim->StartUdp("127.0.0.1", port, &error), port) << error;
 
-    CliProcess faulty(Write({"--items", "zone-names"}),
-                      {"strace", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                       "inject=pwrite64:error=EIO:when=3+"});
+    CliProcess faulty(
+        Write({"--items", "zone-names"}),
+        // LeakSanitizer cannot work under a tracer: a sanitized build
+        // checks the rest without it.
+        {"env", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "strace", "-o", "/dev/null", "-e",
+         "trace=pwrite64", "-e", "inject=pwrite64:error=EIO:when=3+"});
     ASSERT_TRUE(faulty.Started());
     const Outcome o = faulty.Wait();
     if (o.err.find("PTRACE") != std::string::npos || o.err.find("ptrace") != std::string::npos) {
