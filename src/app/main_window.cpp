@@ -179,8 +179,20 @@ bool MainWindow::OnInitDialog() {
         return true;
     }
     SetUpSite();
-    for (const std::string& message : std::exchange(startMessages_, {})) MessageBox(message);
+    // A box opened while the window is being made stands alone on the screen, the window
+    // behind it not yet shown (Win32 shows a dialog only after its initialisation): the
+    // start-up's messages wait for the loop, when the window is up.
+    if (!startMessages_.empty()) SetTimer(kStartMessagesTimer, 0);
     return true;
+}
+
+void MainWindow::OnTimer(int timerId) {
+    if (timerId == kStartMessagesTimer) {
+        KillTimer(kStartMessagesTimer);
+        for (const std::string& message : std::exchange(startMessages_, {})) MessageBox(message);
+        return;
+    }
+    HandleTimer(download::DownloadRun::Trigger::Tick);
 }
 
 void MainWindow::SetUpControls() {

@@ -131,7 +131,7 @@ class MainWindow : public platform::Dialog {
     // Another copy of the tool may have changed the site meanwhile.
     void OnWindowActivated() override;
     // The run's timer is the window's only timer.
-    void OnTimer(int) override { HandleTimer(download::DownloadRun::Trigger::Tick); }
+    void OnTimer(int timerId) override;
     void OnSysCommand(int command) override;
     // The close box: while a write runs it asks first, and stops the run before closing.
     void OnCancel() override;

@@ -115,6 +115,8 @@ class SiteTest : public ::testing::Test {
         backend.defaultModal = [&](platform::Dialog& d) {
             seen.caption = d.Caption();
             seen.site = CurrentSite();
+            // What start-up has to say comes once the window is up, from the loop.
+            backend.Headless().FireNextTimer();
         };
         Application app;
         if (!path.empty()) app.OpenAtStart(path);
