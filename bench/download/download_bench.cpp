@@ -4,16 +4,21 @@
 // frame and itself take on such a line). A UDP run is set against the floor its own timing
 // sets: the 300 ms start, then one round trip for every frame. A serial run is set against
 // the line's limit: the start, then every byte of the frames and answers back to back at
-// 960 bytes a second.
+// 960 bytes a second. Lossy links (all parameters over UDP, the simulated panel losing
+// every second answer, or answering 600 ms late and losing one frame in five) are set
+// against their floor: the start, every frame's round trip (the answer's delay included),
+// and one resend wait (FrameExchange::kRetryPeriodMs) for every frame or answer lost.
 //
-//   build/bench/download/download_bench            (about five minutes)
+//   build/bench/download/download_bench            (about ten minutes)
 //   build/bench/download/download_bench --benchmark_filter=Udp
+//   build/bench/download/download_bench --benchmark_filter=Lossy
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdlib.h>
 #include <string>
 #include <vector>
@@ -59,6 +64,8 @@ struct Figures {
     double cpu = 0;        // seconds of this thread's CPU during the run
     double lineBytes = 0;  // frame and answer bytes a real line carries
     bool completed = false;
+    uint64_t lost = 0;   // lossy links: frames and answers lost
+    bool exact = true;   // lossy links: the panel holds the image over the job's groups
 };
 std::vector<Figures> results;
 
@@ -120,6 +127,19 @@ double RoundTripSeconds() {
     return measured;
 }
 
+// The panel memory holds the image's bytes wherever the job's frames go.
+bool MemoryIsImage(const std::vector<uint8_t>& memory, const GroupSet& groups) {
+    std::ifstream in(kImageFileName, std::ios::binary);
+    const std::vector<uint8_t> image(std::istreambuf_iterator<char>(in), {});
+    for (const PlannedFrame& f : PlanFrames(groups)) {
+        for (uint32_t k = 0; k < f.length; ++k) {
+            const uint32_t a = f.address + k;
+            if (memory[a] != (a < image.size() ? image[a] : 0xFF)) return false;
+        }
+    }
+    return true;
+}
+
 // Bytes of the data frames of the job the run did: its frame plan, each slice of data
 // in its frame.
 double FrameBytes(const JobCursor& job) {
@@ -154,11 +174,18 @@ int JobButton(Write job) {
     return kWriteVoiceButton;
 }
 
-Figures RunOnce(Line transport, Write job) {
+// A link that loses frames or answers, and how the bench names it.
+struct LossyLink {
+    const char* name;
+    panelsim::SimOptions options;
+};
+
+Figures RunOnce(Line transport, Write job, const LossyLink* lossy = nullptr) {
     ScratchDir dir;
     Figures f;
     f.transport = transport;
     f.name = std::string(transport == Line::Udp ? "UDP" : "serial") + JobName(job);
+    if (lossy) f.name += std::string(", ") + lossy->name;
     if (job == Write::Voice) {
         std::ofstream voice(kVoiceFileName, std::ios::binary);
         for (uint32_t k = 0; k < kMaxVoiceLength; ++k) voice.put(static_cast<char>(k * 7));
@@ -166,7 +193,7 @@ Figures RunOnce(Line transport, Write job) {
         return f;
     }
 
-    panelsim::SimOptions options;
+    panelsim::SimOptions options = lossy ? lossy->options : panelsim::SimOptions{};
     if (transport == Line::Serial) options.baudRate = kLineBaud;
     panelsim::PanelSimServer sim(options);
     uint16_t port = 0;
@@ -200,7 +227,17 @@ Figures RunOnce(Line transport, Write job) {
         f.frames = counters.frames;
         f.lineBytes = FrameBytes(dlg.Run().Cursor()) +
                       kAnswerBytes * static_cast<double>(counters.answers);
-        if (transport == Line::Udp) {
+        if (lossy) {
+            const double planned =
+                static_cast<double>(PlanFrames(dlg.Run().Cursor().Groups()).size());
+            const double roundTrip =
+                RoundTripSeconds() + std::chrono::duration<double>(options.answerDelay).count();
+            const double lost = static_cast<double>(counters.framesLost + counters.answersDropped);
+            f.floor = kStartSeconds + planned * roundTrip +
+                      lost * (FrameExchange::kRetryPeriodMs / 1000.0);
+            f.lost = counters.framesLost + counters.answersDropped;
+            f.exact = MemoryIsImage(sim.Memory(), dlg.Run().Cursor().Groups());
+        } else if (transport == Line::Udp) {
             f.floor = kStartSeconds + RoundTripSeconds() * static_cast<double>(f.frames);
         } else {
             f.floor = kStartSeconds + f.lineBytes / kLineBytesPerSecond;
@@ -211,9 +248,10 @@ Figures RunOnce(Line transport, Write job) {
     return f;
 }
 
-void BM_WriteRun(benchmark::State& state, Line transport, Write job) {
+void BM_WriteRun(benchmark::State& state, Line transport, Write job,
+                 const LossyLink* lossy = nullptr) {
     for (auto _ : state) {
-        Figures f = RunOnce(transport, job);
+        Figures f = RunOnce(transport, job, lossy);
         if (!f.completed) {
             state.SkipWithError("the run did not end with its completion box");
             return;
@@ -223,9 +261,30 @@ void BM_WriteRun(benchmark::State& state, Line transport, Write job) {
         state.counters["floor_s"] = f.floor;
         state.counters["ratio"] = f.elapsed / f.floor;
         state.counters["cpu_pct"] = 100.0 * f.cpu / f.elapsed;
+        if (lossy) {
+            state.counters["lost"] = static_cast<double>(f.lost);
+            state.counters["exact"] = f.exact ? 1 : 0;
+            if (!f.exact) state.SkipWithError("the panel does not hold the image");
+        }
         results.push_back(f);
     }
 }
+
+// Every second answer lost after its frame was stored; answers 600 ms late with every
+// fifth frame lost on its way in.
+const LossyLink kLossyLinks[] = {
+    {"every 2nd answer lost", [] {
+         panelsim::SimOptions o;
+         o.dropEvery = 2;
+         return o;
+     }()},
+    {"600 ms answers, 1 frame in 5 lost", [] {
+         panelsim::SimOptions o;
+         o.answerDelay = std::chrono::milliseconds(600);
+         o.loseFramesEvery = 5;
+         return o;
+     }()},
+};
 
 // A panel that answers busy for ever: the run answers each busy answer with a reply frame,
 // at most one a step, so five seconds of it cost the tool next to no CPU.
@@ -265,12 +324,17 @@ void BM_BusyPanel(benchmark::State& state) {
 void PrintTable() {
     if (results.empty()) return;
     std::printf("\nloopback round trip: %.1f us\n\n", RoundTripSeconds() * 1e6);
-    std::printf("%-26s %10s %7s %10s %7s %10s %8s\n", "run", "elapsed", "frames", "floor/limit",
+    std::printf("%-58s %10s %7s %10s %7s %10s %8s\n", "run", "elapsed", "frames", "floor/limit",
                 "ratio", "tool CPU", "CPU %");
     for (const Figures& f : results) {
-        std::printf("%-26s %8.3f s %7llu %8.3f s %7.3f %7.1f ms %7.2f%%\n", f.name.c_str(),
+        std::printf("%-58s %8.3f s %7llu %8.3f s %7.3f %7.1f ms %7.2f%%", f.name.c_str(),
                     f.elapsed, static_cast<unsigned long long>(f.frames), f.floor,
                     f.elapsed / f.floor, f.cpu * 1e3, 100.0 * f.cpu / f.elapsed);
+        if (f.lost > 0) {
+            std::printf("  %llu lost, %s", static_cast<unsigned long long>(f.lost),
+                        f.exact ? "panel exact" : "PANEL DIFFERS");
+        }
+        std::printf("\n");
     }
 }
 
@@ -287,11 +351,20 @@ int main(int argc, char** argv) {
                                                       : "AllParameters";
             const std::string name = std::string("BM_WriteRun/") +
                                      (transport == Line::Udp ? "Udp" : "Serial") + jobName;
-            benchmark::RegisterBenchmark(name.c_str(), BM_WriteRun, transport, job)
+            benchmark::RegisterBenchmark(name.c_str(), BM_WriteRun, transport, job,
+                                         static_cast<const LossyLink*>(nullptr))
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }
+    }
+    for (const LossyLink& lossy : kLossyLinks) {
+        const std::string name = std::string("BM_WriteRun/LossyUdpAllParameters/") + lossy.name;
+        benchmark::RegisterBenchmark(name.c_str(), BM_WriteRun, Line::Udp, Write::AllParameters,
+                                     &lossy)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("BM_BusyPanel", BM_BusyPanel)
         ->Iterations(1)

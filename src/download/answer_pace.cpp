@@ -7,20 +7,28 @@ namespace download {
 void AnswerPace::Reset() {
     frameSampled_ = false;
     answerTimes_.clear();
+    answerBounds_.clear();
+    exactTimes_.clear();
 }
 
 void AnswerPace::FrameSent(int64_t nowMs, unsigned lineMs) {
     frameSentMs_ = nowMs;
+    latestSentMs_ = nowMs;
+    sends_ = 1;
     frameSampled_ = false;
     lineMs_ = lineMs;
 }
 
-// Timed from the frame's first send: when that one was lost the time is too long, which
-// only slows the run, and the median leaves a single such time out.
+// Timed from the latest send before it. Timed from the frame's first send, an answer to
+// a frame sent again would take as long as the wait before the resend, and on a link
+// that loses every second answer half the times would be such: the median, and with it
+// the wait, would grow with each loss up to the cap. From the latest send the time is
+// never longer than the answer took; an answer to an earlier send that came late gives
+// a time too short, which makes the next look early (one more resend), not wrong.
 void AnswerPace::AnswerArrived(int64_t nowMs) {
     if (frameSampled_) return;
     frameSampled_ = true;
-    answerTimes_.push_back(nowMs - frameSentMs_);
+    answerTimes_.push_back(nowMs - latestSentMs_);
     if (answerTimes_.size() > kAnswerSamples) answerTimes_.erase(answerTimes_.begin());
 }
 
@@ -43,10 +51,45 @@ unsigned AnswerPace::LookMs() const {
     return lineMs_ == 0 ? wait : std::max(wait, kStepPeriodMs + lineMs_);
 }
 
-// Without expiry every lost frame or answer would stay in flight for good. Twice the
-// wait, and never under a second, is longer than any answer that still counts takes.
+// Without expiry every lost frame or answer would stay in flight for good, and every
+// frame sent again would hold the next one back for as long as the horizon. An answer to
+// a frame sent once took exactly as long as it says. One to a frame sent more than once
+// took at least as long as since the latest send, and at most as long as since the
+// first. The latest send's time is taken when it is no longer than answers to frames sent
+// once have taken of late: then the answer is what such answers are. Otherwise (no frame
+// got through on its first send of late, or this answer came later than any did) it may
+// be a late answer to an earlier send, and the time since the first send is taken. So a
+// link that loses frames or answers keeps a horizon of its real answer times, while a
+// link whose answers come later than the wait, so that every frame goes twice, gets one
+// as long as its answers take; and a link that suddenly slows shows it in the very answer
+// that came late, whose bound the exchange takes in before it decides which sends are
+// still owed one. Twice the longest of the last eight covers answers that vary by half;
+// until eight are known, never less than a second.
 int64_t AnswerPace::HorizonMs() const {
-    return std::max<int64_t>(kMinHorizonMs, 2 * int64_t{LookMs()});
+    const int64_t longest = answerBounds_.empty()
+                                ? 0
+                                : *std::max_element(answerBounds_.begin(), answerBounds_.end());
+    if (answerBounds_.size() < kAnswerSamples) return std::max(kMinHorizonMs, 2 * longest);
+    return 2 * longest;
+}
+
+void AnswerPace::AnswerBound(int64_t nowMs) {
+    const int64_t sinceLatest = std::max<int64_t>(0, nowMs - latestSentMs_);
+    int64_t bound = sinceLatest;
+    if (sends_ <= 1) {
+        exactTimes_.push_back(sinceLatest);
+        if (exactTimes_.size() > kAnswerSamples) exactTimes_.erase(exactTimes_.begin());
+    } else if (exactTimes_.empty() ||
+               sinceLatest > *std::max_element(exactTimes_.begin(), exactTimes_.end())) {
+        bound = std::max<int64_t>(0, nowMs - frameSentMs_);
+    }
+    answerBounds_.push_back(bound);
+    if (answerBounds_.size() > kAnswerSamples) answerBounds_.erase(answerBounds_.begin());
+}
+
+int64_t AnswerPace::ShortestAnswerMs() const {
+    if (exactTimes_.empty()) return 0;
+    return *std::min_element(exactTimes_.begin(), exactTimes_.end());
 }
 
 }  // namespace download

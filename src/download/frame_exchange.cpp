@@ -8,12 +8,18 @@
 namespace download {
 
 void FrameExchange::Begin(panel_link::Transport& line) {
+    if (&line != line_) {
+        inFlight_.clear();
+        recent_.clear();
+        anyArrival_ = false;
+    }
     line_ = &line;
     awaiting_ = false;
     retries_ = 0;
-    inFlight_.clear();
-    draining_ = false;
+    held_ = false;
+    draining_ = HoldNeeded();  // the first frame waits like any other for what is owed
     sends_ = 0;
+    copiesPassedOver_ = 0;
     replyPending_ = false;
     replySent_ = false;
 }
@@ -21,29 +27,67 @@ void FrameExchange::Begin(panel_link::Transport& line) {
 void FrameExchange::Send(std::vector<uint8_t> frame, uint32_t dataBytes) {
     frame_ = std::move(frame);
     frameBytes_ = dataBytes;
-    SendAgain();
-    pace_.FrameSent(lastSentMs_, line_->LineMs(frame_.size() + panel_link::kMinAnswerLength));
+    ++frames_;
+    pace_.FrameSent(host_.NowMs(),
+                    line_->LineMs(frame_.size() + panel_link::kMinAnswerLength));
+    line_->Send(frame_);
+    NoteSend(pace_.LookMs());
     awaiting_ = true;
 }
 
-// Which answer belongs to which send. An answer names no frame; every send (data frame,
-// resend, reply frame) draws at most one answer, answers come back in the order of the
-// sends, and an answer later than the horizon after its send is not coming any more.
+// What the exchange guarantees: a frame counts as accepted only on an accepting answer
+// that the panel gave to one of that frame's own sends (its first send, a resend, or a
+// reply frame sent while it was outstanding). So the panel has stored every frame the run
+// reports accepted, and a run that ends, however it ends, has told its observer of no
+// frame the panel lacks.
 //
-// The rule: a frame's first send goes out only when no earlier send can still draw an
-// answer. Then every answer that arrives while a frame is outstanding belongs to one of
-// that frame's own sends, and an accepting one really accepted it.
+// What it assumes of the link, since an answer names no frame:
+//   L1  what the line hands over comes from the panel: over UDP only datagrams from the
+//       panel's address and destination port are taken (UdpChannel); on the serial line
+//       only a whole answer, length and checksum right (SerialAnswerIsWhole).
+//   L2  the panel gives each send it receives at most one answer, and an accepting one,
+//       to a data frame or to a reply frame, means it has stored the data frame it
+//       received last.
+//   L3  an answer that comes at all comes before OwedUntil: within the wait the run gave
+//       its send, or no later than the horizon the pace has learnt (HorizonMs).
+//   L4  a line that may deliver an answer twice (UDP) delivers every copy less than its
+//       CopyWindowMs after the first, with the same bytes.
 //
-// Keeping the rule: inFlight books every send and each answer pops one entry, so it
-// holds at least as many entries as sends whose answer may still come (each send has at
-// most one answer; popping the oldest keeps the newest, the ones still owed), and entries
-// older than the horizon are dropped. When a frame is accepted with entries left, those
-// are its own resends and reply frames, or sends whose answer was lost; the next frame
-// waits ("draining") until answers have popped them or they have aged out. Draining costs
-// time only after a resend whose answer did not come; a rule that sent the next frame at
-// once and let a count of answers go by instead cannot tell a late answer from the next
-// frame's own, and after one lost answer it would make every later frame lose its answer
-// and wait out a resend.
+// Why it holds. Call a frame's first send s. Before s goes out, HoldForOwedAnswers waits
+// until inFlight is empty; then every send made before s has been answered or can no
+// longer be (below). After s, an arrival is one of three things:
+//   - a copy of an answer that arrived before s: it arrives less than the copy window
+//     after that answer's first arrival (L4), which is still in `recent` with its bytes
+//     and an earlier frame number, so it is found as a StaleCopy and passed over;
+//   - a first arrival (not a copy): a real answer of the panel (L1) to a send that was
+//     still owed one (L2, L3), so to one of this frame's own sends;
+//   - a copy of such a first arrival: the same answer again.
+// So whatever is not passed over is the panel's answer to this frame, and an accepting
+// one means the panel stored this frame (L2).
+//
+// Why inFlight empty means nothing is owed. Each send puts one entry in; an entry leaves
+// when it is past OwedUntil (L3: its answer is not coming), or when an answer arrives
+// that is New: no answer with the same bytes came within the copy window before it, so
+// by L4 it is no copy and answers a send of its own, a different one for each New
+// answer (L2). Which send it answered is unknown; the entry taken out is the one owed
+// for the shortest time. Taking out, for every answer, the entry that would expire
+// first leaves the entries that expire last, so the set empties no sooner than it
+// would had the run known which send each answer belonged to. An answer that may be a
+// copy takes no entry out: a copy counted as an answer would empty the set while a
+// send is still owed, and that send's answer could then pass for the next frame's.
+//
+// What this costs. After a frame sent again, the next frame waits only while an earlier
+// send of it is still within its time; the horizon is learnt from answers timed from the
+// latest send (AnswerPace::AnswerBound), so on a link that loses frames or answers the
+// earlier send has usually had its time by the resend, and the next frame goes as soon
+// as the resend is answered. After every answer, the next frame's first send waits
+// until that answer's copy window has closed, so that its own answer cannot come inside
+// the window and be passed over (which would cost a look and a resend), unless every
+// recent answer took longer than the window: nothing on a link whose answers take
+// longer, the window itself on a faster one.
+// Draining costs time only after a resend or a reply frame whose answer did not come; a
+// rule that sent the next frame at once and let a count of answers go by instead cannot
+// tell a late answer or a copy from the next frame's own.
 FrameExchange::Answer FrameExchange::Handle(Trigger trigger) {
     ExpireInFlight();
     if (trigger == Trigger::Tick && TickTooEarly()) return Answer::Pending;
@@ -56,8 +100,12 @@ FrameExchange::Answer FrameExchange::Handle(Trigger trigger) {
         case Read::Answer:
             break;
     }
-    if (!inFlight_.empty()) inFlight_.pop_front();
-    retries_ = 0;  // whatever it says, the panel is there
+    const Arrival arrival = Arrived(answer);
+    if (arrival == Arrival::StaleCopy) {
+        ++copiesPassedOver_;
+        return Answer::Pending;
+    }
+    if (arrival == Arrival::New) retries_ = 0;  // whatever it says, the panel is there
     // A tick only shows that the answer came some time before it: only an answer that
     // triggered the call tells how long the panel took. Timing ticks would feed the wait
     // back into itself and drive it up to the cap.
@@ -69,10 +117,42 @@ FrameExchange::Answer FrameExchange::Handle(Trigger trigger) {
     return Refused(answer, trigger);
 }
 
+FrameExchange::Arrival FrameExchange::Arrived(std::span<const uint8_t> answer) {
+    const int64_t now = host_.NowMs();
+    const int64_t window = line_->CopyWindowMs();
+    while (!recent_.empty() && now - recent_.front().atMs >= window) recent_.pop_front();
+    Arrival arrival = Arrival::New;
+    for (const Recent& r : recent_) {
+        if (!std::equal(r.bytes.begin(), r.bytes.end(), answer.begin(), answer.end())) continue;
+        if (r.frame != frames_) {
+            arrival = Arrival::StaleCopy;
+            break;
+        }
+        arrival = Arrival::OwnCopy;
+    }
+    if (window > 0) recent_.push_back({now, frames_, {answer.begin(), answer.end()}});
+    lastArrivalMs_ = now;
+    anyArrival_ = true;
+    if (arrival != Arrival::New) return arrival;
+    // Its send is at least as old as the latest one: the horizon takes that in before it
+    // decides which sends are still owed.
+    pace_.AnswerBound(now);
+    ExpireInFlight();
+    if (!inFlight_.empty()) {
+        auto first = std::min_element(inFlight_.begin(), inFlight_.end(),
+                                      [this](const InFlight& a, const InFlight& b) {
+                                          return OwedUntil(a.sentMs, a.waitMs) <
+                                                 OwedUntil(b.sentMs, b.waitMs);
+                                      });
+        inFlight_.erase(first);
+    }
+    return arrival;
+}
+
 FrameExchange::Answer FrameExchange::Accepted() {
     awaiting_ = false;
     replyPending_ = false;
-    draining_ = !inFlight_.empty();
+    draining_ = HoldNeeded();
     return Answer::Accepted;
 }
 
@@ -141,7 +221,8 @@ FrameExchange::Answer FrameExchange::Refused(std::span<const uint8_t> answer, Tr
 
 void FrameExchange::SendReply() {
     line_->Send(panel_link::BuildReplyFrame(replyTo_[0], replyTo_[1]));
-    NoteSend();
+    NoteSend(ReplyPeriodMs());
+    pace_.SentAgain(lastSentMs_);
     replyPending_ = false;
     replySent_ = true;
     lastReplyMs_ = host_.NowMs();
@@ -154,42 +235,68 @@ unsigned FrameExchange::ReplyPeriodMs() const {
 void FrameExchange::AnswerWhileStepping() {
     ExpireInFlight();
     std::vector<uint8_t> answer;
-    if (ReadAnswer(Trigger::AnswerArrived, answer) != Read::Answer || inFlight_.empty()) return;
-    inFlight_.pop_front();
+    if (ReadAnswer(Trigger::AnswerArrived, answer) != Read::Answer) return;
+    Arrived(answer);
+}
+
+bool FrameExchange::HoldNeeded() const {
+    const int64_t window = line_->CopyWindowMs();
+    return !inFlight_.empty() || (anyArrival_ && window > 0 && pace_.ShortestAnswerMs() < window &&
+                                  host_.NowMs() < lastArrivalMs_ + window);
 }
 
 bool FrameExchange::HoldForOwedAnswers(Trigger trigger) {
     if (!draining_) return false;
     ExpireInFlight();
-    if (inFlight_.empty()) {
+    const int64_t now = host_.NowMs();
+    int64_t until = now;
+    for (const InFlight& f : inFlight_) until = std::max(until, OwedUntil(f.sentMs, f.waitMs));
+    const int64_t window = line_->CopyWindowMs();
+    if (anyArrival_ && window > 0 && pace_.ShortestAnswerMs() < window) {
+        until = std::max(until, lastArrivalMs_ + window);
+    }
+    if (until <= now) {
         draining_ = false;
-        // The timer still points at the end of the hold; an answer that ended it early
+        // The timer still points at the end of a hold; an answer that ended it early
         // gives the timer back its step, after which a tick too soon for a look waits out
         // the rest of the wait.
-        if (trigger == Trigger::AnswerArrived) host_.SetRunTimer(AnswerPace::kStepPeriodMs);
+        if (held_ && trigger == Trigger::AnswerArrived) {
+            host_.SetRunTimer(AnswerPace::kStepPeriodMs);
+        }
+        held_ = false;
         return false;
     }
-    // The tick that ends the hold is not a look: nothing is outstanding meanwhile.
-    const int64_t left = inFlight_.front() + pace_.HorizonMs() + 1 - host_.NowMs();
-    host_.SetRunTimer(static_cast<unsigned>(std::max<int64_t>(1, left)));
+    held_ = true;
+    // The tick that ends the hold is not a look: nothing is outstanding meanwhile. It
+    // comes when the first owed send runs out of time, or when the window closes.
+    int64_t next = until;
+    for (const InFlight& f : inFlight_) next = std::min(next, OwedUntil(f.sentMs, f.waitMs));
+    host_.SetRunTimer(static_cast<unsigned>(std::max<int64_t>(1, next - now)));
     return true;
+}
+
+// A send the run has looked for and sent again without an answer is given up on for the
+// look; its answer may still come as long as the horizon says, the horizon's own end
+// included.
+int64_t FrameExchange::OwedUntil(int64_t sentMs, unsigned waitMs) const {
+    return sentMs + std::max<int64_t>(waitMs, pace_.HorizonMs() + 1);
 }
 
 void FrameExchange::ExpireInFlight() {
     const int64_t now = host_.NowMs();
-    while (!inFlight_.empty() && now - inFlight_.front() > pace_.HorizonMs()) {
-        inFlight_.pop_front();
-    }
+    std::erase_if(inFlight_,
+                  [&](const InFlight& f) { return now >= OwedUntil(f.sentMs, f.waitMs); });
 }
 
 void FrameExchange::SendAgain() {
     line_->Send(frame_);
-    NoteSend();
+    NoteSend(std::max(kRetryPeriodMs, pace_.LookMs()));
+    pace_.SentAgain(lastSentMs_);
 }
 
-void FrameExchange::NoteSend() {
+void FrameExchange::NoteSend(unsigned waitMs) {
     lastSentMs_ = host_.NowMs();
-    inFlight_.push_back(lastSentMs_);
+    inFlight_.push_back({lastSentMs_, waitMs});
     ++sends_;
 }
 

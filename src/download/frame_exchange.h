@@ -1,7 +1,8 @@
 #pragma once
 // The frame the panel has yet to accept and the sends whose answers may still come: the
 // frame's first send, its resends and the reply frames to refusals, which answer goes
-// with which send, and when the next frame may go.
+// with which send, which answer may be a copy of an earlier one, and when the next frame
+// may go.
 
 #include <array>
 #include <cstdint>
@@ -25,7 +26,9 @@ class FrameExchange {
     // The host's clock and timer 1; the pace learns from the answers and sets the waits.
     FrameExchange(RunHost& host, AnswerPace& pace) : host_(host), pace_(pace) {}
 
-    // A run starts over line: nothing outstanding, in flight or owed a reply.
+    // A run starts over line: nothing outstanding or owed a reply. Sends of an earlier run
+    // over the same line that may still draw an answer, and answers whose copies may
+    // still come, are kept: the first frame waits for them like any other.
     void Begin(panel_link::Transport& line);
     // Sends a new data frame carrying dataBytes of the job; it is outstanding until the
     // panel accepts it.
@@ -38,15 +41,15 @@ class FrameExchange {
     // A step while no frame is outstanding: an answer that arrived still draws from the
     // sends in flight.
     void AnswerWhileStepping();
-    // After an accepted frame: true while earlier sends may still draw an answer, with a
-    // tick set for when the oldest of them ages past the horizon.
+    // Before a new frame's first send: true while an earlier send may still draw an
+    // answer, or an answer may still be followed by a copy that the new frame's answer
+    // could not be told from, with a tick set for when that ends.
     bool HoldForOwedAnswers(Trigger trigger);
     // The run ended: no frame is outstanding any more.
     void End() { awaiting_ = false; }
 
     bool AwaitingAnswer() const { return awaiting_; }
-    // A frame was accepted while sends of it were still in flight: the next frame waits
-    // until they are answered or have aged past the horizon.
+    // The next frame's first send is held back (HoldForOwedAnswers).
     bool Draining() const { return draining_; }
     // A refusal is waiting for its reply frame's step.
     bool ReplyPending() const { return replyPending_; }
@@ -54,6 +57,9 @@ class FrameExchange {
     int Retries() const { return retries_; }
     // Everything sent to the panel in this run: frames and reply frames.
     uint64_t Sends() const { return sends_; }
+    // Answers passed over because they may have been copies of answers that came before
+    // the outstanding frame was first sent.
+    uint64_t CopiesPassedOver() const { return copiesPassedOver_; }
     // The outstanding frame, or the last one accepted, and the job's bytes in it.
     std::span<const uint8_t> Frame() const { return frame_; }
     uint32_t FrameDataBytes() const { return frameBytes_; }
@@ -62,6 +68,15 @@ class FrameExchange {
     enum class Read { Ignored, NoAnswer, Answer };
     // What trigger brought; an answer's bytes land in answer.
     Read ReadAnswer(Trigger trigger, std::vector<uint8_t>& answer);
+    // What an answer that arrived may be.
+    enum class Arrival {
+        New,        // no copy of any answer that came before it
+        OwnCopy,    // may be a copy of an answer to the outstanding frame's own sends
+        StaleCopy,  // may be a copy of an answer that came before this frame went out
+    };
+    // Books an arrived answer: it is kept for the copy window, and one that is new takes
+    // its send out of flight.
+    Arrival Arrived(std::span<const uint8_t> answer);
     // A tick that comes too soon for a look, or for a held-back reply frame: handled.
     bool TickTooEarly();
     Answer NoAnswer();
@@ -70,9 +85,13 @@ class FrameExchange {
     void SendReply();
     unsigned ReplyPeriodMs() const;
     void ExpireInFlight();
+    // Whether a new frame's first send would have to wait now.
+    bool HoldNeeded() const;
+    // When the send may still draw an answer up to.
+    int64_t OwedUntil(int64_t sentMs, unsigned waitMs) const;
     void SendAgain();
-    // Books a send that just went out: it may draw an answer.
-    void NoteSend();
+    // Books a send that just went out and the wait it is given: it may draw an answer.
+    void NoteSend(unsigned waitMs);
 
     RunHost& host_;
     AnswerPace& pace_;
@@ -83,12 +102,29 @@ class FrameExchange {
     bool awaiting_ = false;
     int retries_ = 0;
     int64_t lastSentMs_ = 0;  // when anything last went out to the panel
-    // Send times of the sends (data frames, resends, reply frames) whose answer may
-    // still come, oldest first: at most one entry a send, popped by each answer and
-    // dropped once older than the horizon.
-    std::deque<int64_t> inFlight_;
+    // The sends (data frames, resends, reply frames) whose answer may still come: at most
+    // one entry a send, each taken out by an answer that is no copy, or once it is older
+    // than its wait and the horizon.
+    struct InFlight {
+        int64_t sentMs;
+        unsigned waitMs;
+    };
+    std::deque<InFlight> inFlight_;
+    // The answers of the copy window, oldest first, each with the data frame it came
+    // under (frames_ counts first sends).
+    struct Recent {
+        int64_t atMs;
+        uint64_t frame;
+        std::vector<uint8_t> bytes;
+    };
+    std::deque<Recent> recent_;
+    uint64_t frames_ = 0;
+    int64_t lastArrivalMs_ = 0;
+    bool anyArrival_ = false;
     bool draining_ = false;
+    bool held_ = false;  // the hold has set the timer for its end
     uint64_t sends_ = 0;
+    uint64_t copiesPassedOver_ = 0;
 
     bool replyPending_ = false;
     bool replyBusy_ = false;            // the refusal to reply to was a busy answer

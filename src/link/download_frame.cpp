@@ -75,6 +75,13 @@ size_t SerialAnswerLength(std::span<const uint8_t> received) {
     return received.size() >= length ? length : 0;
 }
 
+bool SerialAnswerIsWhole(std::span<const uint8_t> answer) {
+    if (answer.size() < kMinAnswerLength) return false;
+    const size_t length = answer[kFrameLengthOffset];
+    if (length < kMinAnswerLength || length > answer.size()) return false;
+    return Checksum(answer.first(length - 1)) == answer[length - 1];
+}
+
 AnswerKind ClassifyAnswer(uint8_t answerCode) {
     switch (answerCode) {
         case kWriteCommand | 0x80:

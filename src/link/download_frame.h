@@ -69,6 +69,13 @@ std::span<const uint8_t> AnswerInDatagram(std::span<const uint8_t> datagram);
 // that no later bytes satisfy keeps it 0, and the run's own timeout reads what came.
 size_t SerialAnswerLength(std::span<const uint8_t> received);
 
+// Whether the bytes read after a frame on the serial line are one whole answer: a length
+// byte N of at least kMinAnswerLength that the bytes cover, and at N - 1 the checksum of
+// the N - 1 bytes before it. Anything else (noise, an answer cut off or run into the
+// next, a length longer than what was read) is no answer, whatever its code byte says:
+// the line has no other way to tell an answer from bytes that happen to look like one.
+bool SerialAnswerIsWhole(std::span<const uint8_t> answer);
+
 enum class AnswerKind {
     Accepted,        // 0xEA (write command | 0x80) or 0xFC
     NotYetAccepted,  // 0xE0, 0xE2, 0xF1, 0xF2: the panel is busy; look again soon

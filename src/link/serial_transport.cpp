@@ -49,7 +49,11 @@ std::vector<uint8_t> SerialTransport::TakeAnswer() {
         uint8_t drain[kDrainLimit];
         port_.Read(drain, kDrainLimit);
     }
-    return std::vector<uint8_t>(buffer, buffer + n);
+    if (n <= 0) return {};
+    std::vector<uint8_t> answer(buffer, buffer + n);
+    if (!SerialAnswerIsWhole(answer)) return {};
+    answer.resize(answer[kFrameLengthOffset]);
+    return answer;
 }
 
 void SerialTransport::Close() { port_.Close(); }

@@ -45,6 +45,9 @@ class SerialTransport : public Transport {
     void Send(std::span<const uint8_t> frame) override;
     // Up to kAnswerLimit bytes of what arrived; when that many came, whatever follows is
     // read away behind them, so the tail of a long answer cannot pass for the next one.
+    // The answer is its own bytes, as its length byte gives them; bytes that are not a
+    // whole answer (SerialAnswerIsWhole: noise, a cut-off answer) are read away and give
+    // no answer.
     std::vector<uint8_t> TakeAnswer() override;
     // Closes the port.
     void Close() override;
@@ -56,6 +59,8 @@ class SerialTransport : public Transport {
     unsigned LineMs(size_t count) const override {
         return static_cast<unsigned>((count * 10 * 1000 + kBaud - 1) / kBaud);
     }
+    // A byte stream carries each answer once.
+    unsigned CopyWindowMs() const override { return 0; }
     // The device the last Open opened, by the adapter's stable name under stableNames
     // when it has one.
     std::string PanelName() const override { return SerialPanelName(device_, stableNames); }

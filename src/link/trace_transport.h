@@ -85,6 +85,7 @@ class TraceTransport : public Transport {
         return inner_->AnswerDrivenSendSetsTimeout();
     }
     unsigned LineMs(size_t count) const override { return inner_->LineMs(count); }
+    unsigned CopyWindowMs() const override { return inner_->CopyWindowMs(); }
     std::string PanelName() const override { return inner_->PanelName(); }
 
   private:

@@ -41,6 +41,9 @@ class Transport {
     // Milliseconds that count bytes take on the line, rounded up; 0 where that time is
     // too small to matter.
     virtual unsigned LineMs(size_t count) const = 0;
+    // A line that may deliver one answer more than once delivers every copy less than
+    // this many milliseconds after the first; 0 for a line that never does.
+    virtual unsigned CopyWindowMs() const = 0;
 
     // The panel the line reaches, as the panel record and the trace name it ("udp
     // 10.0.0.190:4017", "serial /dev/ttyUSB0"); known once Open has succeeded.

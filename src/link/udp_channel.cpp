@@ -89,7 +89,6 @@ UdpStartResult UdpChannel::Start(std::string_view sourcePortText,
     state_.destinationPort = destinationPort;
     state_.deviceAddress = PackIpv4(*device);
     state_.deviceAddressText = std::string(deviceAddressText);
-    state_.answerPort.reset();
     ClearReceived();
     state_.udpTransport = true;
     state_.udpStarted = true;
@@ -110,11 +109,7 @@ bool UdpChannel::TakeDatagram(std::string_view senderAddress, uint16_t senderPor
                               std::span<const uint8_t> bytes) {
     const std::optional<model::Ipv4Octets> sender = model::ParseIpv4Text(senderAddress);
     if (!sender || PackIpv4(*sender) != state_.deviceAddress) return false;
-    if (senderPort == state_.destinationPort || !state_.answerPort) {
-        state_.answerPort = senderPort;
-    } else if (senderPort != *state_.answerPort) {
-        return false;
-    }
+    if (senderPort != state_.destinationPort) return false;
     const size_t length = std::min(bytes.size(), kMaxReceiveLength);
     std::copy_n(bytes.begin(), length, state_.receiveBuffer.begin());
     std::fill(state_.receiveBuffer.begin() + static_cast<std::ptrdiff_t>(length),

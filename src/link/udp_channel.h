@@ -64,9 +64,6 @@ struct UdpLinkState {
     // The last datagram taken from the panel; bytes past receivedLength are zero.
     std::array<uint8_t, kReceiveBufferSize> receiveBuffer{};
     size_t receivedLength = 0;
-    // The port the panel answers from, learned from its first answer in this run (or
-    // since the start): only datagrams from this port, or the destination port, are taken.
-    std::optional<uint16_t> answerPort;
 };
 
 class UdpChannel;
@@ -98,7 +95,7 @@ class UdpChannel {
     // changes neither flag nor the link's addresses and ports, so a link already started
     // goes on as it was; the caller shows the message, or disables the link's controls on
     // success. Starting a started link replaces its socket: datagrams to the old source
-    // port are no longer received, and the answer port is learned afresh.
+    // port are no longer received.
     UdpStartResult Start(std::string_view sourcePortText, std::string_view destinationPortText,
                          std::string_view deviceAddressText, platform::EventLoop& loop);
     // Closes the socket and clears udpStarted; udpTransport stays.
@@ -110,12 +107,15 @@ class UdpChannel {
     int SendToPanel(std::span<const uint8_t> bytes);
 
     // The receive path once the socket has handed over a datagram: taken only from the
-    // panel's address and the port it answers from, stored, and announced through
-    // onDatagram. False when dropped. A datagram from the destination port is always
-    // taken and makes it the answer port; one from another port is taken only while no
-    // answer port is known, and makes that port the answer port. So a panel answering
-    // from a port of its own still gets through, while another program on the panel's
-    // host cannot slip answers into a run, nor lock the panel out by answering first.
+    // panel's address and its destination port, stored, and announced through
+    // onDatagram. False when dropped. Only the panel's own socket can send from that
+    // address and port; any other port of the panel's address may be another program on
+    // its host (or one that forges its address), and nothing in a datagram tells the
+    // panel's answers from such a program's, which can send accepting answers into a
+    // run at any moment. A port learned from a first answer can be taught by whoever
+    // answers first, so no port is learned: a panel that answers from another port than
+    // the one it is sent to gets no answer through, and its runs fail (通讯失败!) instead
+    // of counting answers that may not be its own.
     bool TakeDatagram(std::string_view senderAddress, uint16_t senderPort,
                       std::span<const uint8_t> bytes);
     // Exactly the bytes of the last datagram taken, never stale bytes of an earlier one.
@@ -124,8 +124,6 @@ class UdpChannel {
     }
     // Forgets the last datagram, so the same answer is not looked at twice.
     void ClearReceived();
-    // A write run is starting: the port the panel answers from is learned afresh.
-    void BeginRun() { state_.answerPort.reset(); }
 
     const UdpLinkState& State() const { return state_; }
     // The port the socket is bound to (the chosen one after a source port of 0); 0 when

@@ -11,7 +11,7 @@ std::string UdpTransport::Open(int) {
     return channel_.State().udpStarted ? std::string() : kNotStartedMessage;
 }
 
-void UdpTransport::BeginRun() { channel_.BeginRun(); }
+void UdpTransport::BeginRun() {}
 
 void UdpTransport::Send(std::span<const uint8_t> frame) {
     channel_.SendToPanel(WrapForUdp(frame, channel_.State().localAddress));

@@ -17,7 +17,6 @@ class UdpTransport : public Transport {
     // The link is started from the main window, never by a run: without it, the message
     // that asks for the start.
     std::string Open(int comPort) override;
-    // The port the panel answers from is learned afresh.
     void BeginRun() override;
     void Send(std::span<const uint8_t> frame) override;
     // The answer in the last datagram taken, which is forgotten.
@@ -31,6 +30,12 @@ class UdpTransport : public Transport {
     bool TickMayTakeAnswer() const override { return false; }
     bool AnswerDrivenSendSetsTimeout() const override { return false; }
     unsigned LineMs(size_t count) const override { return 0; }
+    // Datagrams may come twice. A copy made on the way (a switch, a radio link resending,
+    // a relay) follows its first within a few milliseconds; this is the window the
+    // exchange gives copies, and on a link whose answers come sooner than it the price
+    // of each frame.
+    static constexpr unsigned kCopyWindowMs = 10;
+    unsigned CopyWindowMs() const override { return kCopyWindowMs; }
     // The panel's address as the network writes it, and its destination port.
     std::string PanelName() const override;
 

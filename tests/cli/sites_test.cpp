@@ -196,7 +196,9 @@ TEST_F(CliSitesTest, SitesWithoutAKnownPanelRefuseTheBatchBeforeAnythingStarts) 
 
 // One healthy panel, one silent from the start, one busy, one answering from another
 // port, all written together: each ends on its own, each panel holds only its own site.
-// A few frames a site keep the busy panel's reply frames (150 ms apart) short.
+// Answers from another port than the panel's are never taken, so that site fails like
+// the silent one, and its record claims nothing. A few frames a site keep the busy
+// panel's reply frames (150 ms apart) short.
 TEST_F(CliSitesTest, FaultyPanelsEndOnlyTheirOwnSitesAndNothingCrosses) {
     constexpr size_t kPending = 4;
     panelsim::SimOptions silent, busy, otherPort;
@@ -210,7 +212,7 @@ TEST_F(CliSitesTest, FaultyPanelsEndOnlyTheirOwnSitesAndNothingCrosses) {
                                std::to_string(ports.size())});
     EXPECT_EQ(run.exitCode, cli::kExitFailed) << run.output;
     for (size_t i = 0; i < ports.size(); ++i) {
-        const bool fails = names[i] == "silent";
+        const bool fails = names[i] == "silent" || names[i] == "other-port";
         const auto writes = Writes(sites_[i]);
         ASSERT_EQ(writes.size(), 2u) << names[i];
         EXPECT_EQ(writes.back().outcome, fails ? WriteOutcome::Failed : WriteOutcome::Done)
@@ -218,6 +220,7 @@ TEST_F(CliSitesTest, FaultyPanelsEndOnlyTheirOwnSitesAndNothingCrosses) {
             << run.output;
         EXPECT_EQ(writes.back().link, PanelName(ports[i]));
         if (!fails) ExpectPanelHoldsSite(*panels_[i], sites_[i], kPending);
+        if (fails) EXPECT_EQ(writes.back().framesAccepted, 0u) << names[i];
         if (!fails) EXPECT_EQ(panels_[i]->GetCounters().stored, kPending) << names[i];
         // Each site traced its own run, into its own folder, over its own panel's port.
         std::ifstream trace(fs::path(sites_[i]) / "PanelCfgV20-trace.txt");
@@ -230,8 +233,8 @@ TEST_F(CliSitesTest, FaultyPanelsEndOnlyTheirOwnSitesAndNothingCrosses) {
         EXPECT_EQ(Count(run.output, sites_[i] + "  "), 2u) << names[i];  // its line and its row
     }
     EXPECT_EQ(panels_[1]->GetCounters().stored, 0u);
-    EXPECT_EQ(Count(run.output, "完成  /"), 3u) << run.output;
-    EXPECT_EQ(Count(run.output, "失败  /"), 1u) << run.output;
+    EXPECT_EQ(Count(run.output, "完成  /"), 2u) << run.output;
+    EXPECT_EQ(Count(run.output, "失败  /"), 2u) << run.output;
 }
 
 // Sites whose records show their panels holding everything: each site's write sends the

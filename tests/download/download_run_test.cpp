@@ -27,6 +27,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A whole accepting answer of fifteen bytes, as long as the run reads at once, and forty
+// bytes behind it that the run must read away.
+std::vector<uint8_t> FifteenByteAnswerAndATail() {
+    std::vector<uint8_t> a(15 + 40, 0x11);
+    a[2] = 15;
+    a[3] = 0xEA;
+    StoreChecksum(a, 14);
+    return a;
+}
+
 using Job = DownloadRun::Job;
 
 const std::vector<int> kNameGroups = {4, 6};  // the device names, the zone names
@@ -207,11 +217,7 @@ TEST_F(RunTest, NonAcceptingAnswersGetAReplyFrameAndTheirOwnPeriod) {
 }
 
 TEST_F(RunTest, AFifteenByteAnswerDrainsWhatFollowsBeforeTheCodeIsRead) {
-    serial.panel = [](const std::vector<uint8_t>&) {
-        std::vector<uint8_t> a(15 + 40, 0x11);
-        a[3] = 0xEA;
-        return a;
-    };
+    serial.panel = [](const std::vector<uint8_t>&) { return FifteenByteAnswerAndATail(); };
     StartJob(Job::SelectedItems, {15});
     TickUntilIdle();
     EXPECT_EQ("写完成!", host.messages.back());
@@ -507,9 +513,7 @@ TEST_F(SerialAnswerTest, FewerThanFiveBytesAreNeitherAnAnswerNorALook) {
 }
 
 TEST_F(SerialAnswerTest, AFifteenByteAnswerDrainsWhatFollows) {
-    std::vector<uint8_t> a(15 + 40, 0x11);
-    a[3] = 0xEA;
-    Arrive(a);
+    Arrive(FifteenByteAnswerAndATail());
     EXPECT_TRUE(serial.incoming.empty());
     EXPECT_EQ(2u, serial.DataFrames().size());
 }

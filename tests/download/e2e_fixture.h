@@ -279,6 +279,9 @@ class MainWindowE2e : public ::testing::Test {
             // A reply frame held back for its step draws no answer until the tick sends it.
             if (run.AwaitingAnswer() && !run.ReplyPending() && WaitForAnswer()) continue;
             if (run.Draining() && WaitForOwedAnswers()) continue;
+            // Copies and a stranger's datagrams already sent must be handled at the time
+            // they came, not after the injected clock has jumped.
+            if (TakeEverythingSent()) continue;
             mark_ = Unanswered();
             if (!loop.FireNextTimer()) return done();
         }
@@ -370,10 +373,29 @@ class MainWindowE2e : public ::testing::Test {
         while (std::chrono::steady_clock::now() < giveUp) {
             if (Step(5)) return true;
             const panelsim::Counters c = sim->GetCounters();
-            if (Decided() - decidedBase_ >= dlg->Run().Exchange().Sends() && answersTaken_ >= c.answers)
+            if (Decided() - decidedBase_ >= dlg->Run().Exchange().Sends() &&
+                answersTaken_ >= c.answers + c.answersDuplicated)
                 return false;
         }
         return false;
+    }
+    // Datagrams the simulated panel has sent: answers, their copies and a stranger's.
+    uint64_t DatagramsSent() const {
+        if (!sim) return 0;
+        const panelsim::Counters c = sim->GetCounters();
+        return c.answers + c.answersDuplicated + c.strangerAnswers;
+    }
+    // While a run goes: waits (real time, a second at most: those datagrams left the
+    // panel already) until every datagram the panel has sent has been handled; true when
+    // one was.
+    bool TakeEverythingSent() {
+        bool took = false;
+        if (!dlg->Run().Running()) return false;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (answersTaken_ < DatagramsSent() && std::chrono::steady_clock::now() < giveUp) {
+            took = Step(5) || took;
+        }
+        return took;
     }
     // Waits (real time) for the panel's answer to the outstanding frame to arrive and be
     // handled, or for the panel to have decided, since the step that sent the frame, not

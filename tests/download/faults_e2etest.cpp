@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/main_window_ids.h"
+#include "download/frame_plan.h"
+#include "download/panel_record.h"
 #include "e2e_fixture.h"
 
 namespace e2e {
@@ -175,6 +177,89 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
     EXPECT_EQ(LastBox(), "请先按启动IP");
     EXPECT_EQ(sim->GetCounters().frames, 3u + kLooks);
 }
+
+// A line that copies the panel's answers and loses frames, and another program on the
+// panel's address answering for it before and after the panel's own answers: the run
+// reports 写完成! only when every byte is in the panel, and whatever its end, the record
+// it leaves calls nothing known that the panel does not hold.
+struct LinkFaultCase {
+    const char* name;
+    panelsim::SimOptions options;
+    bool done;                  // the run gets through; otherwise it fails
+    bool realClock = false;     // the stranger sends on the real clock
+    uint64_t framesStored = 0;  // when it fails: the frames the panel took
+};
+void PrintTo(const LinkFaultCase& c, std::ostream* os) { *os << c.name; }
+
+panelsim::SimOptions Copies(uint32_t every, int afterMs, uint32_t loseFrames, uint32_t dropAnswers) {
+    panelsim::SimOptions o;
+    o.duplicateEvery = every;
+    o.duplicateAfter = std::chrono::milliseconds(afterMs);
+    o.loseFramesEvery = loseFrames;
+    o.dropEvery = dropAnswers;
+    return o;
+}
+panelsim::SimOptions StrangerWith(std::optional<uint64_t> silentAfter) {
+    panelsim::SimOptions o;
+    o.strangerEvery = std::chrono::milliseconds(10);
+    o.silentAfter = silentAfter;
+    return o;
+}
+
+class LinkFaultTest : public MainWindowE2e, public ::testing::WithParamInterface<LinkFaultCase> {};
+
+TEST_P(LinkFaultTest, TheRecordClaimsNothingThePanelLacks) {
+    const LinkFaultCase& c = GetParam();
+    WritePatternImage();
+    const uint16_t port = StartPanelUdp(c.options);
+    OpenWindow(c.realClock ? Clock::Real : Clock::Injected);
+    StartUdpLink(port);
+
+    ASSERT_TRUE(RunJob(kWriteAllButton));
+    sim->Stop();  // the stranger too
+
+    const Bytes memory = sim->Memory();
+    PanelRecord record;
+    ASSERT_TRUE(record.Load(PanelRecord::PathBeside(kImageFileName)));
+    uint32_t known = 0;
+    for (uint32_t a = 0; a < download::kPanelMemorySize; ++a) {
+        if (!record.Known(a)) continue;
+        ++known;
+        ASSERT_EQ(record.At(a), memory[a]) << "the record calls address " << a << " known";
+    }
+    const panelsim::Counters counters = sim->GetCounters();
+    if (c.done) {
+        EXPECT_EQ(LastBox(), kDoneBox);
+        std::vector<Range> all;
+        for (const auto& ranges : kGroupRanges) all.insert(all.end(), ranges.begin(), ranges.end());
+        EXPECT_TRUE(MemoryHolds(memory, ImageOver(all)));
+        EXPECT_GT(counters.answersDuplicated, 0u) << "no answer was copied";
+    } else {
+        EXPECT_EQ(LastBox(), kFailedBox);
+        EXPECT_GT(counters.strangerAnswers, 0u) << "the stranger never answered";
+        // Exactly what the panel took is known: the frames before it fell silent.
+        const auto plan = download::PlanFrames(download::AllParameterGroups());
+        uint32_t stored = 0;
+        for (size_t i = 0; i < c.framesStored; ++i) stored += plan[i].length;
+        EXPECT_EQ(known, stored);
+        ASSERT_FALSE(record.Writes().empty());
+        EXPECT_EQ(record.Writes().back().framesAccepted, c.framesStored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkFaultTest,
+    ::testing::Values(
+        // The relay: one answer in twenty sent again a millisecond later, one frame in ten
+        // lost on its way in.
+        LinkFaultCase{"OneAnswerInTwentyCopiedOneFrameInTenLost", Copies(20, 1, 10, 0), true},
+        LinkFaultCase{"EveryThirdAnswerCopiedAndLossesBothWays", Copies(3, 0, 7, 5), true},
+        // In the order the stranger's answers and the panel's fall, before the panel's
+        // first answer and after it, until the panel falls silent after twenty frames.
+        LinkFaultCase{"AStrangerAnswersAndThePanelFallsSilentAfterTwenty",
+                      StrangerWith(20), false, true, 20},
+        LinkFaultCase{"AStrangerAnswersForASilentPanel", StrangerWith(0), false, true, 0}),
+    [](const ::testing::TestParamInfo<LinkFaultCase>& info) { return info.param.name; });
 
 struct StartFailure {
     const char* name;

@@ -95,9 +95,10 @@ TEST_F(FrameExchangeTest, LooksWithoutAnswerGiveUpAtTheLimitAndAnAnswerStartsThe
     }
     EXPECT_EQ(Step::Pending, Arrives(Answer(0xF1), 10)) << "busy: the panel is there";
     EXPECT_EQ(0, exchange.Retries());
-    // That answer came late and lengthened the wait: the looks come after it.
+    // Timed from the resend it followed, that answer was quick: the wait stays a step,
+    // and the looks after it come a resend period apart as before.
+    EXPECT_EQ(std::vector<int64_t>{10}, pace.AnswerTimes());
     const int64_t period = std::max<int64_t>(FrameExchange::kRetryPeriodMs, pace.LookMs());
-    ASSERT_GT(period, FrameExchange::kRetryPeriodMs);
     for (int look = 1; look < FrameExchange::kMaxLooks; ++look) {
         ASSERT_EQ(Step::Pending, TickAfter(period)) << look;
         ASSERT_EQ(look, exchange.Retries());
@@ -165,6 +166,81 @@ TEST_F(FrameExchangeTest, AnUnansweredSendAgesOutAfterTheHorizon) {
     host.now += pace.HorizonMs() - 10;
     EXPECT_TRUE(exchange.HoldForOwedAnswers(Trigger::Tick)) << "not yet past the horizon";
     host.now += 1;
+    EXPECT_FALSE(exchange.HoldForOwedAnswers(Trigger::Tick));
+}
+
+
+// --- copies ------------------------------------------------------------------------------
+
+class CopyWindowTest : public FrameExchangeTest {
+  protected:
+    void SetUp() override {
+        udp.copyWindowMs = UdpTransport::kCopyWindowMs;
+        FrameExchangeTest::SetUp();
+    }
+    static constexpr int64_t kWindow = UdpTransport::kCopyWindowMs;
+};
+
+// Answers that take longer than the window let the next frame go at once; a copy of the
+// last answer that comes while it is outstanding is passed over, and the frame, whose own
+// answer never comes, is looked for and sent again as if nothing had come.
+TEST_F(CopyWindowTest, ACopyAfterTheNextFrameWentOutIsPassedOver) {
+    ASSERT_EQ(Step::Accepted, Arrives(Answer(0xEA), 3 * kWindow));
+    ASSERT_FALSE(exchange.HoldForOwedAnswers(Trigger::AnswerArrived));
+    exchange.Send(Frame(0x32), 6);
+    EXPECT_EQ(Step::Pending, Arrives(Answer(0xEA), kWindow - 1)) << "a copy of the last answer";
+    EXPECT_EQ(1u, exchange.CopiesPassedOver());
+    EXPECT_TRUE(exchange.AwaitingAnswer());
+    EXPECT_EQ(Step::Pending, TickAfter(pace.LookMs() - (kWindow - 1)));
+    EXPECT_EQ(1, exchange.Retries()) << "the copy was no sign of the panel";
+    EXPECT_EQ(3u, DataSends());
+    EXPECT_EQ(Step::Accepted, Arrives(Answer(0xEA), 3 * kWindow));
+}
+
+// What decides is the bytes and the time: another answer inside the window is no copy,
+// and the same bytes once the window has closed are a new answer.
+TEST_F(CopyWindowTest, OnlyTheSameBytesInsideTheWindowMayBeACopy) {
+    ASSERT_EQ(Step::Accepted, Arrives(Answer(0xEA), 3 * kWindow));
+    ASSERT_FALSE(exchange.HoldForOwedAnswers(Trigger::AnswerArrived));
+    exchange.Send(Frame(0x32), 6);
+    EXPECT_EQ(Step::Pending, Arrives(Answer(0xF1), 1)) << "busy: the new frame's own";
+    EXPECT_EQ(0u, exchange.CopiesPassedOver());
+    EXPECT_EQ(kUdpEnvelopeLength + kReplyFrameLength, udp.sent.back().size()) << "a reply frame";
+    host.now += kWindow;  // the window of the first answer has closed
+    EXPECT_EQ(Step::Accepted, Arrives(Answer(0xEA), 0));
+    EXPECT_EQ(0u, exchange.CopiesPassedOver());
+}
+
+// Answers quicker than the window: the next frame waits until the last answer's window
+// has closed, and a copy that comes meanwhile takes no send out of flight and starts no
+// window of its own that the hold would wait for beyond the first.
+TEST_F(CopyWindowTest, AQuickAnswerHoldsTheNextFrameForTheWindow) {
+    ASSERT_EQ(Step::Accepted, Arrives(Answer(0xEA), 1));
+    EXPECT_TRUE(exchange.Draining());
+    ASSERT_TRUE(exchange.HoldForOwedAnswers(Trigger::AnswerArrived));
+    EXPECT_EQ(static_cast<unsigned>(kWindow), host.periods.back());
+    host.now += kWindow - 1;
+    EXPECT_TRUE(exchange.HoldForOwedAnswers(Trigger::Tick));
+    host.now += 1;
+    EXPECT_FALSE(exchange.HoldForOwedAnswers(Trigger::Tick));
+}
+
+// A copy is no answer to a send: after a resend, the resend stays owed however many
+// copies of the first answer come.
+TEST_F(CopyWindowTest, CopiesTakeNoSendOutOfFlight) {
+    ASSERT_EQ(Step::Pending, TickAfter(kStep));  // the resend
+    ASSERT_EQ(Step::Accepted, Arrives(Answer(0xEA), 1));
+    ASSERT_TRUE(exchange.HoldForOwedAnswers(Trigger::AnswerArrived));
+    for (int copy = 0; copy < 3; ++copy) {
+        host.now += 1;
+        udp.buffer = {10, 0, 0, 190, 0, 0, 0, 0};
+        const auto a = Answer(0xEA);
+        udp.buffer.insert(udp.buffer.end(), a.begin(), a.end());
+        exchange.AnswerWhileStepping();
+    }
+    host.now += kWindow;
+    EXPECT_TRUE(exchange.HoldForOwedAnswers(Trigger::Tick)) << "the resend is still owed";
+    host.now += pace.HorizonMs();
     EXPECT_FALSE(exchange.HoldForOwedAnswers(Trigger::Tick));
 }
 

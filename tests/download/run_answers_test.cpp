@@ -61,6 +61,8 @@ class ModelPanel {
     std::function<int64_t()> delay = [] { return int64_t{0}; };
     std::function<bool()> loseFrame = [] { return false; };
     std::function<bool()> loseAnswer = [] { return false; };
+    // When the line delivers an answer more than once: each copy this long after it.
+    std::function<std::vector<int64_t>()> copies = [] { return std::vector<int64_t>{}; };
     // The code of an answer given heldMs after the held frame arrived.
     std::function<uint8_t(int64_t heldMs)> code = [](int64_t) { return kAccept; };
     bool answerReplies = false;
@@ -70,6 +72,7 @@ class ModelPanel {
     std::vector<uint32_t> movedOnUnstored;
     std::vector<int64_t> replyTimes;
     std::vector<int64_t> dataTimes;  // every data frame sent, lost ones too
+    std::vector<uint32_t> dataAddresses;  // and where each went
     int dataFrames = 0;
 
     void Receive(const std::vector<uint8_t>& sent, Line t, int64_t now) {
@@ -85,6 +88,7 @@ class ModelPanel {
         lastSent_ = a;
         ++dataFrames;
         dataTimes.push_back(now);
+        dataAddresses.push_back(a.address);
         if (loseFrame()) return;
         if (!held_.data || held_.address != a.address) heldAt_ = now;
         held_ = a;
@@ -98,17 +102,18 @@ class ModelPanel {
         return true;
     }
     int64_t NextDue() const {
-        return due_.empty() ? std::numeric_limits<int64_t>::max() : due_.front().first;
+        return due_.empty() ? std::numeric_limits<int64_t>::max() : due_.begin()->first;
     }
     // Answers due by now, oldest first.
     std::vector<std::vector<uint8_t>> TakeDue(int64_t now) {
         std::vector<std::vector<uint8_t>> out;
-        while (!due_.empty() && due_.front().first <= now) {
-            out.push_back(due_.front().second);
-            due_.pop_front();
+        while (!due_.empty() && due_.begin()->first <= now) {
+            out.push_back(due_.begin()->second);
+            due_.erase(due_.begin());
         }
         return out;
     }
+    int copiesGiven = 0;
 
   private:
     void Answer(int64_t now) {
@@ -120,12 +125,16 @@ class ModelPanel {
         }
         if (loseAnswer()) return;
         lastDue_ = std::max(lastDue_, now + delay());
-        due_.emplace_back(lastDue_, testing_run::Answer(c, 0x21, 0x43));
+        due_.emplace(lastDue_, testing_run::Answer(c, 0x21, 0x43));
+        for (int64_t after : copies()) {
+            due_.emplace(lastDue_ + after, testing_run::Answer(c, 0x21, 0x43));
+            ++copiesGiven;
+        }
     }
     Arrived held_, lastSent_;
     int64_t heldAt_ = 0;
     int64_t lastDue_ = 0;
-    std::deque<std::pair<int64_t, std::vector<uint8_t>>> due_;
+    std::multimap<int64_t, std::vector<uint8_t>> due_;
 };
 
 // One run with its own clock, transports and panel.
@@ -256,17 +265,19 @@ TEST_F(ScriptedTest, BothAnswersOfAResentFrameComingLateAcceptOnlyThatFrame) {
 
 TEST_F(ScriptedTest, ALostAnswerHoldsTheNextFrameBackUntilTheHorizonNeverCountsIt) {
     // The first send's answer is lost; the resend's answer accepts the frame, but the run
-    // cannot tell whose answer it was, so the first send might still answer.
+    // cannot tell whose answer it was, so the first send might still answer. Fewer than
+    // eight answers are known: either send may be answered up to a second after it.
     rig.loop.Advance(150);  // t=450: resend
-    rig.loop.Advance(20);   // t=470: 170 ms after the first send: wait 510, horizon 1020
+    rig.loop.Advance(20);   // t=470: accepted
     rig.Deliver(Answer(kAccept));
     ASSERT_EQ(1u, rig.FramesSent().size());
-    ASSERT_EQ(510u, rig.run.Pace().WaitMs());
+    ASSERT_EQ(AnswerPace::kMinHorizonMs, rig.run.Pace().HorizonMs());
 
-    rig.loop.Advance(1470 - rig.loop.NowMs());  // the resend at 450 is not yet 1020 ms old
+    // The answer took the send of 300 out; the resend at 450 is owed until 1450.
+    rig.loop.Advance(450 + AnswerPace::kMinHorizonMs - rig.loop.NowMs());
     EXPECT_EQ(1u, rig.FramesSent().size());
     EXPECT_EQ(0, rig.run.Exchange().Retries()) << "waiting out the horizon is no look";
-    rig.loop.Advance(1);  // t=1471: it has aged out, and the next frame goes
+    rig.loop.Advance(1);  // t=1451: it has aged out, and the next frame goes
     ASSERT_EQ(2u, rig.FramesSent().size());
     const uint32_t second = Outstanding();
 
@@ -279,7 +290,7 @@ TEST_F(ScriptedTest, ALostAnswerHoldsTheNextFrameBackUntilTheHorizonNeverCountsI
 TEST_F(ScriptedTest, ALateAnswerToAResendEndsTheHoldAtOnce) {
     rig.loop.Advance(150);  // t=450: resend
     rig.loop.Advance(10);
-    rig.Deliver(Answer(kAccept));  // t=460: accepts; a wait of 480 ms, horizon 1000 ms
+    rig.Deliver(Answer(kAccept));  // t=460: accepts, 10 ms after the resend: a wait of a step
     ASSERT_EQ(1u, rig.FramesSent().size());
     rig.loop.Advance(490);  // t=950: the resend of 450 is answered at last
     ASSERT_EQ(1u, rig.FramesSent().size());
@@ -295,8 +306,9 @@ TEST_F(AnswersTest, AnAnswerThatNeverComesExpiresAfterTheHorizon) {
         int64_t at;          // when an answer comes
         size_t framesAfter;  // distinct frames sent once it is handled
     };
-    // The first frame goes at 300 and again at 450; the answer to the first send comes at
-    // 460 and accepts it: 160 ms, a wait of 480 ms and a horizon of 1000 ms. The resend's
+    // The first frame goes at 300 and again at 450; an answer comes at 460 and accepts it:
+    // 10 ms after the resend, a wait of a step, and a horizon of 1000 ms while fewer than
+    // eight answers are known. It takes the send of 300 out of flight; the resend's
     // answer never comes. Until 1450 it still may: an answer then is taken as the
     // resend's and only lets the second frame go. From 1451 it is lost for good: the
     // second frame has gone on the tick, and the answer is its own.
@@ -308,7 +320,8 @@ TEST_F(AnswersTest, AnAnswerThatNeverComesExpiresAfterTheHorizon) {
         rig.loop.Advance(150);
         rig.loop.Advance(10);
         rig.Deliver(Answer(kAccept));
-        ASSERT_EQ(480u, rig.run.Pace().WaitMs());
+        ASSERT_EQ(AnswerPace::kStepPeriodMs, rig.run.Pace().WaitMs());
+        ASSERT_EQ(AnswerPace::kMinHorizonMs, rig.run.Pace().HorizonMs());
         ASSERT_TRUE(rig.run.Exchange().Draining());
 
         rig.loop.Advance(c.at - rig.loop.NowMs());
@@ -397,6 +410,81 @@ TEST_F(AnswersTest, RandomDelaysAndLossesNeverCountAnUnstoredFrame) {
     EXPECT_GT(done, 30) << "the runs must mostly get through, or the check proves little";
 }
 
+// --- arrival orders: copies, stale answers, losses both ways --------------------------
+
+// The panel of each case answers in the order of the sends; the line around it copies
+// answers, delays some, and loses frames and answers. Whatever order the answers, their
+// copies and the losses make, no frame counts as written that the panel did not store.
+// With the copy window left out, the cases with copies fail.
+struct ArrivalCase {
+    const char* name;
+    int64_t delay;                   // every answer's
+    std::vector<int64_t> copyAfter;  // copies of an answer, each this long after it
+    int copyEvery;                   // of every n-th answer; 1: of every one
+    int frameEvery;                  // every n-th data frame is lost; 0: none
+    int answerEvery;                 // every n-th answer is lost; 0: none
+    int lateEvery = 0;               // every n-th answer comes lateBy later
+    int64_t lateBy = 0;
+    bool busy = false;  // the panel answers busy twice for each new frame, replies too
+};
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
+
+class ArrivalTest : public AnswersTest, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(ArrivalTest, NoCopyLateAnswerOrLossCountsAFrameThePanelLacks) {
+    const ArrivalCase& c = GetParam();
+    Rig rig{imagePath, Line::Udp};
+    rig.udp.copyWindowMs = UdpTransport::kCopyWindowMs;
+    rig.panel.delay = [c, n = 0]() mutable {
+        return c.delay + (c.lateEvery > 0 && ++n % c.lateEvery == 0 ? c.lateBy : 0);
+    };
+    rig.panel.copies = [c, n = 0]() mutable {
+        return ++n % c.copyEvery == 0 ? c.copyAfter : std::vector<int64_t>{};
+    };
+    rig.panel.loseFrame = EveryNth(c.frameEvery);
+    rig.panel.loseAnswer = EveryNth(c.answerEvery);
+    if (c.busy) {
+        rig.panel.answerReplies = true;
+        rig.panel.code = [answers = 0](int64_t held) mutable {
+            if (held == 0) answers = 0;
+            return ++answers <= 2 ? kBusy : kAccept;
+        };
+    }
+    rig.Start(Job::SelectedItems, kThreeGroups);
+    rig.Drive(10 * 60 * 1000);
+
+    ASSERT_FALSE(rig.run.Running());
+    ExpectOnlyStoredFramesCounted(rig);
+    EXPECT_EQ(RunOutcome::Done, rig.run.Outcome()) << "losses this sparse must not end the run";
+    if (!c.copyAfter.empty()) EXPECT_GT(rig.panel.copiesGiven, 0) << "no copy was made";
+}
+
+const int64_t kWindow = UdpTransport::kCopyWindowMs;
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ArrivalTest,
+    ::testing::Values(
+        // A copy right behind its answer, before the next frame goes out, which is lost.
+        ArrivalCase{"CopyRightBehindItsAnswer", 0, {0}, 1, 3, 0},
+        // The relay: one answer in five copied a millisecond later, one frame in ten lost.
+        ArrivalCase{"CopyOneMillisecondLater", 0, {1}, 5, 10, 0},
+        ArrivalCase{"CopyAtTheEndOfTheWindow", 0, {kWindow - 1}, 1, 3, 0},
+        // Answers take longer than the window: the next frame goes at once, and the copy
+        // comes while it is outstanding.
+        ArrivalCase{"CopyAfterTheNextFrameWentOut", 3 * kWindow, {kWindow / 2}, 1, 3, 0},
+        ArrivalCase{"CopyAfterTheNextFrameWentOutAndItsAnswerLost", 3 * kWindow,
+                    {kWindow - 1}, 1, 0, 2},
+        ArrivalCase{"ThreeCopiesOfEachAnswer", 0, {0, 2, kWindow - 1}, 1, 4, 5},
+        ArrivalCase{"CopiesOfBusyAnswers", 0, {1}, 1, 5, 0, 0, 0, true},
+        // Stale answers after resends: an answer late by more than the wait makes the run
+        // send again, and both answers come, the late one first.
+        ArrivalCase{"StaleAnswersAfterResends", 20, {}, 1, 0, 0, 4, 400},
+        ArrivalCase{"StaleAnswersAfterResendsAndLostFrames", 20, {}, 1, 6, 0, 4, 400},
+        ArrivalCase{"StaleAnswersCopied", 20, {1}, 3, 6, 0, 4, 400},
+        ArrivalCase{"LossesBothWaysWithCopies", 0, {1}, 2, 4, 3},
+        ArrivalCase{"LossesBothWaysOnASlowLinkWithCopies", 300, {2}, 2, 4, 3}),
+    [](const ::testing::TestParamInfo<ArrivalCase>& info) { return info.param.name; });
+
 // --- the wait ------------------------------------------------------------------------
 
 struct WaitCase {
@@ -411,20 +499,30 @@ void PrintTo(const WaitCase& c, std::ostream* os) {
 
 class WaitTest : public AnswersTest, public ::testing::WithParamInterface<WaitCase> {};
 
-// Three frames get through, then the panel falls silent: the fourth frame gets its first
-// look after the learnt wait and nine more, each after the look period, then the run fails.
+// Eight frames get through, then the panel falls silent: the ninth frame gets its first
+// look after the wait learnt from those eight answers and nine more, each after the look
+// period, then the run fails.
 TEST_P(WaitTest, LooksFollowTheAnswerTimesAndTenSilentLooksStillFail) {
+    constexpr size_t kThrough = AnswerPace::kAnswerSamples;
     const WaitCase& c = GetParam();
     Rig rig{imagePath, c.transport};
     rig.panel.delay = [d = c.delay] { return d; };
-    rig.panel.loseFrame = [&rig] { return rig.panel.dataFrames > 3; };
+    rig.panel.loseFrame = [&rig] {
+        std::vector<uint32_t> distinct = rig.panel.dataAddresses;
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        return distinct.size() > kThrough;
+    };
     rig.Start(Job::SelectedItems, kThreeGroups);
+    ASSERT_GT(FramesOf(kThreeGroups), kThrough);
     rig.Drive(10 * 60 * 1000);
 
     EXPECT_EQ(c.wait, rig.run.Pace().WaitMs());
     EXPECT_EQ(RunOutcome::Failed, rig.run.Outcome());
     EXPECT_EQ("通讯失败!", rig.host.statuses.back());
-    ASSERT_EQ(3u + FrameExchange::kMaxLooks, rig.panel.dataTimes.size());
+    const auto& addresses = rig.panel.dataAddresses;
+    const size_t first = static_cast<size_t>(
+        std::find(addresses.begin(), addresses.end(), addresses.back()) - addresses.begin());
+    ASSERT_EQ(first + FrameExchange::kMaxLooks, rig.panel.dataTimes.size());
     // Over the serial port a look never comes sooner than a step after the frame and an
     // answer have crossed the 9600-baud line.
     int64_t look = c.wait, period = c.lookPeriod;
@@ -434,9 +532,9 @@ TEST_P(WaitTest, LooksFollowTheAnswerTimesAndTenSilentLooksStillFail) {
         look = std::max<int64_t>(look, 150 + lineMs);
         period = std::max<int64_t>(period, look);
     }
-    const int64_t fourth = rig.panel.dataTimes[3];
-    EXPECT_EQ(fourth + look, rig.panel.dataTimes[4]) << "the first look";
-    EXPECT_EQ(look + 9 * period, rig.loop.NowMs() - fourth);
+    const int64_t silent = rig.panel.dataTimes[first];
+    EXPECT_EQ(silent + look, rig.panel.dataTimes[first + 1]) << "the first look";
+    EXPECT_EQ(look + 9 * period, rig.loop.NowMs() - silent);
 }
 
 INSTANTIATE_TEST_SUITE_P(

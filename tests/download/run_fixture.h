@@ -63,6 +63,8 @@ class FakeSerialTransport : public Transport {
         if (answer.size() == static_cast<size_t>(SerialTransport::kAnswerLimit)) {
             Take(static_cast<size_t>(SerialTransport::kDrainLimit));
         }
+        if (!SerialAnswerIsWhole(answer)) return {};
+        answer.resize(answer[kFrameLengthOffset]);
         return answer;
     }
     void Close() override { open = false; }
@@ -73,6 +75,7 @@ class FakeSerialTransport : public Transport {
     unsigned LineMs(size_t count) const override {
         return static_cast<unsigned>((count * 10 * 1000 + 9599) / 9600);
     }
+    unsigned CopyWindowMs() const override { return 0; }
 
     std::vector<std::vector<uint8_t>> DataFrames() const {
         std::vector<std::vector<uint8_t>> out;
@@ -123,6 +126,10 @@ class FakeUdpTransport : public Transport {
     bool TickMayTakeAnswer() const override { return false; }
     bool AnswerDrivenSendSetsTimeout() const override { return false; }
     unsigned LineMs(size_t) const override { return 0; }
+    // The real link's window when a test wants copies looked after; 0 keeps a test's
+    // answers, all given at the moment of their send, from holding every next frame.
+    unsigned copyWindowMs = 0;
+    unsigned CopyWindowMs() const override { return copyWindowMs; }
 };
 
 class FakeHost : public RunHost {

@@ -1,10 +1,10 @@
 // The UDP receive path with whatever bytes a sender puts in a datagram, followed by what
 // the run does with an answer: look behind the envelope, classify the code, echo two
-// bytes in a reply frame and wrap it. Which datagrams are taken is checked against a
-// model of the answer-port rule kept here.
+// bytes in a reply frame and wrap it. Which datagrams are taken is checked against the
+// answer-port rule: the panel's address and destination port only.
 //
 // Input: one control byte, then the datagram.
-//   bit 7 set: a new run begins first (the answer port is learned afresh);
+//   bit 7: unused;
 //   bit 0 set: the datagram really travels over loopback to the channel's socket: bits
 //              1 and 2 give the sender, 0 the panel from the destination port, 1 the
 //              panel from another port, 2 or 3 another address (127.0.0.2);
@@ -61,7 +61,6 @@ struct Rig {
     int fromPanelOther = BoundSender(kPanel);
     int fromStranger = BoundSender("127.0.0.2");
     int announced = 0;
-    std::optional<uint16_t> learned;  // the model's answer port
 
     Rig() {
         channel.lookUpLocalAddress = [](const Ipv4Octets&, uint16_t) {
@@ -78,15 +77,10 @@ struct Rig {
         ::close(fromStranger);
     }
 
-    // The answer-port rule as written down, step by step: whether a datagram from the
-    // panel's address (or not) at port is to be taken.
-    bool ExpectTaken(bool panelAddress, uint16_t port) {
-        if (!panelAddress) return false;
-        if (port == channel.State().destinationPort || !learned) {
-            learned = port;
-            return true;
-        }
-        return *learned == port;
+    // The answer-port rule as written down: whether a datagram from the panel's address
+    // (or not) at port is to be taken.
+    bool ExpectTaken(bool panelAddress, uint16_t port) const {
+        return panelAddress && port == channel.State().destinationPort;
     }
 
     // What the run does with a datagram it is handed.
@@ -134,11 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rig.OnAnswer();
     };
 
-    if (control & 0x80) {
-        rig.channel.BeginRun();
-        rig.learned.reset();
-    }
-
     if (control & 1) {
         const unsigned who = (control >> 1) & 3;
         const bool stranger = who >= 2;
@@ -157,7 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < 100 && dispatched == 0; ++i) dispatched = rig.loop.PollSockets(10);
         FUZZ_CHECK(dispatched == 1);
         FUZZ_CHECK(rig.announced == before + (expected ? 1 : 0));
-        FUZZ_CHECK(rig.channel.State().answerPort == rig.learned);
         if (expected) FUZZ_CHECK(seen == Kept(rest.first(length)));
         return 0;
     }
@@ -184,7 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool taken = rig.channel.TakeDatagram(sender, port, rest);
     FUZZ_CHECK(taken == expected);
     FUZZ_CHECK(rig.announced == before + (taken ? 1 : 0));
-    FUZZ_CHECK(rig.channel.State().answerPort == rig.learned);
     if (taken) FUZZ_CHECK(seen == Kept(rest));
     return 0;
 }

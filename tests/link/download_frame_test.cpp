@@ -205,6 +205,40 @@ TEST(SerialAnswer, CompleteOnceItsLengthAndAtLeastFiveBytesHaveArrived) {
     }
 }
 
+// Noise on the line that happens to hold 0xEA or 0xFC where the code goes is no answer:
+// only bytes whose length byte they reach and whose checksum holds are one.
+TEST(SerialAnswer, WholeOnlyWithItsLengthAndChecksum) {
+    auto whole = [](Bytes a) {
+        StoreChecksum(a, a[2] - 1u);
+        return a;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"the simulated panel's six bytes", whole({0xFF, 0xFF, 6, 0xEA, 0, 0}), true},
+        {"five bytes, the shortest", whole({0x12, 0x34, 5, 0xFC, 0}), true},
+        {"echoed bytes of any value", whole({0x00, 0x7F, 6, 0xF1, 9, 0}), true},
+        {"fifteen bytes", whole(Bytes{0xFF, 0xFF, 15, 0xEA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+         true},
+        {"bytes behind a whole answer", [&] {
+             Bytes b = whole({0xFF, 0xFF, 6, 0xEA, 0, 0});
+             b.insert(b.end(), {1, 2, 3});
+             return b;
+         }(), true},
+        {"nothing", {}, false},
+        {"four bytes", {0xFF, 0xFF, 4, 0xEA}, false},
+        {"noise with an accepting code", {0x01, 0x02, 0x03, 0xEA, 0x05, 0x06}, false},
+        {"a checksum off by one", {0xFF, 0xFF, 6, 0xEA, 0, 0x12}, false},
+        {"a length beyond the bytes", {0xFF, 0xFF, 7, 0xEA, 0, 0x10}, false},
+        {"a length below five", {0xFF, 0xFF, 4, 0xEA, 0x14, 0}, false},
+        {"a length of zero", {0xFF, 0xFF, 0, 0xEA, 0, 0}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SerialAnswerIsWhole(c.bytes), c.whole) << c.what;
+}
+
 TEST(AccessCodeText, ExactlySixPrintableAsciiCharacters) {
     struct Case {
         std::string text;

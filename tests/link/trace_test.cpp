@@ -95,6 +95,7 @@ class ScriptedLine : public Transport {
     bool TickMayTakeAnswer() const override { return true; }
     bool AnswerDrivenSendSetsTimeout() const override { return true; }
     unsigned LineMs(size_t) const override { return 0; }
+    unsigned CopyWindowMs() const override { return 0; }
     std::string PanelName() const override { return "serial /dev/ttyTEST"; }
 
     std::vector<Bytes> sent;

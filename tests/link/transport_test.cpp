@@ -255,28 +255,35 @@ TEST_F(SerialTransportTest, FramesGoOutAsTheyAreAndCloseFreesThePort) {
 }
 
 TEST_F(SerialTransportTest, AnAnswerIsReadUpToFifteenBytesAndAFullReadDrainsWhatFollows) {
+    const Bytes accept = {0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x11};
+    auto followedBy = [&accept](size_t bytes) {
+        Bytes b = accept;
+        for (size_t i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(i + 1));
+        return b;
+    };
     struct Case {
         const char* name;
-        size_t arrived;
-        size_t taken;
+        Bytes arrived;
+        Bytes taken;
         size_t left;  // still on the line after the answer was taken
     };
     const Case cases[] = {
-        {"nothing", 0, 0, 0},
-        {"fewer than an answer", 4, 4, 0},
-        {"a whole answer", 6, 6, 0},
-        {"fourteen", 14, 14, 0},
-        {"fifteen and a tail", 15 + 40, 15, 0},
-        {"a tail longer than the drain", 15 + 250, 15, 50},
+        {"nothing", {}, {}, 0},
+        {"fewer than an answer, read away", {0xFF, 0xFF, 0x06, 0xEA}, {}, 0},
+        {"a whole answer", accept, accept, 0},
+        {"noise with an accepting code", {0x01, 0x02, 0x03, 0xEA, 0x05, 0x06}, {}, 0},
+        {"a wrong checksum", {0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x12}, {}, 0},
+        {"a length the bytes do not reach", {0xFF, 0xFF, 0x09, 0xEA, 0x00, 0x11}, {}, 0},
+        {"a length below an answer's", {0xFF, 0xFF, 0x04, 0xEA, 0x13}, {}, 0},
+        {"an answer and bytes behind it, fourteen in all", followedBy(8), accept, 0},
+        {"fifteen and a tail", followedBy(9 + 40), accept, 0},
+        {"a tail longer than the drain", followedBy(9 + 250), accept, 50},
     };
     ASSERT_EQ(transport_.Open(kPort), "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes arrived(c.arrived);
-        for (size_t i = 0; i < arrived.size(); ++i) arrived[i] = static_cast<uint8_t>(i + 1);
-        if (!arrived.empty()) PanelWrites(arrived);
-        const Bytes answer = transport_.TakeAnswer();
-        EXPECT_EQ(answer, Bytes(arrived.begin(), arrived.begin() + static_cast<long>(c.taken)));
+        if (!c.arrived.empty()) PanelWrites(c.arrived);
+        EXPECT_EQ(transport_.TakeAnswer(), c.taken);
         uint8_t rest[512];
         EXPECT_EQ(port_.Read(rest, sizeof rest), static_cast<int>(c.left));
     }
@@ -287,10 +294,10 @@ TEST_F(SerialTransportTest, AWholeAnswerCallsOnAnswerOnTheGivenLoop) {
     transport_.answerLoop = [this] { return &loop_; };
     transport_.onAnswer = [&answers] { ++answers; };
     ASSERT_EQ(transport_.Open(kPort), "");
-    PanelWrites({0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x16});
+    PanelWrites({0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x11});
     for (int i = 0; i < 40 && answers == 0; ++i) loop_.PollSockets(50);
     EXPECT_EQ(answers, 1);
-    EXPECT_EQ(transport_.TakeAnswer(), (Bytes{0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x16}));
+    EXPECT_EQ(transport_.TakeAnswer(), (Bytes{0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x11}));
 }
 
 // --- UDP ------------------------------------------------------------------------------------
@@ -398,15 +405,18 @@ TEST_F(UdpTransportTest, TheAnswerIsTheDatagramBehindTheEnvelopeAndIsTakenOnce) 
     }
 }
 
-TEST_F(UdpTransportTest, ARunLearnsThePortThePanelAnswersFromAfresh) {
+TEST_F(UdpTransportTest, NoRunLearnsAnotherPortThanTheDestinationPort) {
     Start();
-    const uint16_t first = static_cast<uint16_t>(panel_.port() + 1);
-    const uint16_t second = static_cast<uint16_t>(panel_.port() + 2);
+    const uint16_t other = static_cast<uint16_t>(panel_.port() + 1);
     const Bytes answer = {10, 0, 0, 190, 0, 0, 0, 0, 0xFF, 0xFF, 0x06, 0xEA, 0x00, 0x16};
-    ASSERT_TRUE(Arrives(first, answer));
-    EXPECT_FALSE(Arrives(second, answer)) << "the first port that answered is the one";
-    transport_.BeginRun();
-    EXPECT_TRUE(Arrives(second, answer));
+    for (int run = 0; run < 2; ++run) {
+        transport_.BeginRun();
+        EXPECT_FALSE(Arrives(other, answer)) << "run " << run;
+        EXPECT_TRUE(transport_.TakeAnswer().empty());
+        EXPECT_TRUE(Arrives(panel_.port(), answer));
+        EXPECT_FALSE(Arrives(other, answer)) << "after the panel's answer, run " << run;
+        EXPECT_EQ(transport_.TakeAnswer(), Bytes(answer.begin() + 8, answer.end()));
+    }
 }
 
 }  // namespace

@@ -85,9 +85,12 @@ class UdpChannelTest : public ::testing::Test {
         };
     }
 
-    UdpStartResult Start(const std::string& source = "0", const std::string& destination = "5000",
+    // Without a destination port, the link goes to panel_: only its port is the panel's.
+    UdpStartResult Start(const std::string& source = "0",
+                         const std::optional<std::string>& destination = std::nullopt,
                          const std::string& device = "127.0.0.1") {
-        return channel_.Start(source, destination, device, loop_);
+        return channel_.Start(source, destination.value_or(std::to_string(panel_.port())), device,
+                              loop_);
     }
 
     // Dispatches socket notifications until one datagram has been read by the channel.
@@ -100,6 +103,7 @@ class UdpChannelTest : public ::testing::Test {
 
     platform::HeadlessEventLoop loop_;
     UdpChannel channel_;
+    Peer panel_{"127.0.0.1"};
     std::optional<std::string> localAnswer_ = "192.168.1.23";
     // What the PC's address was asked toward: the panel and the destination port.
     std::vector<std::pair<Ipv4Octets, uint16_t>> lookedUp_;
@@ -191,7 +195,7 @@ TEST_F(UdpChannelTest, StartWithoutAnOwnAddressIsRefusedAndChangesNothing) {
         EXPECT_TRUE(s.udpStarted) << label;
         EXPECT_EQ(s.localAddressText, "192.168.1.23") << label;
         EXPECT_EQ(s.localAddress, (Ipv4Octets{192, 168, 1, 23})) << label;
-        EXPECT_EQ(s.destinationPort, 5000u) << label;
+        EXPECT_EQ(s.destinationPort, panel_.port()) << label;
         EXPECT_EQ(s.deviceAddress, PackIpv4({127, 0, 0, 1})) << label;
         EXPECT_EQ(channel_.BoundPort(), port) << label;
     }
@@ -263,48 +267,25 @@ TEST(LocalAddressChoice, RouteTowardLoopbackIsLoopback) {
     EXPECT_EQ(channel.State().localAddress, (Ipv4Octets{127, 0, 0, 1}));
 }
 
-// Which port's datagrams are taken, datagram by datagram, on the panel's own address.
-TEST(UdpAnswerPort, TakenFromTheDestinationPortOrTheFirstPortThatAnswers) {
+// Which datagrams are taken, in every order of arrival, on the panel's own address: only
+// those from the destination port. Another program on the panel's host, sending before
+// or after the panel's first answer, or a panel that answers from a port of its own, is
+// never taken: nothing tells one from the other.
+TEST(UdpAnswerPort, OnlyTheDestinationPortInAnyOrder) {
     constexpr uint16_t kDestination = 5000;
     constexpr uint16_t kOther = 6001;
     constexpr uint16_t kStranger = 7002;
-    constexpr uint16_t kNewRun = 0;
-    struct Step {
-        uint16_t port;  // the sender's port, or kNewRun
-        bool taken;
-        std::optional<uint16_t> answerPort;
-    };
     struct Case {
         const char* what;
-        std::vector<Step> steps;
+        std::vector<uint16_t> ports;
     };
     const Case cases[] = {
-        {"panel answers from the destination port",
-         {{kNewRun, false, {}},
-          {kDestination, true, kDestination},
-          {kDestination, true, kDestination},
-          {kStranger, false, kDestination}}},
-        {"panel answers from a port of its own",
-         {{kNewRun, false, {}},
-          {kOther, true, kOther},
-          {kOther, true, kOther},
-          {kStranger, false, kOther}}},
-        {"stranger first, then the panel from the destination port",
-         {{kNewRun, false, {}},
-          {kStranger, true, kStranger},
-          {kDestination, true, kDestination},
-          {kStranger, false, kDestination}}},
-        {"destination port wins over a learned port of the panel's own",
-         {{kOther, true, kOther},
-          {kDestination, true, kDestination},
-          {kOther, false, kDestination}}},
-        {"a new run forgets the learned port",
-         {{kNewRun, false, {}},
-          {kOther, true, kOther},
-          {kStranger, false, kOther},
-          {kNewRun, false, {}},
-          {kStranger, true, kStranger},
-          {kOther, false, kStranger}}},
+        {"the panel alone", {kDestination, kDestination}},
+        {"a stranger before the panel's first answer", {kStranger, kDestination, kStranger}},
+        {"a stranger after the panel's first answer", {kDestination, kStranger, kDestination}},
+        {"strangers only", {kStranger, kOther, kStranger}},
+        {"a panel answering from a port of its own", {kOther, kOther}},
+        {"its own port first, then the destination port", {kOther, kDestination, kOther}},
     };
     platform::HeadlessEventLoop loop;
     for (const Case& c : cases) {
@@ -315,25 +296,19 @@ TEST(UdpAnswerPort, TakenFromTheDestinationPortOrTheFirstPortThatAnswers) {
         int announced = 0;
         channel.onDatagram = [&] { ++announced; };
         ASSERT_TRUE(channel.Start("0", std::to_string(kDestination), "10.0.0.190", loop).started);
-        for (size_t i = 0; i < c.steps.size(); ++i) {
-            const Step& step = c.steps[i];
-            const std::string at = std::string(c.what) + ", step " + std::to_string(i);
-            if (step.port == kNewRun) {
-                channel.BeginRun();
-            } else {
-                const int before = announced;
-                const uint8_t byte = static_cast<uint8_t>(0xA0 + i);
-                channel.ClearReceived();
-                EXPECT_EQ(channel.TakeDatagram("10.0.0.190", step.port,
-                                               std::span<const uint8_t>(&byte, 1)),
-                          step.taken)
-                    << at;
-                EXPECT_EQ(announced, before + (step.taken ? 1 : 0)) << at;
-                const auto kept = channel.ReceivedDatagram();
-                EXPECT_EQ(Bytes(kept.begin(), kept.end()), step.taken ? Bytes{byte} : Bytes{})
-                    << at;
-            }
-            EXPECT_EQ(channel.State().answerPort, step.answerPort) << at;
+        for (size_t i = 0; i < c.ports.size(); ++i) {
+            const bool taken = c.ports[i] == kDestination;
+            const std::string at = std::string(c.what) + ", datagram " + std::to_string(i);
+            const int before = announced;
+            const uint8_t byte = static_cast<uint8_t>(0xA0 + i);
+            channel.ClearReceived();
+            EXPECT_EQ(channel.TakeDatagram("10.0.0.190", c.ports[i],
+                                           std::span<const uint8_t>(&byte, 1)),
+                      taken)
+                << at;
+            EXPECT_EQ(announced, before + (taken ? 1 : 0)) << at;
+            const auto kept = channel.ReceivedDatagram();
+            EXPECT_EQ(Bytes(kept.begin(), kept.end()), taken ? Bytes{byte} : Bytes{}) << at;
         }
     }
 }
@@ -350,44 +325,33 @@ TEST(UdpAnswerPort, AnotherAddressIsDroppedWhateverItsPort) {
     EXPECT_FALSE(channel.TakeDatagram("10.0.0.191", 5000, bytes));
     EXPECT_FALSE(channel.TakeDatagram("10.0.0.191", 6000, bytes));
     EXPECT_FALSE(channel.TakeDatagram("", 5000, bytes));
-    EXPECT_EQ(channel.State().answerPort, std::nullopt) << "a stranger taught the answer port";
     EXPECT_TRUE(channel.ReceivedDatagram().empty());
 }
 
 // The same over the wire: the panel's answers from its port get through, another
-// program on the panel's host does not once the panel has answered.
+// program on the panel's host never does, whether it sends first or later.
 TEST_F(UdpChannelTest, AnswersFromThePanelsPortOnlyOverLoopback) {
     Peer panel("127.0.0.1");
     Peer stranger("127.0.0.1");
     ASSERT_TRUE(panel.ok() && stranger.ok());
     ASSERT_TRUE(Start("0", std::to_string(panel.port())).started);
-    channel_.BeginRun();
 
-    panel.SendTo(channel_.BoundPort(), {0x01});
-    ASSERT_TRUE(Dispatch());
-    stranger.SendTo(channel_.BoundPort(), {0x02});
+    stranger.SendTo(channel_.BoundPort(), {0x01});
     ASSERT_TRUE(Dispatch()) << "the stranger's datagram was never read";
-    panel.SendTo(channel_.BoundPort(), {0x03});
+    panel.SendTo(channel_.BoundPort(), {0x02});
     ASSERT_TRUE(Dispatch());
-    EXPECT_EQ(seen_, (std::vector<Bytes>{{0x01}, {0x03}}));
-    EXPECT_EQ(channel_.State().answerPort, panel.port());
-
-    // A panel that answers from a port other than the one it is sent to.
-    channel_.BeginRun();
-    seen_.clear();
-    stranger.SendTo(channel_.BoundPort(), {0x04});
+    stranger.SendTo(channel_.BoundPort(), {0x03});
     ASSERT_TRUE(Dispatch());
-    stranger.SendTo(channel_.BoundPort(), {0x05});
+    panel.SendTo(channel_.BoundPort(), {0x04});
     ASSERT_TRUE(Dispatch());
-    EXPECT_EQ(seen_, (std::vector<Bytes>{{0x04}, {0x05}}));
-    EXPECT_EQ(channel_.State().answerPort, stranger.port());
+    EXPECT_EQ(seen_, (std::vector<Bytes>{{0x02}, {0x04}}));
 }
 
 TEST_F(UdpChannelTest, DatagramFromAnotherAddressIsDropped) {
     ASSERT_TRUE(Start().started);
     Peer stranger("127.0.0.2");
     ASSERT_TRUE(stranger.ok()) << "needs 127.0.0.2 to be a loopback address";
-    Peer panel("127.0.0.1");
+    Peer& panel = panel_;
 
     panel.SendTo(channel_.BoundPort(), {0xAA});
     ASSERT_TRUE(Dispatch());
@@ -403,7 +367,7 @@ TEST_F(UdpChannelTest, DatagramFromAnotherAddressIsDropped) {
 // bytes of an earlier, longer one for it to find.
 TEST_F(UdpChannelTest, ShortDatagramLeavesNoStaleBytes) {
     ASSERT_TRUE(Start().started);
-    Peer panel("127.0.0.1");
+    Peer& panel = panel_;
     panel.SendTo(channel_.BoundPort(), Bytes(40, 0xEA));
     ASSERT_TRUE(Dispatch());
     panel.SendTo(channel_.BoundPort(), Bytes(9, 0x11));
@@ -422,7 +386,7 @@ TEST_F(UdpChannelTest, ShortDatagramLeavesNoStaleBytes) {
 
 TEST_F(UdpChannelTest, LongDatagramIsCutTo254Bytes) {
     ASSERT_TRUE(Start().started);
-    Peer panel("127.0.0.1");
+    Peer& panel = panel_;
     Bytes big(300);
     std::iota(big.begin(), big.end(), uint8_t{0});
     panel.SendTo(channel_.BoundPort(), big);
@@ -451,7 +415,7 @@ TEST_F(UdpChannelTest, CloseFreesThePortAndAStartOpensItAgain) {
 
     ASSERT_TRUE(Start(std::to_string(port)).started);
     EXPECT_EQ(channel_.BoundPort(), port);
-    Peer panel("127.0.0.1");
+    Peer& panel = panel_;
     panel.SendTo(port, {0x42});
     ASSERT_TRUE(Dispatch());
     EXPECT_EQ(announced_, 1);
@@ -466,7 +430,6 @@ TEST_F(UdpChannelTest, StartingAgainReplacesTheSocketAndThePanel) {
     const uint16_t oldPort = channel_.BoundPort();
     firstPanel.SendTo(oldPort, {0x01});
     ASSERT_TRUE(Dispatch());
-    ASSERT_EQ(channel_.State().answerPort, firstPanel.port());
 
     ASSERT_TRUE(Start("0", std::to_string(secondPanel.port()), "127.0.0.2").started);
     const uint16_t newPort = channel_.BoundPort();
@@ -475,7 +438,6 @@ TEST_F(UdpChannelTest, StartingAgainReplacesTheSocketAndThePanel) {
     EXPECT_TRUE(s.udpStarted);
     EXPECT_EQ(s.deviceAddress, PackIpv4({127, 0, 0, 2}));
     EXPECT_EQ(s.destinationPort, secondPanel.port());
-    EXPECT_EQ(s.answerPort, std::nullopt) << "the old panel's answer port was kept";
     EXPECT_TRUE(channel_.ReceivedDatagram().empty()) << "the old panel's answer was kept";
     ASSERT_EQ(lookedUp_.size(), 2u);
     EXPECT_EQ(lookedUp_[1].first, (Ipv4Octets{127, 0, 0, 2}));
@@ -497,7 +459,7 @@ TEST_F(UdpChannelTest, StartingAgainOnTheSameSourcePortWorks) {
     const uint16_t port = channel_.BoundPort();
     ASSERT_TRUE(Start(std::to_string(port)).started) << "the old socket still held the port";
     EXPECT_EQ(channel_.BoundPort(), port);
-    Peer panel("127.0.0.1");
+    Peer& panel = panel_;
     panel.SendTo(port, {0x42});
     ASSERT_TRUE(Dispatch());
     EXPECT_EQ(seen_, (std::vector<Bytes>{{0x42}}));
@@ -529,7 +491,7 @@ TEST_F(UdpChannelTest, StartingAgainThatStopsAtAMessageKeepsTheLinkAsItWas) {
 TEST_F(UdpChannelTest, LinkMayBeClosedFromTheDatagramHandler) {
     ASSERT_TRUE(Start().started);
     channel_.onDatagram = [this] { channel_.Close(); };
-    Peer panel("127.0.0.1");
+    Peer& panel = panel_;
     panel.SendTo(channel_.BoundPort(), {0x01, 0x02});
     ASSERT_TRUE(Dispatch());
     EXPECT_FALSE(channel_.State().udpStarted);

@@ -360,6 +360,34 @@ TEST(DelayTest, EveryAnswerCarriesTheSizeOfTheFrameItAnswers) {
     EXPECT_EQ(datagram->frameSize, 25u);
 }
 
+// Every K-th answer given, on either line, carries a copy to follow; answers lost on
+// purpose are not given, so they neither get a copy nor move the count.
+TEST(DuplicateTest, EveryKthAnswerGivenGetsACopy) {
+    for (Via via : {Via::kSerial, Via::kUdp}) {
+        SCOPED_TRACE(ViaName(via));
+        SimOptions options;
+        options.duplicateEvery = 2;
+        options.duplicateAfter = std::chrono::milliseconds(3);
+        options.dropEvery = 5;
+        PanelSim sim(options);
+        std::vector<bool> copied;
+        for (int i = 0; i < 10; ++i) {
+            const Bytes frame = via == Via::kUdp ? Wrap(DataFrame(100, {1})) : DataFrame(100, {1});
+            if (via == Via::kUdp) {
+                auto answer = sim.HandleDatagram(frame, {127, 0, 0, 1});
+                if (answer) copied.push_back(answer->copyAfter.has_value());
+                if (answer && answer->copyAfter) EXPECT_EQ(*answer->copyAfter, options.duplicateAfter);
+            } else {
+                for (const Answer& a : sim.HandleSerialBytes(frame)) copied.push_back(a.copyAfter.has_value());
+            }
+        }
+        // Ten answers, the fifth and tenth lost: eight given, every second one copied.
+        EXPECT_EQ(copied, (std::vector<bool>{false, true, false, true, false, true, false, true}));
+        EXPECT_EQ(sim.GetCounters().answersDuplicated, 4u);
+        EXPECT_EQ(sim.GetCounters().answers, 8u);
+    }
+}
+
 TEST(LoseFramesTest, LostFramesAreLoggedAndCountedApartFromThoseSeen) {
     SimOptions options;
     options.loseFramesEvery = 2;
@@ -579,6 +607,9 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithAReason) {
         {{"--baud=9600", "--udp", "127.0.0.1:0"}, "needs --pty"},
         {{"--baud", "9600"}, "--udp ADDR:PORT or --pty"},
         {{"--pty", "--answer-from-other-port"}, "needs --udp"},
+        {{"--pty", "--stranger-every", "10"}, "needs --udp"},
+        {{"--pty", "--duplicate-every", "x"}, "--duplicate-every"},
+        {{"--pty", "--duplicate-after", "60001"}, "--duplicate-after"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -593,7 +624,8 @@ TEST(CommandLineTest, EveryOptionReachesTheSimulator) {
     auto parsed = ParseCommandLine(
         {"--udp", "127.0.0.2:0x1F90", "--code=ABC123", "--busy", "3", "--accept-fc", "--drop-every",
          "4", "--silent-after", "0", "--bad-checksum-code", "0x33", "--delay=250",
-         "--ignore-replies", "--answer-from-other-port", "--dump", "mem.bin", "--log", "f.log"},
+         "--ignore-replies", "--answer-from-other-port", "--duplicate-every", "5",
+         "--duplicate-after=2", "--stranger-every", "10", "--dump", "mem.bin", "--log", "f.log"},
         "ZZZZZZ");
     ASSERT_TRUE(parsed.commandLine) << parsed.error;
     const CommandLine& line = *parsed.commandLine;
@@ -609,6 +641,9 @@ TEST(CommandLineTest, EveryOptionReachesTheSimulator) {
     EXPECT_EQ(line.sim.answerDelay, std::chrono::milliseconds(250));
     EXPECT_FALSE(line.sim.answerReplies);
     EXPECT_TRUE(line.sim.answerFromOtherPort);
+    EXPECT_EQ(line.sim.duplicateEvery, 5u);
+    EXPECT_EQ(line.sim.duplicateAfter, std::chrono::milliseconds(2));
+    EXPECT_EQ(line.sim.strangerEvery, std::chrono::milliseconds(10));
     EXPECT_EQ(line.dumpPath, "mem.bin");
     EXPECT_EQ(line.logPath, "f.log");
 }

@@ -280,6 +280,44 @@ TEST_F(UdpServerTest, AnswersFromAnotherPortStillTakeEffect) {
     EXPECT_EQ(server_->Memory()[300], 7);
 }
 
+TEST_F(UdpServerTest, ACopiedAnswerComesTwiceFromThePanelsPort) {
+    SimOptions options;
+    options.duplicateEvery = 1;
+    options.duplicateAfter = 50ms;
+    Serve(options);
+    const auto sentAt = std::chrono::steady_clock::now();
+    tool_.Send(port_, Wrap(DataFrame(300, {7})));
+    const auto first = tool_.Receive(port_);
+    const auto copy = tool_.Receive(port_);
+    ASSERT_TRUE(first && copy);
+    EXPECT_EQ(*first, *copy);
+    // Never early: the copy is due its time after the frame arrived.
+    EXPECT_GE(std::chrono::steady_clock::now() - sentAt, 50ms) << "the copy came at once";
+    EXPECT_EQ(server_->GetCounters().answers, 1u);
+    EXPECT_EQ(server_->GetCounters().answersDuplicated, 1u);
+}
+
+// The stranger answers from a port of its own, whether the panel answers or not, and only
+// once someone has sent the panel something.
+TEST_F(UdpServerTest, AStrangerAnswersFromAnotherPortOfThePanelsAddress) {
+    SimOptions options;
+    options.strangerEvery = 20ms;
+    options.silentAfter = 0;
+    Serve(options);
+    EXPECT_FALSE(tool_.Receive(0, 100)) << "nobody to answer yet";
+    tool_.Send(port_, Wrap(DataFrame(300, {7})));
+    for (int i = 0; i < 3; ++i) {
+        const auto answer = tool_.Receive(0);
+        ASSERT_TRUE(answer) << i;
+        ASSERT_GT(answer->size(), 11u);
+        EXPECT_EQ((*answer)[11], 0xEA);
+        EXPECT_NE(tool_.LastSenderPort(), port_);
+    }
+    EXPECT_GE(server_->GetCounters().strangerAnswers, 3u);
+    EXPECT_EQ(server_->GetCounters().answers, 0u);
+    EXPECT_EQ(server_->Memory()[300], 0xFF) << "the silent panel stored nothing";
+}
+
 TEST_F(UdpServerTest, DelayedAnswerComesNoSoonerThanTheDelay) {
     SimOptions options;
     options.answerDelay = 200ms;

@@ -23,7 +23,18 @@ SimClock::time_point AnswerQueue::Push(SimClock::time_point arrived, Answer answ
         due = std::max(due, lineFreeAt_ + LineTime(answer.bytes.size(), baud_));
         lineFreeAt_ = due;
     }
+    std::vector<uint8_t> copy;
+    if (answer.copyAfter) copy = answer.bytes;
     queue_.emplace(due, Outgoing{std::move(answer.bytes), to});
+    if (answer.copyAfter) {
+        // Equal times keep their order: a copy due with its answer leaves right behind it.
+        auto copyDue = due + *answer.copyAfter;
+        if (baud_ != 0) {
+            copyDue = std::max(copyDue, lineFreeAt_ + LineTime(copy.size(), baud_));
+            lineFreeAt_ = copyDue;
+        }
+        queue_.emplace(copyDue, Outgoing{std::move(copy), to});
+    }
     return due;
 }
 

@@ -37,7 +37,8 @@ class AnswerQueue {
     // baud 0 leaves line time out: answers are due their delay after their frames.
     explicit AnswerQueue(uint32_t baud = 0) : baud_(baud) {}
 
-    // Queues an answer to a frame whose last byte arrived at `arrived`; returns when it is due.
+    // Queues an answer to a frame whose last byte arrived at `arrived`, and its copy when it
+    // has one; returns when the answer is due.
     SimClock::time_point Push(SimClock::time_point arrived, Answer answer, Peer to = {});
     bool Empty() const { return queue_.empty(); }
     // Milliseconds until the next answer is due, rounded up so a wake-up is never early; 0

@@ -142,6 +142,24 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
                  if (n) line.sim.answerDelay = std::chrono::milliseconds(*n);
                  return n.has_value();
              }},
+            {"--duplicate-every",
+             [&](const std::string& option, const std::string& value) {
+                 auto n = number(option, value, 1000000);
+                 if (n) line.sim.duplicateEvery = static_cast<uint32_t>(*n);
+                 return n.has_value();
+             }},
+            {"--duplicate-after",
+             [&](const std::string& option, const std::string& value) {
+                 auto n = number(option, value, 60000);
+                 if (n) line.sim.duplicateAfter = std::chrono::milliseconds(*n);
+                 return n.has_value();
+             }},
+            {"--stranger-every",
+             [&](const std::string& option, const std::string& value) {
+                 auto n = number(option, value, 60000);
+                 if (n) line.sim.strangerEvery = std::chrono::milliseconds(*n);
+                 return n.has_value();
+             }},
             {"--lose-frames",
              [&](const std::string& option, const std::string& value) {
                  auto n = number(option, value, 1000000);
@@ -217,6 +235,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
     if (line.sim.answerFromOtherPort && line.transport != CommandLine::Transport::kUdp) {
         return Fail("--answer-from-other-port needs --udp; a serial line has no ports");
     }
+    if (line.sim.strangerEvery.count() > 0 && line.transport != CommandLine::Transport::kUdp) {
+        return Fail("--stranger-every needs --udp; a serial line has no ports");
+    }
     if (!codeGiven && environmentCode != nullptr) {
         auto code = ParseAccessCode(environmentCode);
         if (!code) {
@@ -284,6 +305,13 @@ Failure modes:
   --answer-from-other-port  with --udp only: send every answer from a second socket
                        on another port of the same address, not from the port the
                        frames came to
+  --duplicate-every K  send every K-th answer given a second time, the copy
+                       --duplicate-after MS (default 0: right behind it) after it,
+                       as a network or a relay that duplicates datagrams does
+  --stranger-every MS  with --udp only: another program on the panel's address,
+                       on a port of its own, sends an accepting answer every MS
+                       milliseconds to whoever last sent the panel a datagram,
+                       whether the panel answers or not
   --baud RATE          with --pty only: hold each answer back as long as the frame
                        and the answer take on a real line at RATE bits per second
                        (50 to 4000000), 10 bits a byte, from the frame's last byte
@@ -296,8 +324,8 @@ Output:
   --log FILE           one line per frame received or lost on the way, verdict,
                        answer sent or lost, and bytes skipped, bytes in hex
 
-The failure modes combine: --lose-frames, --drop-every and --delay (and --baud)
-may all be given together.
+The failure modes combine: --lose-frames, --drop-every, --duplicate-every,
+--stranger-every and --delay (and --baud) may all be given together.
 
 Numbers may be decimal or hexadecimal with 0x. Options also take --name=value.
 Exit status: 0 after a signal, 1 when the transport, log or dump fails, 2 on bad

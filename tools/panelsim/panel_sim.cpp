@@ -52,7 +52,8 @@ std::vector<Answer> PanelSim::HandleSerialBytes(std::span<const uint8_t> bytes) 
         if (auto code = Decide(frame)) {
             auto answer = BuildAnswer(*code);
             if (Deliver(answer)) {
-                answers.push_back({std::move(answer), options_.answerDelay, item->bytes.size()});
+                answers.push_back({std::move(answer), options_.answerDelay, item->bytes.size(),
+                                   CopyOfDelivered()});
             }
         }
     }
@@ -80,7 +81,7 @@ std::optional<Answer> PanelSim::HandleDatagram(std::span<const uint8_t> datagram
     if (!code) return std::nullopt;
     auto answer = WrapAnswer(BuildAnswer(*code), ownAddress);
     if (!Deliver(answer)) return std::nullopt;
-    return Answer{std::move(answer), options_.answerDelay, datagram.size()};
+    return Answer{std::move(answer), options_.answerDelay, datagram.size(), CopyOfDelivered()};
 }
 
 bool PanelSim::LostOnTheWay(std::span<const uint8_t> bytes) {
@@ -188,6 +189,15 @@ bool PanelSim::Deliver(const std::vector<uint8_t>& bytes) {
     ++counters_.answers;
     Log("tx " + Hex(bytes));
     return true;
+}
+
+std::optional<std::chrono::milliseconds> PanelSim::CopyOfDelivered() {
+    if (options_.duplicateEvery == 0 || counters_.answers % options_.duplicateEvery != 0) {
+        return std::nullopt;
+    }
+    ++counters_.answersDuplicated;
+    Log("copy to follow");
+    return options_.duplicateAfter;
 }
 
 void PanelSim::Log(const std::string& line) {

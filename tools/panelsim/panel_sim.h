@@ -53,6 +53,15 @@ struct SimOptions {
     // came to, as a panel whose answers come from the wrong port. The pseudo-terminal
     // ignores it.
     bool answerFromOtherPort = false;
+    // Every duplicateEvery-th answer given goes out twice, the copy duplicateAfter after
+    // the answer, as a network or a relay that duplicates datagrams would deliver it.
+    // 0 duplicates nothing.
+    uint32_t duplicateEvery = 0;
+    std::chrono::milliseconds duplicateAfter{0};
+    // UDP: another program on the panel's address, on a port of its own, sends an
+    // accepting answer every strangerEvery to whoever sent the panel its last datagram,
+    // from the moment one came, whether the panel answers or not. 0: none.
+    std::chrono::milliseconds strangerEvery{0};
 };
 
 struct Counters {
@@ -63,6 +72,8 @@ struct Counters {
     uint64_t rejected = 0;  // frames refused with a code
     uint64_t answers = 0;   // answers handed to the transport
     uint64_t answersDropped = 0;
+    uint64_t answersDuplicated = 0;  // copies sent behind answers (duplicateEvery)
+    uint64_t strangerAnswers = 0;    // accepting answers the stranger sent
     uint64_t framesLost = 0;    // frames lost on the way, never seen by the panel
     uint64_t ignored = 0;       // frames left unanswered on purpose (silence, stray replies)
     uint64_t bytesSkipped = 0;  // serial bytes that belonged to no frame
@@ -74,6 +85,8 @@ struct Answer {
     // Bytes of the frame it answers as they came in (the datagram over UDP): a slow line
     // carries those before the answer can start.
     size_t frameSize = 0;
+    // The answer goes out a second time this long after itself (duplicateEvery).
+    std::optional<std::chrono::milliseconds> copyAfter;
 };
 
 class PanelSim {
@@ -93,6 +106,9 @@ class PanelSim {
     std::optional<Answer> HandleDatagram(std::span<const uint8_t> datagram,
                                          const std::array<uint8_t, 4>& ownAddress);
 
+    // The transport's stranger sent an answer (strangerEvery).
+    void CountStrangerAnswer() { ++counters_.strangerAnswers; }
+
     const std::vector<uint8_t>& Memory() const { return memory_; }
     const Counters& GetCounters() const { return counters_; }
     const SimOptions& Options() const { return options_; }
@@ -110,6 +126,8 @@ class PanelSim {
     uint8_t AnswerWaitingFrame();
     // Counts the answer and applies drop-every; false when it is lost.
     bool Deliver(const std::vector<uint8_t>& bytes);
+    // Whether the answer just delivered goes out twice; counts the copy.
+    std::optional<std::chrono::milliseconds> CopyOfDelivered();
     void Log(const std::string& line);
 
     SimOptions options_;

@@ -128,8 +128,22 @@ uint16_t PanelSimServer::StartUdp(const std::string& address, uint16_t port, std
             return 0;
         }
     }
+    if (sim_.Options().strangerEvery.count() > 0) {
+        sockaddr_in other = bound;
+        other.sin_port = 0;
+        strangerFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (strangerFd_ < 0 ||
+            ::bind(strangerFd_, reinterpret_cast<sockaddr*>(&other), sizeof other) != 0) {
+            SetError(error, Errno("bind of the stranger's socket"));
+            CloseFd(strangerFd_);
+            CloseFd(answerFd_);
+            ::close(fd);
+            return 0;
+        }
+    }
     udpFd_ = fd;
     udpAddress_ = *octets;
+    lastPeer_.reset();
     threads_.emplace_back([this] { RunUdp(); });
     return ntohs(bound.sin_port);
 }
@@ -182,6 +196,7 @@ void PanelSimServer::Stop() {
     threads_.clear();
     CloseFd(udpFd_);
     CloseFd(answerFd_);
+    CloseFd(strangerFd_);
     CloseFd(ptyMaster_);
     CloseFd(ptySlave_);
     CloseFd(stopRead_);
@@ -219,13 +234,41 @@ void PanelSimServer::RunUdp() {
     std::vector<uint8_t> buffer(2048);
     // A network takes no line time worth modelling: only the delay holds answers back.
     AnswerQueue queue;
+    const std::chrono::milliseconds strangerEvery = sim_.Options().strangerEvery;
+    SimClock::time_point strangerDue = SimClock::now() + strangerEvery;
     for (;;) {
         short events = 0;
-        const int timeout = queue.PollTimeoutMs(SimClock::now());
+        int timeout = queue.PollTimeoutMs(SimClock::now());
+        if (strangerFd_ >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(strangerDue -
+                                                                            SimClock::now());
+            const int strangerIn = static_cast<int>(std::max<int64_t>(0, left.count()));
+            timeout = timeout < 0 ? strangerIn : std::min(timeout, strangerIn);
+        }
         if (PollWithStop(stopRead_, udpFd_, POLLIN, timeout, &events)) return;
         if (events & POLLIN) ReceiveDatagram(buffer, queue);
         for (const auto& answer : queue.PopDue(SimClock::now())) SendDatagram(answer);
+        if (strangerFd_ >= 0 && SimClock::now() >= strangerDue) {
+            SendStrangerAnswer();
+            strangerDue = SimClock::now() + strangerEvery;
+        }
     }
+}
+
+void PanelSimServer::SendStrangerAnswer() {
+    if (!lastPeer_) return;
+    const std::vector<uint8_t> datagram = WrapAnswer(BuildAnswer(kAnswerAccept), udpAddress_);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(lastPeer_->port);
+    std::memcpy(&to.sin_addr, lastPeer_->address.data(), 4);
+    ::sendto(strangerFd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
+             sizeof to);
+    {
+        std::lock_guard lock(mutex_);
+        sim_.CountStrangerAnswer();
+    }
+    changed_.notify_all();
 }
 
 void PanelSimServer::ReceiveDatagram(std::vector<uint8_t>& buffer, AnswerQueue& queue) {
@@ -242,10 +285,11 @@ void PanelSimServer::ReceiveDatagram(std::vector<uint8_t>& buffer, AnswerQueue& 
                                      udpAddress_);
     }
     changed_.notify_all();
-    if (!answer) return;
     Peer to;
     std::memcpy(to.address.data(), &sender.sin_addr, 4);
     to.port = ntohs(sender.sin_port);
+    lastPeer_ = to;
+    if (!answer) return;
     queue.Push(arrived, std::move(*answer), to);
 }
 

@@ -57,6 +57,8 @@ class PanelSimServer {
     void RunUdp();
     void ReceiveDatagram(std::vector<uint8_t>& buffer, AnswerQueue& queue);
     void SendDatagram(const AnswerQueue::Outgoing& answer);
+    // The stranger's accepting answer to the last sender, when there is one.
+    void SendStrangerAnswer();
     void RunPty();
     // Reads what the line holds and queues the answers; false when Stop() came first.
     bool ReadPty(AnswerQueue& queue, SimClock::time_point& lastRead);
@@ -75,6 +77,8 @@ class PanelSimServer {
     int stopWrite_ = -1;
     int udpFd_ = -1;
     int answerFd_ = -1;  // where answers leave from with answerFromOtherPort
+    int strangerFd_ = -1;  // the other program on the panel's address (strangerEvery)
+    std::optional<Peer> lastPeer_;  // who sent the last datagram; the UDP thread's own
     std::array<uint8_t, 4> udpAddress_{};
     int ptyMaster_ = -1;
     // Held open so the master never sees a hang-up between the tool's opens, and so that
