@@ -219,6 +219,7 @@ class MainWindowE2e : public ::testing::Test {
     }
     uint16_t StartPanelUdp(panelsim::SimOptions options = {}) {
         StartPanel(options);
+        udp_ = true;
         std::string error;
         const uint16_t port = sim->StartUdp("127.0.0.1", 0, &error);
         EXPECT_NE(port, 0) << error;
@@ -233,11 +234,18 @@ class MainWindowE2e : public ::testing::Test {
         com1_.Set(path);
     }
 
-    // Start-up of the main window, as the program does it.
+    // Start-up of the main window, as the program does it. On the injected clock the
+    // panel keeps the window's time: its delays pass as the loop's clock jumps over them.
     void OpenWindow(Clock clock = Clock::Injected) {
         realClock_ = clock == Clock::Real;
         backend = std::make_unique<platform::HeadlessBackend>(clock);
         platform::InstallBackend(backend.get());
+        if (sim && !realClock_) {
+            const platform::HeadlessEventLoop* loop = &backend->Headless();
+            sim->UseClock([loop] {
+                return panelsim::SimClock::time_point(std::chrono::milliseconds(loop->NowMs()));
+            });
+        }
         dlg = std::make_unique<app::MainWindow>();
         dlg->AttachView(&statusLog_);
         dlg->Create();
@@ -257,35 +265,38 @@ class MainWindowE2e : public ::testing::Test {
         for (int id : boxes) ASSERT_TRUE(dlg->UserClick(id));
     }
 
-    // Presses a job button and runs the loop until the run's box appears. Over UDP on the
-    // injected clock a tick fires only once the panel has answered or has shown (in its
-    // counters) that it will not, so a run takes the same path on a loaded machine as on
-    // an idle one. On the real clock (serial) the run's own timing decides.
+    // Presses a job button and runs the loop until the run's box appears.
     bool RunJob(int button) {
         const size_t before = backend->Messages().size();
-        decidedBase_ = Decided();
         if (!dlg->UserClick(button)) return false;
         return Drive([&] { return backend->Messages().size() != before; });
     }
 
+    // Runs the loop until done() holds. On the real clock the run's own timing decides.
+    // On the injected clock time stands still until everything due at this instant has
+    // happened on both sides (Settle); then it jumps to whichever comes first, the
+    // window's next timer or the panel's next answer, so a run takes the same path on a
+    // loaded machine as on an idle one, and a wait of a second costs no second.
     bool Drive(const std::function<bool()>& done) {
         platform::HeadlessEventLoop& loop = backend->Headless();
         if (realClock_) return loop.RunUntil(done, 120000);
         const int64_t deadline = loop.NowMs() + 3'600'000;
-        while (!done()) {
+        for (;;) {
+            Settle();
+            if (done()) return true;
             if (loop.NowMs() > deadline) return false;
-            if (Step(0)) continue;
-            const FrameExchange& run = dlg->Run().Exchange();
-            // A reply frame held back for its step draws no answer until the tick sends it.
-            if (run.AwaitingAnswer() && !run.ReplyPending() && WaitForAnswer()) continue;
-            if (run.Draining() && WaitForOwedAnswers()) continue;
-            // Copies and a stranger's datagrams already sent must be handled at the time
-            // they came, not after the injected clock has jumped.
-            if (TakeEverythingSent()) continue;
-            mark_ = Unanswered();
-            if (!loop.FireNextTimer()) return done();
+            const std::optional<int64_t> timer = loop.NextTimerDueMs();
+            const std::optional<int64_t> panel = PanelDueMs();
+            if (!timer && !panel) return done();
+            // On a tie the timer goes first: on a real line the answer would come a
+            // little after the frame was sent, so its wait would end first.
+            if (panel && (!timer || *panel < *timer)) {
+                loop.Advance(*panel - loop.NowMs());
+                sim->ClockMoved();
+            } else {
+                loop.FireNextTimer();
+            }
         }
-        return true;
     }
 
     const std::vector<std::string>& Boxes() const { return backend->Messages(); }
@@ -342,71 +353,86 @@ class MainWindowE2e : public ::testing::Test {
         MainWindowE2e& t_;
     };
 
-    // Answers the panel has decided not to give: lost on purpose, or withheld.
-    uint64_t Unanswered() const {
-        if (!sim) return 0;
-        const panelsim::Counters c = sim->GetCounters();
-        return c.answersDropped + c.ignored + c.framesLost;
-    }
-    // Handles the datagrams that have arrived, waiting up to waitMs for one. Whatever the
-    // panel decides about a frame this step sends, it decides after mark_.
+    // Handles the datagrams or serial bytes that have arrived, waiting up to waitMs of
+    // real time for one.
     bool Step(int waitMs) {
-        const uint64_t before = Unanswered();
         const int taken = backend->Headless().PollSockets(waitMs);
         if (taken == 0) return false;
         answersTaken_ += static_cast<uint64_t>(taken);
-        mark_ = before;
         return true;
     }
     // Frames and reply frames the panel has seen or lost on the way.
-    uint64_t Decided() const {
-        if (!sim) return 0;
-        const panelsim::Counters c = sim->GetCounters();
+    static uint64_t Decided(const panelsim::Counters& c) {
         return c.frames + c.replyFrames + c.framesLost;
     }
-    // While the run holds its next frame back for answers its earlier sends may still
-    // draw: waits (real time) until one arrives, or until the panel has decided about
-    // every send and every answer it gave has been taken, so that jumping the injected
-    // clock to the end of the hold never outruns an answer that is really coming.
-    bool WaitForOwedAnswers() {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            if (Step(5)) return true;
-            const panelsim::Counters c = sim->GetCounters();
-            if (Decided() - decidedBase_ >= dlg->Run().Exchange().Sends() &&
-                answersTaken_ >= c.answers + c.answersDuplicated)
-                return false;
-        }
-        return false;
+    // Counts what the window's runs have sent since the fixture began: a run counts its
+    // own sends, from nothing when it starts, and keeps the count once it has ended.
+    void NoteSends() {
+        if (!dlg) return;
+        const download::DownloadRun& run = dlg->Run();
+        const uint64_t sends = run.Exchange().Sends();
+        const bool newRun = (run.Running() && !wasRunning_) || sends < lastSends_;
+        sendsTotal_ += newRun ? sends : sends - lastSends_;
+        lastSends_ = sends;
+        wasRunning_ = run.Running();
     }
-    // Datagrams the simulated panel has sent: answers, their copies and a stranger's.
+    // Datagrams that have left the simulated panel: answers, their copies and a
+    // stranger's.
     uint64_t DatagramsSent() const {
-        if (!sim) return 0;
         const panelsim::Counters c = sim->GetCounters();
-        return c.answers + c.answersDuplicated + c.strangerAnswers;
+        return c.answersReleased + c.strangerAnswers;
     }
-    // While a run goes: waits (real time, a second at most: those datagrams left the
-    // panel already) until every datagram the panel has sent has been handled; true when
-    // one was.
-    bool TakeEverythingSent() {
-        bool took = false;
-        if (!dlg->Run().Running()) return false;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (answersTaken_ < DatagramsSent() && std::chrono::steady_clock::now() < giveUp) {
-            took = Step(5) || took;
-        }
-        return took;
+    std::optional<int64_t> PanelDueMs() const {
+        if (!sim) return std::nullopt;
+        const std::optional<panelsim::SimClock::time_point> due = sim->NextDue();
+        if (!due) return std::nullopt;
+        return std::chrono::ceil<std::chrono::milliseconds>(due->time_since_epoch()).count();
     }
-    // Waits (real time) for the panel's answer to the outstanding frame to arrive and be
-    // handled, or for the panel to have decided, since the step that sent the frame, not
-    // to answer. False when no answer came.
-    bool WaitForAnswer() {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            if (Step(5)) return true;
-            if (Unanswered() > mark_) return Step(0);
+    // Brings both sides up to the loop's present, waiting real time only for what is
+    // already on its way: the panel decides about every frame sent (the loopback or the
+    // pseudo-terminal carries it at once), the window takes every datagram the panel has
+    // sent, and the panel lets go what is due now. Each wait ends on the event it waits
+    // for; its bound only keeps a broken transport from hanging the test.
+    void Settle() {
+        for (;;) {
+            if (Step(0)) continue;
+            NoteSends();
+            if (!sim) return;
+            if (!sim->Listening()) {
+                // What goes out to a stopped panel is lost on the way.
+                sendsTotal_ = Decided(sim->GetCounters());
+                return;
+            }
+            if (Decided(sim->GetCounters()) < sendsTotal_) {
+                const uint64_t sent = sendsTotal_;
+                if (!sim->WaitForCounters(
+                        [&](const panelsim::Counters& c) { return Decided(c) >= sent; },
+                        std::chrono::seconds(10))) {
+                    ADD_FAILURE() << "the panel never saw " << sent - Decided(sim->GetCounters())
+                                  << " of the frames sent";
+                    sendsTotal_ = Decided(sim->GetCounters());
+                }
+                continue;
+            }
+            // Once the run is over nobody need listen: what comes later is no run's.
+            if (udp_ && !dlg->Run().Running()) answersTaken_ = std::max(answersTaken_, DatagramsSent());
+            if (udp_ && answersTaken_ < DatagramsSent()) {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (answersTaken_ < DatagramsSent() && !Step(5)) {
+                    if (std::chrono::steady_clock::now() > giveUp) {
+                        ADD_FAILURE() << "datagrams the panel sent never came";
+                        answersTaken_ = DatagramsSent();
+                    }
+                }
+                continue;
+            }
+            const std::optional<int64_t> due = PanelDueMs();
+            if (due && *due <= backend->Headless().NowMs()) {
+                sim->ClockMoved();
+                continue;
+            }
+            return;
         }
-        return false;
     }
 
     testsupport::TempDir dir_{"panelcfg_e2e"};
@@ -414,9 +440,11 @@ class MainWindowE2e : public ::testing::Test {
     ScopedEnv com1_{"PANEL_COM1", std::nullopt};
     StatusRecorder statusLog_{*this};
     bool realClock_ = false;
-    uint64_t mark_ = 0;
+    bool udp_ = false;           // the panel listens on UDP (else on the pseudo-terminal)
     uint64_t answersTaken_ = 0;  // datagrams from the panel handed to the window
-    uint64_t decidedBase_ = 0;   // Decided() when the job button was pressed
+    uint64_t sendsTotal_ = 0;    // frames the window's runs have sent (NoteSends)
+    uint64_t lastSends_ = 0;     // the last run's sends when last looked at
+    bool wasRunning_ = false;    // whether that run was going then
 };
 
 }  // namespace e2e
