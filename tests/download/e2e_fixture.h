@@ -282,7 +282,7 @@ class MainWindowE2e : public ::testing::Test {
         if (realClock_) return loop.RunUntil(done, 120000);
         const int64_t deadline = loop.NowMs() + 3'600'000;
         for (;;) {
-            Settle();
+            Settle(done);
             if (done()) return true;
             if (loop.NowMs() > deadline) return false;
             const std::optional<int64_t> timer = loop.NextTimerDueMs();
@@ -392,9 +392,11 @@ class MainWindowE2e : public ::testing::Test {
     // already on its way: the panel decides about every frame sent (the loopback or the
     // pseudo-terminal carries it at once), the window takes every datagram the panel has
     // sent, and the panel lets go what is due now. Each wait ends on the event it waits
-    // for; its bound only keeps a broken transport from hanging the test.
-    void Settle() {
+    // for; its bound only keeps a broken transport from hanging the test. Stops early
+    // once done() holds, as a run answered at once can go on to its end in one instant.
+    void Settle(const std::function<bool()>& done) {
         for (;;) {
+            if (done()) return;
             if (Step(0)) continue;
             NoteSends();
             if (!sim) return;
