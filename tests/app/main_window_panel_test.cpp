@@ -40,6 +40,7 @@ class TransportChoiceTest : public e2e::MainWindowE2e {
     // A panel of its own on another UDP port.
     uint16_t StartSecondPanel() {
         second = std::make_unique<panelsim::PanelSimServer>();
+        AlsoWatch(*second);
         std::string error;
         const uint16_t port = second->StartUdp("127.0.0.1", 0, &error);
         EXPECT_NE(port, 0) << error;

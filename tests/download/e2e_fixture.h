@@ -216,6 +216,8 @@ class MainWindowE2e : public ::testing::Test {
 
     void StartPanel(panelsim::SimOptions options = {}) {
         sim = std::make_unique<panelsim::PanelSimServer>(options);
+        if (backend) ShareClock(*sim);
+        Rebase();
     }
     uint16_t StartPanelUdp(panelsim::SimOptions options = {}) {
         StartPanel(options);
@@ -240,12 +242,8 @@ class MainWindowE2e : public ::testing::Test {
         realClock_ = clock == Clock::Real;
         backend = std::make_unique<platform::HeadlessBackend>(clock);
         platform::InstallBackend(backend.get());
-        if (sim && !realClock_) {
-            const platform::HeadlessEventLoop* loop = &backend->Headless();
-            sim->UseClock([loop] {
-                return panelsim::SimClock::time_point(std::chrono::milliseconds(loop->NowMs()));
-            });
-        }
+        for (panelsim::PanelSimServer* panel : Panels()) ShareClock(*panel);
+        Rebase();
         dlg = std::make_unique<app::MainWindow>();
         dlg->AttachView(&statusLog_);
         dlg->Create();
@@ -259,6 +257,13 @@ class MainWindowE2e : public ::testing::Test {
         ASSERT_TRUE(dlg->UserType(kSourcePortEdit, "0"));  // any free port
         ASSERT_TRUE(dlg->UserClick(kStartUdpButton));
         ASSERT_TRUE(dlg->UdpState().udpStarted) << LastBox();
+    }
+
+    // Another simulated panel the window may write into, made by the test: it keeps the
+    // window's clock too, and the loop waits for it as for the first.
+    void AlsoWatch(panelsim::PanelSimServer& panel) {
+        others_.push_back(&panel);
+        if (backend) ShareClock(panel);
     }
 
     void CheckItems(std::initializer_list<int> boxes) {
@@ -292,7 +297,7 @@ class MainWindowE2e : public ::testing::Test {
             // little after the frame was sent, so its wait would end first.
             if (panel && (!timer || *panel < *timer)) {
                 loop.Advance(*panel - loop.NowMs());
-                sim->ClockMoved();
+                PanelsClockMoved();
             } else {
                 loop.FireNextTimer();
             }
@@ -361,9 +366,42 @@ class MainWindowE2e : public ::testing::Test {
         answersTaken_ += static_cast<uint64_t>(taken);
         return true;
     }
-    // Frames and reply frames the panel has seen or lost on the way.
-    static uint64_t Decided(const panelsim::Counters& c) {
-        return c.frames + c.replyFrames + c.framesLost;
+    // A new panel counts from nothing, and a new window's runs from nothing: what the
+    // panels saw and sent before, and the answers they still hold for an earlier window,
+    // are no concern of the window now open.
+    void Rebase() {
+        lastSends_ = 0;
+        wasRunning_ = false;
+        sendsTotal_ = Decided();
+        uint64_t held = 0;
+        for (const panelsim::PanelSimServer* panel : Panels()) {
+            const panelsim::Counters c = panel->GetCounters();
+            held += c.answers + c.answersDuplicated - c.answersReleased;
+        }
+        answersTaken_ = DatagramsSent() + held;
+    }
+    std::vector<panelsim::PanelSimServer*> Panels() const {
+        std::vector<panelsim::PanelSimServer*> panels;
+        if (sim) panels.push_back(sim.get());
+        panels.insert(panels.end(), others_.begin(), others_.end());
+        return panels;
+    }
+    // On the injected clock a panel reads the loop's time.
+    void ShareClock(panelsim::PanelSimServer& panel) {
+        if (realClock_) return;
+        const platform::HeadlessEventLoop* loop = &backend->Headless();
+        panel.UseClock([loop] {
+            return panelsim::SimClock::time_point(std::chrono::milliseconds(loop->NowMs()));
+        });
+    }
+    // Frames and reply frames the panels have seen or lost on the way.
+    uint64_t Decided() const {
+        uint64_t decided = 0;
+        for (const panelsim::PanelSimServer* panel : Panels()) {
+            const panelsim::Counters c = panel->GetCounters();
+            decided += c.frames + c.replyFrames + c.framesLost;
+        }
+        return decided;
     }
     // Counts what the window's runs have sent since the fixture began: a run counts its
     // own sends, from nothing when it starts, and keeps the count once it has ended.
@@ -376,43 +414,62 @@ class MainWindowE2e : public ::testing::Test {
         lastSends_ = sends;
         wasRunning_ = run.Running();
     }
-    // Datagrams that have left the simulated panel: answers, their copies and a
+    // Datagrams that have left the simulated panels: answers, their copies and a
     // stranger's.
     uint64_t DatagramsSent() const {
-        const panelsim::Counters c = sim->GetCounters();
-        return c.answersReleased + c.strangerAnswers;
+        uint64_t sent = 0;
+        for (const panelsim::PanelSimServer* panel : Panels()) {
+            const panelsim::Counters c = panel->GetCounters();
+            sent += c.answersReleased + c.strangerAnswers;
+        }
+        return sent;
     }
+    // When the first of the panels next does something by itself, on the loop's clock.
     std::optional<int64_t> PanelDueMs() const {
-        if (!sim) return std::nullopt;
-        const std::optional<panelsim::SimClock::time_point> due = sim->NextDue();
-        if (!due) return std::nullopt;
-        return std::chrono::ceil<std::chrono::milliseconds>(due->time_since_epoch()).count();
+        std::optional<int64_t> first;
+        for (const panelsim::PanelSimServer* panel : Panels()) {
+            const std::optional<panelsim::SimClock::time_point> due = panel->NextDue();
+            if (!due) continue;
+            const int64_t ms =
+                std::chrono::ceil<std::chrono::milliseconds>(due->time_since_epoch()).count();
+            first = first ? std::min(*first, ms) : ms;
+        }
+        return first;
+    }
+    void PanelsClockMoved() {
+        for (panelsim::PanelSimServer* panel : Panels()) panel->ClockMoved();
     }
     // Brings both sides up to the loop's present, waiting real time only for what is
-    // already on its way: the panel decides about every frame sent (the loopback or the
-    // pseudo-terminal carries it at once), the window takes every datagram the panel has
-    // sent, and the panel lets go what is due now. Each wait ends on the event it waits
-    // for; its bound only keeps a broken transport from hanging the test. Stops early
-    // once done() holds, as a run answered at once can go on to its end in one instant.
+    // already on its way: the panels decide about every frame sent (the loopback or the
+    // pseudo-terminal carries it at once), the window takes every datagram they have
+    // sent, and they let go what is due now. Each wait ends on the event it waits for;
+    // its bound only keeps a broken transport from hanging the test. Stops early once
+    // done() holds, as a run answered at once can go on to its end in one instant.
     void Settle(const std::function<bool()>& done) {
         for (;;) {
             if (done()) return;
             if (Step(0)) continue;
             NoteSends();
-            if (!sim) return;
-            if (!sim->Listening()) {
+            const std::vector<panelsim::PanelSimServer*> panels = Panels();
+            if (panels.empty()) return;
+            if (std::any_of(panels.begin(), panels.end(),
+                            [](const panelsim::PanelSimServer* p) { return !p->Listening(); })) {
                 // What goes out to a stopped panel is lost on the way.
-                sendsTotal_ = Decided(sim->GetCounters());
+                sendsTotal_ = Decided();
                 return;
             }
-            if (Decided(sim->GetCounters()) < sendsTotal_) {
-                const uint64_t sent = sendsTotal_;
-                if (!sim->WaitForCounters(
-                        [&](const panelsim::Counters& c) { return Decided(c) >= sent; },
-                        std::chrono::seconds(10))) {
-                    ADD_FAILURE() << "the panel never saw " << sent - Decided(sim->GetCounters())
+            if (Decided() < sendsTotal_) {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (Decided() < sendsTotal_ && std::chrono::steady_clock::now() < giveUp) {
+                    // The frame is on its way to one of them: wait on the first for a
+                    // change of its counters, a little at a time, and look at all again.
+                    panels.front()->WaitForCounters([](const panelsim::Counters&) { return false; },
+                                                    std::chrono::milliseconds(1));
+                }
+                if (Decided() < sendsTotal_) {
+                    ADD_FAILURE() << "the panel never saw " << sendsTotal_ - Decided()
                                   << " of the frames sent";
-                    sendsTotal_ = Decided(sim->GetCounters());
+                    sendsTotal_ = Decided();
                 }
                 continue;
             }
@@ -430,7 +487,7 @@ class MainWindowE2e : public ::testing::Test {
             }
             const std::optional<int64_t> due = PanelDueMs();
             if (due && *due <= backend->Headless().NowMs()) {
-                sim->ClockMoved();
+                PanelsClockMoved();
                 continue;
             }
             return;
@@ -441,6 +498,7 @@ class MainWindowE2e : public ::testing::Test {
     ScopedEnv accessCode_{"PANEL_ACCESS_CODE", std::nullopt};
     ScopedEnv com1_{"PANEL_COM1", std::nullopt};
     StatusRecorder statusLog_{*this};
+    std::vector<panelsim::PanelSimServer*> others_;  // AlsoWatch
     bool realClock_ = false;
     bool udp_ = false;           // the panel listens on UDP (else on the pseudo-terminal)
     uint64_t answersTaken_ = 0;  // datagrams from the panel handed to the window
