@@ -290,18 +290,22 @@ class MainWindowE2e : public ::testing::Test {
             Settle(done);
             if (done()) return true;
             if (loop.NowMs() > deadline) return false;
-            const std::optional<int64_t> timer = loop.NextTimerDueMs();
-            const std::optional<int64_t> panel = PanelDueMs();
-            if (!timer && !panel) return done();
-            // On a tie the timer goes first: on a real line the answer would come a
-            // little after the frame was sent, so its wait would end first.
-            if (panel && (!timer || *panel < *timer)) {
-                loop.Advance(*panel - loop.NowMs());
-                PanelsClockMoved();
-            } else {
-                loop.FireNextTimer();
-            }
+            if (!NextInstant(std::nullopt)) return done();
         }
+    }
+
+    // Injected clock: lets ms of the loop's time pass, both sides settled at every
+    // instant on the way and at its end, so that what either sends meanwhile has been
+    // seen by the other when it returns.
+    void RunFor(int64_t ms) {
+        platform::HeadlessEventLoop& loop = backend->Headless();
+        const int64_t until = loop.NowMs() + ms;
+        const auto never = [] { return false; };
+        do {
+            Settle(never);
+        } while (NextInstant(until));
+        if (loop.NowMs() < until) loop.Advance(until - loop.NowMs());
+        Settle(never);
     }
 
     const std::vector<std::string>& Boxes() const { return backend->Messages(); }
@@ -438,6 +442,25 @@ class MainWindowE2e : public ::testing::Test {
     }
     void PanelsClockMoved() {
         for (panelsim::PanelSimServer* panel : Panels()) panel->ClockMoved();
+    }
+    // Moves the injected clock to whichever comes first, the window's next timer or the
+    // panel's next action, and lets it happen; false when neither is set or the first
+    // comes after until. On a tie the timer goes first: on a real line the answer would
+    // come a little after the frame was sent, so its wait would end first.
+    bool NextInstant(std::optional<int64_t> until) {
+        platform::HeadlessEventLoop& loop = backend->Headless();
+        const std::optional<int64_t> timer = loop.NextTimerDueMs();
+        const std::optional<int64_t> panel = PanelDueMs();
+        if (!timer && !panel) return false;
+        const int64_t next = timer && panel ? std::min(*timer, *panel) : timer ? *timer : *panel;
+        if (until && next > *until) return false;
+        if (panel && (!timer || *panel < *timer)) {
+            loop.Advance(*panel - loop.NowMs());
+            PanelsClockMoved();
+        } else {
+            loop.FireNextTimer();
+        }
+        return true;
     }
     // Brings both sides up to the loop's present, waiting real time only for what is
     // already on its way: the panels decide about every frame sent (the loopback or the

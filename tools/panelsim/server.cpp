@@ -371,7 +371,8 @@ void PanelSimServer::RunUdp() {
         uint64_t asked = 0;
         if (WaitFor(udpFd_, POLLIN, timeout, &events, udpWake_, &woken, &asked)) return;
         if (events & POLLIN) ReceiveDatagram(buffer, queue);
-        if (!injected || woken) {
+        // Looked at again: the clock may have been injected while the thread waited.
+        if (!Injected() || woken) {
             const auto now = Now();
             for (const auto& answer : queue.PopDue(now)) SendDatagram(answer);
             if (strangerDue_ && now >= *strangerDue_) {
@@ -471,8 +472,10 @@ void PanelSimServer::RunPty() {
         } else if (!injected) {
             DropAbandonedInput(lastRead);
         }
-        if (!injected || woken) {
-            if (injected) DropAbandonedInput(lastRead);
+        // Looked at again: the clock may have been injected while the thread waited, and
+        // then only ClockMoved lets an answer go, so that nobody reads the line meanwhile.
+        if (!Injected() || woken) {
+            if (Injected()) DropAbandonedInput(lastRead);
             for (const auto& answer : queue.PopDue(Now())) WriteToPty(answer.bytes);
         }
         {
