@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdlib.h>
 #include <string>
@@ -210,6 +211,7 @@ class MainWindowE2e : public ::testing::Test {
     void SetUp() override { dir_.Enter(); }
     void TearDown() override {
         dlg.reset();
+        LoopGone();
         backend.reset();
         if (sim) sim->Stop();
     }
@@ -240,7 +242,12 @@ class MainWindowE2e : public ::testing::Test {
     // panel keeps the window's time: its delays pass as the loop's clock jumps over them.
     void OpenWindow(Clock clock = Clock::Injected) {
         realClock_ = clock == Clock::Real;
+        LoopGone();
         backend = std::make_unique<platform::HeadlessBackend>(clock);
+        if (!realClock_) {
+            std::lock_guard lock(clockMutex_);
+            clockLoop_ = &backend->Headless();
+        }
         platform::InstallBackend(backend.get());
         for (panelsim::PanelSimServer* panel : Panels()) ShareClock(*panel);
         Rebase();
@@ -390,13 +397,20 @@ class MainWindowE2e : public ::testing::Test {
         panels.insert(panels.end(), others_.begin(), others_.end());
         return panels;
     }
-    // On the injected clock a panel reads the loop's time.
+    // On the injected clock a panel reads the loop's time, through the fixture: the
+    // panel's threads may look while a window and its loop are replaced, and then see
+    // the time the last loop had.
     void ShareClock(panelsim::PanelSimServer& panel) {
         if (realClock_) return;
-        const platform::HeadlessEventLoop* loop = &backend->Headless();
-        panel.UseClock([loop] {
-            return panelsim::SimClock::time_point(std::chrono::milliseconds(loop->NowMs()));
+        panel.UseClock([this] {
+            std::lock_guard lock(clockMutex_);
+            if (clockLoop_) clockMs_ = clockLoop_->NowMs();
+            return panelsim::SimClock::time_point(std::chrono::milliseconds(clockMs_));
         });
+    }
+    void LoopGone() {
+        std::lock_guard lock(clockMutex_);
+        clockLoop_ = nullptr;
     }
     // Frames and reply frames the panels have seen or lost on the way.
     uint64_t Decided() const {
@@ -522,6 +536,9 @@ class MainWindowE2e : public ::testing::Test {
     ScopedEnv com1_{"PANEL_COM1", std::nullopt};
     StatusRecorder statusLog_{*this};
     std::vector<panelsim::PanelSimServer*> others_;  // AlsoWatch
+    std::mutex clockMutex_;  // the panels' view of the loop's clock (ShareClock)
+    const platform::HeadlessEventLoop* clockLoop_ = nullptr;
+    int64_t clockMs_ = 0;
     bool realClock_ = false;
     bool udp_ = false;           // the panel listens on UDP (else on the pseudo-terminal)
     uint64_t answersTaken_ = 0;  // datagrams from the panel handed to the window
