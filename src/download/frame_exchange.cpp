@@ -77,17 +77,16 @@ void FrameExchange::Send(std::vector<uint8_t> frame, uint32_t dataBytes) {
 // send is still owed, and that send's answer could then pass for the next frame's.
 //
 // What this costs. After a frame sent again, the next frame waits only while an earlier
-// send of it is still within its time; the horizon is learnt from answers timed from the
-// latest send (AnswerPace::AnswerBound), so on a link that loses frames or answers the
-// earlier send has usually had its time by the resend, and the next frame goes as soon
-// as the resend is answered. After every answer, the next frame's first send waits
-// until that answer's copy window has closed, so that its own answer cannot come inside
-// the window and be passed over (which would cost a look and a resend), unless every
-// recent answer took longer than the window: nothing on a link whose answers take
-// longer, the window itself on a faster one.
-// Draining costs time only after a resend or a reply frame whose answer did not come; a
-// rule that sent the next frame at once and let a count of answers go by instead cannot
-// tell a late answer or a copy from the next frame's own.
+// send of it is still within its time. The horizon is learnt from how long answers took
+// (AnswerPace::AnswerBound): on a link that loses frames or answers, where the answer to a
+// resend comes as soon as answers to frames sent once do, it stays near those times, the
+// earlier send has had its time by the resend, and the next frame goes as soon as the
+// resend is answered. After every answer, the next frame's first send waits until that
+// answer's copy window has closed, so that its own answer cannot come inside the window
+// and be passed over (which would cost a look and a resend), unless every recent answer
+// took longer than the window: nothing on a link whose answers take longer, the window
+// itself on a faster one. A rule that sent the next frame at once and let a count of
+// answers go by instead cannot tell a late answer or a copy from the next frame's own.
 FrameExchange::Answer FrameExchange::Handle(Trigger trigger) {
     ExpireInFlight();
     if (trigger == Trigger::Tick && TickTooEarly()) return Answer::Pending;

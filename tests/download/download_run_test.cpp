@@ -167,6 +167,29 @@ TEST_F(RunTest, NoBoxCheckedStillOpensImageAndPortAndEndsOnTheStartTick) {
     EXPECT_EQ((std::vector<std::string>{"写完毕!"}), host.statuses);
 }
 
+// A line that gives back only noise, its fourth byte an accepting code or not, is a
+// silent panel: no frame counts as written, and the run fails as against silence.
+TEST_F(RunTest, NoiseOnTheSerialLineIsNoAnswer) {
+    const std::vector<std::vector<uint8_t>> noises = {
+        {0x01, 0x02, 0x03, 0xEA, 0x05, 0x06},
+        {0x00, 0x00, 0x06, 0xFC, 0x00, 0x00},                          // its checksum wrong
+        {0xFF, 0xFF, 0x20, 0xEA, 0x00, 0x11, 0x11, 0x11, 0x11, 0x11},  // longer than it is
+    };
+    for (const auto& noise : noises) {
+        SCOPED_TRACE(noise[2]);
+        serial.writes.clear();
+        host.messages.clear();
+        serial.panel = [noise](const std::vector<uint8_t>&) { return noise; };
+        StartJob(Job::SelectedItems, {0});
+        TickUntilIdle();
+        EXPECT_EQ(RunOutcome::Failed, run.Outcome());
+        const auto frames = serial.DataFrames();
+        ASSERT_EQ(size_t(FrameExchange::kMaxLooks), frames.size());
+        for (const auto& f : frames) EXPECT_EQ(frames[0], f) << "moved past the first frame";
+        EXPECT_EQ(0u, run.Progress().done);
+    }
+}
+
 TEST_F(RunTest, ASilentPanelGetsTheSameFrameTenTimesThenTheRunFails) {
     StartJob(Job::SelectedItems, {0});
     TickUntilIdle();
