@@ -2,8 +2,7 @@
 # Sets everything up, builds the project twice (plain, and with AddressSanitizer +
 # UndefinedBehaviorSanitizer) and runs the test suite in both builds, then builds for
 # Windows and runs those tests under Wine (scripts/test-windows.sh). Each configuration is
-# built once. The tests labelled timing, which only wait on a slow link's real clock, run
-# in the plain build alone; every other test runs in both. Prints how long each part took.
+# built once. Every test runs in both. Prints how long each part took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -35,7 +34,7 @@ timed "plain suite" bash -c "cd build && ctest --output-on-failure -j $jobs -LE 
 echo "== sanitized build (ASan + UBSan, fuzz targets) =="
 cmake --preset sanitized >/dev/null
 timed "sanitized build" cmake --build build-asan -j "$jobs"
-timed "sanitized suite" bash -c "cd build-asan && ctest --output-on-failure -j $jobs -LE 'wine|timing'"
+timed "sanitized suite" bash -c "cd build-asan && ctest --output-on-failure -j $jobs -LE wine"
 
 echo "== Windows build (MinGW-w64) and its tests under Wine =="
 timed "Windows" bash scripts/test-windows.sh

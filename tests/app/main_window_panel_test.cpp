@@ -15,6 +15,7 @@
 #include "download/e2e_fixture.h"
 #include "link/scoped_env.h"
 #include "model/param_map.h"
+#include "platform/system/file.h"
 #include "support/job_counts.h"
 
 using namespace model;
@@ -40,6 +41,7 @@ class TransportChoiceTest : public e2e::MainWindowE2e {
     // A panel of its own on another UDP port.
     uint16_t StartSecondPanel() {
         second = std::make_unique<panelsim::PanelSimServer>();
+        AlsoWatch(*second);
         std::string error;
         const uint16_t port = second->StartUdp("127.0.0.1", 0, &error);
         EXPECT_NE(port, 0) << error;
@@ -154,6 +156,8 @@ struct NoImageCase {
     const char* what;
     void (*prepare)();
     bool needsNonRoot;
+    // Why the image cannot be read, which the refusal adds where it is not plain absence.
+    platform::FileProblem problem;
 };
 
 void PrintTo(const NoImageCase& c, std::ostream* os) { *os << c.what; }
@@ -191,7 +195,7 @@ TEST_P(NoImageTest, BootAndVoiceJobsStillWrite) {
     ASSERT_TRUE(RunJob(kWriteVoiceButton));
     EXPECT_EQ(kDoneBox, LastBox());
     ASSERT_TRUE(RunJob(kWriteAllButton));
-    EXPECT_EQ(kNoImageBox, LastBox());
+    EXPECT_EQ(platform::WithFileReason(kNoImageBox, c.problem), LastBox());
 
     const e2e::Bytes memory = sim->Memory();
     const e2e::Bytes mapText(ParamMap, ParamMap + kParamMapLength + 1);
@@ -202,8 +206,10 @@ TEST_P(NoImageTest, BootAndVoiceJobsStillWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, NoImageTest,
                          ::testing::Values(NoImageCase{"ImagePathIsADirectory",
-                                                       ImagePathIsADirectory, false},
-                                           NoImageCase{"ReadOnlyFolder", FolderIsReadOnly, true}),
+                                                       ImagePathIsADirectory, false,
+                                                       platform::FileProblem::NotRegular},
+                                           NoImageCase{"ReadOnlyFolder", FolderIsReadOnly, true,
+                                                       platform::FileProblem::NotFound}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

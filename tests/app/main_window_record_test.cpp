@@ -358,7 +358,8 @@ TEST_F(RecordWindowTest, AWriteThatReachedNothingKeepsTheSitesPanel) {
     const std::string device = deaf.StartPty(&error);
     if (device.empty()) GTEST_SKIP() << "No pseudo-terminal can be made here: " << error;
     ScopedEnv com1("PANEL_COM1", device);
-    OpenWindow(Clock::Real);
+    AlsoWatch(deaf);  // its ten tries pass on the window's clock
+    OpenWindow();
     StartUdpLink(port_);
     ASSERT_TRUE(dlg->UserClick(e2e::kZoneNamesCheck));
     ASSERT_TRUE(RunJob(e2e::kWriteSelectedButton));

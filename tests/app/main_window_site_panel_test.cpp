@@ -141,6 +141,7 @@ class SitePanelWindowTest : public e2e::MainWindowE2e {
     }
     uint16_t StartSecondPanel() {
         second = std::make_unique<panelsim::PanelSimServer>();
+        AlsoWatch(*second);
         std::string error;
         const uint16_t port = second->StartUdp("127.0.0.1", 0, &error);
         EXPECT_NE(port, 0) << error;

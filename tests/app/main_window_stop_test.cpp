@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/write_progress.h"
@@ -52,18 +51,13 @@ class StopTest : public e2e::MainWindowE2e {
         }
         EXPECT_EQ(0u, backend->Headless().TimerCount()) << "no timer left running";
     }
-    // Nothing goes out after the stop: what reaches the panel later was sent before it
-    // (a frame still on its way), and after a while of the loop's time and of real time
-    // the panel has seen no more than that.
-    void ExpectNothingMoreSent(uint64_t sendsBefore, uint64_t sendsAtStop) {
-        backend->Headless().Advance(5000);
-        TakeArrived(100);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const panelsim::Counters c = sim->GetCounters();
+    // Nothing goes out after the stop: five seconds of the shared clock later, with
+    // every frame sent seen by the panel and every answer it gave taken, the run has sent
+    // nothing more and the panel has seen exactly what went out before the stop.
+    void ExpectNothingMoreSent(uint64_t seenBefore, uint64_t sendsAtStop) {
+        RunFor(5000);
         EXPECT_EQ(sendsAtStop, dlg->Run().Exchange().Sends()) << "the stopped run sent nothing more";
-        EXPECT_LE(c.frames + c.replyFrames + c.framesLost, sendsBefore + sendsAtStop);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(c.frames, sim->GetCounters().frames);
+        EXPECT_EQ(seenBefore + sendsAtStop, SeenByPanel());
     }
     uint64_t SeenByPanel() const {
         const panelsim::Counters c = sim->GetCounters();
@@ -120,9 +114,9 @@ TEST_F(StopTest, StopOverUdpWhereverTheRunIs) {
 TEST_F(StopTest, StopOverTheSerialPortClosesTheVoiceFileAndThePort) {
     StartPanelPty();
     e2e::WriteFileBytes(kVoiceFileName, e2e::Bytes(40000, 0x33));
-    OpenWindow(Clock::Real);
+    OpenWindow();
     ASSERT_TRUE(dlg->UserClick(kWriteVoiceButton));
-    ASSERT_TRUE(backend->Headless().RunUntil([&] { return sim->GetCounters().stored >= 5; }, 30000));
+    ASSERT_TRUE(Drive([&] { return sim->GetCounters().stored >= 5; }));
     ASSERT_TRUE(dlg->Run().Running());
     ASSERT_TRUE(dlg->UserClick(kStopWriteButton));
     ExpectStoppedAndUnlocked(kStoppedBox);

@@ -22,6 +22,7 @@
 #include "download/e2e_fixture.h"
 #include "model/factory_defaults.h"
 #include "panelsim/command_line.h"
+#include "platform/system/file.h"
 #include "support/job_counts.h"
 #include "support/temp_dir.h"
 
@@ -137,38 +138,39 @@ TEST_F(CliTest, HelpNamesEveryCommandJobTransportAndItemAndTouchesNothing) {
     const Outcome o = RunCli({"--help"});
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.err, "");
-    for (const char* text : {"write JOB TRANSPORT",
-                             "defaults --yes",
-                             "verify-dump FILE",
-                             "diff A B",
-                             "export [--format text|csv|json|html] [--show-passwords] [--output FILE]",
-                             "import-zones FILE.csv",
-                             "--all",
-                             "--names",
-                             "--items LIST",
-                             "--boot",
-                             "--voice",
-                             "--com N",
-                             "--udp IP --dport PORT --sport PORT",
-                             "PANEL_COMN",
-                             "PANEL_ACCESS_CODE",
-                             "--dir DIR",
-                             "passwords",
-                             "printer",
-                             "comm",
-                             "dev-attr",
-                             "dev-names",
-                             "zone-types",
-                             "zone-names",
-                             "zone-links",
-                             "kp-times",
-                             "kp-follow",
-                             "kp-devices",
-                             "phones",
-                             "centre",
-                             "remote",
-                             "ip",
-                             "Exit status"}) {
+    for (const char* text :
+         {"write JOB TRANSPORT",
+          "defaults --yes",
+          "verify-dump FILE",
+          "diff A B",
+          "export [--format text|csv|json|html] [--show-passwords] [--output FILE]",
+          "import-zones FILE.csv",
+          "--all",
+          "--names",
+          "--items LIST",
+          "--boot",
+          "--voice",
+          "--com N",
+          "--udp IP --dport PORT --sport PORT",
+          "PANEL_COMN",
+          "PANEL_ACCESS_CODE",
+          "--dir DIR",
+          "passwords",
+          "printer",
+          "comm",
+          "dev-attr",
+          "dev-names",
+          "zone-types",
+          "zone-names",
+          "zone-links",
+          "kp-times",
+          "kp-follow",
+          "kp-devices",
+          "phones",
+          "centre",
+          "remote",
+          "ip",
+          "Exit status"}) {
         EXPECT_NE(o.out.find(text), std::string::npos) << text;
     }
     EXPECT_TRUE(DirectoryIsEmpty());
@@ -401,12 +403,15 @@ TEST_F(CliTest, WithoutAnImageTheBootAndVoiceJobsStillWrite) {
     struct Case {
         const char* job;
         int exitCode;
-        const char* box;
+        std::string box;
     };
     const Case cases[] = {
         {"--boot", 0, "写完成!"},
         {"--voice", 0, "写完成!"},
-        {"--all", 1, "配置文件不存在!重新启动该软件"},
+        // The directory is there: the refusal says what it is.
+        {"--all", 1,
+         platform::WithFileReason("配置文件不存在!重新启动该软件",
+                                  platform::FileProblem::NotRegular)},
     };
     for (const Case& c : cases) {
         const Outcome o = RunCli(Write({c.job}, port));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdlib.h>
 #include <string>
@@ -210,15 +211,19 @@ class MainWindowE2e : public ::testing::Test {
     void SetUp() override { dir_.Enter(); }
     void TearDown() override {
         dlg.reset();
+        LoopGone();
         backend.reset();
         if (sim) sim->Stop();
     }
 
     void StartPanel(panelsim::SimOptions options = {}) {
         sim = std::make_unique<panelsim::PanelSimServer>(options);
+        if (backend) ShareClock(*sim);
+        Rebase();
     }
     uint16_t StartPanelUdp(panelsim::SimOptions options = {}) {
         StartPanel(options);
+        udp_ = true;
         std::string error;
         const uint16_t port = sim->StartUdp("127.0.0.1", 0, &error);
         EXPECT_NE(port, 0) << error;
@@ -233,18 +238,22 @@ class MainWindowE2e : public ::testing::Test {
         com1_.Set(path);
     }
 
-    // Start-up of the main window, as the program does it.
+    // Start-up of the main window, as the program does it. On the injected clock the
+    // panel keeps the window's time: its delays pass as the loop's clock jumps over them.
     void OpenWindow(Clock clock = Clock::Injected) {
         realClock_ = clock == Clock::Real;
+        LoopGone();
         backend = std::make_unique<platform::HeadlessBackend>(clock);
+        if (!realClock_) {
+            std::lock_guard lock(clockMutex_);
+            clockLoop_ = &backend->Headless();
+        }
         platform::InstallBackend(backend.get());
+        for (panelsim::PanelSimServer* panel : Panels()) ShareClock(*panel);
+        Rebase();
         dlg = std::make_unique<app::MainWindow>();
         dlg->AttachView(&statusLog_);
         dlg->Create();
-        // A window of its own has a socket of its own: what the panel sent an earlier
-        // window's socket never reaches this one.
-        answersTaken_ = DatagramsSent();
-        decidedBase_ = Decided();
     }
 
     // "IP发送", the three edits and "启动IP", as the installer does them.
@@ -257,39 +266,53 @@ class MainWindowE2e : public ::testing::Test {
         ASSERT_TRUE(dlg->UdpState().udpStarted) << LastBox();
     }
 
+    // Another simulated panel the window may write into, made by the test: it keeps the
+    // window's clock too, and the loop waits for it as for the first.
+    void AlsoWatch(panelsim::PanelSimServer& panel) {
+        others_.push_back(&panel);
+        if (backend) ShareClock(panel);
+    }
+
     void CheckItems(std::initializer_list<int> boxes) {
         for (int id : boxes) ASSERT_TRUE(dlg->UserClick(id));
     }
 
-    // Presses a job button and runs the loop until the run's box appears. Over UDP on the
-    // injected clock a tick fires only once the panel has answered or has shown (in its
-    // counters) that it will not, so a run takes the same path on a loaded machine as on
-    // an idle one. On the real clock (serial) the run's own timing decides.
+    // Presses a job button and runs the loop until the run's box appears.
     bool RunJob(int button) {
         const size_t before = backend->Messages().size();
-        decidedBase_ = Decided();
         if (!dlg->UserClick(button)) return false;
         return Drive([&] { return backend->Messages().size() != before; });
     }
 
+    // Runs the loop until done() holds. On the real clock the run's own timing decides.
+    // On the injected clock time stands still until everything due at this instant has
+    // happened on both sides (Settle); then it jumps to whichever comes first, the
+    // window's next timer or the panel's next answer, so a run takes the same path on a
+    // loaded machine as on an idle one, and a wait of a second costs no second.
     bool Drive(const std::function<bool()>& done) {
         platform::HeadlessEventLoop& loop = backend->Headless();
         if (realClock_) return loop.RunUntil(done, 120000);
         const int64_t deadline = loop.NowMs() + 3'600'000;
-        while (!done()) {
+        for (;;) {
+            Settle(done);
+            if (done()) return true;
             if (loop.NowMs() > deadline) return false;
-            if (Step(0)) continue;
-            const FrameExchange& run = dlg->Run().Exchange();
-            // A reply frame held back for its step draws no answer until the tick sends it.
-            if (run.AwaitingAnswer() && !run.ReplyPending() && WaitForAnswer()) continue;
-            if (run.Draining() && WaitForOwedAnswers()) continue;
-            // Copies and a stranger's datagrams already sent must be handled at the time
-            // they came, not after the injected clock has jumped.
-            if (TakeEverythingSent()) continue;
-            mark_ = Unanswered();
-            if (!loop.FireNextTimer()) return done();
+            if (!NextInstant(std::nullopt)) return done();
         }
-        return true;
+    }
+
+    // Injected clock: lets ms of the loop's time pass, both sides settled at every
+    // instant on the way and at its end, so that what either sends meanwhile has been
+    // seen by the other when it returns.
+    void RunFor(int64_t ms) {
+        platform::HeadlessEventLoop& loop = backend->Headless();
+        const int64_t until = loop.NowMs() + ms;
+        const auto never = [] { return false; };
+        do {
+            Settle(never);
+        } while (NextInstant(until));
+        if (loop.NowMs() < until) loop.Advance(until - loop.NowMs());
+        Settle(never);
     }
 
     const std::vector<std::string>& Boxes() const { return backend->Messages(); }
@@ -331,11 +354,6 @@ class MainWindowE2e : public ::testing::Test {
     std::unique_ptr<platform::HeadlessBackend> backend;
     std::unique_ptr<app::MainWindow> dlg;
 
-    // Hands the window what has arrived, waiting up to waitMs, and counts it as Drive
-    // does: a datagram taken behind Drive's back would leave it waiting for an answer it
-    // has already had.
-    bool TakeArrived(int waitMs) { return Step(waitMs); }
-
   private:
     class StatusRecorder : public platform::DialogView {
       public:
@@ -351,89 +369,182 @@ class MainWindowE2e : public ::testing::Test {
         MainWindowE2e& t_;
     };
 
-    // Answers the panel has decided not to give: lost on purpose, or withheld.
-    uint64_t Unanswered() const {
-        if (!sim) return 0;
-        const panelsim::Counters c = sim->GetCounters();
-        return c.answersDropped + c.ignored + c.framesLost;
-    }
-    // Handles the datagrams that have arrived, waiting up to waitMs for one. Whatever the
-    // panel decides about a frame this step sends, it decides after mark_.
+    // Handles the datagrams or serial bytes that have arrived, waiting up to waitMs of
+    // real time for one.
     bool Step(int waitMs) {
-        const uint64_t before = Unanswered();
         const int taken = backend->Headless().PollSockets(waitMs);
         if (taken == 0) return false;
         answersTaken_ += static_cast<uint64_t>(taken);
-        mark_ = before;
         return true;
     }
-    // Frames and reply frames the panel has seen or lost on the way.
+    // A new panel counts from nothing, and a new window's runs from nothing: what the
+    // panels saw and sent before, and the answers they still hold for an earlier window,
+    // are no concern of the window now open.
+    void Rebase() {
+        lastSends_ = 0;
+        wasRunning_ = false;
+        sendsTotal_ = Decided();
+        uint64_t held = 0;
+        for (const panelsim::PanelSimServer* panel : Panels()) {
+            const panelsim::Counters c = panel->GetCounters();
+            held += c.answers + c.answersDuplicated - c.answersReleased;
+        }
+        answersTaken_ = DatagramsSent() + held;
+    }
+    std::vector<panelsim::PanelSimServer*> Panels() const {
+        std::vector<panelsim::PanelSimServer*> panels;
+        if (sim) panels.push_back(sim.get());
+        panels.insert(panels.end(), others_.begin(), others_.end());
+        return panels;
+    }
+    // On the injected clock a panel reads the loop's time, through the fixture: the
+    // panel's threads may look while a window and its loop are replaced, and then see
+    // the time the last loop had.
+    void ShareClock(panelsim::PanelSimServer& panel) {
+        if (realClock_) return;
+        panel.UseClock([this] {
+            std::lock_guard lock(clockMutex_);
+            if (clockLoop_) clockMs_ = clockLoop_->NowMs();
+            return panelsim::SimClock::time_point(std::chrono::milliseconds(clockMs_));
+        });
+    }
+    void LoopGone() {
+        std::lock_guard lock(clockMutex_);
+        clockLoop_ = nullptr;
+    }
+    // Frames and reply frames the panels have seen or lost on the way.
     uint64_t Decided() const {
-        if (!sim) return 0;
-        const panelsim::Counters c = sim->GetCounters();
-        return c.frames + c.replyFrames + c.framesLost;
-    }
-    // While the run holds its next frame back for answers its earlier sends may still
-    // draw: waits (real time) until one arrives, or until the panel has decided about
-    // every send and every answer it gave has been taken, so that jumping the injected
-    // clock to the end of the hold never outruns an answer that is really coming.
-    bool WaitForOwedAnswers() {
-        const uint64_t sent = DatagramsSent();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            if (Step(5)) return true;
-            const panelsim::Counters c = sim->GetCounters();
-            if (Decided() - decidedBase_ >= dlg->Run().Exchange().Sends() &&
-                answersTaken_ >= c.answers + c.answersDuplicated)
-                return false;
+        uint64_t decided = 0;
+        for (const panelsim::PanelSimServer* panel : Panels()) {
+            const panelsim::Counters c = panel->GetCounters();
+            decided += c.frames + c.replyFrames + c.framesLost;
         }
-        GaveUpOn(sent);
-        return false;
+        return decided;
     }
-    // What did not arrive within a wait went where this window does not listen (a socket
-    // closed by a stop or an earlier window): counting it as handled keeps every later
-    // step from waiting for it again.
-    void GaveUpOn(uint64_t sent) { answersTaken_ = std::max(answersTaken_, sent); }
-    // Datagrams the simulated panel has sent: answers, their copies and a stranger's.
+    // Counts what the window's runs have sent since the fixture began: a run counts its
+    // own sends, from nothing when it starts, and keeps the count once it has ended.
+    void NoteSends() {
+        if (!dlg) return;
+        const download::DownloadRun& run = dlg->Run();
+        const uint64_t sends = run.Exchange().Sends();
+        const bool newRun = (run.Running() && !wasRunning_) || sends < lastSends_;
+        sendsTotal_ += newRun ? sends : sends - lastSends_;
+        lastSends_ = sends;
+        wasRunning_ = run.Running();
+    }
+    // Datagrams that have left the simulated panels: answers, their copies and a
+    // stranger's.
     uint64_t DatagramsSent() const {
-        if (!sim) return 0;
-        const panelsim::Counters c = sim->GetCounters();
-        return c.answers + c.answersDuplicated + c.strangerAnswers;
-    }
-    // While a run goes: waits (real time, a second at most: those datagrams left the
-    // panel already) until every datagram the panel has sent has been handled; true when
-    // one was.
-    bool TakeEverythingSent() {
-        bool took = false;
-        if (!dlg->Run().Running()) return false;
-        const uint64_t sent = DatagramsSent();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (answersTaken_ < DatagramsSent() && std::chrono::steady_clock::now() < giveUp) {
-            took = Step(5) || took;
+        uint64_t sent = 0;
+        for (const panelsim::PanelSimServer* panel : Panels()) {
+            const panelsim::Counters c = panel->GetCounters();
+            sent += c.answersReleased + c.strangerAnswers;
         }
-        if (answersTaken_ < sent) GaveUpOn(sent);
-        return took;
+        return sent;
     }
-    // Waits (real time) for the panel's answer to the outstanding frame to arrive and be
-    // handled, or for the panel to have decided, since the step that sent the frame, not
-    // to answer. False when no answer came.
-    bool WaitForAnswer() {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            if (Step(5)) return true;
-            if (Unanswered() > mark_) return Step(0);
+    // When the first of the panels next does something by itself, on the loop's clock.
+    std::optional<int64_t> PanelDueMs() const {
+        std::optional<int64_t> first;
+        for (const panelsim::PanelSimServer* panel : Panels()) {
+            const std::optional<panelsim::SimClock::time_point> due = panel->NextDue();
+            if (!due) continue;
+            const int64_t ms =
+                std::chrono::ceil<std::chrono::milliseconds>(due->time_since_epoch()).count();
+            first = first ? std::min(*first, ms) : ms;
         }
-        return false;
+        return first;
+    }
+    void PanelsClockMoved() {
+        for (panelsim::PanelSimServer* panel : Panels()) panel->ClockMoved();
+    }
+    // Moves the injected clock to whichever comes first, the window's next timer or the
+    // panel's next action, and lets it happen; false when neither is set or the first
+    // comes after until. On a tie the timer goes first: on a real line the answer would
+    // come a little after the frame was sent, so its wait would end first.
+    bool NextInstant(std::optional<int64_t> until) {
+        platform::HeadlessEventLoop& loop = backend->Headless();
+        const std::optional<int64_t> timer = loop.NextTimerDueMs();
+        const std::optional<int64_t> panel = PanelDueMs();
+        if (!timer && !panel) return false;
+        const int64_t next = timer && panel ? std::min(*timer, *panel) : timer ? *timer : *panel;
+        if (until && next > *until) return false;
+        if (panel && (!timer || *panel < *timer)) {
+            loop.Advance(*panel - loop.NowMs());
+            PanelsClockMoved();
+        } else {
+            loop.FireNextTimer();
+        }
+        return true;
+    }
+    // Brings both sides up to the loop's present, waiting real time only for what is
+    // already on its way: the panels decide about every frame sent (the loopback or the
+    // pseudo-terminal carries it at once), the window takes every datagram they have
+    // sent, and they let go what is due now. Each wait ends on the event it waits for;
+    // its bound only keeps a broken transport from hanging the test. Stops early once
+    // done() holds, as a run answered at once can go on to its end in one instant.
+    void Settle(const std::function<bool()>& done) {
+        for (;;) {
+            if (done()) return;
+            if (Step(0)) continue;
+            NoteSends();
+            const std::vector<panelsim::PanelSimServer*> panels = Panels();
+            if (panels.empty()) return;
+            if (std::any_of(panels.begin(), panels.end(),
+                            [](const panelsim::PanelSimServer* p) { return !p->Listening(); })) {
+                // What goes out to a stopped panel is lost on the way.
+                sendsTotal_ = Decided();
+                return;
+            }
+            if (Decided() < sendsTotal_) {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (Decided() < sendsTotal_ && std::chrono::steady_clock::now() < giveUp) {
+                    // The frame is on its way to one of them: wait on the first for a
+                    // change of its counters, a little at a time, and look at all again.
+                    panels.front()->WaitForCounters([](const panelsim::Counters&) { return false; },
+                                                    std::chrono::milliseconds(1));
+                }
+                if (Decided() < sendsTotal_) {
+                    ADD_FAILURE() << "the panel never saw " << sendsTotal_ - Decided()
+                                  << " of the frames sent";
+                    sendsTotal_ = Decided();
+                }
+                continue;
+            }
+            // Once the run is over nobody need listen: what comes later is no run's.
+            if (udp_ && !dlg->Run().Running()) answersTaken_ = std::max(answersTaken_, DatagramsSent());
+            if (udp_ && answersTaken_ < DatagramsSent()) {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (answersTaken_ < DatagramsSent() && !Step(5)) {
+                    if (std::chrono::steady_clock::now() > giveUp) {
+                        ADD_FAILURE() << "datagrams the panel sent never came";
+                        answersTaken_ = DatagramsSent();
+                    }
+                }
+                continue;
+            }
+            const std::optional<int64_t> due = PanelDueMs();
+            if (due && *due <= backend->Headless().NowMs()) {
+                PanelsClockMoved();
+                continue;
+            }
+            return;
+        }
     }
 
     testsupport::TempDir dir_{"panelcfg_e2e"};
     ScopedEnv accessCode_{"PANEL_ACCESS_CODE", std::nullopt};
     ScopedEnv com1_{"PANEL_COM1", std::nullopt};
     StatusRecorder statusLog_{*this};
+    std::vector<panelsim::PanelSimServer*> others_;  // AlsoWatch
+    std::mutex clockMutex_;  // the panels' view of the loop's clock (ShareClock)
+    const platform::HeadlessEventLoop* clockLoop_ = nullptr;
+    int64_t clockMs_ = 0;
     bool realClock_ = false;
-    uint64_t mark_ = 0;
+    bool udp_ = false;           // the panel listens on UDP (else on the pseudo-terminal)
     uint64_t answersTaken_ = 0;  // datagrams from the panel handed to the window
-    uint64_t decidedBase_ = 0;   // Decided() when the job button was pressed
+    uint64_t sendsTotal_ = 0;    // frames the window's runs have sent (NoteSends)
+    uint64_t lastSends_ = 0;     // the last run's sends when last looked at
+    bool wasRunning_ = false;    // whether that run was going then
 };
 
 }  // namespace e2e

@@ -25,9 +25,6 @@ struct FaultCase {
     const char* name;
     panelsim::SimOptions options;
     std::function<void(const panelsim::Counters&)> check;
-    // The window's loop on the real clock, so that real time between a send and its
-    // answer counts towards the run's wait.
-    bool realClock = false;
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
@@ -70,7 +67,7 @@ TEST_P(UdpFaultTest, RunStillCompletesAndThePanelHoldsTheImage) {
     const FaultCase& c = GetParam();
     WritePatternImage();
     const uint16_t port = StartPanelUdp(c.options);
-    OpenWindow(c.realClock ? Clock::Real : Clock::Injected);
+    OpenWindow();
     StartUdpLink(port);
     ASSERT_TRUE(dlg->UserClick(kPasswordsBox));
 
@@ -121,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(c.stored, c.frames);
                       EXPECT_EQ(c.answers, c.frames);
                       EXPECT_EQ(c.replyFrames, 0u);
-                  },
-                  true},
+                  }},
         // The reply frame to a busy answer goes unanswered: the tool sends the frame
         // again, and the panel, no longer busy, stores it.
         FaultCase{"RepliesIgnored", BusyOnceAndRepliesIgnored(),

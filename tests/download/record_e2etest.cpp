@@ -54,7 +54,7 @@ class RecordE2e : public MainWindowE2e, public ::testing::WithParamInterface<Lin
         } else {
             StartPanelPty(options);
             if (IsSkipped()) return;
-            OpenWindow(Clock::Real);
+            OpenWindow();
             panel_ = std::string("serial ") + std::getenv("PANEL_COM1");
         }
     }
@@ -239,7 +239,7 @@ class ResumeE2e : public MainWindowE2e {
     uint16_t StartShortJob() {
         WritePatternImage();
         const uint16_t port = StartPanelUdp();
-        OpenWindow(Clock::Real);
+        OpenWindow();
         StartUdpLink(port);
         for (int box : kShortJobBoxes) EXPECT_TRUE(dlg->UserClick(box));
         EXPECT_TRUE(dlg->UserClick(kWriteSelectedButton));
@@ -251,7 +251,9 @@ class ResumeE2e : public MainWindowE2e {
 TEST_F(ResumeE2e, AFailedWriteIsFinishedByTheFramesThePanelDidNotTake) {
     const uint16_t port = StartShortJob();
     ASSERT_TRUE(Drive([&] {
-        if (sim->GetCounters().stored >= 10) sim->Stop();
+        // Once ten answers have left: on the shared clock an answer leaves at its own
+        // instant, after the frame is stored, and one still held would die with the line.
+        if (sim->GetCounters().answersReleased >= 10) sim->Stop();
         return !dlg->WriteInProgress();
     }));
     ASSERT_EQ(LastBox(), kFailedBox);

@@ -1,6 +1,7 @@
 // The write jobs of the main window into the simulated panel over a pseudo-terminal that
-// COM1 names. Over the serial line the run's timeouts are real, so these run on the real
-// clock and are kept to small jobs.
+// COM1 names. The first two are the real-time smoke of the serial line: the run's own
+// timeouts on the real clock, kept to small jobs. The busy and the silent panel keep the
+// window's injected clock, so their waits and their ten tries pass in no time.
 
 #include <gtest/gtest.h>
 #include <string>
@@ -19,8 +20,8 @@ namespace {
 
 class SerialE2e : public MainWindowE2e {
   protected:
-    void OpenOnCom1() {
-        OpenWindow(Clock::Real);
+    void OpenOnCom1(Clock clock = Clock::Real) {
+        OpenWindow(clock);
         ASSERT_EQ(dlg->GetWindowText(kComPortBox), "COM1");
         ASSERT_TRUE(dlg->GetCheck(kSerialRadio));
     }
@@ -28,7 +29,7 @@ class SerialE2e : public MainWindowE2e {
     void RunEmptyVoiceFile(const panelsim::SimOptions& options) {
         StartPanelPty(options);
         WriteFileBytes(kVoiceFileName, {});
-        OpenOnCom1();
+        OpenOnCom1(Clock::Injected);
         ASSERT_TRUE(RunJob(kWriteVoiceButton));
     }
 };

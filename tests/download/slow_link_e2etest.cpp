@@ -1,6 +1,7 @@
 // The boot file through the main window into the simulated panel on slow and lossy links,
-// over loopback UDP and over a pseudo-terminal, on the real clock: answers late by up to a
-// second, frames lost before the panel sees them, answers lost after it stored the frame.
+// over loopback UDP and over a pseudo-terminal, on the window's injected clock, which the
+// panel keeps too: answers late by up to a second, frames lost before the panel sees them,
+// answers lost after it stored the frame. The delays are the panel's and pass in no time.
 // Whatever the link does, a run that reports "写完成!" has left every byte in the panel;
 // the links here are all good enough for the run to get through.
 
@@ -61,14 +62,19 @@ TEST_P(SlowLinkE2e, ABootFileReportedWrittenIsWhollyInThePanel) {
 
     if (c.link == Link::Udp) {
         const uint16_t port = StartPanelUdp(options);
-        OpenWindow(Clock::Real);
+        OpenWindow();
         StartUdpLink(port);
     } else {
         StartPanelPty(options);
-        OpenWindow(Clock::Real);
+        OpenWindow();
     }
 
+    const int64_t startMs = backend->Loop().NowMs();
     ASSERT_TRUE(RunJob(kWriteBootButton)) << "the run neither ended nor failed";
+    // The panel's delay held every answer back on the shared clock: each frame waits for
+    // its own answer before the next goes, so the run took the delay once a frame at least.
+    const uint64_t frames = FramesFor({{"map text", 0, uint32_t(kParamMapLength + 1)}});
+    EXPECT_GE(backend->Loop().NowMs() - startMs, static_cast<int64_t>(frames) * c.delayMs);
 
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(LastBox(), kDoneBox) << "a link this good must not defeat the run";

@@ -1,6 +1,7 @@
 // The simulated panel behind real transports: a UDP socket, a pseudo-terminal, and the
 // panelsim program itself, talked to the way the configuration tool talks to a panel.
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -365,6 +366,53 @@ TEST_F(UdpServerTest, StopDoesNotWaitOutAPendingDelay) {
     EXPECT_FALSE(tool_.Receive(port_, 0));
 }
 
+// A clock the test moves, read by the panel's threads.
+class TestClock {
+  public:
+    PanelSimServer::TimeSource Source() {
+        return [this] { return SimClock::time_point(std::chrono::milliseconds(ms_.load())); };
+    }
+    void Set(int64_t ms) { ms_ = ms; }
+    static SimClock::time_point At(int64_t ms) {
+        return SimClock::time_point(std::chrono::milliseconds(ms));
+    }
+
+  private:
+    std::atomic<int64_t> ms_{0};
+};
+
+// On an injected clock an answer leaves at its own instant, when the test says the clock
+// has moved there, and not a moment before: NextDue names that instant, and ClockMoved
+// returns only once what is due has gone, so that nothing having come is proof.
+TEST_F(UdpServerTest, OnAnInjectedClockTheAnswerLeavesAtItsInstantAndNotBefore) {
+    SimOptions options;
+    options.answerDelay = 1000ms;
+    TestClock clock;
+    clock.Set(5000);
+    server_ = std::make_unique<PanelSimServer>(options);
+    server_->UseClock(clock.Source());
+    std::string error;
+    port_ = server_->StartUdp("127.0.0.1", 0, &error);
+    ASSERT_NE(port_, 0) << error;
+    EXPECT_FALSE(server_->NextDue()) << "nothing waits before a frame";
+
+    tool_.Send(port_, Wrap(DataFrame(300, {1})));
+    ASSERT_TRUE(server_->WaitForCounters([](const Counters& c) { return c.frames == 1; }, 5s));
+    EXPECT_EQ(server_->NextDue(), TestClock::At(6000));
+    clock.Set(5999);
+    server_->ClockMoved();
+    EXPECT_FALSE(tool_.Receive(port_, 0)) << "the answer left before its delay was over";
+    EXPECT_EQ(server_->GetCounters().answersReleased, 0u);
+
+    clock.Set(6000);
+    server_->ClockMoved();
+    EXPECT_EQ(server_->GetCounters().answersReleased, 1u);
+    const auto answer = tool_.Receive(port_);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)[11], 0xEA);
+    EXPECT_FALSE(server_->NextDue());
+}
+
 // A panel on a fresh pseudo-terminal, and the tool's end of the line.
 class PtyServerTest : public ::testing::Test {
   protected:
@@ -380,6 +428,32 @@ class PtyServerTest : public ::testing::Test {
     std::unique_ptr<PanelSimServer> server_;
     std::unique_ptr<SerialClient> tool_;
 };
+
+// As over UDP; and on the line the answer waits at the tool's end once ClockMoved is back.
+TEST_F(PtyServerTest, OnAnInjectedClockTheAnswerLeavesAtItsInstantAndNotBefore) {
+    SimOptions options;
+    options.answerDelay = 400ms;
+    TestClock clock;
+    server_ = std::make_unique<PanelSimServer>(options);
+    server_->UseClock(clock.Source());
+    std::string error;
+    const std::string path = server_->StartPty(&error);
+    ASSERT_FALSE(path.empty()) << error;
+    tool_ = std::make_unique<SerialClient>(path);
+    ASSERT_TRUE(tool_->IsOpen());
+
+    tool_->Write(DataFrame(300, {1}));
+    ASSERT_TRUE(server_->WaitForCounters([](const Counters& c) { return c.frames == 1; }, 5s));
+    EXPECT_EQ(server_->NextDue(), TestClock::At(400));
+    clock.Set(399);
+    server_->ClockMoved();
+    EXPECT_EQ(tool_->ReadAnswerCode(0), -1) << "the answer left before its delay was over";
+
+    clock.Set(400);
+    server_->ClockMoved();
+    EXPECT_EQ(tool_->ReadAnswerCode(0), 0xEA);
+    EXPECT_FALSE(server_->NextDue());
+}
 
 TEST_F(PtyServerTest, FramesWrittenByteByByteLandInMemoryExactly) {
     Serve();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "panelsim/panel_sim.h"
@@ -41,6 +42,11 @@ class AnswerQueue {
     // has one; returns when the answer is due.
     SimClock::time_point Push(SimClock::time_point arrived, Answer answer, Peer to = {});
     bool Empty() const { return queue_.empty(); }
+    // When the next answer is due; nullopt when nothing waits.
+    std::optional<SimClock::time_point> NextDue() const {
+        if (queue_.empty()) return std::nullopt;
+        return queue_.begin()->first;
+    }
     // Milliseconds until the next answer is due, rounded up so a wake-up is never early; 0
     // when one is overdue, -1 when nothing waits.
     int PollTimeoutMs(SimClock::time_point now) const;

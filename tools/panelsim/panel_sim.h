@@ -74,6 +74,9 @@ struct Counters {
     uint64_t answersDropped = 0;
     uint64_t answersDuplicated = 0;  // copies sent behind answers (duplicateEvery)
     uint64_t strangerAnswers = 0;    // accepting answers the stranger sent
+    // Answers and copies that have left the transport, their delay over: those counted
+    // in answers and answersDuplicated that are still held back are not yet here.
+    uint64_t answersReleased = 0;
     uint64_t framesLost = 0;    // frames lost on the way, never seen by the panel
     uint64_t ignored = 0;       // frames left unanswered on purpose (silence, stray replies)
     uint64_t bytesSkipped = 0;  // serial bytes that belonged to no frame
@@ -108,6 +111,8 @@ class PanelSim {
 
     // The transport's stranger sent an answer (strangerEvery).
     void CountStrangerAnswer() { ++counters_.strangerAnswers; }
+    // The transport let an answer or its copy go.
+    void CountReleased() { ++counters_.answersReleased; }
 
     const std::vector<uint8_t>& Memory() const { return memory_; }
     const Counters& GetCounters() const { return counters_; }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,24 @@ namespace {
 constexpr std::chrono::milliseconds kSerialIdleGap{100};
 // How long an answer may wait for room on a line nobody reads before it is given up.
 constexpr int kPtyWriteTimeoutMs = 1000;
+// On an injected clock, how long (real time) an answer written to the pseudo-terminal may
+// take to reach the other end's input queue; the kernel hands it over at once unless the
+// machine is badly overloaded.
+constexpr auto kPtyLandingTimeout = std::chrono::seconds(10);
+
+std::optional<SimClock::time_point> Earliest(std::optional<SimClock::time_point> a,
+                                             std::optional<SimClock::time_point> b) {
+    if (!a) return b;
+    if (!b) return a;
+    return std::min(*a, *b);
+}
+
+// Bytes waiting to be read on a terminal; 0 when it cannot say.
+int InputQueued(int fd) {
+    int queued = 0;
+    if (::ioctl(fd, FIONREAD, &queued) != 0) return 0;
+    return queued;
+}
 
 void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
@@ -89,6 +108,84 @@ bool PanelSimServer::EnsureStopPipe(std::string* error) {
     return true;
 }
 
+bool PanelSimServer::OpenWake(Wake& wake, std::string* error) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        SetError(error, Errno("pipe"));
+        return false;
+    }
+    wake.read = fds[0];
+    wake.write = fds[1];
+    std::lock_guard lock(mutex_);
+    wake.done = asked_;
+    wake.due.reset();
+    wake.running = true;
+    return true;
+}
+
+SimClock::time_point PanelSimServer::Now() const {
+    std::lock_guard lock(clockMutex_);
+    return now_ ? now_() : SimClock::now();
+}
+
+bool PanelSimServer::Injected() const {
+    std::lock_guard lock(clockMutex_);
+    return static_cast<bool>(now_);
+}
+
+void PanelSimServer::UseClock(TimeSource now) {
+    std::lock_guard lock(clockMutex_);
+    now_ = std::move(now);
+}
+
+void PanelSimServer::ClockMoved() {
+    uint64_t ask;
+    {
+        std::lock_guard lock(mutex_);
+        ask = ++asked_;
+    }
+    for (Wake* wake : {&udpWake_, &ptyWake_}) {
+        const char byte = 1;
+        if (wake->write >= 0) {
+            while (::write(wake->write, &byte, 1) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+        return (!udpWake_.running || udpWake_.done >= ask) &&
+               (!ptyWake_.running || ptyWake_.done >= ask);
+    });
+}
+
+std::optional<SimClock::time_point> PanelSimServer::NextDue() const {
+    std::lock_guard lock(mutex_);
+    return Earliest(udpWake_.running ? udpWake_.due : std::nullopt,
+                    ptyWake_.running ? ptyWake_.due : std::nullopt);
+}
+
+bool PanelSimServer::WaitFor(int fd, short events, int timeoutMs, short* revents, Wake& wake,
+                             bool* woken, uint64_t* asked) {
+    pollfd fds[3] = {{stopRead_, POLLIN, 0}, {wake.read, POLLIN, 0}, {fd, events, 0}};
+    int ready;
+    do {
+        ready = ::poll(fds, 3, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    *revents = ready > 0 ? fds[2].revents : 0;
+    *woken = false;
+    if (ready > 0 && (fds[0].revents & POLLIN)) return true;
+    if (ready > 0 && (fds[1].revents & POLLIN)) {
+        char drained[64];
+        while (::read(wake.read, drained, sizeof drained) > 0) {
+        }
+        // Read after the pipe is drained: a request made later rings it again.
+        std::lock_guard lock(mutex_);
+        *woken = true;
+        *asked = asked_;
+    }
+    return false;
+}
+
 uint16_t PanelSimServer::StartUdp(const std::string& address, uint16_t port, std::string* error) {
     if (udpFd_ >= 0) {
         SetError(error, "UDP is already started");
@@ -141,9 +238,16 @@ uint16_t PanelSimServer::StartUdp(const std::string& address, uint16_t port, std
             return 0;
         }
     }
+    if (!OpenWake(udpWake_, error)) {
+        CloseFd(strangerFd_);
+        CloseFd(answerFd_);
+        ::close(fd);
+        return 0;
+    }
     udpFd_ = fd;
     udpAddress_ = *octets;
     lastPeer_.reset();
+    strangerDue_.reset();
     threads_.emplace_back([this] { RunUdp(); });
     return ntohs(bound.sin_port);
 }
@@ -180,6 +284,11 @@ std::string PanelSimServer::StartPty(std::string* error) {
     ::cfsetspeed(&settings, B9600);
     ::tcsetattr(slave, TCSANOW, &settings);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    if (!OpenWake(ptyWake_, error)) {
+        ::close(slave);
+        ::close(master);
+        return "";
+    }
     ptyMaster_ = master;
     ptySlave_ = slave;
     threads_.emplace_back([this] { RunPty(); });
@@ -194,6 +303,13 @@ void PanelSimServer::Stop() {
     }
     for (auto& thread : threads_) thread.join();
     threads_.clear();
+    for (Wake* wake : {&udpWake_, &ptyWake_}) {
+        CloseFd(wake->read);
+        CloseFd(wake->write);
+        std::lock_guard lock(mutex_);
+        wake->running = false;
+        wake->due.reset();
+    }
     CloseFd(udpFd_);
     CloseFd(answerFd_);
     CloseFd(strangerFd_);
@@ -235,24 +351,46 @@ void PanelSimServer::RunUdp() {
     // A network takes no line time worth modelling: only the delay holds answers back.
     AnswerQueue queue;
     const std::chrono::milliseconds strangerEvery = sim_.Options().strangerEvery;
-    SimClock::time_point strangerDue = SimClock::now() + strangerEvery;
+    // On the steady clock the stranger keeps time from the start; on an injected one its
+    // time begins with the first datagram (ReceiveDatagram), the clock being the test's.
+    if (strangerFd_ >= 0 && !Injected()) strangerDue_ = Now() + strangerEvery;
     for (;;) {
+        const bool injected = Injected();
+        int timeout = -1;  // an injected clock moves only in ClockMoved, which rings
+        if (!injected) {
+            timeout = queue.PollTimeoutMs(Now());
+            if (strangerDue_) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(*strangerDue_ - Now());
+                const int strangerIn = static_cast<int>(std::max<int64_t>(0, left.count()));
+                timeout = timeout < 0 ? strangerIn : std::min(timeout, strangerIn);
+            }
+        }
         short events = 0;
-        int timeout = queue.PollTimeoutMs(SimClock::now());
-        if (strangerFd_ >= 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(strangerDue -
-                                                                            SimClock::now());
-            const int strangerIn = static_cast<int>(std::max<int64_t>(0, left.count()));
-            timeout = timeout < 0 ? strangerIn : std::min(timeout, strangerIn);
-        }
-        if (PollWithStop(stopRead_, udpFd_, POLLIN, timeout, &events)) return;
+        bool woken = false;
+        uint64_t asked = 0;
+        if (WaitFor(udpFd_, POLLIN, timeout, &events, udpWake_, &woken, &asked)) return;
         if (events & POLLIN) ReceiveDatagram(buffer, queue);
-        for (const auto& answer : queue.PopDue(SimClock::now())) SendDatagram(answer);
-        if (strangerFd_ >= 0 && SimClock::now() >= strangerDue) {
-            SendStrangerAnswer();
-            strangerDue = SimClock::now() + strangerEvery;
+        // Looked at again: the clock may have been injected while the thread waited.
+        if (!Injected() || woken) {
+            const auto now = Now();
+            for (const auto& answer : queue.PopDue(now)) SendDatagram(answer);
+            if (strangerDue_ && now >= *strangerDue_) {
+                SendStrangerAnswer();
+                strangerDue_ = now + strangerEvery;
+            }
         }
+        {
+            std::lock_guard lock(mutex_);
+            udpWake_.due = UdpDue(queue);
+            if (woken) udpWake_.done = asked;
+        }
+        changed_.notify_all();
     }
+}
+
+std::optional<SimClock::time_point> PanelSimServer::UdpDue(const AnswerQueue& queue) const {
+    return Earliest(queue.NextDue(), strangerDue_);
 }
 
 void PanelSimServer::SendStrangerAnswer() {
@@ -277,20 +415,22 @@ void PanelSimServer::ReceiveDatagram(std::vector<uint8_t>& buffer, AnswerQueue& 
     const ssize_t received = ::recvfrom(udpFd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
                                         reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (received < 0) return;
-    const auto arrived = SimClock::now();
-    std::optional<Answer> answer;
-    {
-        std::lock_guard lock(mutex_);
-        answer = sim_.HandleDatagram(std::span(buffer.data(), static_cast<size_t>(received)),
-                                     udpAddress_);
-    }
-    changed_.notify_all();
+    const auto arrived = Now();
     Peer to;
     std::memcpy(to.address.data(), &sender.sin_addr, 4);
     to.port = ntohs(sender.sin_port);
     lastPeer_ = to;
-    if (!answer) return;
-    queue.Push(arrived, std::move(*answer), to);
+    {
+        // The decision, its answer's place in the queue and when the thread next acts
+        // change together, so whoever sees the frame counted sees when its answer is due.
+        std::lock_guard lock(mutex_);
+        std::optional<Answer> answer = sim_.HandleDatagram(
+            std::span(buffer.data(), static_cast<size_t>(received)), udpAddress_);
+        if (answer) queue.Push(arrived, std::move(*answer), to);
+        if (strangerFd_ >= 0 && !strangerDue_) strangerDue_ = arrived + sim_.Options().strangerEvery;
+        udpWake_.due = UdpDue(queue);
+    }
+    changed_.notify_all();
 }
 
 void PanelSimServer::SendDatagram(const AnswerQueue::Outgoing& answer) {
@@ -300,6 +440,11 @@ void PanelSimServer::SendDatagram(const AnswerQueue::Outgoing& answer) {
     std::memcpy(&to.sin_addr, answer.to.address.data(), 4);
     ::sendto(answerFd_ >= 0 ? answerFd_ : udpFd_, answer.bytes.data(), answer.bytes.size(), 0,
              reinterpret_cast<sockaddr*>(&to), sizeof to);
+    {
+        std::lock_guard lock(mutex_);
+        sim_.CountReleased();
+    }
+    changed_.notify_all();
 }
 
 void PanelSimServer::RunPty() {
@@ -311,18 +456,42 @@ void PanelSimServer::RunPty() {
     AnswerQueue queue(baud);
     SimClock::time_point lastRead{};
     for (;;) {
-        const int dueIn = queue.PollTimeoutMs(SimClock::now());
-        const int idleIn = IdleTimeoutMs(lastRead);
-        const int timeout = dueIn < 0 ? idleIn : idleIn < 0 ? dueIn : std::min(dueIn, idleIn);
+        const bool injected = Injected();
+        int timeout = -1;  // an injected clock moves only in ClockMoved, which rings
+        if (!injected) {
+            const int dueIn = queue.PollTimeoutMs(Now());
+            const int idleIn = IdleTimeoutMs(lastRead);
+            timeout = dueIn < 0 ? idleIn : idleIn < 0 ? dueIn : std::min(dueIn, idleIn);
+        }
         short events = 0;
-        if (PollWithStop(stopRead_, ptyMaster_, POLLIN, timeout, &events)) return;
+        bool woken = false;
+        uint64_t asked = 0;
+        if (WaitFor(ptyMaster_, POLLIN, timeout, &events, ptyWake_, &woken, &asked)) return;
         if (events != 0) {
             if (!ReadPty(queue, lastRead)) return;
-        } else {
+        } else if (!injected) {
             DropAbandonedInput(lastRead);
         }
-        for (const auto& answer : queue.PopDue(SimClock::now())) WriteToPty(answer.bytes);
+        // Looked at again: the clock may have been injected while the thread waited, and
+        // then only ClockMoved lets an answer go, so that nobody reads the line meanwhile.
+        if (!Injected() || woken) {
+            if (Injected()) DropAbandonedInput(lastRead);
+            for (const auto& answer : queue.PopDue(Now())) WriteToPty(answer.bytes);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ptyWake_.due = PtyDue(queue, lastRead);
+            if (woken) ptyWake_.done = asked;
+        }
+        changed_.notify_all();
     }
+}
+
+std::optional<SimClock::time_point> PanelSimServer::PtyDue(const AnswerQueue& queue,
+                                                           SimClock::time_point lastRead) const {
+    std::optional<SimClock::time_point> idle;
+    if (sim_.HasPartialSerialInput()) idle = lastRead + kSerialIdleGap;
+    return Earliest(queue.NextDue(), idle);
 }
 
 bool PanelSimServer::ReadPty(AnswerQueue& queue, SimClock::time_point& lastRead) {
@@ -333,15 +502,17 @@ bool PanelSimServer::ReadPty(AnswerQueue& queue, SimClock::time_point& lastRead)
         // here is transient, and a short pause keeps it from spinning.
         return !(received < 0 && errno != EAGAIN && errno != EINTR && DelayOrStop(kSerialIdleGap));
     }
-    lastRead = SimClock::now();
-    std::vector<Answer> answers;
+    lastRead = Now();
     {
+        // As for a datagram: decisions, queue and next action change together.
         std::lock_guard lock(mutex_);
-        answers = sim_.HandleSerialBytes(std::span(buffer, static_cast<size_t>(received)));
+        std::vector<Answer> answers =
+            sim_.HandleSerialBytes(std::span(buffer, static_cast<size_t>(received)));
+        // Every frame completed by this read had its last byte in it.
+        for (auto& answer : answers) queue.Push(lastRead, std::move(answer));
+        ptyWake_.due = PtyDue(queue, lastRead);
     }
     changed_.notify_all();
-    // Every frame completed by this read had its last byte in it.
-    for (auto& answer : answers) queue.Push(lastRead, std::move(answer));
     return true;
 }
 
@@ -350,14 +521,14 @@ int PanelSimServer::IdleTimeoutMs(SimClock::time_point lastRead) {
         std::lock_guard lock(mutex_);
         if (!sim_.HasPartialSerialInput()) return -1;
     }
-    const auto left = lastRead + kSerialIdleGap - SimClock::now();
+    const auto left = lastRead + kSerialIdleGap - Now();
     return static_cast<int>(
         std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
 }
 
 void PanelSimServer::DropAbandonedInput(SimClock::time_point lastRead) {
     // The poll may have woken for an answer falling due rather than for the line going quiet.
-    if (SimClock::now() - lastRead < kSerialIdleGap) return;
+    if (Now() - lastRead < kSerialIdleGap) return;
     {
         std::lock_guard lock(mutex_);
         sim_.DropPartialSerialInput();
@@ -366,6 +537,10 @@ void PanelSimServer::DropAbandonedInput(SimClock::time_point lastRead) {
 }
 
 void PanelSimServer::WriteToPty(const std::vector<uint8_t>& bytes) {
+    const bool injected = Injected();
+    // Nobody reads the line while the test waits in ClockMoved, so what waits at the
+    // other end now plus this answer is what must wait there before the call returns.
+    const int queuedBefore = injected ? InputQueued(ptySlave_) : 0;
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(ptyMaster_, bytes.data() + done, bytes.size() - done);
@@ -383,6 +558,18 @@ void PanelSimServer::WriteToPty(const std::vector<uint8_t>& bytes) {
             break;
         }
     }
+    if (injected) {
+        const int want = queuedBefore + static_cast<int>(done);
+        const auto giveUp = std::chrono::steady_clock::now() + kPtyLandingTimeout;
+        while (InputQueued(ptySlave_) < want && std::chrono::steady_clock::now() < giveUp) {
+            if (DelayOrStop(std::chrono::milliseconds(1))) break;
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        sim_.CountReleased();
+    }
+    changed_.notify_all();
 }
 
 }  // namespace panelsim

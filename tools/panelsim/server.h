@@ -26,8 +26,15 @@ bool IsLoopback(const std::array<uint8_t, 4>& address);
 // Answers are held back as the options say (delay, and line speed on the pseudo-terminal)
 // while the transport goes on reading: each one leaves when it falls due.
 // Start and Stop belong to one controlling thread; the observers may be called from any.
+//
+// The panel's time is the steady clock, or a clock the test injects (UseClock): then
+// nothing leaves the panel by itself. The test moves its clock, calls ClockMoved, and
+// the answers due by then leave before that call returns, so a run on a virtual clock
+// sees every delay the options set without waiting for any of it.
 class PanelSimServer {
   public:
+    using TimeSource = std::function<SimClock::time_point()>;
+
     explicit PanelSimServer(SimOptions options = {});
     ~PanelSimServer();
     PanelSimServer(const PanelSimServer&) = delete;
@@ -39,9 +46,24 @@ class PanelSimServer {
     // Creates a raw pseudo-terminal and returns the device path that plays the serial port,
     // or "" with the reason in *error.
     std::string StartPty(std::string* error = nullptr);
+    // The panel reads its time from now from here on, and lets answers go only in
+    // ClockMoved. Call before the first frame comes.
+    void UseClock(TimeSource now);
+    // The injected clock has moved (or a test wants what is due now): every answer, copy
+    // and stranger's answer due by the clock's time leaves, and the call returns once
+    // each has gone (on the pseudo-terminal: once its bytes wait at the other end).
+    void ClockMoved();
+    // The earliest time at which the panel will do something of its own accord (an
+    // answer or a copy falls due, the stranger speaks, unfinished serial input is given
+    // up); nullopt when nothing waits. Current once the counters show a frame decided.
+    std::optional<SimClock::time_point> NextDue() const;
+
     // Stops every transport and waits for its thread. Memory and counters survive, and the
     // transports can be started again.
     void Stop();
+
+    // A transport is started and not stopped (the controlling thread's question).
+    bool Listening() const { return !threads_.empty(); }
 
     std::vector<uint8_t> Memory() const;
     Counters GetCounters() const;
@@ -53,9 +75,29 @@ class PanelSimServer {
     void SetLogSink(PanelSim::LogSink sink);
 
   private:
+    // One transport thread's part in ClockMoved: its wake-up pipe, the last request it
+    // has answered, and when it next acts by itself.
+    struct Wake {
+        int read = -1;
+        int write = -1;
+        uint64_t done = 0;
+        std::optional<SimClock::time_point> due;
+        bool running = false;
+    };
+    SimClock::time_point Now() const;
+    bool Injected() const;
     bool EnsureStopPipe(std::string* error);
+    bool OpenWake(Wake& wake, std::string* error);
+    // Waits for the stop pipe, fd (when >= 0) and the wake pipe; true when stopped.
+    // *woken says the wake pipe rang (drained), and *asked the request then current.
+    bool WaitFor(int fd, short events, int timeoutMs, short* revents, Wake& wake, bool* woken,
+                 uint64_t* asked);
+    // Publishes when the thread next acts, and that it has answered request asked.
+    void Settled(Wake& wake, std::optional<SimClock::time_point> due, bool woken, uint64_t asked);
     void RunUdp();
     void ReceiveDatagram(std::vector<uint8_t>& buffer, AnswerQueue& queue);
+    // When the UDP thread next acts by itself.
+    std::optional<SimClock::time_point> UdpDue(const AnswerQueue& queue) const;
     void SendDatagram(const AnswerQueue::Outgoing& answer);
     // The stranger's accepting answer to the last sender, when there is one.
     void SendStrangerAnswer();
@@ -64,6 +106,8 @@ class PanelSimServer {
     bool ReadPty(AnswerQueue& queue, SimClock::time_point& lastRead);
     // Milliseconds until unfinished serial input counts as abandoned; -1 when there is none.
     int IdleTimeoutMs(SimClock::time_point lastRead);
+    std::optional<SimClock::time_point> PtyDue(const AnswerQueue& queue,
+                                               SimClock::time_point lastRead) const;
     void DropAbandonedInput(SimClock::time_point lastRead);
     // Sleeps; true when Stop() came first.
     bool DelayOrStop(std::chrono::milliseconds delay) const;
@@ -72,6 +116,14 @@ class PanelSimServer {
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     PanelSim sim_;
+    // Set before the first frame, read by the transport threads: under clockMutex_.
+    mutable std::mutex clockMutex_;
+    TimeSource now_;
+    // Under mutex_: ClockMoved's requests, and each thread's part.
+    uint64_t asked_ = 0;
+    Wake udpWake_;
+    Wake ptyWake_;
+    std::optional<SimClock::time_point> strangerDue_;  // the UDP thread's own
 
     int stopRead_ = -1;
     int stopWrite_ = -1;

@@ -18,7 +18,7 @@ int64_t SteadyMs() {
 HeadlessEventLoop::HeadlessEventLoop(Clock clock) : clock_(clock), realBase_(SteadyMs()) {}
 
 int64_t HeadlessEventLoop::NowMs() const {
-    return clock_ == Clock::Injected ? now_ : SteadyMs() - realBase_;
+    return clock_ == Clock::Injected ? now_.load() : SteadyMs() - realBase_;
 }
 
 void HeadlessEventLoop::SetTimer(const void* owner, int id, unsigned periodMs,
@@ -75,16 +75,22 @@ void HeadlessEventLoop::Advance(int64_t ms) {
     for (;;) {
         auto key = NextDue();
         if (!key || timers_[*key].due > until) break;
-        now_ = std::max(now_, timers_[*key].due);
+        now_ = std::max(now_.load(), timers_[*key].due);
         Fire(*key);
     }
     now_ = until;
 }
 
+std::optional<int64_t> HeadlessEventLoop::NextTimerDueMs() const {
+    const auto key = NextDue();
+    if (!key) return std::nullopt;
+    return timers_.at(*key).due;
+}
+
 bool HeadlessEventLoop::FireNextTimer() {
     auto key = NextDue();
     if (!key) return false;
-    if (clock_ == Clock::Injected) now_ = std::max(now_, timers_[*key].due);
+    if (clock_ == Clock::Injected) now_ = std::max(now_.load(), timers_[*key].due);
     Fire(*key);
     return true;
 }

@@ -3,6 +3,7 @@
 // recorded, modal dialogs answered by scripts, and an event loop whose clock is either
 // injected (tests advance it) or real (the command-line front end).
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -38,6 +39,8 @@ class HeadlessEventLoop : public EventLoop {
     void Advance(int64_t ms);
     // Injected clock: jumps to the next due timer and fires it. False when none is set.
     bool FireNextTimer();
+    // When the next timer falls due on the loop's clock; nullopt when none is set.
+    std::optional<int64_t> NextTimerDueMs() const;
     // Waits up to waitMs of real time for a watched socket to become readable and
     // dispatches every one that is. Returns the number of notifications dispatched.
     int PollSockets(int waitMs);
@@ -62,7 +65,9 @@ class HeadlessEventLoop : public EventLoop {
     void Fire(const Key& key);
 
     Clock clock_;
-    int64_t now_ = 0;  // injected clock
+    // Injected clock. Atomic because a simulated peer in another thread of the test may
+    // read its time from it (NowMs), though only the loop's thread moves it.
+    std::atomic<int64_t> now_ = 0;
     int64_t realBase_ = 0;
     uint64_t serial_ = 0;
     std::map<Key, Timer> timers_;
