@@ -17,7 +17,7 @@ void AppendRecordControls(platform::DialogTemplate& d) {
         for (const platform::ControlTemplate& c : d.controls) {
             if (c.id == box.controlId) at = c.rect;
         }
-        d.Add(ControlKind::Static, kChangedMarkFirst + i, "", {at.x + 12, at.y + 11, 40, 10});
+        d.Add(ControlKind::Static, kChangedMarkFirst + i, "", {at.x + 12, at.y + at.h, 40, 9});
         ++i;
     }
     // The last row: it moves down with a taller window, and its frame and the record's

@@ -81,7 +81,8 @@ class Win32DialogView : public DialogView {
     // Where the window's content is scrolled to, in pixels (0, 0 unless the window is
     // smaller than its template).
     POINT ScrollOffset() const { return scroll_; }
-    // The template's client size in pixels: the page the controls lie on is never smaller.
+    // The template's client size in pixels: the page the controls lie on is smaller only
+    // by what the controls give back on a screen too small for it.
     SIZE PageSize() const { return page_; }
     // Scrolls the content so that all of control window w shows (its top left where it
     // is larger than the window).
@@ -119,6 +120,9 @@ class Win32DialogView : public DialogView {
     void Scroll(int bar, WORD request);
     void ScrollTo(int bar, int pos);
     int ScrollLine(int bar) const;
+    // How much narrower and shorter than the template, in pixels, the page may be made
+    // before it scrolls.
+    SIZE GiveBack() const;
     // The smallest and the largest frame the window may be given.
     void Limits(MINMAXINFO& info) const;
     void Sync(const ControlTemplate& t, HWND w);
@@ -143,7 +147,10 @@ class Win32DialogView : public DialogView {
     int baseX_ = 6, baseY_ = 12;
     std::vector<Control> controls_;
     std::vector<RECT> base_;  // each control's rectangle in the template's size, in pixels
+    std::vector<RECT> placed_;  // where Arrange last put each control
+    std::map<HWND, std::vector<std::string>> comboItems_;  // what each combo was filled with
     SIZE page_{};             // the template's client size in pixels
+    SIZE give_{};             // what the page may lose before it scrolls (GiveBack)
     SIZE smallest_{};         // the smallest frame: the template's, capped to the work area
     POINT scroll_{};
     std::optional<RECT> workArea_;
