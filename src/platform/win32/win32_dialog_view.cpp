@@ -142,6 +142,9 @@ RECT MonitorWorkArea(HWND wnd) {
 
 constexpr wchar_t kPasswordBullet = 0x25CF;
 
+// Combos with more items than this that one may type into are filled when first used.
+constexpr size_t kItemsFilledAtOnce = 32;
+
 // What each kind of control is made as. The style given depends on the template's own
 // style bits only where the function says so.
 struct ControlLook {
@@ -237,18 +240,25 @@ Win32DialogView::Win32DialogView(Dialog& dlg, HWND owner, const RECT* workArea)
     ::SetWindowLongPtrW(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SetWindowLongPtrW(wnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
 
-    MakeControls();
-    Layout(WindowDpi(wnd_));
+    // The controls are made in their font, where they lie in the template: a window of a
+    // few hundred controls made first and then moved and given their font waits for each
+    // one twice.
+    HFONT font = Measure(WindowDpi(wnd_));
+    MakeControls(font);
+    Place(font, false);
     Centre();
     UpdateIcons();
     SystemMenuChanged();
     SyncAll();
 }
 
-void Win32DialogView::MakeControls() {
+void Win32DialogView::MakeControls(HFONT font) {
     for (const ControlTemplate& t : tmpl_.controls) {
-        HWND w = MakeControl(t);
+        RECT at = DluToPx(t.rect);
+        HWND w = MakeControl(t, at);
         if (!w) continue;
+        ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        placed_.push_back(at);
         ::SetWindowSubclass(w, &ControlProc, 1, reinterpret_cast<DWORD_PTR>(this));
         if (t.id != kStaticId) byId_.emplace(t.id, w);  // a repeated number: the first one
         controls_.push_back({&t, w});
@@ -319,13 +329,14 @@ int Win32DialogView::ControlIdOf(HWND w) const {
     return 0;
 }
 
-HWND Win32DialogView::MakeControl(const ControlTemplate& t) {
+HWND Win32DialogView::MakeControl(const ControlTemplate& t, const RECT& at) {
     const ControlLook& look = LookOf(t.kind);
     const DWORD style = WS_CHILD | WS_VISIBLE | look.style | look.styleFor(t.style);
     const std::wstring text = look.showsCaption ? Wide(t.text) : std::wstring();
     const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(t.id & 0xFFFF));
-    HWND made = ::CreateWindowExW(look.exStyle, look.windowClass, text.c_str(), style, 0, 0, 0, 0,
-                                  wnd_, menu, ::GetModuleHandleW(nullptr), nullptr);
+    HWND made = ::CreateWindowExW(look.exStyle, look.windowClass, text.c_str(), style, at.left,
+                                  at.top, at.right - at.left, at.bottom - at.top, wnd_, menu,
+                                  ::GetModuleHandleW(nullptr), nullptr);
     if (made && t.kind == ControlKind::ListView) AddListColumns(t, made);
     return made;
 }
@@ -439,6 +450,11 @@ RECT Win32DialogView::DluToPx(const Rect& r) const {
 }
 
 void Win32DialogView::Layout(int dpi) {
+    HFONT font = Measure(dpi);
+    Place(font, true);
+}
+
+HFONT Win32DialogView::Measure(int dpi) {
     dpi_ = dpi;
     HFONT font = MessageFont(dpi);
     // The dialog base units, as the system derives them from a dialog's font: the mean
@@ -457,10 +473,13 @@ void Win32DialogView::Layout(int dpi) {
 
     const RECT page = DluToPx({0, 0, tmpl_.width, tmpl_.height});
     page_ = {page.right, page.bottom};
+    return font;
+}
 
-    const int iconPx = ::MulDiv(kIconDlu, dpi, 96);
+void Win32DialogView::Place(HFONT font, bool newFont) {
+    const int iconPx = ::MulDiv(kIconDlu, dpi_, 96);
     base_.clear();
-    placed_.assign(controls_.size(), RECT{-1, -1, -1, -1});  // a new font moves them all
+    if (newFont) placed_.assign(controls_.size(), RECT{-1, -1, -1, -1});  // all of them move
     for (const Control& c : controls_) {
         RECT r = DluToPx(c.tmpl->rect);
         if (c.tmpl->kind == ControlKind::Icon) {
@@ -472,7 +491,7 @@ void Win32DialogView::Layout(int dpi) {
         }
         base_.push_back(r);
         // No redraw per control: Arrange repaints the whole window once they are placed.
-        ::SendMessageW(c.wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (newFont) ::SendMessageW(c.wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     give_ = GiveBack();
     smallest_ = FittedFrame();
@@ -785,29 +804,68 @@ void Win32DialogView::SyncEdit(const ControlState& s, HWND w, const std::wstring
 
 void Win32DialogView::SyncCombo(const ControlTemplate& t, const ControlState& s, HWND w,
                                 const std::wstring& text) {
-    // The items the combo was filled with are kept beside it: asking the control for each
-    // item back, at every change of any combo, was most of the time a device's switch
-    // took. Only the view fills its combos, so what it put in is what the control holds.
-    std::vector<std::string>& filled = comboItems_[w];
-    const auto count = static_cast<size_t>(::SendMessageW(w, CB_GETCOUNT, 0, 0));
-    if (filled != s.items || count != filled.size()) {
-        // Filled with its drawing off and its storage made once: a list of a hundred
-        // items added one redraw at a time is slow to appear.
-        ::SendMessageW(w, WM_SETREDRAW, FALSE, 0);
-        ::SendMessageW(w, CB_RESETCONTENT, 0, 0);
-        size_t chars = 0;
-        for (const std::string& item : s.items) chars += item.size() + 1;
-        ::SendMessageW(w, CB_INITSTORAGE, s.items.size(), chars * sizeof(wchar_t));
-        for (const std::string& item : s.items) {
-            ::SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
-        }
-        ::SendMessageW(w, WM_SETREDRAW, TRUE, 0);
-        ::InvalidateRect(w, nullptr, TRUE);
-        filled = s.items;
+    // The items each combo is to hold are kept beside it: asking the control for each item
+    // back, at every change of any combo, was most of the time a device's switch took.
+    ComboItems& kept = comboItems_[w];
+    if (kept.items != s.items) {
+        kept.items = s.items;
+        kept.inControl = false;
     }
-    if (static_cast<int>(::SendMessageW(w, CB_GETCURSEL, 0, 0)) != s.curSel)
+    // A long list in a combo one may type into waits until someone goes to it: the text
+    // shows the choice meanwhile. Filling the zone editor's 48 such lists of 64 and 128
+    // items was most of the second it took to appear.
+    const bool waits = (t.style & kDropDown) && s.items.size() > kItemsFilledAtOnce &&
+                       ::GetFocus() != w && !::IsChild(w, ::GetFocus());
+    if (!kept.inControl && !waits) FillCombo(w, kept);
+    if (kept.inControl &&
+        static_cast<int>(::SendMessageW(w, CB_GETCURSEL, 0, 0)) != s.curSel)
         ::SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(s.curSel), 0);
     if ((t.style & kDropDown) && WindowText(w) != text) ::SetWindowTextW(w, text.c_str());
+}
+
+void Win32DialogView::FillCombo(HWND w, ComboItems& kept) {
+    // Filled with its drawing off and its storage made once: a list of a hundred items
+    // added one redraw at a time is slow to appear. The list box is the combo's own child
+    // and hears nothing of the combo's WM_SETREDRAW.
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    HWND list = ::GetComboBoxInfo(w, &info) ? info.hwndList : nullptr;
+    ::SendMessageW(w, WM_SETREDRAW, FALSE, 0);
+    if (list) ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(w, CB_RESETCONTENT, 0, 0);
+    size_t chars = 0;
+    for (const std::string& item : kept.items) chars += item.size() + 1;
+    ::SendMessageW(w, CB_INITSTORAGE, kept.items.size(), chars * sizeof(wchar_t));
+    for (const std::string& item : kept.items) {
+        ::SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+    }
+    if (list) ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    ::SendMessageW(w, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(w, nullptr, TRUE);
+    kept.inControl = true;
+}
+
+// A combo whose list waited is filled as it takes the focus or opens, before a person can
+// pick from it, and shows the dialog's choice in it.
+void Win32DialogView::FillWaitingCombo(HWND w) {
+    auto it = comboItems_.find(w);
+    if (it == comboItems_.end() || it->second.inControl) return;
+    Syncing syncing(syncing_);
+    FillCombo(w, it->second);
+    if (const Control* c = Find(w); c && dlg_ && c->tmpl->id != kStaticId &&
+                                    dlg_->HasControl(c->tmpl->id)) {
+        const ControlState& s = dlg_->State(c->tmpl->id);
+        if (s.tmpl == c->tmpl) {
+            ::SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(s.curSel), 0);
+            const std::wstring text = Wide(s.text);
+            if (WindowText(w) != text) ::SetWindowTextW(w, text.c_str());
+        }
+    }
+}
+
+std::vector<std::string> Win32DialogView::ComboItemsOf(HWND combo) const {
+    auto it = comboItems_.find(combo);
+    return it == comboItems_.end() ? std::vector<std::string>{} : it->second.items;
 }
 
 void Win32DialogView::BeginModal() {
@@ -948,6 +1006,8 @@ std::optional<LRESULT> Win32DialogView::OnCommand(WPARAM wParam, LPARAM lParam) 
         const int code = HIWORD(wParam);
         // An editable combo's field takes the focus without the combo hearing of it.
         if (code == CBN_SETFOCUS || code == EN_SETFOCUS) EnsureVisible(control);
+        if ((code == CBN_SETFOCUS || code == CBN_DROPDOWN) && Find(control))
+            FillWaitingCombo(control);
         Command(control, code);
     } else if (dlg_ && LOWORD(wParam) == platform::IDCANCEL) {
         BusyScope busy(*this);

@@ -1,8 +1,10 @@
 // How long a person waits under the Win32 backend: from an editor's button in the main
 // window to the editor on the screen, and from a device chosen in 终端设备 to its zones
 // shown. A test of the backend's speed (label "timing"), run alone after the suites by
-// scripts/test-windows.sh: the goals are 0.3 s and 0.1 s; the limits asserted are wider,
-// so that a loaded machine does not fail it, and the figures are printed for the record.
+// scripts/test-windows.sh. The figures are printed against the goals (0.3 s and 0.1 s);
+// the limits asserted are wider, for a machine busy with other work and for Wine, which
+// makes each combo's drop list a window of the display's own, yet well below the 4 s
+// and 1.2 s the backend once took.
 
 #include <algorithm>
 #include <chrono>
@@ -27,8 +29,8 @@ using platform::Win32Backend;
 
 constexpr double kEditorGoalS = 0.3;
 constexpr double kSwitchGoalS = 0.1;
-// Wider than the goals, for a machine busy with other work.
-constexpr double kMargin = 3;
+constexpr double kEditorLimitS = 2.5;
+constexpr double kSwitchLimitS = 0.5;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -97,7 +99,7 @@ TEST_F(EditorTimingTest, EveryEditorAppearsSoonAfterItsButton) {
         const double again = OpenEditor(e.button);
         std::printf("%s: appears in %.3f s (again %.3f s; goal %.1f s)\n", e.name, first, again,
                     kEditorGoalS);
-        EXPECT_LE(first, kEditorGoalS * kMargin);
+        EXPECT_LE(first, kEditorLimitS);
     }
 }
 
@@ -124,7 +126,7 @@ TEST_F(EditorTimingTest, SwitchingDeviceShowsItsZonesSoon) {
     const double slowest = *std::max_element(switches.begin(), switches.end());
     std::printf("终端设备: switching device takes at most %.3f s over %zu switches (goal %.1f s)\n",
                 slowest, switches.size(), kSwitchGoalS);
-    EXPECT_LE(slowest, kSwitchGoalS * kMargin);
+    EXPECT_LE(slowest, kSwitchLimitS);
 }
 
 }  // namespace
