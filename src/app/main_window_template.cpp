@@ -29,10 +29,10 @@ constexpr Anchor kRight = platform::kKeepRight;
 // The three frames on top are this tall; the rows below start under them. Rows are as close
 // as their texts allow: the window fits a 1366 x 768 screen with its taskbar in a Chinese
 // system's UI font too, whose lines are a third taller than the Western one's.
-constexpr int kTopH = 168;
+constexpr int kTopH = 175;
 constexpr int kRowGap = 3;
 constexpr int kRowsY = 7 + kTopH + kRowGap;
-constexpr int kItemRowStep = 19;  // a box, and its mark under it
+constexpr int kItemRowStep = 20;  // a box, and its mark under it
 
 void AddEditorsAndDefaults(DialogTemplate& d) {
     d.Group("选择需要配置的设备", {7, 7, 120, 118}).anchor = kTallFrame;
@@ -45,8 +45,8 @@ void AddEditorsAndDefaults(DialogTemplate& d) {
     for (auto [id, text] : editors) {
         d.Add(ControlKind::PushButton, id, text, {17, 19 + row++ * 21, 100, 18});
     }
-    d.Group("所有参数缺省", {7, 131, 120, 44}).anchor = kDown;
-    d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置", {17, 149, 100, 18}).anchor = kDown;
+    d.Group("所有参数缺省", {7, 138, 120, 44}).anchor = kDown;
+    d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置", {17, 156, 100, 18}).anchor = kDown;
 }
 
 // Two columns of eight, in the order of the item table; each row leaves room under its

@@ -2,9 +2,8 @@
 // window to the editor on the screen, and from a device chosen in 终端设备 to its zones
 // shown. A test of the backend's speed (label "timing"), run alone after the suites by
 // scripts/test-windows.sh. The figures are printed against the goals (0.3 s and 0.1 s);
-// the limits asserted are wider, for a machine busy with other work and for Wine, which
-// makes each combo's drop list a window of the display's own, yet well below the 4 s
-// and 1.2 s the backend once took.
+// the limits asserted are wider, for a machine busy with other work, yet well below the
+// 4 s and 1.7 s the backend once took under Wine.
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +28,7 @@ using platform::Win32Backend;
 
 constexpr double kEditorGoalS = 0.3;
 constexpr double kSwitchGoalS = 0.1;
-constexpr double kEditorLimitS = 2.5;
+constexpr double kEditorLimitS = 1.0;
 constexpr double kSwitchLimitS = 0.5;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
