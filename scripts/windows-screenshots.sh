@@ -49,9 +49,12 @@ for setting in 96:1366x728 120:1366x718 144:1920x1020; do
   reg 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
     /v LogPixels /t REG_DWORD /d "$dpi"
   wineserver -w
-  # The program makes its image in the current directory: a scratch one.
+  # The program makes its image in the current directory: a scratch one. The folder is
+  # named as Wine's Z: drive shows it: winepath would start the prefix's desktop before
+  # the display is there, and the program would then find no display to make windows on.
+  shots="Z:${out//\//\\}\\$dpi"
   (cd "$work" && xvfb-run -a -s "-screen 0 ${screen}x24" \
-    "$run" "$exe" --screenshots "$(winepath -w "$out/$dpi")") 2>/dev/null || status=$?
+    "$run" "$exe" --screenshots "$shots") 2>/dev/null || status=$?
   wineserver -k 2>/dev/null || true
 done
 

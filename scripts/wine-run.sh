@@ -17,6 +17,7 @@ if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX="${TMPDIR:-/tmp}/panelcfg-wine-$(id -u)"
 fi
 wine=$(command -v wine64 || command -v wine)
+launcher=()
 locales="${PANELCFG_WINE_LOCALES:-}"
 if [ -n "$locales" ]; then
   mkdir -p "$locales"
@@ -36,17 +37,18 @@ if [ -n "$locales" ]; then
     exit 77
   fi
   # Wine maps the locale's language to the Windows code pages and its character set to
-  # the names it gives Linux: zh_CN.UTF-8 makes code page 936 inside.
-  export LOCPATH="$locales" LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
+  # the names it gives Linux: zh_CN.UTF-8 makes code page 936 inside. Given to Wine
+  # only: this shell has no such locale of its own.
+  launcher=(env LOCPATH="$locales" LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8)
 fi
 if [ ! -f "$WINEPREFIX/system.reg" ] || { [ -n "$locales" ] && [ ! -f "$WINEPREFIX/chinese" ]; }; then
   # Two tests starting at once must not both build the prefix.
   mkdir -p "$WINEPREFIX"
   exec 9>"$WINEPREFIX.lock"
   flock 9
-  [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot --init >/dev/null 2>&1 || true
+  [ -f "$WINEPREFIX/system.reg" ] || "${launcher[@]}" "$wine" wineboot --init >/dev/null 2>&1 || true
   if [ -n "$locales" ] && [ ! -f "$WINEPREFIX/chinese" ]; then
-    reg() { "$wine" reg add "$@" /f >/dev/null 2>&1; }
+    reg() { "${launcher[@]}" "$wine" reg add "$@" /f >/dev/null 2>&1; }
     # What a Chinese Windows has: its UI fonts are Microsoft YaHei UI 9 pt, the dialog
     # font's old name stands for 宋体, and all of them are the CJK font installed here.
     substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
@@ -72,4 +74,4 @@ if [ "${1:-}" = "--prefix" ]; then
   echo "$WINEPREFIX"
   exit 0
 fi
-exec "$wine" "$@"
+exec "${launcher[@]}" "$wine" "$@"
