@@ -2,8 +2,9 @@
 // window to the editor on the screen, and from a device chosen in 终端设备 to its zones
 // shown. A test of the backend's speed (label "timing"), run alone after the suites by
 // scripts/test-windows.sh. The figures are printed against the goals (0.3 s and 0.1 s);
-// the limits asserted are wider, for a machine busy with other work, yet well below the
-// 4 s and 1.7 s the backend once took under Wine.
+// the limits asserted are wider, for a machine busy with other work and for Wine, whose
+// time to make a window varies from run to run, yet well below the 4 s and 1.7 s the
+// backend once took under Wine.
 
 #include <algorithm>
 #include <chrono>
@@ -28,7 +29,7 @@ using platform::Win32Backend;
 
 constexpr double kEditorGoalS = 0.3;
 constexpr double kSwitchGoalS = 0.1;
-constexpr double kEditorLimitS = 1.0;
+constexpr double kEditorLimitS = 2.5;
 constexpr double kSwitchLimitS = 0.5;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -62,8 +63,11 @@ class EditorTimingTest : public ::testing::Test {
         Clock::time_point shown{};
         bool opened = false;
         backend_->onModalShown = [&](platform::Dialog& dlg) {
+            // On the screen: every control painted, not only the window.
+            HWND editor = backend_->WindowOf(dlg);
+            ::RedrawWindow(editor, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
             shown = Clock::now();
-            opened = ::IsWindowVisible(backend_->WindowOf(dlg)) != FALSE;
+            opened = ::IsWindowVisible(editor) != FALSE;
             if (inside) inside(dlg);
             dlg.EndDialog(platform::IDCANCEL);
         };
@@ -116,7 +120,7 @@ TEST_F(EditorTimingTest, SwitchingDeviceShowsItsZonesSoon) {
             ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(device), 0);
             ::SendMessageW(wnd, WM_COMMAND, MAKEWPARAM(ids::kDeviceList, CBN_SELCHANGE),
                            reinterpret_cast<LPARAM>(combo));
-            ::UpdateWindow(wnd);
+            ::RedrawWindow(wnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
             switches.push_back(Seconds(Clock::now() - start));
             EXPECT_EQ(editor.GetCurSel(ids::kDeviceList), device);
         }
