@@ -57,7 +57,10 @@ wineserver -w
 prepared=$SECONDS
 
 status=0
-(cd "$build" && ctest -j "$jobs" --output-on-failure) || status=$?
+(cd "$build" && ctest -j "$jobs" -LE timing --output-on-failure) || status=$?
+# How soon the windows appear under Wine, alone, so that the other suites do not slow it.
+(cd "$build" && ctest -L timing --output-on-failure --verbose | grep -E 'appears|switching|Passed|Failed|tests passed') ||
+  status=$?
 suites=$SECONDS
 
 # The Windows command line against the simulated panel, which only builds for Linux.

@@ -7,7 +7,9 @@
 # The display is the work area of the screen each scale is offered on, less a taskbar of
 # 40 px grown with the scale: 1366 x 768 at 100 % and 125 %, 1920 x 1080 at 150 % (Wine
 # without a window manager takes the whole display for the work area), so the pictures
-# show what an installer's laptop shows.
+# show what an installer's laptop shows. The prefix is a Chinese Windows's (code page 936,
+# its UI font Microsoft YaHei UI 9 pt given to the CJK font installed here; see
+# scripts/wine-run.sh), as the fit tests' Chinese runs have it.
 # Needs panelcfg.exe built: cmake --build build-win --target panelcfg
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,28 +23,13 @@ if [ ! -f "$exe" ]; then
 fi
 out="$PWD/$build/screenshots"
 export WINEPREFIX="$PWD/$build/wineprefix-screenshots"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-wine=$(command -v wine64 || command -v wine)
+export PANELCFG_WINE_LOCALES="$PWD/$build/locales"
+run="$PWD/scripts/wine-run.sh"
 
 # A fresh prefix, so that its font list sees the fonts installed now.
 rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-"$wine" wineboot --init >/dev/null 2>&1 || true
-reg() { "$wine" reg add "$@" /f >/dev/null 2>&1; }
-
-# Chinese text: Wine's own UI fonts have no ideographs. The CJK font goes into the
-# prefix, the UI faces borrow its glyphs through font linking as Windows' do, and the
-# Chinese system faces a Chinese Windows would have stand for it.
-cp /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
-links='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
-for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI" "Microsoft Sans Serif"; do
-  reg "$links" /v "$face" /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK SC'
-done
-substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
-for face in "Microsoft YaHei" "Microsoft YaHei UI" SimSun NSimSun; do
-  reg "$substitutes" /v "$face" /d 'Noto Sans CJK SC'
-done
+"$run" --prefix >/dev/null
+reg() { "$run" reg add "$@" /f >/dev/null 2>&1; }
 # No window manager on the virtual display: Wine draws frames and captions itself.
 reg 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N
 reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d N
@@ -62,9 +49,12 @@ for setting in 96:1366x728 120:1366x718 144:1920x1020; do
   reg 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
     /v LogPixels /t REG_DWORD /d "$dpi"
   wineserver -w
-  # The program makes its image in the current directory: a scratch one.
+  # The program makes its image in the current directory: a scratch one. The folder is
+  # named as Wine's Z: drive shows it: winepath would start the prefix's desktop before
+  # the display is there, and the program would then find no display to make windows on.
+  shots="Z:${out//\//\\}\\$dpi"
   (cd "$work" && xvfb-run -a -s "-screen 0 ${screen}x24" \
-    "$wine" "$exe" --screenshots "$(winepath -w "$out/$dpi")") 2>/dev/null || status=$?
+    "$run" "$exe" --screenshots "$shots") 2>/dev/null || status=$?
   wineserver -k 2>/dev/null || true
 done
 

@@ -27,12 +27,16 @@ constexpr Anchor kDownWide{0, 1, 1, 1};
 constexpr Anchor kDownRight = platform::kKeepBottomRight;
 constexpr Anchor kRight = platform::kKeepRight;
 
-// The three frames on top are this tall; the rows below start under them.
-constexpr int kTopH = 186;
-constexpr int kRowsY = 7 + kTopH + 4;
+// The three frames on top are this tall; the rows below start under them. Rows are as close
+// as their texts allow: the window fits a 1366 x 768 screen with its taskbar in a Chinese
+// system's UI font too, whose lines are a third taller than the Western one's.
+constexpr int kTopH = 175;
+constexpr int kRowGap = 3;
+constexpr int kRowsY = 7 + kTopH + kRowGap;
+constexpr int kItemRowStep = 20;  // a box, and its mark under it
 
 void AddEditorsAndDefaults(DialogTemplate& d) {
-    d.Group("选择需要配置的设备", {7, 7, 120, 140}).anchor = kTallFrame;
+    d.Group("选择需要配置的设备", {7, 7, 120, 118}).anchor = kTallFrame;
     const std::pair<int, const char*> editors[] = {{kZdsbButton, "终端设备"},
                                                    {kKeypadButton, "键盘配置及分区分配"},
                                                    {kTelButton, "电话设置"},
@@ -40,10 +44,10 @@ void AddEditorsAndDefaults(DialogTemplate& d) {
                                                    {kSystemButton, "系统设置"}};
     int row = 0;
     for (auto [id, text] : editors) {
-        d.Add(ControlKind::PushButton, id, text, {17, 21 + row++ * 24, 100, 18});
+        d.Add(ControlKind::PushButton, id, text, {17, 19 + row++ * 21, 100, 18});
     }
-    d.Group("所有参数缺省", {7, 153, 120, 40}).anchor = kDown;
-    d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置", {17, 170, 100, 18}).anchor = kDown;
+    d.Group("所有参数缺省", {7, 138, 120, 44}).anchor = kDown;
+    d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置", {17, 156, 100, 18}).anchor = kDown;
 }
 
 // Two columns of eight, in the order of the item table; each row leaves room under its
@@ -55,36 +59,36 @@ void AddItemBoxes(DialogTemplate& d) {
         const int col = i / 8;
         const int row = i % 8;
         d.Add(ControlKind::CheckBox, box.controlId, box.label,
-              {147 + col * 104, 21 + row * 21, 100, 10});
+              {147 + col * 104, 19 + row * kItemRowStep, 100, 10});
         ++i;
     }
 }
 
 void AddTransport(DialogTemplate& d) {
     d.Group("发送 串口/IP 选择及配置", {363, 7, 217, kTopH}).anchor = kRightTallFrame;
-    d.Add(ControlKind::RadioButton, kSerialRadio, "串口发送", {375, 28, 62, 10},
+    d.Add(ControlKind::RadioButton, kSerialRadio, "串口发送", {375, 26, 62, 10},
           platform::kGroupStart)
         .anchor = kRight;
     // The window fills the list: COM1 to COM8, then the devices it finds.
-    d.Add(ControlKind::ComboBox, kComPortBox, "", {450, 26, 118, 120}, platform::kDropDown).anchor =
+    d.Add(ControlKind::ComboBox, kComPortBox, "", {450, 24, 118, 120}, platform::kDropDown).anchor =
         kRight;
-    d.Add(ControlKind::PushButton, kRefreshPortsButton, "刷新", {387, 41, 40, 14}).anchor = kRight;
-    d.Add(ControlKind::Static, kPortDeviceLabel, "", {450, 44, 118, 10}).anchor = kRight;
-    d.Add(ControlKind::RadioButton, kIpRadio, "IP发送", {375, 60, 62, 10}).anchor = kRight;
-    d.Label("设备的IP地址：", {371, 86, 75, 10}, platform::kAlignRight).anchor = kRight;
-    d.Add(ControlKind::Edit, kDeviceIpEdit, "", {450, 84, 118, 14}).anchor = kRight;
-    d.Label("UDP目的端口：", {371, 110, 75, 10}, platform::kAlignRight).anchor = kRight;
-    d.Add(ControlKind::Edit, kDestinationPortEdit, "", {450, 108, 60, 14}, platform::kDigitsOnly)
+    d.Add(ControlKind::PushButton, kRefreshPortsButton, "刷新", {387, 39, 40, 14}).anchor = kRight;
+    d.Add(ControlKind::Static, kPortDeviceLabel, "", {450, 42, 118, 10}).anchor = kRight;
+    d.Add(ControlKind::RadioButton, kIpRadio, "IP发送", {375, 56, 62, 10}).anchor = kRight;
+    d.Label("设备的IP地址：", {371, 80, 75, 10}, platform::kAlignRight).anchor = kRight;
+    d.Add(ControlKind::Edit, kDeviceIpEdit, "", {450, 78, 118, 14}).anchor = kRight;
+    d.Label("UDP目的端口：", {371, 100, 75, 10}, platform::kAlignRight).anchor = kRight;
+    d.Add(ControlKind::Edit, kDestinationPortEdit, "", {450, 98, 60, 14}, platform::kDigitsOnly)
         .anchor = kRight;
-    d.Label("UDP源端口：", {371, 134, 75, 10}, platform::kAlignRight).anchor = kRight;
-    d.Add(ControlKind::Edit, kSourcePortEdit, "", {450, 132, 60, 14}, platform::kDigitsOnly)
+    d.Label("UDP源端口：", {371, 120, 75, 10}, platform::kAlignRight).anchor = kRight;
+    d.Add(ControlKind::Edit, kSourcePortEdit, "", {450, 118, 60, 14}, platform::kDigitsOnly)
         .anchor = kRight;
-    d.Add(ControlKind::PushButton, kStartUdpButton, "启动IP", {450, 160, 60, 18}).anchor = kRight;
+    d.Add(ControlKind::PushButton, kStartUdpButton, "启动IP", {450, 142, 60, 18}).anchor = kRight;
 }
 
 void AddJobsAndStatus(DialogTemplate& d) {
     const int y = kRowsY;
-    d.Group("写入主机操作选择", {7, y, 452, 34}).anchor = kDownWide;
+    d.Group("写入主机操作选择", {7, y, 452, 30}).anchor = kDownWide;
     const std::pair<int, const char*> jobs[] = {{kWriteNamesButton, "写入汉字名称"},
                                                 {kWriteSelectedButton, "写入选择的配置项"},
                                                 {kWriteAllButton, "写所有配置"},
@@ -92,38 +96,38 @@ void AddJobsAndStatus(DialogTemplate& d) {
                                                 {kWriteVoiceButton, "写语音文件"}};
     int column = 0;
     for (auto [id, text] : jobs) {
-        d.Add(ControlKind::PushButton, id, text, {17 + column++ * 88, y + 12, 80, 18}).anchor =
+        d.Add(ControlKind::PushButton, id, text, {17 + column++ * 88, y + 11, 80, 16}).anchor =
             kDown;
     }
-    d.Group("状态指示", {466, y, 114, 34}).anchor = kDownRight;
-    d.Add(ControlKind::Edit, kStatusEdit, "", {476, y + 14, 94, 14}, platform::kReadOnly).anchor =
+    d.Group("状态指示", {466, y, 114, 30}).anchor = kDownRight;
+    d.Add(ControlKind::Edit, kStatusEdit, "", {476, y + 12, 94, 14}, platform::kReadOnly).anchor =
         kDownRight;
 }
 
 // Under the status field: the whole run's bar, its times, and the stop.
 void AddProgress(DialogTemplate& d) {
-    const int y = kRowsY + 38;
-    d.Group("写入进度", {7, y, 573, 30}).anchor = kDownWide;
-    d.Add(ControlKind::ProgressBar, kProgressBar, "", {17, y + 13, 330, 10}).anchor = kDownWide;
-    d.Add(ControlKind::Static, kElapsedLabel, "", {355, y + 13, 58, 10}).anchor = kDownRight;
-    d.Add(ControlKind::Static, kLeftLabel, "", {417, y + 13, 58, 10}).anchor = kDownRight;
-    d.Add(ControlKind::PushButton, kStopWriteButton, "停止写入", {490, y + 10, 80, 16}).anchor =
+    const int y = kRowsY + 30 + kRowGap;
+    d.Group("写入进度", {7, y, 573, 28}).anchor = kDownWide;
+    d.Add(ControlKind::ProgressBar, kProgressBar, "", {17, y + 12, 330, 10}).anchor = kDownWide;
+    d.Add(ControlKind::Static, kElapsedLabel, "", {355, y + 12, 58, 10}).anchor = kDownRight;
+    d.Add(ControlKind::Static, kLeftLabel, "", {417, y + 12, 58, 10}).anchor = kDownRight;
+    d.Add(ControlKind::PushButton, kStopWriteButton, "停止写入", {490, y + 10, 80, 15}).anchor =
         kDownRight;
 }
 
 // The site's row, and About at its end.
 void AddSite(DialogTemplate& d) {
-    const int y = kRowsY + 72;
-    d.Group("站点", {7, y, 505, 30}).anchor = kDownWide;
-    d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点", {17, y + 10, 70, 16}).anchor =
+    const int y = kRowsY + 30 + kRowGap + 28 + kRowGap;
+    d.Group("站点", {7, y, 505, 28}).anchor = kDownWide;
+    d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点", {17, y + 10, 70, 15}).anchor =
         kDown;
-    d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {95, y + 10, 70, 16}).anchor =
+    d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {95, y + 10, 70, 15}).anchor =
         kDown;
-    d.Add(ControlKind::PushButton, kOverviewButton, "站点总览", {173, y + 10, 70, 16}).anchor =
+    d.Add(ControlKind::PushButton, kOverviewButton, "站点总览", {173, y + 10, 70, 15}).anchor =
         kDown;
-    d.Label("最近站点：", {251, y + 13, 50, 10}, platform::kAlignRight).anchor = kDown;
-    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {306, y + 11, 196, 120}).anchor = kDownWide;
-    d.Add(ControlKind::PushButton, kAboutButton, "关于", {520, y + 10, 60, 16}).anchor = kDownRight;
+    d.Label("最近站点：", {251, y + 12, 50, 10}, platform::kAlignRight).anchor = kDown;
+    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {306, y + 10, 196, 120}).anchor = kDownWide;
+    d.Add(ControlKind::PushButton, kAboutButton, "关于", {520, y + 10, 60, 15}).anchor = kDownRight;
 }
 
 }  // namespace
@@ -134,7 +138,7 @@ const DialogTemplate& MainWindowTemplate() {
         d.id = MainWindow::kDialogId;
         d.caption = std::string("配置工具 ") + kVersion;
         d.width = 587;
-        d.height = kRowsY + 106;
+        d.height = kRowsY + 30 + kRowGap + 28 + kRowGap + 28 + kRowGap;
         d.minimizeBox = true;
         AddEditorsAndDefaults(d);
         AddItemBoxes(d);

@@ -17,7 +17,7 @@ void AppendRecordControls(platform::DialogTemplate& d) {
         for (const platform::ControlTemplate& c : d.controls) {
             if (c.id == box.controlId) at = c.rect;
         }
-        d.Add(ControlKind::Static, kChangedMarkFirst + i, "", {at.x + 12, at.y + 11, 40, 10});
+        d.Add(ControlKind::Static, kChangedMarkFirst + i, "", {at.x + 12, at.y + at.h, 40, 10});
         ++i;
     }
     // The last row: it moves down with a taller window, and its frame and the record's
@@ -26,7 +26,7 @@ void AppendRecordControls(platform::DialogTemplate& d) {
     constexpr platform::Anchor kDownWide{0, 1, 1, 1};
     const int top = d.height;
     // Two rows: the buttons, then the record's panel, which a UDP panel's name makes long.
-    d.height += 46;
+    d.height += 44;
     d.Group("主机记录", {7, top, 573, 41}).anchor = kDownWide;
     const int y = top + 10;
     d.Add(ControlKind::PushButton, kSelectChangedButton, kSelectChangedText, {17, y, 66, 14})

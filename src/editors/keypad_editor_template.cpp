@@ -45,7 +45,7 @@ void AddSettings(DialogTemplate& d) {
     }
     d.Add(K::CheckBox, ids::kShowPasswords, "显示密码", {184, 76, 70, 10});
 
-    d.Group("键盘时间参数", {281, 7, 170, 86});
+    d.Group("键盘时间参数", {281, 7, 156, 86});
     struct Time {
         int id;
         const char* param;
@@ -57,19 +57,21 @@ void AddSettings(DialogTemplate& d) {
         d.Label(model::FieldLabel(times[i].param), {289, 24 + i * 22, 44, 10},
                 platform::kAlignRight);
         d.Add(K::Edit, times[i].id, "", {335, 22 + i * 22, 40, 13}, platform::kDigitsOnly);
-        d.Label("(0-999秒)", {379, 24 + i * 22, 64, 10});
+        d.Label("(0-999秒)", {379, 24 + i * 22, 50, 10});
     }
 
-    // Wider, the follow flags and the save button keep to the right edge.
-    d.Group("该键盘跟随其他键盘报警", {458, 7, 137, 58}).anchor = platform::kKeepRight;
+    // Wider, the follow flags and the save button keep to the right edge. The window is
+    // as narrow as its texts allow, so that at 125 % in a Chinese UI font it scrolls down
+    // only, not sideways as well.
+    d.Group("该键盘跟随其他键盘报警", {444, 7, 137, 58}).anchor = platform::kKeepRight;
     d.Add(K::CheckBox, ids::kFollowAlarm, std::string(model::LabelOf("FOLLOW-ALARM")),
-          {468, 24, 117, 10})
+          {454, 24, 117, 10})
         .anchor = platform::kKeepRight;
     d.Add(K::CheckBox, ids::kFollowOperation, std::string(model::LabelOf("FOLLOW-OPT")),
-          {468, 42, 117, 10})
+          {454, 42, 117, 10})
         .anchor = platform::kKeepRight;
-    d.Add(K::Static, ids::kSavedNote, "", {458, 78, 38, 10}).anchor = platform::kKeepRight;
-    d.Add(K::PushButton, ids::kSave, "保存当前配置", {500, 73, 95, 20}).anchor =
+    d.Add(K::Static, ids::kSavedNote, "", {444, 78, 38, 10}).anchor = platform::kKeepRight;
+    d.Add(K::PushButton, ids::kSave, "保存当前配置", {486, 73, 95, 20}).anchor =
         platform::kKeepRight;
 }
 
@@ -78,7 +80,7 @@ void AddSettings(DialogTemplate& d) {
 void AddDevices(DialogTemplate& d) {
     constexpr int kColumns = 10;
     constexpr int kRows = (ids::kDevices + kColumns - 1) / kColumns;
-    d.Group("键盘含有的设备设置（选中含有的设备）", {7, 100, 588, 218}).anchor = {0, 0, 1, 1};
+    d.Group("键盘含有的设备设置（选中含有的设备）", {7, 100, 574, 218}).anchor = {0, 0, 1, 1};
     for (int dev = 0; dev < ids::kDevices; ++dev) {
         const int col = dev % kColumns;
         const int row = dev / kColumns;
@@ -86,7 +88,7 @@ void AddDevices(DialogTemplate& d) {
         const double x = static_cast<double>(col) / kColumns;
         const double y = static_cast<double>(row) / kRows;
         d.Add(ControlKind::CheckBox, ids::DeviceCheckId(dev), DeviceCaption(dev),
-              {17 + col * 57, 116 + row * 15, width, 10})
+              {17 + col * 55, 116 + row * 15, width, 10})
             .anchor = {x, y, x, y};
     }
 }
@@ -98,7 +100,7 @@ const DialogTemplate& KeypadEditorTemplate() {
         DialogTemplate d;
         d.id = KeypadEditor::kDialogId;
         d.caption = "键盘相关配置";
-        d.width = 602;
+        d.width = 588;
         d.height = 325;
         AddSettings(d);
         AddDevices(d);

@@ -75,7 +75,7 @@ TEST(KeypadDeviceBoxes, NumbersSkipTheOtherControls) {
 TEST(KeypadDeviceBoxes, TemplateHoldsOneCaptionedBoxPerDeviceTenToARow) {
     const platform::DialogTemplate& t = editors::KeypadEditorTemplate();
     EXPECT_EQ(t.id, 132);
-    EXPECT_EQ(t.width, 602);
+    EXPECT_EQ(t.width, 588);
     EXPECT_EQ(t.height, 325);
     auto find = [&](int id) -> const platform::ControlTemplate* {
         for (const auto& c : t.controls) {

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_dialog_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "platform/win32/win32_backend.h"
@@ -81,16 +82,6 @@ std::wstring WindowText(HWND w) {
     return text;
 }
 
-std::wstring ComboItem(HWND combo, int index) {
-    const LRESULT n = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (n == CB_ERR) return {};
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    const LRESULT got = ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
-                                       reinterpret_cast<LPARAM>(text.data()));
-    text.resize(got == CB_ERR ? 0 : static_cast<size_t>(got));
-    return text;
-}
-
 bool IsComboWindow(HWND w) {
     wchar_t name[32] = {};
     ::GetClassNameW(w, name, 32);
@@ -98,6 +89,30 @@ bool IsComboWindow(HWND w) {
 }
 
 bool Resizable(const DialogTemplate& t) { return t.GrowsWide() || t.GrowsTall(); }
+
+// Controls that may be made smaller than the template has them: a list scrolls its own
+// rows and an edit its own text, and a label that takes the extra width shows a line
+// that is often shorter than its room.
+bool GivesBackRoom(ControlKind kind) {
+    return kind == ControlKind::ListView || kind == ControlKind::Edit ||
+           kind == ControlKind::Static;
+}
+
+// The least room, in dialog units, such a control keeps on a screen too small for the
+// template: a few rows of a list, a few words of an edit.
+constexpr int kKeptDlu = 48;
+
+// Where a control lies in a window dx wider and dy taller than its template, as its anchor
+// shares the difference out; AnchoredRect for room that is missing as well as extra.
+Rect AnchoredToRoom(const Rect& r, const Anchor& a, int dx, int dy) {
+    if (dx >= 0 && dy >= 0) return AnchoredRect(r, a, dx, dy);
+    auto share = [](double fraction, int extra) {
+        return static_cast<int>(std::lround(fraction * extra));
+    };
+    const int left = r.x + share(a.left, dx), right = r.x + r.w + share(a.right, dx);
+    const int top = r.y + share(a.top, dy), bottom = r.y + r.h + share(a.bottom, dy);
+    return Rect{left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
 
 // A template with a minimise box is the application's window: it may be minimised (and,
 // when it grows, maximised), and stands in the taskbar. Every other window has a dialog's
@@ -126,6 +141,9 @@ RECT MonitorWorkArea(HWND wnd) {
 }
 
 constexpr wchar_t kPasswordBullet = 0x25CF;
+
+// Combos with more items than this that one may type into are filled when first used.
+constexpr size_t kItemsFilledAtOnce = 32;
 
 // What each kind of control is made as. The style given depends on the template's own
 // style bits only where the function says so.
@@ -222,31 +240,42 @@ Win32DialogView::Win32DialogView(Dialog& dlg, HWND owner, const RECT* workArea)
     ::SetWindowLongPtrW(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SetWindowLongPtrW(wnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
 
-    MakeControls();
-    Layout(WindowDpi(wnd_));
+    // The controls are made in their font, where they lie in the template: a window of a
+    // few hundred controls made first and then moved and given their font waits for each
+    // one twice.
+    HFONT font = Measure(WindowDpi(wnd_));
+    MakeControls(font);
+    Place(font, false);
     Centre();
     UpdateIcons();
     SystemMenuChanged();
     SyncAll();
 }
 
-void Win32DialogView::MakeControls() {
+void Win32DialogView::MakeControls(HFONT font) {
     for (const ControlTemplate& t : tmpl_.controls) {
-        HWND w = MakeControl(t);
+        RECT at = DluToPx(t.rect);
+        HWND w = MakeControl(t, at);
         if (!w) continue;
+        ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        placed_.push_back(at);
         ::SetWindowSubclass(w, &ControlProc, 1, reinterpret_cast<DWORD_PTR>(this));
         if (t.id != kStaticId) byId_.emplace(t.id, w);  // a repeated number: the first one
         controls_.push_back({&t, w});
     }
     // Frames and labels go behind the controls they surround or name; the first group
-    // (usually the outermost) ends up at the very back.
+    // (usually the outermost) ends up at the very back. One deferred batch: a window of
+    // a few hundred controls moved one call at a time is what a person waits for.
+    HDWP batch = ::BeginDeferWindowPos(static_cast<int>(controls_.size()));
     for (ControlKind back : {ControlKind::Static, ControlKind::GroupBox}) {
         for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-            if (it->tmpl->kind == back)
-                ::SetWindowPos(it->wnd, HWND_BOTTOM, 0, 0, 0, 0,
-                               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            if (it->tmpl->kind != back) continue;
+            constexpr UINT kFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+            if (batch) batch = ::DeferWindowPos(batch, it->wnd, HWND_BOTTOM, 0, 0, 0, 0, kFlags);
+            if (!batch) ::SetWindowPos(it->wnd, HWND_BOTTOM, 0, 0, 0, 0, kFlags);
         }
     }
+    if (batch) ::EndDeferWindowPos(batch);
 }
 
 // Centred over the owner, or on the work area; never above or left of the work area.
@@ -300,13 +329,14 @@ int Win32DialogView::ControlIdOf(HWND w) const {
     return 0;
 }
 
-HWND Win32DialogView::MakeControl(const ControlTemplate& t) {
+HWND Win32DialogView::MakeControl(const ControlTemplate& t, const RECT& at) {
     const ControlLook& look = LookOf(t.kind);
     const DWORD style = WS_CHILD | WS_VISIBLE | look.style | look.styleFor(t.style);
     const std::wstring text = look.showsCaption ? Wide(t.text) : std::wstring();
     const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(t.id & 0xFFFF));
-    HWND made = ::CreateWindowExW(look.exStyle, look.windowClass, text.c_str(), style, 0, 0, 0, 0,
-                                  wnd_, menu, ::GetModuleHandleW(nullptr), nullptr);
+    HWND made = ::CreateWindowExW(look.exStyle, look.windowClass, text.c_str(), style, at.left,
+                                  at.top, at.right - at.left, at.bottom - at.top, wnd_, menu,
+                                  ::GetModuleHandleW(nullptr), nullptr);
     if (made && t.kind == ControlKind::ListView) AddListColumns(t, made);
     return made;
 }
@@ -420,6 +450,11 @@ RECT Win32DialogView::DluToPx(const Rect& r) const {
 }
 
 void Win32DialogView::Layout(int dpi) {
+    HFONT font = Measure(dpi);
+    Place(font, true);
+}
+
+HFONT Win32DialogView::Measure(int dpi) {
     dpi_ = dpi;
     HFONT font = MessageFont(dpi);
     // The dialog base units, as the system derives them from a dialog's font: the mean
@@ -438,10 +473,13 @@ void Win32DialogView::Layout(int dpi) {
 
     const RECT page = DluToPx({0, 0, tmpl_.width, tmpl_.height});
     page_ = {page.right, page.bottom};
-    smallest_ = FittedFrame();
+    return font;
+}
 
-    const int iconPx = ::MulDiv(kIconDlu, dpi, 96);
+void Win32DialogView::Place(HFONT font, bool newFont) {
+    const int iconPx = ::MulDiv(kIconDlu, dpi_, 96);
     base_.clear();
+    if (newFont) placed_.assign(controls_.size(), RECT{-1, -1, -1, -1});  // all of them move
     for (const Control& c : controls_) {
         RECT r = DluToPx(c.tmpl->rect);
         if (c.tmpl->kind == ControlKind::Icon) {
@@ -452,8 +490,11 @@ void Win32DialogView::Layout(int dpi) {
             ::SendMessageW(c.wnd, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
         }
         base_.push_back(r);
-        ::SendMessageW(c.wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        // No redraw per control: Arrange repaints the whole window once they are placed.
+        if (newFont) ::SendMessageW(c.wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
+    give_ = GiveBack();
+    smallest_ = FittedFrame();
     if (font_) ::DeleteObject(font_);
     font_ = font;
     scroll_ = {};
@@ -468,9 +509,12 @@ void Win32DialogView::Layout(int dpi) {
 SIZE Win32DialogView::FittedFrame() const {
     RECT frame{0, 0, page_.cx, page_.cy};
     AdjustForDpi(frame, WindowStyle(tmpl_), WindowExStyle(tmpl_), dpi_);
-    const SIZE whole{frame.right - frame.left, frame.bottom - frame.top};
+    const SIZE full{frame.right - frame.left, frame.bottom - frame.top};
     const RECT area = WorkArea();
     const SIZE room{area.right - area.left, area.bottom - area.top};
+    // What the controls can give back is taken off before a scroll bar is called for.
+    const SIZE whole{std::max<LONG>(full.cx - give_.cx, std::min<LONG>(full.cx, room.cx)),
+                     std::max<LONG>(full.cy - give_.cy, std::min<LONG>(full.cy, room.cy))};
     const int barWidth = MetricForDpi(SM_CXVSCROLL, dpi_);
     const int barHeight = MetricForDpi(SM_CYHSCROLL, dpi_);
     bool wide = false, tall = false;
@@ -482,21 +526,53 @@ SIZE Win32DialogView::FittedFrame() const {
             std::min<LONG>(whole.cy + (wide ? barHeight : 0), room.cy)};
 }
 
+// On a screen too small for the template, controls that take the extra room when the window
+// grows give some back when it is smaller, so that the buttons around them stay in sight
+// (a list of sites loses rows, not its buttons). Only where every control that follows
+// that edge can: a frame made smaller would cut through what it holds.
+SIZE Win32DialogView::GiveBack() const {
+    if (base_.size() != controls_.size()) return {};
+    const RECT kept = DluToPx({0, 0, kKeptDlu, kKeptDlu});
+    LONG wide = -1, tall = -1;  // -1: no control follows that edge yet
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const ControlTemplate& t = *controls_[i].tmpl;
+        const RECT& b = base_[i];
+        const struct {
+            double from, to;
+            LONG size, keep;
+            LONG& give;
+        } axes[] = {{t.anchor.left, t.anchor.right, b.right - b.left, kept.right, wide},
+                    {t.anchor.top, t.anchor.bottom, b.bottom - b.top, kept.bottom, tall}};
+        for (const auto& a : axes) {
+            if (a.to <= a.from) continue;  // it moves with that edge, or stays
+            const LONG can = GivesBackRoom(t.kind) ? std::max<LONG>(0, a.size - a.keep) : 0;
+            // The share of the lost room it takes is (to - from).
+            const auto share = static_cast<LONG>(can / (a.to - a.from));
+            a.give = a.give < 0 ? share : std::min(a.give, share);
+        }
+    }
+    return {std::max<LONG>(0, wide), std::max<LONG>(0, tall)};
+}
+
 void Win32DialogView::Arrange() {
     if (!wnd_ || arranging_ || base_.size() != controls_.size()) return;
     Syncing arranging(arranging_);
     // Showing one scroll bar takes room that may call for the other: settle them first.
+    // The page shrinks by what the controls can give back before anything scrolls.
     RECT client{};
+    SIZE page = page_;
     for (int pass = 0; pass < 3; ++pass) {
         ::GetClientRect(wnd_, &client);
         const SIZE room{client.right, client.bottom};
-        scroll_.x = std::clamp<LONG>(scroll_.x, 0, std::max<LONG>(0, page_.cx - room.cx));
-        scroll_.y = std::clamp<LONG>(scroll_.y, 0, std::max<LONG>(0, page_.cy - room.cy));
+        page = {std::max<LONG>(page_.cx - give_.cx, std::min<LONG>(page_.cx, room.cx)),
+                std::max<LONG>(page_.cy - give_.cy, std::min<LONG>(page_.cy, room.cy))};
+        scroll_.x = std::clamp<LONG>(scroll_.x, 0, std::max<LONG>(0, page.cx - room.cx));
+        scroll_.y = std::clamp<LONG>(scroll_.y, 0, std::max<LONG>(0, page.cy - room.cy));
         const struct {
             int bar;
             LONG page, room, pos;
-        } bars[] = {{SB_HORZ, page_.cx, room.cx, scroll_.x},
-                    {SB_VERT, page_.cy, room.cy, scroll_.y}};
+        } bars[] = {{SB_HORZ, page.cx, room.cx, scroll_.x},
+                    {SB_VERT, page.cy, room.cy, scroll_.y}};
         for (const auto& b : bars) {
             SCROLLINFO info{};
             info.cbSize = sizeof info;
@@ -513,20 +589,30 @@ void Win32DialogView::Arrange() {
     }
     // The page fills a window larger than the template; the extra room goes to the
     // controls as their anchors share it out.
-    const int dx = std::max<int>(0, client.right - page_.cx);
-    const int dy = std::max<int>(0, client.bottom - page_.cy);
+    const int dx = static_cast<int>(std::max(client.right, page.cx) - page_.cx);
+    const int dy = static_cast<int>(std::max(client.bottom, page.cy) - page_.cy);
+    // All controls move in one deferred batch, and only those not already in place.
+    HDWP batch = ::BeginDeferWindowPos(static_cast<int>(controls_.size()));
     for (size_t i = 0; i < controls_.size(); ++i) {
         const Control& c = controls_[i];
         const RECT& b = base_[i];
-        Rect r = AnchoredRect({b.left, b.top, b.right - b.left, b.bottom - b.top}, c.tmpl->anchor,
-                              dx, dy);
+        Rect r = AnchoredToRoom({b.left, b.top, b.right - b.left, b.bottom - b.top},
+                                c.tmpl->anchor, dx, dy);
         // A combo's height is that of its dropped list (the box sizes itself to the font),
         // and the icon is drawn at its size: both keep their height.
         if (c.tmpl->kind == ControlKind::ComboBox || c.tmpl->kind == ControlKind::Icon)
             r.h = b.bottom - b.top;
-        ::SetWindowPos(c.wnd, nullptr, r.x - scroll_.x, r.y - scroll_.y, r.w, r.h,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+        const RECT now = placed_[i];
+        const RECT want{r.x - scroll_.x, r.y - scroll_.y, r.x - scroll_.x + r.w,
+                        r.y - scroll_.y + r.h};
+        if (::EqualRect(&now, &want)) continue;
+        placed_[i] = want;
+        constexpr UINT kFlags = SWP_NOZORDER | SWP_NOACTIVATE;
+        if (batch)
+            batch = ::DeferWindowPos(batch, c.wnd, nullptr, want.left, want.top, r.w, r.h, kFlags);
+        if (!batch) ::SetWindowPos(c.wnd, nullptr, want.left, want.top, r.w, r.h, kFlags);
     }
+    if (batch) ::EndDeferWindowPos(batch);
     ::InvalidateRect(wnd_, nullptr, TRUE);
 }
 
@@ -718,19 +804,68 @@ void Win32DialogView::SyncEdit(const ControlState& s, HWND w, const std::wstring
 
 void Win32DialogView::SyncCombo(const ControlTemplate& t, const ControlState& s, HWND w,
                                 const std::wstring& text) {
-    const int count = static_cast<int>(::SendMessageW(w, CB_GETCOUNT, 0, 0));
-    bool sameItems = count == static_cast<int>(s.items.size());
-    for (int i = 0; sameItems && i < count; ++i)
-        sameItems = ComboItem(w, i) == Wide(s.items[static_cast<size_t>(i)]);
-    if (!sameItems) {
-        ::SendMessageW(w, CB_RESETCONTENT, 0, 0);
-        for (const std::string& item : s.items) {
-            ::SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
-        }
+    // The items each combo is to hold are kept beside it: asking the control for each item
+    // back, at every change of any combo, was most of the time a device's switch took.
+    ComboItems& kept = comboItems_[w];
+    if (kept.items != s.items) {
+        kept.items = s.items;
+        kept.inControl = false;
     }
-    if (static_cast<int>(::SendMessageW(w, CB_GETCURSEL, 0, 0)) != s.curSel)
+    // A long list in a combo one may type into waits until someone goes to it: the text
+    // shows the choice meanwhile. Filling the zone editor's 48 such lists of 64 and 128
+    // items was most of the second it took to appear.
+    const bool waits = (t.style & kDropDown) && s.items.size() > kItemsFilledAtOnce &&
+                       ::GetFocus() != w && !::IsChild(w, ::GetFocus());
+    if (!kept.inControl && !waits) FillCombo(w, kept);
+    if (kept.inControl &&
+        static_cast<int>(::SendMessageW(w, CB_GETCURSEL, 0, 0)) != s.curSel)
         ::SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(s.curSel), 0);
     if ((t.style & kDropDown) && WindowText(w) != text) ::SetWindowTextW(w, text.c_str());
+}
+
+void Win32DialogView::FillCombo(HWND w, ComboItems& kept) {
+    // Filled with its drawing off and its storage made once: a list of a hundred items
+    // added one redraw at a time is slow to appear. The list box is the combo's own child
+    // and hears nothing of the combo's WM_SETREDRAW.
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    HWND list = ::GetComboBoxInfo(w, &info) ? info.hwndList : nullptr;
+    ::SendMessageW(w, WM_SETREDRAW, FALSE, 0);
+    if (list) ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(w, CB_RESETCONTENT, 0, 0);
+    size_t chars = 0;
+    for (const std::string& item : kept.items) chars += item.size() + 1;
+    ::SendMessageW(w, CB_INITSTORAGE, kept.items.size(), chars * sizeof(wchar_t));
+    for (const std::string& item : kept.items) {
+        ::SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+    }
+    if (list) ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    ::SendMessageW(w, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(w, nullptr, TRUE);
+    kept.inControl = true;
+}
+
+// A combo whose list waited is filled as it takes the focus or opens, before a person can
+// pick from it, and shows the dialog's choice in it.
+void Win32DialogView::FillWaitingCombo(HWND w) {
+    auto it = comboItems_.find(w);
+    if (it == comboItems_.end() || it->second.inControl) return;
+    Syncing syncing(syncing_);
+    FillCombo(w, it->second);
+    if (const Control* c = Find(w); c && dlg_ && c->tmpl->id != kStaticId &&
+                                    dlg_->HasControl(c->tmpl->id)) {
+        const ControlState& s = dlg_->State(c->tmpl->id);
+        if (s.tmpl == c->tmpl) {
+            ::SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(s.curSel), 0);
+            const std::wstring text = Wide(s.text);
+            if (WindowText(w) != text) ::SetWindowTextW(w, text.c_str());
+        }
+    }
+}
+
+std::vector<std::string> Win32DialogView::ComboItemsOf(HWND combo) const {
+    auto it = comboItems_.find(combo);
+    return it == comboItems_.end() ? std::vector<std::string>{} : it->second.items;
 }
 
 void Win32DialogView::BeginModal() {
@@ -871,6 +1006,8 @@ std::optional<LRESULT> Win32DialogView::OnCommand(WPARAM wParam, LPARAM lParam) 
         const int code = HIWORD(wParam);
         // An editable combo's field takes the focus without the combo hearing of it.
         if (code == CBN_SETFOCUS || code == EN_SETFOCUS) EnsureVisible(control);
+        if ((code == CBN_SETFOCUS || code == CBN_DROPDOWN) && Find(control))
+            FillWaitingCombo(control);
         Command(control, code);
     } else if (dlg_ && LOWORD(wParam) == platform::IDCANCEL) {
         BusyScope busy(*this);

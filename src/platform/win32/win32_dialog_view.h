@@ -81,13 +81,20 @@ class Win32DialogView : public DialogView {
     // Where the window's content is scrolled to, in pixels (0, 0 unless the window is
     // smaller than its template).
     POINT ScrollOffset() const { return scroll_; }
-    // The template's client size in pixels: the page the controls lie on is never smaller.
+    // The template's client size in pixels: the page the controls lie on is smaller only
+    // by what the controls give back on a screen too small for it.
     SIZE PageSize() const { return page_; }
+    // The items combo holds, or will hold once it is first used (a long list fills then).
+    std::vector<std::string> ComboItemsOf(HWND combo) const;
     // Scrolls the content so that all of control window w shows (its top left where it
     // is larger than the window).
     void EnsureVisible(HWND w);
 
   private:
+    struct ComboItems {
+        std::vector<std::string> items;  // what the dialog has the combo hold
+        bool inControl = false;          // the control holds them
+    };
     static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR subclass, DWORD_PTR self);
@@ -105,20 +112,28 @@ class Win32DialogView : public DialogView {
     std::optional<LRESULT> OnDpiChanged(WPARAM wParam, LPARAM lParam);
     LRESULT HandleControl(const Control& c, UINT msg, WPARAM wParam, LPARAM lParam);
     void Command(HWND control, int code);
-    HWND MakeControl(const ControlTemplate& t);
-    void MakeControls();
+    HWND MakeControl(const ControlTemplate& t, const RECT& at);
+    void MakeControls(HFONT font);
     void Centre();
     RECT WorkArea() const;
     // The frame the window opens with and may not be made smaller than.
     SIZE FittedFrame() const;
     // Font, base units, control rectangles and window size for dpi.
     void Layout(int dpi);
+    // The font for dpi, with the base units and the page size it gives.
+    HFONT Measure(int dpi);
+    // Control rectangles and window size for the font Measure made; newFont: the
+    // controls are given it (they were made in another).
+    void Place(HFONT font, bool newFont);
     // Puts every control where its anchor says for the window's present size, less the
     // scrolled-away part, and sets the scroll bars.
     void Arrange();
     void Scroll(int bar, WORD request);
     void ScrollTo(int bar, int pos);
     int ScrollLine(int bar) const;
+    // How much narrower and shorter than the template, in pixels, the page may be made
+    // before it scrolls.
+    SIZE GiveBack() const;
     // The smallest and the largest frame the window may be given.
     void Limits(MINMAXINFO& info) const;
     void Sync(const ControlTemplate& t, HWND w);
@@ -129,6 +144,8 @@ class Win32DialogView : public DialogView {
     void ListNotify(const NMHDR& header);
     void SyncCombo(const ControlTemplate& t, const ControlState& s, HWND w,
                    const std::wstring& text);
+    void FillCombo(HWND w, ComboItems& kept);
+    void FillWaitingCombo(HWND w);
     const Control* Find(HWND w) const;
     // The control number of w or of the control w is part of; 0 for none.
     int ControlIdOf(HWND w) const;
@@ -143,7 +160,10 @@ class Win32DialogView : public DialogView {
     int baseX_ = 6, baseY_ = 12;
     std::vector<Control> controls_;
     std::vector<RECT> base_;  // each control's rectangle in the template's size, in pixels
+    std::vector<RECT> placed_;  // where Arrange last put each control
+    std::map<HWND, ComboItems> comboItems_;
     SIZE page_{};             // the template's client size in pixels
+    SIZE give_{};             // what the page may lose before it scrolls (GiveBack)
     SIZE smallest_{};         // the smallest frame: the template's, capped to the work area
     POINT scroll_{};
     std::optional<RECT> workArea_;

@@ -186,17 +186,9 @@ class Checker {
 
     // The widest of the list's items and, for an editable combo, the typed text.
     void FitCombo(const Control& c, const Box& b) {
+        // From the view: a long list may not be in the control yet.
         std::vector<std::wstring> texts;
-        const int count = static_cast<int>(::SendMessageW(c.wnd, CB_GETCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            const LRESULT n = ::SendMessageW(c.wnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-            if (n == CB_ERR) continue;
-            std::wstring item(static_cast<size_t>(n) + 1, L'\0');
-            ::SendMessageW(c.wnd, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                           reinterpret_cast<LPARAM>(item.data()));
-            item.resize(static_cast<size_t>(n));
-            texts.push_back(item);
-        }
+        for (const std::string& item : view_.ComboItemsOf(c.wnd)) texts.push_back(win32::Wide(item));
         if (c.tmpl->style & kDropDown) texts.push_back(WindowText(c.wnd));
         std::wstring widest;
         for (const std::wstring& t : texts) {

@@ -1,6 +1,7 @@
-// The tool's main window and its zone editor on the screens people run it on, at the scale
-// the prefix was set to (at_dpi.sh): each fits its work area, or scrolls one way only,
-// and opens with its write buttons and its save button in sight.
+// The tool's windows on the screens people run it on, at the scale the prefix was set to
+// and in the UI font of the system the prefix stands for (at_dpi.sh: an English one, or a
+// Chinese one whose UI font is a CJK font with its taller lines): each fits its work area,
+// or scrolls one way only, and opens with its buttons in sight.
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -11,6 +12,16 @@
 #include "app/main_window_ids.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
+#include "editors/keypad_editor.h"
+#include "editors/keypad_editor_ids.h"
+#include "editors/phone_report_editor.h"
+#include "editors/phone_report_editor_ids.h"
+#include "editors/printer_editor.h"
+#include "editors/printer_editor_ids.h"
+#include "editors/system_editor.h"
+#include "editors/system_editor_ids.h"
+#include "app/site_overview.h"
+#include "app/site_overview_ids.h"
 #include "platform/dialog/dialog.h"
 #include "platform/win32/win32_backend.h"  // first: it tames <windows.h> for the rest
 #include "support/temp_dir.h"
@@ -32,6 +43,33 @@ int ScreenDpi() {
     const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
     ::ReleaseDC(nullptr, dc);
     return dpi;
+}
+
+// The UI font the windows are laid out in: its name, its line height, and whether it
+// draws Chinese.
+struct UiFont {
+    std::string face;
+    int lineHeight = 0;
+    bool drawsChinese = false;
+};
+
+UiFont FontOf(HFONT font) {
+    UiFont out;
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    out.lineHeight = static_cast<int>(metrics.tmHeight);
+    wchar_t face[LF_FACESIZE] = {};
+    ::GetTextFaceW(dc, LF_FACESIZE, face);
+    for (const wchar_t* c = face; *c; ++c) out.face += *c < 0x80 ? static_cast<char>(*c) : '?';
+    WORD glyphs[2] = {};
+    const wchar_t chinese[] = L"\u4e3b\u673a";  // 主机
+    ::GetGlyphIndicesW(dc, chinese, 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+    out.drawsChinese = glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF;
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return out;
 }
 
 RECT InParent(HWND control) {
@@ -57,6 +95,10 @@ class WindowFitTest : public ::testing::Test {
         }
         if (!screen_) GTEST_SKIP() << "no screen of the tool's runs at " << dpi << " dpi";
         dir_.Enter();  // the main window makes its image in the current directory
+        // The run says which system's UI font it set up; a font the prefix did not take
+        // fails rather than passes in the other font's metrics.
+        const char* wantedFont = std::getenv("PANELCFG_TEST_UI_FONT");
+        chineseFont_ = wantedFont && std::string(wantedFont) == "cjk";
         backend_ = std::make_unique<Win32Backend>();
         backend_->autoAcceptMessages = true;
         backend_->SetWorkArea({0, 0, screen_->area.cx, screen_->area.cy});
@@ -73,8 +115,20 @@ class WindowFitTest : public ::testing::Test {
         dlg.Create();
         HWND wnd = backend_->WindowOf(dlg);
         ASSERT_NE(wnd, nullptr);
+        const UiFont font = FontOf(reinterpret_cast<HFONT>(::SendMessageW(
+            backend_->ControlOf(dlg, *shown.begin()), WM_GETFONT, 0, 0)));
         RECT frame{};
         ::GetWindowRect(wnd, &frame);
+        SCOPED_TRACE("in " + font.face + " with " + std::to_string(font.lineHeight) +
+                     " px lines, the window is " + std::to_string(frame.right - frame.left) +
+                     " x " + std::to_string(frame.bottom - frame.top));
+        if (chineseFont_) {
+            EXPECT_TRUE(font.drawsChinese) << "the prefix's UI font draws no Chinese";
+            // A CJK UI font at 9 pt has lines of 16 px (the system's own) or 17 px (the
+            // one Wine finds) at 100 %; the Western one has 13.
+            EXPECT_GE(font.lineHeight, ::MulDiv(16, screen_->dpi, 96))
+                << "the prefix's UI font has the Western font's lines";
+        }
         EXPECT_LE(frame.right - frame.left, screen_->area.cx);
         EXPECT_LE(frame.bottom - frame.top, screen_->area.cy);
         const LONG style = ::GetWindowLongW(wnd, GWL_STYLE);
@@ -101,6 +155,7 @@ class WindowFitTest : public ::testing::Test {
     }
 
     const Screen* screen_ = nullptr;
+    bool chineseFont_ = false;
     testsupport::TempDir dir_{"fit"};
     std::unique_ptr<Win32Backend> backend_;
 };
@@ -116,6 +171,36 @@ TEST_F(WindowFitTest, ZoneEditorOpensWithItsSaveButtonInSight) {
     namespace ids = editors::device_zone_ids;
     editors::DeviceZoneEditor editor;
     ExpectFitsWithInSight(editor, {ids::kSaveButton, ids::kDeviceList});
+}
+
+TEST_F(WindowFitTest, KeypadEditorOpensWithItsSaveButtonInSight) {
+    editors::KeypadEditor editor;
+    ExpectFitsWithInSight(editor, {editors::keypad_ids::kSave});
+}
+
+TEST_F(WindowFitTest, PhoneEditorOpensWithItsSaveButtonInSight) {
+    editors::PhoneReportEditor editor;
+    ExpectFitsWithInSight(editor, {editors::phone_report_ids::kSave});
+}
+
+TEST_F(WindowFitTest, PrinterEditorOpensWithItsSaveButtonInSight) {
+    editors::PrinterEditor editor;
+    ExpectFitsWithInSight(editor, {editors::printer_ids::kSave});
+}
+
+TEST_F(WindowFitTest, SystemEditorOpensWithItsSaveButtonInSight) {
+    editors::SystemEditor editor;
+    ExpectFitsWithInSight(editor, {editors::system_ids::kSave});
+}
+
+// The overview's list gives up rows rather than push its buttons out of the window.
+TEST_F(WindowFitTest, SiteOverviewOpensWithEveryButtonInSight) {
+    using namespace app::overview_ids;
+    testsupport::TempDir root{"overview"};
+    app::SiteOverview overview(root.Path().string(), 1, "");
+    ExpectFitsWithInSight(overview, {kOpenButton, kWriteButton, kStopButton, kParallelEdit,
+                                     platform::IDCANCEL, kChooseButton, kRefreshButton,
+                                     kSiteList});
 }
 
 }  // namespace
