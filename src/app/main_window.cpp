@@ -162,6 +162,7 @@ void MainWindow::UseSite(model::Site site) {
 }
 
 bool MainWindow::OnInitDialog() {
+    initialising_ = true;
     AppendSystemMenu(0, "");
     AppendSystemMenu(kAboutMenuCommand, kAboutMenuText);
     SetIcon(kIconId);
@@ -174,7 +175,9 @@ bool MainWindow::OnInitDialog() {
     // that do say so themselves when they start.
     SetUpControls();
     // A site held by another window, and the installer would not look at it only.
-    if (!TakeSiteLease(site_.Folder())) {
+    const bool leased = TakeSiteLease(site_.Folder());
+    initialising_ = false;
+    if (!leased) {
         EndDialog(platform::IDCANCEL);
         return true;
     }

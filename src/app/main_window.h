@@ -212,6 +212,7 @@ class MainWindow : public platform::Dialog {
     WindowSettings settings_;
     std::string cliProgram_;
     std::vector<std::string> startMessages_;
+    bool initialising_ = false;  // inside OnInitDialog: the window is not on the screen yet
     bool askAnotherPanel_ = true;
 
     // The panel record's controls (main_window_record.cpp).

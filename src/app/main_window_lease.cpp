@@ -45,7 +45,13 @@ bool MainWindow::TakeSiteLease(const std::string& folder) {
         lease_->Release();
         readOnly = true;
     } else if (attempt.taken && attempt.before.Stale()) {
-        MessageBox(LeaseTakenOverNote(folder, attempt.before));
+        // At start-up the note waits, as start-up's other messages do, for the window.
+        const std::string note = LeaseTakenOverNote(folder, attempt.before);
+        if (initialising_) {
+            startMessages_.push_back(note);
+        } else {
+            MessageBox(note);
+        }
     }
     readOnly_ = readOnly;
     LockForReadOnly();

@@ -349,6 +349,8 @@ TEST_F(WindowLeaseTest, AStaleLeaseIsTakenOverWithANote) {
         auto w = Open(100);
         EXPECT_EQ(0u, Asked());
         EXPECT_FALSE(w->ReadOnly());
+        EXPECT_TRUE(backend.Messages().empty()) << "the note waits for the window to be up";
+        ASSERT_TRUE(backend.Headless().FireNextTimer());
         ASSERT_FALSE(backend.Messages().empty());
         EXPECT_NE(std::string::npos, backend.Messages().front().find(c.why));
         EXPECT_NE(std::string::npos, backend.Messages().front().find("李工"));

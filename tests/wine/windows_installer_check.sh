@@ -24,6 +24,10 @@ fi
 
 scratch="$(mktemp -d)"
 export WINEPREFIX="$scratch/prefix"
+# Wine links the prefix's Documents to the user's home: a home of the test's own keeps
+# the first site the installed window makes (and its lease) out of the real one.
+export HOME="$scratch/home"
+mkdir -p "$HOME"
 export WINEDEBUG=-all
 cleanup() {
   wineserver -k 2>/dev/null || true
