@@ -30,6 +30,7 @@
 #include "office/write_events.h"
 #include "support/job_counts.h"
 #include "support/temp_dir.h"
+#include "support/cli_process.h"
 
 using namespace model;
 using namespace panel_link;
@@ -49,57 +50,26 @@ struct Outcome {
     std::string err;
 };
 
-// The command line started in the current directory, its output in files.
+// The command line started in the current directory, its output in files there; Wait
+// fails the test when it does not end in time.
 class CliProcess {
   public:
-    // wrapper: a program the command line runs under (found on the PATH), with its
-    // arguments before the command line's.
     explicit CliProcess(const std::vector<std::string>& args,
-                        const std::vector<std::string>& wrapper = {}) {
-        std::vector<std::string> store = wrapper;
-        store.push_back(PANELCFG_CLI);
-        store.insert(store.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : store) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    bool Started() const { return pid_ > 0; }
-    void Kill() { ::kill(pid_, SIGKILL); }
+                        const std::vector<std::string>& wrapper = {})
+        : process_(args, ".", wrapper) {}
+    bool Started() const { return process_.Started(); }
+    void Kill() { ::kill(process_.Pid(), SIGKILL); }
     Outcome Wait(std::chrono::seconds timeout = std::chrono::seconds(120)) {
         Outcome o;
-        const auto giveUp = std::chrono::steady_clock::now() + timeout;
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > giveUp) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-                ADD_FAILURE() << "panelcfg-cli did not end in time";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
-        o.out = Text(out_);
-        o.err = Text(err_);
+        o.exitCode = process_.Wait(testsupport::CliProcess::Clock::now() + timeout);
+        if (process_.TimedOut()) ADD_FAILURE() << "panelcfg-cli did not end in time";
+        o.out = process_.Out();
+        o.err = process_.Err();
         return o;
     }
 
   private:
-    static std::string Text(const std::string& path) {
-        const Bytes b = e2e::ReadFileBytes(path);
-        return std::string(b.begin(), b.end());
-    }
-    pid_t pid_ = -1;
-    std::string out_ = "cli.out";
-    std::string err_ = "cli.err";
+    testsupport::CliProcess process_;
 };
 
 Outcome RunCli(const std::vector<std::string>& args) {

@@ -15,6 +15,7 @@
 
 #include "link/trace_transport.h"
 #include "platform/system/folders.h"
+#include "support/job_counts.h"
 #include "support/temp_dir.h"
 
 using namespace office;
@@ -82,11 +83,12 @@ TEST(BatchPlanTest, SitesWithoutAKnownPanelAreRefusedByName) {
 // words on one line of the table (or the reason, for a run that said no closing words).
 TEST(BatchStatusTest, MadeFromTheReportedFiguresAndEnd) {
     WriteProgressEvent progress;
-    progress.bytesTotal = 30556;
+    const uint64_t all = testsupport::JobBytes(download::AllParameterGroups());
+    progress.bytesTotal = all;
     EXPECT_EQ(ProgressStatus(progress), "0%");
-    progress.bytes = 15278;
+    progress.bytes = all / 2;
     EXPECT_EQ(ProgressStatus(progress), "50%");
-    progress.bytes = 30556;
+    progress.bytes = all;
     EXPECT_EQ(ProgressStatus(progress), "100%");
     progress.bytesTotal = 0;  // a job with nothing to send
     EXPECT_EQ(ProgressStatus(progress), "0%");

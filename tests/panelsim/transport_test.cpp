@@ -281,23 +281,6 @@ TEST_F(UdpServerTest, AnswersFromAnotherPortStillTakeEffect) {
     EXPECT_EQ(server_->Memory()[300], 7);
 }
 
-TEST_F(UdpServerTest, ACopiedAnswerComesTwiceFromThePanelsPort) {
-    SimOptions options;
-    options.duplicateEvery = 1;
-    options.duplicateAfter = 50ms;
-    Serve(options);
-    const auto sentAt = std::chrono::steady_clock::now();
-    tool_.Send(port_, Wrap(DataFrame(300, {7})));
-    const auto first = tool_.Receive(port_);
-    const auto copy = tool_.Receive(port_);
-    ASSERT_TRUE(first && copy);
-    EXPECT_EQ(*first, *copy);
-    // Never early: the copy is due its time after the frame arrived.
-    EXPECT_GE(std::chrono::steady_clock::now() - sentAt, 50ms) << "the copy came at once";
-    EXPECT_EQ(server_->GetCounters().answers, 1u);
-    EXPECT_EQ(server_->GetCounters().answersDuplicated, 1u);
-}
-
 // The stranger answers from a port of its own, whether the panel answers or not, and only
 // once someone has sent the panel something.
 TEST_F(UdpServerTest, AStrangerAnswersFromAnotherPortOfThePanelsAddress) {
@@ -411,6 +394,37 @@ TEST_F(UdpServerTest, OnAnInjectedClockTheAnswerLeavesAtItsInstantAndNotBefore) 
     ASSERT_TRUE(answer);
     EXPECT_EQ((*answer)[11], 0xEA);
     EXPECT_FALSE(server_->NextDue());
+}
+
+TEST_F(UdpServerTest, ACopiedAnswerComesTwiceFromThePanelsPort) {
+    SimOptions options;
+    options.duplicateEvery = 1;
+    options.duplicateAfter = 50ms;
+    TestClock clock;
+    clock.Set(5000);
+    server_ = std::make_unique<PanelSimServer>(options);
+    server_->UseClock(clock.Source());
+    std::string error;
+    port_ = server_->StartUdp("127.0.0.1", 0, &error);
+    ASSERT_NE(port_, 0) << error;
+
+    tool_.Send(port_, Wrap(DataFrame(300, {7})));
+    ASSERT_TRUE(server_->WaitForCounters([](const Counters& c) { return c.frames == 1; }, 5s));
+    server_->ClockMoved();
+    const auto first = tool_.Receive(port_);
+    ASSERT_TRUE(first);
+    // Never early: the copy is due its time after the frame arrived.
+    EXPECT_EQ(server_->NextDue(), TestClock::At(5050));
+    clock.Set(5049);
+    server_->ClockMoved();
+    EXPECT_FALSE(tool_.Receive(port_, 0)) << "the copy came before its time";
+    clock.Set(5050);
+    server_->ClockMoved();
+    const auto copy = tool_.Receive(port_);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(*first, *copy);
+    EXPECT_EQ(server_->GetCounters().answers, 1u);
+    EXPECT_EQ(server_->GetCounters().answersDuplicated, 1u);
 }
 
 // A panel on a fresh pseudo-terminal, and the tool's end of the line.

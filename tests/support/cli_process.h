@@ -25,9 +25,13 @@ class CliProcess {
   public:
     using Clock = std::chrono::steady_clock;
 
-    CliProcess(const std::vector<std::string>& args, const std::string& folder)
+    // wrapper: a program the command line runs under (found on the PATH, strace say), with
+    // its arguments before the command line's.
+    CliProcess(const std::vector<std::string>& args, const std::string& folder,
+               const std::vector<std::string>& wrapper = {})
         : out_(folder + "/out.txt"), err_(folder + "/err.txt") {
-        std::vector<std::string> store = {PANELCFG_CLI};
+        std::vector<std::string> store = wrapper;
+        store.push_back(PANELCFG_CLI);
         store.insert(store.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : store) argv.push_back(a.data());
@@ -38,7 +42,7 @@ class CliProcess {
                                          0600);
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~CliProcess() {
@@ -48,11 +52,17 @@ class CliProcess {
         }
     }
     pid_t Pid() const { return pid_; }
+    bool Started() const { return pid_ > 0; }
+    // Whether the last Wait gave up at its deadline (rather than the program ending).
+    bool TimedOut() const { return timedOut_; }
     // The exit status, or -1 when it did not end by deadline (it is killed then).
     int Wait(Clock::time_point deadline) {
         int status = 0;
         while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (Clock::now() > deadline) return -1;
+            if (Clock::now() > deadline) {
+                timedOut_ = true;
+                return -1;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         pid_ = -1;
@@ -68,6 +78,7 @@ class CliProcess {
     }
     std::string out_, err_;
     pid_t pid_ = -1;
+    bool timedOut_ = false;
 };
 
 }  // namespace testsupport
