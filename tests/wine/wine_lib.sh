@@ -48,6 +48,14 @@ cli() {
   (cd "$dir" && timeout 300 env "${cli_env[@]}" bash "$wine_run" "$cli" "$@") \
     >"$scratch/$name.out" 2>"$scratch/$name.err"
   status=$?
+  # Wine's own server can go away under a client that connects while it shuts down after
+  # the last program ended ("wine client error"): the program never ran, so it runs again.
+  if [ "$status" -ne 0 ] && grep -q "^wine client error" "$scratch/$name.err"; then
+    echo "  (Wine's server went away under the start; started again)"
+    (cd "$dir" && timeout 300 env "${cli_env[@]}" bash "$wine_run" "$cli" "$@") \
+      >"$scratch/$name.out" 2>"$scratch/$name.err"
+    status=$?
+  fi
   echo "  panelcfg-cli.exe $* -> exit $status in $((SECONDS - started)) s"
 }
 
