@@ -66,6 +66,10 @@ inline constexpr int kRecentSitesBox = 1172;
 // "站点总览": every site below a folder, and several written at once.
 inline constexpr int kOverviewButton = 1173;
 
+// The site's history (历史) and its card (站点信息).
+inline constexpr int kHistoryButton = 1175;
+inline constexpr int kSiteInfoButton = 1176;
+
 // Opens the About box, which the system menu also offers.
 inline constexpr int kAboutButton = 1174;
 

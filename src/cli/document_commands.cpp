@@ -4,6 +4,7 @@
 #include "documents/diff.h"
 #include "documents/handover_html.h"
 #include "documents/report.h"
+#include "documents/site_versions.h"
 #include "documents/zone_table.h"
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
@@ -75,7 +76,8 @@ int RunDiff(const std::string& before, const std::string& after) {
 }
 
 int RunExport(const model::Site& site, Format format, bool showPasswords,
-              const std::optional<std::string>& output) {
+              const std::optional<std::string>& output, const std::optional<std::string>& since) {
+    (void)since;
     // Every format shows the names, which the image holds in GBK.
     if (!TextCodecAvailable()) return Fail(kTextCodecMissingMessage);
     const auto bytes = ReadImageOrSite(site.Folder());
@@ -112,12 +114,17 @@ int RunExport(const model::Site& site, Format format, bool showPasswords,
 }
 
 int RunImportZones(const model::Site& site, const std::string& path) {
+    const VersionResult before = KeepCurrent(site);
     const ImportResult result = ImportZoneFile(path, site.Image());
     for (const std::string& e : result.errors)
         console::Print(console::Stream::Err, "%s: %s\n", platform::SystemPath(path).Shown().c_str(),
                        e.c_str());
     if (!result.imported) return Fail(result.message);
     console::Print(console::Stream::Out, "%s\n", result.message.c_str());
+    const VersionResult after = RecordVersion(site, kImportWhat);
+    for (const std::string& said : {before.message, after.message}) {
+        if (!said.empty()) console::Print(console::Stream::Err, "%s: %s\n", kProgram, said.c_str());
+    }
     return kExitOk;
 }
 

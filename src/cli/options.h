@@ -34,7 +34,11 @@ enum class Command {
     Export,
     ImportZones,
     Sites,
-    ForgetPanel
+    ForgetPanel,
+    History,
+    Restore,
+    Label,
+    SiteInfo
 };
 enum class Format { Text, Csv, Json, Html };
 enum class Job { Names, Items, All, Boot, Voice };
@@ -91,6 +95,15 @@ struct Options {
     std::string importPath;
     // sites: the folder whose sites are listed
     std::string sitesRoot;
+    // Who the versions this command makes name as technician (the site history).
+    std::optional<std::string> technician;
+    // restore, label: the version; label: its label
+    int version = 0;
+    std::string labelText;
+    // site-info --set KEY=VALUE, in the order given
+    std::vector<std::pair<std::string, std::string>> cardSets;
+    // export --format html: the changes since the newest version with this label
+    std::optional<std::string> since;
 };
 
 // The commands that change a site (its image or its record), which refuse a site that

@@ -7,7 +7,9 @@
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "model/text_rules.h"
 #include "platform/system/file.h"
+#include "platform/system/folders.h"
 #include "platform/system/process.h"
 
 namespace documents {
@@ -161,6 +163,9 @@ VersionResult RecordVersion(const model::Site& site, const std::string& what,
 VersionResult RecordVersion(const model::Site& site, const std::string& what,
                             const std::optional<std::vector<std::string>>& changedParams,
                             const VersionContext& context) {
+    // The change lines are names in UTF-8; without the converter the next version with it
+    // takes this change in as one made outside.
+    if (!model::TextCodecAvailable()) return {};
     Loaded loaded = Load(site, context.nowMs);
     if (!loaded.usable) return Refused(loaded.message);
     const auto image = CurrentImage(site);
@@ -182,10 +187,14 @@ VersionResult RecordVersion(const model::Site& site, const std::string& what,
 VersionResult KeepCurrent(const model::Site& site) { return KeepCurrent(site, CurrentContext()); }
 
 VersionResult KeepCurrent(const model::Site& site, const VersionContext& context) {
+    // Without the converter the change itself is refused (and says so) before it writes
+    // anything; the history makes no file for it either.
+    if (!model::TextCodecAvailable()) return {};
     Loaded loaded = Load(site, context.nowMs);
     if (!loaded.usable) return Refused(loaded.message);
+    // A site without an image has nothing to keep yet.
     const auto image = CurrentImage(site);
-    if (!image) return Refused(Joined(loaded.message, ImageUnreadableMessage(site)));
+    if (!image) return Refused(loaded.message);
     return KeepIn(site, loaded.history, *image, CardText(site), context, loaded.message);
 }
 
@@ -195,10 +204,12 @@ VersionResult NoteWrite(const model::Site& site, const std::string& panel, const
 
 VersionResult NoteWrite(const model::Site& site, const std::string& panel,
                         const std::string& outcome, const VersionContext& context) {
+    if (!model::TextCodecAvailable()) return {};
     Loaded loaded = Load(site, context.nowMs);
     if (!loaded.usable) return Refused(loaded.message);
+    // The boot and voice jobs write without an image: no version holds what they wrote.
     const auto image = CurrentImage(site);
-    if (!image) return Refused(Joined(loaded.message, ImageUnreadableMessage(site)));
+    if (!image) return Refused(loaded.message);
     VersionResult kept = KeepIn(site, loaded.history, *image, CardText(site), context, loaded.message);
     if (kept.number == 0) return kept;
     loaded.history.NoteWrite(kept.number, {panel, context.nowMs, outcome});
@@ -214,6 +225,7 @@ VersionResult RestoreVersion(const model::Site& site, int number) {
 }
 
 VersionResult RestoreVersion(const model::Site& site, int number, const VersionContext& context) {
+    if (!model::TextCodecAvailable()) return Refused(model::kTextCodecMissingMessage);
     Loaded loaded = Load(site, context.nowMs);
     if (!loaded.usable) return Refused(loaded.message);
     const model::HistoryVersion* version = loaded.history.Find(number);
@@ -267,6 +279,17 @@ const model::HistoryVersion* FindVersion(const model::SiteHistory& history, cons
         if (const model::HistoryVersion* v = history.Find(std::stoi(name))) return v;
     }
     return history.NewestLabelled(name);
+}
+
+std::optional<std::optional<std::vector<uint8_t>>> VersionImageAt(const std::string& path) {
+    const size_t at = path.rfind('@');
+    if (at == std::string::npos || at == 0 || platform::folders::Exists(path)) return std::nullopt;
+    const std::string folder = path.substr(0, at);
+    if (!platform::folders::IsDirectory(folder)) return std::nullopt;
+    const HistoryRead read = ReadHistory(model::Site(folder));
+    const model::HistoryVersion* version = FindVersion(read.history, path.substr(at + 1));
+    if (!version) return std::optional<std::vector<uint8_t>>();
+    return read.history.ImageOf(version->number);
 }
 
 std::string AuthorText(const model::HistoryAuthor& author) {

@@ -94,6 +94,12 @@ HistoryRead ReadHistory(const model::Site& site, int64_t nowMs);
 const model::HistoryVersion* FindVersion(const model::SiteHistory& history,
                                          const std::string& name);
 
+// A version where a site is taken (diff, 比较): "DIR@N", or "DIR@LABEL" for the newest
+// version with that label, DIR a site folder. nullopt when path names no version (no '@',
+// or something has that very name); otherwise the version's image, or nothing when the
+// site's history has no such version.
+std::optional<std::optional<std::vector<uint8_t>>> VersionImageAt(const std::string& path);
+
 // Who, as the list shows it: "张工（wang@PC-01）", "wang@PC-01".
 std::string AuthorText(const model::HistoryAuthor& author);
 // The panels a version was written into, as the list shows them.

@@ -217,34 +217,45 @@ std::string ImageDelta(const std::vector<uint8_t>& base, const std::vector<uint8
     return w.Out();
 }
 
-std::optional<std::vector<uint8_t>> ApplyImageDelta(const std::vector<uint8_t>& base,
-                                                    std::string_view delta) {
+namespace {
+
+// The delta applied to image itself: a history of a year applies hundreds of them, and a
+// copy of the image for each would cost more than all the deltas together.
+bool ApplyInPlace(std::vector<uint8_t>& image, std::string_view delta) {
     Reader r(delta);
     uint64_t size = 0;
-    if (!r.Varint(size) || size > kMaxHistoryBytes) return std::nullopt;
-    std::vector<uint8_t> image(static_cast<size_t>(size));
-    for (size_t i = 0; i < image.size(); ++i) image[i] = BaseByte(base, i);
+    if (!r.Varint(size) || size > kMaxHistoryBytes) return false;
+    image.resize(static_cast<size_t>(size), kErased);
     size_t pos = 0;
     while (!r.AtEnd()) {
         uint64_t gap = 0;
-        if (!r.Varint(gap) || gap > image.size() - pos) return std::nullopt;
+        if (!r.Varint(gap) || gap > image.size() - pos) return false;
         pos += static_cast<size_t>(gap);
         for (;;) {
             uint64_t op = 0;
-            if (!r.Varint(op)) return std::nullopt;
+            if (!r.Varint(op)) return false;
             if (op == 0) break;
             const uint64_t n = op / 2;
-            if (n > image.size() - pos) return std::nullopt;
+            if (n > image.size() - pos) return false;
             if (op % 2 == 1) {
                 uint8_t b = 0;
-                if (!r.Bytes(1, &b)) return std::nullopt;
+                if (!r.Bytes(1, &b)) return false;
                 std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(pos), n, b);
             } else if (!r.Bytes(static_cast<size_t>(n), image.data() + pos)) {
-                return std::nullopt;
+                return false;
             }
             pos += static_cast<size_t>(n);
         }
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ApplyImageDelta(const std::vector<uint8_t>& base,
+                                                    std::string_view delta) {
+    std::vector<uint8_t> image = base;
+    if (!ApplyInPlace(image, delta)) return std::nullopt;
     return image;
 }
 
@@ -265,9 +276,7 @@ const HistoryVersion* SiteHistory::NewestLabelled(std::string_view label) const 
 std::optional<std::vector<uint8_t>> SiteHistory::ImageOf(int number) const {
     std::vector<uint8_t> image;
     for (size_t i = 0; i < versions_.size(); ++i) {
-        auto next = ApplyImageDelta(image, deltas_[i]);
-        if (!next) return std::nullopt;
-        image = std::move(*next);
+        if (!ApplyInPlace(image, deltas_[i])) return std::nullopt;
         if (versions_[i].number == number) return image;
     }
     return std::nullopt;
@@ -371,9 +380,7 @@ std::optional<SiteHistory> SiteHistory::Decode(std::string_view bytes) {
             }
         }
         if (!r.Text(v.card) || !r.Text(delta)) return std::nullopt;
-        auto image = ApplyImageDelta(h.newest_, delta);
-        if (!image) return std::nullopt;
-        h.newest_ = std::move(*image);
+        if (!ApplyInPlace(h.newest_, delta)) return std::nullopt;
         h.deltas_.push_back(std::move(delta));
         h.versions_.push_back(std::move(v));
     }
@@ -383,7 +390,8 @@ std::optional<SiteHistory> SiteHistory::Decode(std::string_view bytes) {
 
 std::string HistoryPath(const Site& site) { return site.File(kSiteHistoryFileName); }
 
-HistoryLoad LoadHistory(const Site& site, int64_t nowMs) {
+namespace {
+HistoryLoad ReadHistoryFile(const Site& site, int64_t nowMs, bool setAside) {
     HistoryLoad load;
     const std::string path = HistoryPath(site);
     if (!platform::FileExists(path)) return load;
@@ -410,9 +418,14 @@ HistoryLoad LoadHistory(const Site& site, int64_t nowMs) {
         return load;
     }
     load.state = HistoryState::Damaged;
-    load.setAside = SetAside(path, nowMs);
+    if (setAside) load.setAside = SetAside(path, nowMs);
     return load;
 }
+}  // namespace
+
+HistoryLoad LoadHistory(const Site& site, int64_t nowMs) { return ReadHistoryFile(site, nowMs, true); }
+
+HistoryLoad PeekHistory(const Site& site) { return ReadHistoryFile(site, 0, false); }
 
 bool SaveHistory(const Site& site, const SiteHistory& history) {
     return platform::folders::WriteFileAtomically(HistoryPath(site), history.Encode());

@@ -109,6 +109,9 @@ std::string HistoryPath(const Site& site);
 // The site's history. A damaged one is moved aside (PanelCfgV20-history.damaged-
 // 20270103-152304.dat at nowMs, then -2, -3 …) and an empty history given in its place.
 HistoryLoad LoadHistory(const Site& site, int64_t nowMs);
+// The same for a reader that must change nothing (the overview of many sites): a damaged
+// history is only said to be damaged, and stays where it is.
+HistoryLoad PeekHistory(const Site& site);
 // Replaces the site's history file with history, owner-only; false (LastFileProblem says
 // why) when it could not be written, the file then as it was.
 bool SaveHistory(const Site& site, const SiteHistory& history);
