@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     if (o.tracePath) o.tracePath = process::AbsolutePath(*o.tracePath);
     if (o.outputPath) o.outputPath = process::AbsolutePath(*o.outputPath);
     if (o.command == Command::Diff) return RunDiff(o.diffPaths[0], o.diffPaths[1]);
-    if (o.command == Command::Sites) return RunSites(o.sitesRoot, *o.format);
+    if (o.command == Command::Sites) return RunSites(o.sitesRoot, *o.format, o.search);
     if (o.batch) {
         process::CatchInterrupts();
         return RunBatchWrite(o.siteFolders, *o.parallel);

@@ -310,6 +310,13 @@ std::string ApplySet(ParseState& s, std::string_view, const std::string& value) 
     return "";
 }
 
+std::string ApplySearch(ParseState& s, std::string_view, const std::string& value) {
+    if (!s.o.search.empty()) return "--search given twice";
+    if (value.empty()) return "--search needs a TEXT";
+    s.o.search = value;
+    return "";
+}
+
 std::string ApplySince(ParseState& s, std::string_view, const std::string& value) {
     if (s.o.since) return "--since given twice";
     if (value.empty()) return "--since needs a LABEL (or a version number)";
@@ -379,6 +386,7 @@ constexpr CliOption kOptions[] = {
      false},
     {"--set", nullptr, ArgKind::Value, ApplySet, Of({Command::SiteInfo}), Section::Hidden, "", "", false},
     {"--since", nullptr, ArgKind::Value, ApplySince, Of({Command::Export}), Section::Hidden, "", "", false},
+    {"--search", nullptr, ArgKind::Value, ApplySearch, Of({Command::Sites}), Section::Hidden, "", "", false},
     {"--show-passwords", nullptr, ArgKind::Flag, ApplyShowPasswords, Of({Command::Export}),
      Section::Hidden, "", "", false},
     {"--output", "-o", ArgKind::Value, ApplyOutput, Of({Command::Export}), Section::Hidden, "", "",
@@ -462,7 +470,7 @@ constexpr UsageLine kUsageLines[] = {
     {Command::Export,
      "[--dir DIR] export [--format text|csv|json|html] [--since LABEL] [--show-passwords] [-o FILE]"},
     {Command::ImportZones, "[--dir DIR] import-zones FILE.csv"},
-    {Command::Sites, "sites ROOT [--format text|csv|json]"},
+    {Command::Sites, "sites ROOT [--format text|csv|json] [--search TEXT]"},
     {Command::Write, "write --changed --sites ROOT|DIR... [--parallel N]"},
     {Command::History, "[--dir DIR] history [--format text|json]"},
     {Command::Restore, "[--dir DIR] restore N --yes"},
@@ -943,11 +951,13 @@ import-zones FILE.csv
   the import, every error is listed with its line and nothing is written. An empty
   type or linkage cell keeps what the image holds.
 
-sites ROOT [--format text|csv|json]
+sites ROOT [--format text|csv|json] [--search TEXT]
   Lists every site below ROOT (a folder holding PanelCfgV20.pel, at most 4 levels
   down; links to folders are not followed): its panel, its last write (when, what,
   how it ended), how many frames a changed-only write of all parameters would send
-  (未写入过 when never written) and whether another program holds its image. Reads
+  (未写入过 when never written), whether another program holds its image, the
+  customer of its site card and its last change (when, who). --search TEXT lists
+  only the sites one of whose columns holds TEXT. Reads
   only; a site that cannot be read is listed with the reason. Exit status 1 when a
   site has changes its panel lacks, a last write that did not complete, or a part
   that could not be read; otherwise 0.
@@ -1035,12 +1045,13 @@ import-zones FILE.csv
   整个文件：任何一行有错都拒绝导入，列出每个错误及其行号，不写入任何内容。类型或
   联动为空的单元格保留配置文件中原有的值。
 
-sites ROOT [--format text|csv|json]
+sites ROOT [--format text|csv|json] [--search TEXT]
   列出 ROOT 下的每个站点（含有 PanelCfgV20.pel 的文件夹，至多向下 4 层；不跟随
   指向文件夹的链接）：其主机、最后一次写入（何时、写了什么、如何结束）、只写改变
-  部分的全部参数写入要发送多少帧（从未写入时为 未写入过），以及是否有其他程序占用
-  其配置文件。只读；无法读取的站点连同原因列出。有站点存在主机缺少的改动、最后一次
-  写入未完成或有部分无法读取时退出状态为 1，否则为 0。
+  部分的全部参数写入要发送多少帧（从未写入时为 未写入过）、是否有其他程序占用
+  其配置文件、站点信息中的用户名称和最后一次修改（何时、何人）。--search TEXT 只列出
+  某一列含有 TEXT 的站点。只读；无法读取的站点连同原因列出。有站点存在主机缺少的
+  改动、最后一次写入未完成或有部分无法读取时退出状态为 1，否则为 0。
 
 write --changed --sites ROOT|DIR... [--parallel N]
   把给出的（或在文件夹下找到的）每个站点写入其记录所指的主机，只写该主机缺少的

@@ -93,8 +93,9 @@ struct Options {
     std::optional<std::string> outputPath;
     // import-zones
     std::string importPath;
-    // sites: the folder whose sites are listed
+    // sites: the folder whose sites are listed, and the text a listed site's cells hold
     std::string sitesRoot;
+    std::string search;
     // Who the versions this command makes name as technician (the site history).
     std::optional<std::string> technician;
     // restore, label: the version; label: its label

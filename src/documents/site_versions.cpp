@@ -292,13 +292,6 @@ std::optional<std::optional<std::vector<uint8_t>>> VersionImageAt(const std::str
     return read.history.ImageOf(version->number);
 }
 
-std::string AuthorText(const model::HistoryAuthor& author) {
-    std::string who = author.user;
-    if (!author.computer.empty()) who += (who.empty() ? "" : "@") + author.computer;
-    if (author.technician.empty()) return who;
-    return who.empty() ? author.technician : author.technician + "（" + who + "）";
-}
-
 std::string WritesText(const model::HistoryVersion& version) {
     std::string text;
     for (const model::HistoryWrite& w : version.writes) {

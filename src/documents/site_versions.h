@@ -100,8 +100,7 @@ const model::HistoryVersion* FindVersion(const model::SiteHistory& history,
 // site's history has no such version.
 std::optional<std::optional<std::vector<uint8_t>>> VersionImageAt(const std::string& path);
 
-// Who, as the list shows it: "张工（wang@PC-01）", "wang@PC-01".
-std::string AuthorText(const model::HistoryAuthor& author);
+using model::AuthorText;
 // The panels a version was written into, as the list shows them.
 std::string WritesText(const model::HistoryVersion& version);
 std::string LabelsText(const model::HistoryVersion& version);

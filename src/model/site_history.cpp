@@ -388,6 +388,13 @@ std::optional<SiteHistory> SiteHistory::Decode(std::string_view bytes) {
     return h;
 }
 
+std::string AuthorText(const HistoryAuthor& author) {
+    std::string who = author.user;
+    if (!author.computer.empty()) who += (who.empty() ? "" : "@") + author.computer;
+    if (author.technician.empty()) return who;
+    return who.empty() ? author.technician : author.technician + "（" + who + "）";
+}
+
 std::string HistoryPath(const Site& site) { return site.File(kSiteHistoryFileName); }
 
 namespace {

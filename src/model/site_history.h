@@ -34,6 +34,9 @@ struct HistoryAuthor {
     bool operator==(const HistoryAuthor&) const = default;
 };
 
+// Who, as lists show it: "张工（wang@PC-01）", "wang@PC-01".
+std::string AuthorText(const HistoryAuthor& author);
+
 // A write into a panel of the image a version holds.
 struct HistoryWrite {
     std::string panel;

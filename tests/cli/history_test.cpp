@@ -180,6 +180,33 @@ TEST_F(CliHistoryTest, SiteInfoSetsAndShowsTheCard) {
     EXPECT_EQ(2u, History().Versions().size());
 }
 
+// sites shows the card's customer and the last change, and --search keeps the sites that
+// hold the text in a cell.
+TEST_F(CliHistoryTest, SitesShowsAndSearchesTheCustomer) {
+    testsupport::TempDir sites("cli-history-sites");
+    const std::string root = sites.Path().string();
+    const std::string one = sites / "north";
+    std::filesystem::create_directories(one);
+    testsupport::WriteBytes(model::Site(one).Image(), imagetest::FactoryImage());
+    CliProcess set({"--dir", one, "--technician", "张工", "site-info", "--set", "customer=华联超市"},
+                   output.Path().string());
+    ASSERT_EQ(0, set.Wait(CliProcess::Clock::now() + std::chrono::seconds(60))) << set.Err();
+    struct Case {
+        const char* search;  // nullptr: none
+        bool listed;
+    } cases[] = {{nullptr, true}, {"华联", true}, {"百货大楼不存在", false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"sites", root, "--format", "json"};
+        if (c.search) args.insert(args.end(), {"--search", c.search});
+        CliProcess p(args, output.Path().string());
+        p.Wait(CliProcess::Clock::now() + std::chrono::seconds(60));
+        const std::string out = p.Out();
+        EXPECT_EQ(c.listed, out.find("\"customer\": \"华联超市\"") != std::string::npos)
+            << (c.search ? c.search : "") << ": " << out.substr(0, 400);
+        if (c.listed) EXPECT_NE(std::string::npos, out.find("张工（")) << out.substr(0, 400);
+    }
+}
+
 TEST_F(CliHistoryTest, ADamagedHistoryIsSetAsideAndSaid) {
     testsupport::WriteBytes(Site().Image(), imagetest::FactoryImage());
     WriteText(model::HistoryPath(Site()), "not a history");

@@ -258,6 +258,7 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
         {"--technician", {"write", "defaults", "import-zones", "restore", "site-info"}},
         {"--set", {"site-info"}},
         {"--since", {"export"}},
+        {"--search", {"sites"}},
         {"--com", line},
         {"--port", line},
         {"--udp", line},
