@@ -77,7 +77,6 @@ int RunDiff(const std::string& before, const std::string& after) {
 
 int RunExport(const model::Site& site, Format format, bool showPasswords,
               const std::optional<std::string>& output, const std::optional<std::string>& since) {
-    (void)since;
     // Every format shows the names, which the image holds in GBK.
     if (!TextCodecAvailable()) return Fail(kTextCodecMissingMessage);
     const auto bytes = ReadImageOrSite(site.Folder());
@@ -94,9 +93,11 @@ int RunExport(const model::Site& site, Format format, bool showPasswords,
     } else if (format == Format::Json) {
         out = ExportJson(image, showPasswords);
     } else if (format == Format::Html) {
-        out = HandoverHtml(image,
-                           SiteFacts(site.Folder(), panel_link::WallClockMs(), app::kVersion),
-                           showPasswords);
+        const int64_t now = panel_link::WallClockMs();
+        const auto facts = since ? SiteFacts(site.Folder(), now, app::kVersion, *since)
+                                 : std::optional(SiteFacts(site.Folder(), now, app::kVersion));
+        if (!facts) return Fail("--since: the site's history has no version '" + *since + "'");
+        out = HandoverHtml(image, *facts, showPasswords);
     } else {
         const ReportSource source{site.Image(), site.Record(), app::kVersion,
                                   panel_link::WallClockMs(), showPasswords};

@@ -207,6 +207,25 @@ TEST_F(CliHistoryTest, SitesShowsAndSearchesTheCustomer) {
     }
 }
 
+TEST_F(CliHistoryTest, TheHandoverAddsTheChangesSinceALabel) {
+    testsupport::WriteBytes(Site().Image(), imagetest::FactoryImage());
+    ASSERT_EQ(0, Cli({"site-info", "--set", "customer=华联超市"}).code);
+    ASSERT_EQ(0, Cli({"label", "2", "交接"}).code);
+    ASSERT_EQ(0, Cli({"--technician", "张工", "import-zones", ZoneTable("前门")}).code);
+    const std::string page = output / "handover.html";
+    const Ran r = Cli({"export", "--format", "html", "--since", "交接", "-o", page});
+    ASSERT_EQ(0, r.code) << r.err;
+    const std::string html = ReadText(page);
+    for (const char* want : {"<td>华联超市</td>", "自“交接”（第 2 版）以来的修改", "张工（", "导入防区表",
+                             "注意：主机尚未写入本文档中的配置", "第 3 版"}) {
+        EXPECT_NE(std::string::npos, html.find(want)) << want;
+    }
+    const Ran unknown = Cli({"export", "--format", "html", "--since", "验收", "-o", page});
+    EXPECT_EQ(1, unknown.code);
+    EXPECT_NE(std::string::npos, unknown.err.find("no version '验收'")) << unknown.err;
+    EXPECT_EQ(2, Cli({"export", "--since", "交接"}).code) << "only the html has the changes";
+}
+
 TEST_F(CliHistoryTest, ADamagedHistoryIsSetAsideAndSaid) {
     testsupport::WriteBytes(Site().Image(), imagetest::FactoryImage());
     WriteText(model::HistoryPath(Site()), "not a history");
