@@ -41,15 +41,22 @@ class ScratchDir {
     std::string path_;
 };
 
-void Put(const std::string& image, const char* name, uint32_t col, const std::string& bytes) {
+void PutAt(const std::string& image, const char* name, uint32_t row, uint32_t col,
+           const std::string& bytes) {
     ParamItem item;
     if (!LookupParam(name, item)) return;
     std::vector<uint8_t> value(bytes.begin(), bytes.end());
     value.resize(item.elemSize, 0);
     ConfigImage file;
     if (!file.OpenWrite(image)) return;
-    file.WriteElement(item, 0, col, value);
+    file.WriteElement(item, row, col, value);
     file.Close();
+}
+void Put(const std::string& image, const char* name, uint32_t col, const std::string& bytes) {
+    PutAt(image, name, 0, col, bytes);
+}
+void PutRow(const std::string& image, const char* name, uint32_t row, const std::string& bytes) {
+    PutAt(image, name, row, 0, bytes);
 }
 
 // The day's work of an installer: three zones renamed, a device renamed, a delay.
@@ -60,7 +67,7 @@ void WorkOfDay(const Site& site, int day) {
             platform::Utf8ToGbk("防区" + std::to_string(day) + "-" + std::to_string(z)));
     }
     Put(site.Image(), "ZDSB-NAME", d % 128, platform::Utf8ToGbk("设备" + std::to_string(day)));
-    Put(site.Image(), "EXIT-TIME", d % 8, std::string{0, static_cast<char>(day % 90)});
+    PutRow(site.Image(), "EXIT-TIME", d % 8, std::string{0, static_cast<char>(day % 90)});
 }
 
 documents::VersionContext Day(int day) {
