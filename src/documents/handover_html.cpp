@@ -144,9 +144,63 @@ std::string SignatureBlock() {
            "</tr></thead>\n<tbody><tr><td></td><td></td><td></td></tr></tbody></table>\n";
 }
 
+// "设备 001 属性: …" as its device's number and the rest; nothing for another line.
+std::optional<std::pair<int, std::string>> DeviceLine(const std::string& line) {
+    const std::string head = "设备 ";
+    if (!line.starts_with(head) || line.size() < head.size() + 4) return std::nullopt;
+    const std::string number = line.substr(head.size(), 3);
+    if (number.find_first_not_of("0123456789") != std::string::npos || line[head.size() + 3] != ' ') {
+        return std::nullopt;
+    }
+    return std::make_pair(std::stoi(number), line.substr(head.size() + 3));
+}
+
+std::string DeviceNumberText(int d) {
+    std::string text = std::to_string(d);
+    return std::string(text.size() < 3 ? 3 - text.size() : 0, '0') + text;
+}
+
+// Devices in a row that changed alike read as one line ("设备 001-059 属性: 1：模块 →
+// 0：禁止"): a job that turns off the devices it does not use changes a hundred of them.
+std::vector<std::string> JoinedDeviceLines(const std::vector<std::string>& lines) {
+    struct Run {
+        int first, last;
+        std::string rest;
+    };
+    std::vector<Run> runs;       // of the device lines, by their rest
+    std::vector<std::string> out;
+    std::vector<size_t> runAt;   // where each run's line goes in out
+    for (const std::string& line : lines) {
+        const auto device = DeviceLine(line);
+        if (!device) {
+            out.push_back(line);
+            continue;
+        }
+        bool joined = false;
+        for (Run& run : runs) {
+            if (run.rest == device->second && run.last + 1 == device->first) {
+                run.last = device->first;
+                joined = true;
+                break;
+            }
+        }
+        if (!joined) {
+            runs.push_back({device->first, device->first, device->second});
+            runAt.push_back(out.size());
+            out.emplace_back();
+        }
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Run& run = runs[i];
+        out[runAt[i]] = "设备 " + DeviceNumberText(run.first) +
+                        (run.last > run.first ? "-" + DeviceNumberText(run.last) : "") + run.rest;
+    }
+    return out;
+}
+
 std::string LinesList(const std::vector<std::string>& lines) {
     std::string html = "<ul class=\"lines\">\n";
-    for (const std::string& line : lines) html += Cell("li", line) + "\n";
+    for (const std::string& line : JoinedDeviceLines(lines)) html += Cell("li", line) + "\n";
     return html + "</ul>\n";
 }
 

@@ -134,6 +134,15 @@ TEST_F(HandoverSiteTest, EndsWithWhatDiffersFromTheFactoryValues) {
     const std::string html = Page(facts);
     EXPECT_GT(html.find(facts.factoryDifferences[0]), html.find("<h2>与出厂值不同的参数</h2>"));
     EXPECT_EQ(1u, Count(html, "<h2>与出厂值不同的参数</h2>"));
+
+    // Devices in a row changed alike read as one line; a gap starts another.
+    Bytes off = testsupport::ReadBytes(site.Image());
+    for (uint32_t d : {1u, 2u, 3u, 5u}) Put(off, "ZDSB-ATTR", 0, d, {0});
+    testsupport::WriteBytes(site.Image(), off);
+    const std::string joined = Page(documents::SiteFacts(site.Folder(), kT0, "3.0"));
+    EXPECT_EQ(1u, Count(joined, "<li>设备 001-003 属性: 1：模块 → 0：禁止</li>"));
+    EXPECT_EQ(1u, Count(joined, "<li>设备 005 属性: 1：模块 → 0：禁止</li>"));
+    EXPECT_EQ(0u, Count(joined, "<li>设备 002 属性"));
 }
 
 TEST_F(HandoverSiteTest, ChangesSinceALabelNameWhoAndWhen) {
