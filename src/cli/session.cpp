@@ -143,7 +143,7 @@ int Session::WriteJob(const Options& o) {
     }
     if (int code = ChooseTransport(o); code != kExitOk) return code;
     if (o.tracePath) {
-        if (std::string refusal = window_.Records().SetTracePath(*o.tracePath); !refusal.empty()) {
+        if (std::string refusal = window_.Writer().SetTracePath(*o.tracePath); !refusal.empty()) {
             return Fail(refusal);
         }
     }
