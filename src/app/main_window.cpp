@@ -10,6 +10,7 @@
 #include "app/record_actions.h"
 #include "app/site.h"
 #include "app/window_texts.h"
+#include "office/panel_index.h"
 #include "app/write_progress.h"
 #include "download/download_run.h"
 #include "download/site_panel.h"
@@ -135,6 +136,11 @@ void MainWindow::UseSite(model::Site site) {
     link_->writer.UseSite(site_);
 }
 
+void MainWindow::UsePanelIndex(std::string folder) {
+    panelIndexFolder_ = std::move(folder);
+    link_->writer.UsePanelIndex(PanelIndexFolder());
+}
+
 bool MainWindow::OnInitDialog() {
     initialising_ = true;
     AppendSystemMenu(0, "");
@@ -143,6 +149,7 @@ bool MainWindow::OnInitDialog() {
 
     // The working directory is the site start-up chose: read once, here.
     UseSite(startSite_ ? *startSite_ : model::Site(CurrentSite()));
+    link_->writer.UsePanelIndex(PanelIndexFolder());
     ImageStatus status = CreateImageIfMissing(site_.Image());
     if (status != ImageStatus::Ok) MessageBox(StartupImageMessage(status, site_.Image()));
     // Set up even without an image: the boot and voice jobs never read it, and the jobs
@@ -345,7 +352,6 @@ void MainWindow::StartWrite(DownloadRun::Job job, const GroupSet& groups) {
     if (RefusedReadOnly()) return;
     if (job == DownloadRun::Job::VoiceFile && !VoiceFileReady()) return;
     if (!ConfirmPanel()) return;
-    panelOfRun_ = PanelOfNextRun();
     SaveSettingsNow();
     writer::WriteRequest request;
     request.line = LineOfNextRun();
@@ -437,18 +443,27 @@ std::string MainWindow::PanelOfNextRun() const {
 
 // The site's record is kept per panel, so a write elsewhere is exact either way; what it
 // must not be is unnoticed, since the fields may still show the panel of another site.
+// Another site's panel is found through the index of the last writes and the records of
+// the recent sites (a copy made by hand is among them once opened).
 bool MainWindow::ConfirmPanel() {
-    const std::string recorded = Records().SitePanelName();
-    const std::string next = PanelOfNextRun();
-    if (next.empty()) return true;
-    if (!recorded.empty() && next != recorded) {
+    const writer::PanelCheck check =
+        link_->writer.CheckPanel(LineOfNextRun(), settings_.recentSites);
+    if (check.next.empty()) return true;
+    if (check.AnotherPanel()) {
         if (!askAnotherPanel_) {
-            MessageBox(AnotherPanelSentence(recorded, next));
-        } else if (!AskYesNo(AnotherPanelQuestion(recorded, next))) {
+            MessageBox(AnotherPanelSentence(check.recorded, check.next));
+        } else if (!AskYesNo(AnotherPanelQuestion(check.recorded, check.next))) {
             return false;
         }
     }
-    return ConfirmOtherSitesPanel(recorded.empty(), next);
+    if (check.otherSite.empty()) return true;
+    const auto why = check.recorded.empty() ? office::OtherSiteCase::NeverWritten
+                                            : office::OtherSiteCase::SamePanel;
+    if (!askAnotherPanel_) {
+        MessageBox(office::OtherSiteSentence(why, check.next, check.otherSite));
+        return true;
+    }
+    return AskYesNo(office::OtherSiteQuestion(why, check.next, check.otherSite));
 }
 
 void MainWindow::ClearRunDisplay() {
@@ -469,25 +484,9 @@ void MainWindow::RefuseStart(const std::string& why) {
 
 void MainWindow::ShowRunMessage(const std::string& text) {
     if (HoldRunMessage(text)) return;
-    const RunOutcome outcome = link_->writer.Outcome();
-    if (outcome == RunOutcome::NotStarted) {
-        RefuseStart(text);
-        return;
-    }
-    if (outcome == RunOutcome::Done) {
-        if (const auto words = Records().SelectedRunWords()) {
-            SetWindowText(kStatusEdit, words->status);
-            MessageBox(words->message);
-            return;
-        }
-    }
-    if (outcome == RunOutcome::Failed) {
-        if (const std::string note = Records().FailedRunNote(); !note.empty()) {
-            MessageBox(text + "\n" + note);
-            return;
-        }
-    }
-    MessageBox(text);
+    const texts::EndWords words = texts::RunMessageWords(link_->writer.Outcome(), text, Records());
+    for (const std::string& status : words.statuses) SetWindowText(kStatusEdit, status);
+    MessageBox(words.message);
 }
 
 void MainWindow::ShowFigures(int position, const std::string& elapsed, const std::string& left) {
@@ -560,10 +559,8 @@ void MainWindow::EnableMainControls(bool failed) {
     EnableRecordControls(true);
     // After a failure the link may be in any state: the next run asks for a fresh start.
     // A stop is no failure of the link, which stays open as after a completed run.
-    const bool stopped = link_->writer.Outcome() == RunOutcome::Stopped;
-    if (failed && !stopped) link_->writer.CloseUdp();
+    if (failed && link_->writer.Outcome() != RunOutcome::Stopped) link_->writer.CloseUdp();
     EnableTransportControls();
-    NotePanelWritten();
 }
 
 // Both radio buttons, and the fields of the transport the checked one chooses.

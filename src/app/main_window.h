@@ -68,7 +68,7 @@ class MainWindow : public platform::Dialog {
     // Where the index of which site each panel was last written for lives: beside the
     // settings file unless set (the command line, which reads no settings, sets the
     // user's own); none keeps no index. Set before Create().
-    void UsePanelIndex(std::string folder) { panelIndexFolder_ = std::move(folder); }
+    void UsePanelIndex(std::string folder);
     // The settings as the window's controls hold them now, recent sites included.
     WindowSettings CurrentSettings() const;
     // The site the window shows: its folder and its files, which the editors, the run, the
@@ -168,15 +168,10 @@ class MainWindow : public platform::Dialog {
     void RefuseStart(const std::string& why);
     // The panel the next run would reach, as its line names it; empty when unknown yet.
     std::string PanelOfNextRun() const;
-    // Asks (or says) when the next run reaches another panel than the site's; false when
-    // the installer declined.
+    // Asks (or says) when the next run reaches another panel than the site's, or one that
+    // belongs to another site (one this site never written goes into, or one another
+    // site's record names too); false when the installer declined.
     bool ConfirmPanel();
-    // Asks (or says) when panel, the next run's, belongs to another site: one this site
-    // never written goes into, or one another site's record names too
-    // (main_window_site.cpp). False when the installer declined.
-    bool ConfirmOtherSitesPanel(bool neverWritten, const std::string& panel);
-    // After a run: the panel that accepted it was last written for this site.
-    void NotePanelWritten();
     std::string PanelIndexFolder() const;
 
     // Sites and settings (main_window_site.cpp).
@@ -212,8 +207,6 @@ class MainWindow : public platform::Dialog {
     std::optional<model::Site> startSite_;
     std::string settingsPath_;
     std::string panelIndexFolder_;
-    // The panel the run going (or the last one) was started towards.
-    std::string panelOfRun_;
     WindowSettings settings_;
     std::string cliProgram_;
     std::vector<std::string> startMessages_;

@@ -1,5 +1,7 @@
 #include "app/window_texts.h"
 
+#include "app/record_actions.h"
+
 using download::RunFailure;
 using download::RunOutcome;
 
@@ -28,6 +30,20 @@ std::string RunEndMessage(const download::RunEnd& end) {
         default:
             return "";
     }
+}
+
+EndWords RunMessageWords(RunOutcome outcome, const std::string& text,
+                         const RecordActions& records) {
+    if (outcome == RunOutcome::NotStarted) return {{text.substr(0, text.find('\n'))}, text};
+    if (outcome == RunOutcome::Done) {
+        if (const auto words = records.SelectedRunWords()) return {{words->status}, words->message};
+    }
+    if (outcome == RunOutcome::Failed) {
+        if (const std::string note = records.FailedRunNote(); !note.empty()) {
+            return {{}, text + "\n" + note};
+        }
+    }
+    return {{}, text};
 }
 
 }  // namespace app::texts

@@ -3,8 +3,13 @@
 // here, once. The command line prints the same system texts, taking them from here too.
 
 #include <string>
+#include <vector>
 
 #include "download/run_events.h"
+
+namespace app {
+class RecordActions;
+}
 
 namespace app::texts {
 
@@ -25,5 +30,16 @@ inline constexpr const char* kMessageStoppedBeforeStart = "写入已停止，尚
 std::string RunEndStatus(const download::RunEnd& end);
 // The message a run's end shows ("" for none: a stop says its own words).
 std::string RunEndMessage(const download::RunEnd& end);
+
+// What the end of a write says after its status, text being its message (RunEndMessage):
+// the statuses to show in turn, then the message. A start that was refused puts its first
+// line into the status; a run that chose its frames by the record says what it sent and
+// relied on; a failed run into another panel says that the site's panel stayed.
+struct EndWords {
+    std::vector<std::string> statuses;
+    std::string message;
+};
+EndWords RunMessageWords(download::RunOutcome outcome, const std::string& text,
+                         const RecordActions& records);
 
 }  // namespace app::texts

@@ -1,7 +1,9 @@
 #include "writer/panel_writer.h"
 
 #include "download/frame_plan.h"
+#include "download/panel_record.h"
 #include "link/panel_name.h"
+#include "office/panel_index.h"
 #include "platform/system/direct_file.h"
 #include "platform/system/event_loop.h"
 #include "platform/system/file.h"
@@ -24,6 +26,7 @@ PanelWriter::~PanelWriter() {
 }
 
 void PanelWriter::UseSite(const model::Site& site) {
+    site_ = site;
     run_.imagePath = site.Image();
     run_.voicePath = site.Voice();
     keeper_.imagePath = site.Image();
@@ -47,6 +50,18 @@ std::string PanelWriter::PanelOf(const WriteLine& line) const {
     if (std::holds_alternative<UdpLink>(line)) return UdpPanelName();
     const std::string& device = std::get<SerialLine>(line).device;
     return device.empty() ? std::string() : SerialPanelName(device);
+}
+
+PanelCheck PanelWriter::CheckPanel(const WriteLine& line,
+                                   const std::vector<std::string>& recentSites) const {
+    PanelCheck check;
+    PanelRecord record;
+    if (record.Load(site_.Record())) check.recorded = record.Panel();
+    check.next = PanelOf(line);
+    if (check.next.empty()) return check;
+    const office::PanelIndex index(panelIndexFolder_);
+    check.otherSite = office::OtherSiteOfPanel(index, check.next, site_.Folder(), recentSites);
+    return check;
 }
 
 std::string PanelWriter::SetTracePath(const std::string& path) {
@@ -132,7 +147,20 @@ void PanelWriter::Cancel() {
 
 void PanelWriter::FrameGoing(const RunStatus& status) { listener_.FrameGoing(status); }
 
+// Only a panel that took a frame of this run: a write that reached nothing says nothing
+// about whose panel it is.
+void PanelWriter::NotePanelWritten(const RunEnd& end) {
+    if (!end.opened || panelIndexFolder_.empty()) return;
+    const std::string& panel = keeper_.RunPanel();
+    PanelRecord record;
+    if (panel.empty() || !record.Load(site_.Record()) || record.Writes().empty()) return;
+    const WriteEntry& last = record.Writes().back();
+    if (last.link != panel || last.framesAccepted == 0) return;
+    office::PanelIndex(panelIndexFolder_).Note(panel, site_.Folder());
+}
+
 void PanelWriter::RunEnded(const RunEnd& end) {
+    NotePanelWritten(end);
     WriteEnd e;
     e.run = end;
     e.tally = keeper_.Tally();

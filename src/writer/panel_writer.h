@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "download/download_run.h"
 #include "download/record_keeper.h"
@@ -41,6 +42,17 @@ struct WriteRequest {
     download::GroupSet groups;  // what a SelectedItems job writes (the others know theirs)
     // Only the frames the site's record does not show the panel holding (a resume too).
     bool changedOnly = false;
+};
+
+// Whose panel a write over a line reaches, asked before it starts: the front end asks the
+// installer (the window) or says it (the command line, whose line is explicit).
+struct PanelCheck {
+    std::string recorded;   // the site's panel by its record; "" for a site never written
+    std::string next;       // the panel the line reaches; "" when it names none yet
+    // Another site the index (or a recent site's record) gives this panel to; "" for none.
+    std::string otherSite;
+    // The site's record names another panel than the one the line reaches.
+    bool AnotherPanel() const { return !next.empty() && !recorded.empty() && next != recorded; }
 };
 
 // How far the run going is, or where the last one ended.
@@ -85,6 +97,13 @@ class PanelWriter final : download::RunClock, download::RunEvents {
 
     // The site the next writes are of: its image, voice file and record.
     void UseSite(const model::Site& site);
+    const model::Site& CurrentSite() const { return site_; }
+    // Where the index of which site each panel was last written for lives ("" for none):
+    // a write that a panel accepted a frame of names this site there.
+    void UsePanelIndex(std::string folder) { panelIndexFolder_ = std::move(folder); }
+    // Before a write over line: the site's panel, the line's, and another site's claim on
+    // it (found in the index and in the records of recentSites).
+    PanelCheck CheckPanel(const WriteLine& line, const std::vector<std::string>& recentSites) const;
 
     // --- the UDP link ---------------------------------------------------------------
     // Starts (or moves) the link to line. A start that fails leaves no link open: one left
@@ -136,10 +155,14 @@ class PanelWriter final : download::RunClock, download::RunEvents {
     void RunEnded(const download::RunEnd& end) override;
 
     panel_link::Transport& LineOf(const WriteLine& line);
+    // After a run: the panel that accepted a frame of it was last written for this site.
+    void NotePanelWritten(const download::RunEnd& end);
     // The line as a run goes over it: the trace around it while tracing.
     panel_link::Transport& Wrap(panel_link::Transport& line);
 
     LoopSource loop_;
+    model::Site site_{"."};
+    std::string panelIndexFolder_;
     WriteListener& listener_;
     panel_link::SerialPort serial_;
     panel_link::UdpChannel udp_;
