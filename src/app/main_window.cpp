@@ -57,21 +57,7 @@ constexpr int kSiteControls[] = {kOpenSiteButton, kSaveSiteAsButton, kRecentSite
 
 constexpr const char* kDefaultDeviceIp = "10.0.0.190";
 constexpr const char* kDefaultUdpPort = "4017";
-constexpr const char* kImageInUseMessage = "配置文件正被其他程序使用!";
 constexpr const char* kNothingSelectedMessage = "请选择需要写入的配置项!";
-
-// What start-up says when the image could not be made. An image that another program
-// (often a second copy of this tool) holds is named as such: "cannot create" would send
-// the installer looking for a disk fault.
-std::string StartupImageMessage(ImageStatus status, const std::string& image) {
-    if (status == ImageStatus::CreateFailed) {
-        ConfigImage probe;
-        if (!probe.OpenRead(image) && probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
-            return kImageInUseMessage;
-        }
-    }
-    return ImageStatusMessage(status);
-}
 
 }  // namespace
 
@@ -326,8 +312,8 @@ std::string MainWindow::StartUdpLink() {
         return result.message;
     }
     // Nothing else shows that the link is open, nor from which of the PC's addresses.
-    SetWindowText(kStatusEdit, "IP已启动 本机 " + w.UdpState().localAddressText + ":" +
-                                   std::to_string(w.UdpBoundPort()));
+    SetWindowText(kStatusEdit, texts::UdpStartedStatus(w.UdpState().localAddressText,
+                                                        w.UdpBoundPort()));
     // The fields stay enabled: pressing again with another address or ports moves the
     // link to another panel.
     return "";

@@ -7,6 +7,10 @@ using download::RunOutcome;
 
 namespace app::texts {
 
+std::string UdpStartedStatus(const std::string& localAddress, uint16_t port) {
+    return "IP已启动 本机 " + localAddress + ":" + std::to_string(port);
+}
+
 std::string RunEndStatus(const download::RunEnd& end) {
     switch (end.outcome) {
         case RunOutcome::Done:

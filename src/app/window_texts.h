@@ -2,6 +2,7 @@
 // The window's words for what the write service reports: each of its values has its text
 // here, once. The command line prints the same system texts, taking them from here too.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ class RecordActions;
 }
 
 namespace app::texts {
+
+// The status after 启动IP: from which of the PC's addresses and ports the link goes out.
+std::string UdpStartedStatus(const std::string& localAddress, uint16_t port);
 
 // The status of a run that ended well, and its closing message.
 inline constexpr const char* kStatusDone = "写完毕!";
