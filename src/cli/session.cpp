@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/item_boxes.h"
+#include "cli/cli_texts.h"
 #include "app/site.h"
 #include "app/window_texts.h"
 #include "download/download_run.h"
@@ -18,7 +19,7 @@
 #include "platform/system/process.h"
 
 namespace console = platform::console;
-namespace texts = app::texts;
+namespace window_texts = app::texts;
 
 using namespace app;
 using namespace model;
@@ -88,12 +89,12 @@ void Session::FrameGoing(const RunStatus& status) {
 
 // As the window ends a write: the status, then what the end says.
 void Session::WriteEnded(const writer::WriteEnd& end) {
-    if (const std::string status = texts::RunEndStatus(end.run); !status.empty()) {
+    if (const std::string status = window_texts::RunEndStatus(end.run); !status.empty()) {
         SetStatus(status);
     }
-    const std::string message = texts::RunEndMessage(end.run);
+    const std::string message = window_texts::RunEndMessage(end.run);
     if (message.empty()) return;
-    const texts::EndWords words = texts::RunMessageWords(end.run.outcome, message, records_);
+    const window_texts::EndWords words = window_texts::RunMessageWords(end.run.outcome, message, records_);
     for (const std::string& status : words.statuses) SetStatus(status);
     Say(words.message);
 }
@@ -173,10 +174,10 @@ int Session::WriteJob(const Options& o) {
         }
     }
     if (resume) {
-        AnnounceResume(o);
+        console::Print(AnnounceStream(), "%s", texts::ResumeAnnouncement(o).c_str());
         StartWrite(resume->job, resume->groups, true);
     } else {
-        AnnounceWrite(o);
+        console::Print(AnnounceStream(), "%s", texts::WriteAnnouncement(o).c_str());
         StartWrite(InfoOf(*o.job).run, GroupsOfBoxes(o.items), o.changedOnly);
     }
     return RunJob(o);
@@ -203,7 +204,7 @@ int Session::ChooseLine(const Options& o) {
         Say(started.message);
         return kExitFailed;
     }
-    SetStatus(texts::UdpStartedStatus(writer_.UdpState().localAddressText, writer_.UdpBoundPort()));
+    SetStatus(window_texts::UdpStartedStatus(writer_.UdpState().localAddressText, writer_.UdpBoundPort()));
     return kExitOk;
 }
 
@@ -230,39 +231,6 @@ void Session::StartWrite(download::Job job, const GroupSet& groups, bool changed
     writer_.Start(request);
 }
 
-void Session::AnnounceResume(const Options& o) {
-    console::Print(AnnounceStream(),
-                   "Resuming the last unfinished write, only what the panel did not accept,");
-    AnnounceLine(o);
-}
-
-void Session::AnnounceWrite(const Options& o) {
-    console::Print(AnnounceStream(), "Writing %s", InfoOf(*o.job).description);
-    if (*o.job == Job::Items) {
-        const char* separator = ": ";
-        for (const ItemBox& box : kItemBoxes) {
-            if (std::find(o.items.begin(), o.items.end(), box.controlId) == o.items.end()) continue;
-            console::Print(AnnounceStream(), "%s%s", separator, box.cliKey);
-            separator = ", ";
-        }
-    }
-    if (o.changedOnly)
-        console::Print(AnnounceStream(), ", only what differs from the panel record");
-    AnnounceLine(o);
-}
-
-void Session::AnnounceLine(const Options& o) {
-    if (o.com) {
-        console::Print(AnnounceStream(), " over COM%d (%s)\n", *o.com,
-                       SerialPort::DeviceName(*o.com).c_str());
-    } else if (o.portDevice) {
-        console::Print(AnnounceStream(), " over %s\n", o.portDevice->c_str());
-    } else {
-        console::Print(AnnounceStream(), " over UDP to %s port %s\n", o.deviceIp->c_str(),
-                       o.destinationPort->c_str());
-    }
-}
-
 int Session::RunJob(const Options& o) {
     const bool ended = loop_.RunUntil(
         [&] {
@@ -276,16 +244,15 @@ int Session::RunJob(const Options& o) {
         if (writer_.Busy()) {
             const bool started = writer_.Running();
             writer_.Stop();
-            SetStatus(texts::kStatusStopped);
-            Say(started ? texts::kMessageStopped : texts::kMessageStoppedBeforeStart);
+            SetStatus(window_texts::kStatusStopped);
+            Say(started ? window_texts::kMessageStopped : window_texts::kMessageStoppedBeforeStart);
         }
         reporter_.EndBarLine();
         return kExitInterrupted;
     }
     reporter_.EndBarLine();
     if (!ended) {
-        return Fail("gave up after " + std::to_string(*o.timeoutMs / 1000) +
-                    " s: the run had not ended");
+        return Fail(texts::GaveUp(*o.timeoutMs));
     }
     return writer_.Outcome() == RunOutcome::Done ? kExitOk : kExitFailed;
 }
@@ -300,8 +267,7 @@ int Session::Defaults() {
         Say(ImageStatusMessage(status));
         return kExitFailed;
     }
-    console::Print(console::Stream::Out, "Every parameter of %s is at its factory value.\n",
-                   site_.Image().c_str());
+    console::Print(console::Stream::Out, "%s", texts::DefaultsDone(site_.Image()).c_str());
     return kExitOk;
 }
 

@@ -54,10 +54,6 @@ class Session final : writer::WriteListener {
     void ReportProgress();
     void ReportEnd(int code);
     platform::console::Stream AnnounceStream() const;
-    void AnnounceWrite(const Options& o);
-    void AnnounceResume(const Options& o);
-    // " over ..." and the line end.
-    void AnnounceLine(const Options& o);
     int RunJob(const Options& o);
 
     platform::HeadlessEventLoop loop_;
