@@ -5,9 +5,9 @@
 #include <variant>
 
 #include "app/item_boxes.h"
-#include "cli/cli_texts.h"
 #include "app/site.h"
 #include "app/window_texts.h"
+#include "cli/cli_texts.h"
 #include "download/download_run.h"
 #include "link/serial_port.h"
 #include "link/udp_channel.h"
@@ -94,7 +94,8 @@ void Session::WriteEnded(const writer::WriteEnd& end) {
     }
     const std::string message = window_texts::RunEndMessage(end.run);
     if (message.empty()) return;
-    const window_texts::EndWords words = window_texts::RunMessageWords(end.run.outcome, message, records_);
+    const window_texts::EndWords words =
+        window_texts::RunMessageWords(end.run.outcome, message, records_);
     for (const std::string& status : words.statuses) SetStatus(status);
     Say(words.message);
 }
@@ -143,8 +144,10 @@ void Session::ReportEnd(int code) {
     if (e.outcome != RunOutcome::Done) {
         // The command line's own refusal, when it made one, says why; else the run's words.
         const std::string& own = LastFailure();
-        if (!own.empty()) e.reason = own;
-        else if (!e.message.empty()) e.reason = e.message;
+        if (!own.empty())
+            e.reason = own;
+        else if (!e.message.empty())
+            e.reason = e.message;
     }
     console::Print(console::Stream::Out, "%s\n", office::JsonLine(e).c_str());
 }
@@ -204,7 +207,8 @@ int Session::ChooseLine(const Options& o) {
         Say(started.message);
         return kExitFailed;
     }
-    SetStatus(window_texts::UdpStartedStatus(writer_.UdpState().localAddressText, writer_.UdpBoundPort()));
+    SetStatus(window_texts::UdpStartedStatus(writer_.UdpState().localAddressText,
+                                             writer_.UdpBoundPort()));
     return kExitOk;
 }
 

@@ -47,8 +47,8 @@ struct WriteRequest {
 // Whose panel a write over a line reaches, asked before it starts: the front end asks the
 // installer (the window) or says it (the command line, whose line is explicit).
 struct PanelCheck {
-    std::string recorded;   // the site's panel by its record; "" for a site never written
-    std::string next;       // the panel the line reaches; "" when it names none yet
+    std::string recorded;  // the site's panel by its record; "" for a site never written
+    std::string next;      // the panel the line reaches; "" when it names none yet
     // Another site the index (or a recent site's record) gives this panel to; "" for none.
     std::string otherSite;
     // The site's record names another panel than the one the line reaches.

@@ -1,7 +1,6 @@
 // The write service into the simulated panel over a real loopback socket, with no window.
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -3,7 +3,6 @@
 #include "writer/panel_writer.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
