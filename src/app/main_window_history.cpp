@@ -35,9 +35,9 @@ bool MainWindow::RestoreVersion(int number) {
     return r.recorded;
 }
 
-void MainWindow::NoteHistoryWrite(const std::string& panel, const std::string& outcome) {
+void MainWindow::NoteHistoryWrite(const std::string& panel) {
     if (readOnly_) return;
-    const documents::VersionResult r = documents::NoteWrite(site_, panel, outcome);
+    const documents::VersionResult r = documents::NoteRecordedWrite(site_, panel);
     if (!r.message.empty()) MessageBox(r.message);
 }
 

@@ -220,6 +220,14 @@ VersionResult NoteWrite(const model::Site& site, const std::string& panel,
     return kept;
 }
 
+VersionResult NoteRecordedWrite(const model::Site& site, const std::string& panel) {
+    download::PanelRecord record;
+    if (panel.empty() || !record.Load(site.Record()) || record.Writes().empty()) return {};
+    const download::WriteEntry& last = record.Writes().back();
+    if (last.link != panel) return {};
+    return NoteWrite(site, panel, download::OutcomeText(last.outcome));
+}
+
 VersionResult RestoreVersion(const model::Site& site, int number) {
     return RestoreVersion(site, number, CurrentContext());
 }

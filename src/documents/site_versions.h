@@ -72,6 +72,10 @@ VersionResult NoteWrite(const model::Site& site, const std::string& panel,
 VersionResult NoteWrite(const model::Site& site, const std::string& panel,
                         const std::string& outcome, const VersionContext& context);
 
+// A run into panel has ended: the write the site's panel record holds last, when it went
+// to panel, is noted with how it ended (the window's and the command line's one call).
+VersionResult NoteRecordedWrite(const model::Site& site, const std::string& panel);
+
 // The image and card of version number put back as the site's, and recorded as a new
 // version ("恢复第 N 版"). The message says why not when it could not be.
 VersionResult RestoreVersion(const model::Site& site, int number);
