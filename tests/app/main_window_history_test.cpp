@@ -148,6 +148,26 @@ TEST_F(HistoryWindowTest, ANoRestoresNothing) {
     EXPECT_EQ(saved, testsupport::ReadBytes(w.ShownSite().Image()));
 }
 
+// A site opened to look at only: its history and card can be read, not changed.
+TEST_F(HistoryWindowTest, AReadOnlySiteShowsItsHistoryAndCardButChangesNothing) {
+    MainWindow w;
+    w.Create();
+    SaveInterval(w, "12");
+    bool restored = false;
+    HistoryDialog history(w.ShownSite(), true, [&](int) { return restored = true; });
+    history.Create();
+    EXPECT_EQ(2, history.ListRowCount(history_ids::kVersionsList));
+    for (int id : {history_ids::kRestoreButton, history_ids::kLabelButton, history_ids::kLabelEdit}) {
+        EXPECT_FALSE(history.IsWindowEnabled(id)) << id;
+    }
+    EXPECT_TRUE(history.IsWindowEnabled(history_ids::kCompareButton));
+    SiteInfoDialog info(model::SiteCard{}, true);
+    info.Create();
+    EXPECT_FALSE(info.IsWindowEnabled(platform::IDOK));
+    EXPECT_FALSE(info.IsWindowEnabled(site_info_ids::kFirstEdit));
+    EXPECT_FALSE(restored);
+}
+
 TEST_F(HistoryWindowTest, ACopyBeginsItsOwnHistorySayingWhereItCameFrom) {
     MainWindow w;
     w.Create();
