@@ -1,6 +1,7 @@
 #include "cli/document_commands.h"
 
 #include "app/version.h"
+#include "cli/history_commands.h"
 #include "documents/diff.h"
 #include "documents/handover_html.h"
 #include "documents/report.h"
@@ -122,6 +123,7 @@ int RunImportZones(const model::Site& site, const std::string& path) {
                        e.c_str());
     if (!result.imported) return Fail(result.message);
     console::Print(console::Stream::Out, "%s\n", result.message.c_str());
+    console::Write(console::Stream::Out, KeptVersionLine(before.number));
     const VersionResult after = RecordVersion(site, kImportWhat);
     for (const std::string& said : {before.message, after.message}) {
         if (!said.empty()) console::Print(console::Stream::Err, "%s: %s\n", kProgram, said.c_str());

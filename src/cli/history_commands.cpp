@@ -38,6 +38,13 @@ std::string CardJson(const model::SiteCard& card) {
 
 }  // namespace
 
+std::string KeptVersionLine(int version) {
+    if (version <= 0) return "";
+    const std::string n = std::to_string(version);
+    return "The image before is kept as version " + n + " of the site's history ('" + kProgram +
+           " restore " + n + " --yes' brings it back).\n";
+}
+
 int RunHistory(const model::Site& site, Format format) {
     const HistoryRead read = ReadHistory(site);
     Say(read.message);

@@ -11,6 +11,9 @@
 
 namespace cli {
 
+// What a change that replaced the image says of the one before (0: none was kept).
+std::string KeptVersionLine(int version);
+
 // Prints the history, newest first; 1 when it cannot be read.
 int RunHistory(const model::Site& site, Format format);
 // 0 when version is the site's image and card again, 1 otherwise.

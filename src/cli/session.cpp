@@ -8,6 +8,7 @@
 #include "app/site.h"
 #include "app/window_texts.h"
 #include "cli/cli_texts.h"
+#include "cli/history_commands.h"
 #include "documents/site_versions.h"
 #include "download/download_run.h"
 #include "link/serial_port.h"
@@ -273,7 +274,8 @@ int Session::Defaults() {
     // it leaves is that program's, and this reset did nothing it could call done.
     if (imageMissing_) return kExitFailed;
     // --yes was the confirmation the window's question asks for.
-    SayAny(documents::KeepCurrent(site_).message);
+    const documents::VersionResult kept = documents::KeepCurrent(site_);
+    SayAny(kept.message);
     const ImageStatus status = WriteFactoryDefaults(site_.Image());
     if (status != ImageStatus::Ok) {
         Say(ImageStatusMessage(status));
@@ -281,6 +283,7 @@ int Session::Defaults() {
     }
     SayAny(documents::RecordVersion(site_, documents::kDefaultsWhat).message);
     console::Print(console::Stream::Out, "%s", texts::DefaultsDone(site_.Image()).c_str());
+    console::Write(console::Stream::Out, KeptVersionLine(kept.number));
     return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/history_commands.h"
 #include "documents/image_fixture.h"
 #include "documents/site_versions.h"
 #include "model/site_card.h"
@@ -70,7 +71,9 @@ TEST_F(CliHistoryTest, EveryChangeIsAVersionWithWhoAndWhat) {
     const std::string table = ZoneTable("前门");
     ASSERT_EQ(0, Cli({"--technician", "张工", "import-zones", table}).code);
     ASSERT_EQ(0, Cli({"--technician", "李工", "site-info", "--set", "customer=华联超市"}).code);
-    ASSERT_EQ(0, Cli({"defaults", "--yes"}).code);
+    const Ran reset = Cli({"defaults", "--yes"});
+    ASSERT_EQ(0, reset.code);
+    EXPECT_NE(std::string::npos, reset.out.find(cli::KeptVersionLine(3))) << reset.out;
 
     const model::SiteHistory h = History();
     struct Expected {
@@ -103,7 +106,9 @@ TEST_F(CliHistoryTest, EveryChangeIsAVersionWithWhoAndWhat) {
 
 TEST_F(CliHistoryTest, LabelRestoreAndDiffOfVersions) {
     testsupport::WriteBytes(Site().Image(), imagetest::FactoryImage());
-    ASSERT_EQ(0, Cli({"import-zones", ZoneTable("前门")}).code);
+    const Ran imported = Cli({"import-zones", ZoneTable("前门")});
+    ASSERT_EQ(0, imported.code);
+    EXPECT_NE(std::string::npos, imported.out.find(cli::KeptVersionLine(1))) << imported.out;
     ASSERT_EQ(0, Cli({"label", "2", "交接"}).code);
     ASSERT_EQ(0, Cli({"import-zones", ZoneTable("后门")}).code);
     const std::string dir = site.Path().string();
