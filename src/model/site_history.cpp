@@ -34,7 +34,7 @@ uint32_t Crc32(std::string_view bytes) {
         return t;
     }();
     uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    for (char c : bytes) crc = table[(crc ^ static_cast<unsigned char>(c)) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -88,7 +88,7 @@ class Reader {
     bool Fixed64(int64_t& v) {
         if (in_.size() - pos_ < 8) return false;
         uint64_t u = 0;
-        for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(static_cast<unsigned char>(in_[pos_ + i])) << (8 * i);
+        for (size_t i = 0; i < 8; ++i) u |= static_cast<uint64_t>(static_cast<unsigned char>(in_[pos_ + i])) << (8 * i);
         pos_ += 8;
         v = static_cast<int64_t>(u);
         return true;
@@ -347,7 +347,7 @@ std::optional<SiteHistory> SiteHistory::Decode(std::string_view bytes) {
         return std::nullopt;
     }
     uint32_t crc = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         crc |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[sizeof kMagic + i])) << (8 * i);
     }
     const std::string_view body = bytes.substr(kHeaderSize);
