@@ -399,15 +399,38 @@ std::string MatrixTable(const Entries& entries, Section section, bool showPasswo
     return html + "</tbody></table>\n";
 }
 
-std::string SectionTables(const Entries& all, Section section, bool showPasswords) {
-    const Entries entries = InUse(Of(all, section), section);
-    if (entries.empty()) {
-        return Cell("p", section == Section::Keypads ? "没有管理设备的键盘。" : "未设置。") + "\n";
-    }
+size_t Subjects(const Entries& entries) {
+    std::vector<std::string> seen;
     for (const ParamEntry& e : entries) {
-        if (e.subject != SectionName(section)) return MatrixTable(entries, section, showPasswords);
+        if (std::find(seen.begin(), seen.end(), e.subject) == seen.end()) seen.push_back(e.subject);
     }
-    return ValueTable(entries, showPasswords);
+    return seen.size();
+}
+
+// What was left out of a section, counted as the devices are.
+std::string LeftOutSentence(const Entries& all, const Entries& shown, Section section) {
+    if (section == Section::Keypads && Subjects(all) > Subjects(shown)) {
+        return Cell("p", "另有 " + std::to_string(Subjects(all) - Subjects(shown)) +
+                             " 个不管理设备的键盘未列出") + "\n";
+    }
+    if (section == Section::Phone && all.size() > shown.size()) {
+        return Cell("p", "另有 " + std::to_string(all.size() - shown.size()) + " 个未设置的号码未列出") +
+               "\n";
+    }
+    return "";
+}
+
+std::string SectionTables(const Entries& all, Section section, bool showPasswords) {
+    const Entries ofSection = Of(all, section);
+    const Entries entries = InUse(ofSection, section);
+    const std::string leftOut = LeftOutSentence(ofSection, entries, section);
+    if (entries.empty()) return leftOut;
+    for (const ParamEntry& e : entries) {
+        if (e.subject != SectionName(section)) {
+            return MatrixTable(entries, section, showPasswords) + leftOut;
+        }
+    }
+    return ValueTable(entries, showPasswords) + leftOut;
 }
 
 std::string PartHtml(const ImageView& image, const Entries& entries, const HandoverPart& part,

@@ -124,6 +124,21 @@ TEST_F(HandoverSiteTest, TheFirstPageHasTheCardTheSignaturesAndTheVersion) {
     EXPECT_EQ(0, documents::SiteFacts(site.Folder(), kT0, "3.0").siteVersion);
 }
 
+// Keypads that own no device and phone numbers that are not set are counted, not listed.
+TEST_F(HandoverSiteTest, KeypadsAndNumbersNotInUseAreCounted) {
+    Bytes image = FactoryImage();
+    Put(image, "ZDSB-KEYPAD", 0, 0, {1});
+    Put(image, "TEL-NUM", 0, 0, Gbk("88001234"));
+    testsupport::WriteBytes(site.Image(), image);
+    const std::string html = Page(documents::SiteFacts(site.Folder(), kT0, "3.0"));
+    ParamItem numbers;
+    ASSERT_TRUE(LookupParam("TEL-NUM", numbers));
+    EXPECT_NE(std::string::npos,
+              html.find("另有 " + std::to_string(documents::kKeypadCount - 1) + " 个不管理设备的键盘未列出"));
+    EXPECT_NE(std::string::npos, html.find("另有 " + std::to_string(numbers.cols - 1) + " 个未设置的号码未列出"));
+    EXPECT_NE(std::string::npos, html.find("<td>88001234</td>"));
+}
+
 TEST_F(HandoverSiteTest, EndsWithWhatDiffersFromTheFactoryValues) {
     const std::string none = Page(documents::SiteFacts(site.Folder(), kT0, "3.0"));
     EXPECT_NE(std::string::npos, none.find("没有与出厂值不同的参数"));
