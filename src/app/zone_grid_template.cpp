@@ -39,40 +39,40 @@ std::vector<std::string> Headings() {
 
 void AddFilters(DialogTemplate& t) {
     t.Label("查找名称：", Rect{8, 10, 50, 10}, platform::kAlignRight);
-    t.Add(ControlKind::Edit, ids::kSearchEdit, "", Rect{60, 8, 70, 14});
-    t.Label("设备：", Rect{136, 10, 30, 10}, platform::kAlignRight);
-    t.Add(ControlKind::ComboBox, ids::kDeviceFilter, "", Rect{168, 8, 104, kDropH}, kCombo);
-    t.Label("防区：", Rect{278, 10, 30, 10}, platform::kAlignRight);
-    t.Add(ControlKind::ComboBox, ids::kZoneFilter, "", Rect{310, 8, 50, kDropH}, kCombo);
-    t.Label("类型：", Rect{366, 10, 30, 10}, platform::kAlignRight);
-    t.Add(ControlKind::ComboBox, ids::kTypeFilter, "", Rect{398, 8, 66, kDropH}, kCombo);
-    t.Label("联动：", Rect{470, 10, 30, 10}, platform::kAlignRight);
-    t.Add(ControlKind::ComboBox, ids::kLinkFilter, "", Rect{502, 8, 130, kDropH}, kCombo);
+    t.Add(ControlKind::Edit, ids::kSearchEdit, "", Rect{60, 8, 60, 14});
+    t.Label("设备：", Rect{126, 10, 30, 10}, platform::kAlignRight);
+    t.Add(ControlKind::ComboBox, ids::kDeviceFilter, "", Rect{158, 8, 96, kDropH}, kCombo);
+    t.Label("防区：", Rect{260, 10, 30, 10}, platform::kAlignRight);
+    t.Add(ControlKind::ComboBox, ids::kZoneFilter, "", Rect{292, 8, 50, kDropH}, kCombo);
+    t.Label("类型：", Rect{348, 10, 30, 10}, platform::kAlignRight);
+    t.Add(ControlKind::ComboBox, ids::kTypeFilter, "", Rect{380, 8, 66, kDropH}, kCombo);
+    t.Label("联动：", Rect{452, 10, 30, 10}, platform::kAlignRight);
+    t.Add(ControlKind::ComboBox, ids::kLinkFilter, "", Rect{484, 8, 108, kDropH}, kCombo);
 }
 
 // One zone's values, or the values set for several at once.
 void AddFields(DialogTemplate& t) {
-    t.Group("所选防区（选中多个时只改填写了的项）", Rect{8, 222, 624, 54}).anchor = {0, 1, 1, 1};
+    t.Group("所选防区（选中多个时只改填写了的项）", Rect{8, 222, 584, 54}).anchor = {0, 1, 1, 1};
     t.Label("名称：", Rect{16, 236, 30, 10}, platform::kAlignRight).anchor = kDown;
     t.Add(ControlKind::Edit, ids::kNameEdit, "", Rect{48, 234, 90, 14}).anchor = kDown;
     t.Label("类型：", Rect{146, 236, 30, 10}, platform::kAlignRight).anchor = kDown;
     t.Add(ControlKind::ComboBox, ids::kTypeBox, "", Rect{178, 234, 70, kDropH}, kCombo).anchor =
         kDown;
-    t.Add(ControlKind::PushButton, ids::kSaveButton, "保存所选防区", Rect{490, 233, 80, 16})
+    t.Add(ControlKind::PushButton, ids::kSaveButton, "保存所选防区", Rect{466, 233, 80, 16})
         .anchor = kDown;
-    t.Add(ControlKind::Static, ids::kSavedNote, "", Rect{574, 236, 40, 10}).anchor = kDown;
+    t.Add(ControlKind::Static, ids::kSavedNote, "", Rect{550, 236, 36, 10}).anchor = kDown;
     for (int k = 0; k < ids::kLinks; ++k) {
-        const int x = 16 + k * 206;
+        const int x = 12 + k * 192;
         t.Label(std::string(model::LabelOf("ZONE-LD")) + std::to_string(k + 1) + "：",
-                Rect{x, 256, 36, 10}, platform::kAlignRight)
+                Rect{x, 256, 34, 10}, platform::kAlignRight)
             .anchor = kDown;
-        t.Add(ControlKind::ComboBox, ids::LinkDeviceBox(k), "", Rect{x + 38, 254, 36, kDropH},
+        t.Add(ControlKind::ComboBox, ids::LinkDeviceBox(k), "", Rect{x + 36, 254, 34, kDropH},
               kCombo, model::LinkDeviceItems())
             .anchor = kDown;
-        t.Add(ControlKind::ComboBox, ids::LinkPointBox(k), "", Rect{x + 76, 254, 32, kDropH},
+        t.Add(ControlKind::ComboBox, ids::LinkPointBox(k), "", Rect{x + 72, 254, 30, kDropH},
               kCombo, model::LinkPointItems())
             .anchor = kDown;
-        t.Add(ControlKind::ComboBox, ids::LinkPropertyBox(k), "", Rect{x + 110, 254, 88, kDropH},
+        t.Add(ControlKind::ComboBox, ids::LinkPropertyBox(k), "", Rect{x + 104, 254, 86, kDropH},
               kCombo, model::LinkPropertyItems())
             .anchor = kDown;
     }
@@ -86,7 +86,7 @@ void AddCopy(DialogTemplate& t) {
     t.Add(ControlKind::CheckBox, ids::kCopyNamesCheck, "连同名称", Rect{282, 285, 56, 12}).anchor =
         kDown;
     t.Add(ControlKind::PushButton, ids::kCopyButton, "复制", Rect{344, 283, 50, 16}).anchor = kDown;
-    t.Add(ControlKind::PushButton, platform::IDCANCEL, "关闭", Rect{572, 283, 60, 16}).anchor =
+    t.Add(ControlKind::PushButton, platform::IDCANCEL, "关闭", Rect{532, 283, 60, 16}).anchor =
         platform::kKeepBottomRight;
 }
 
@@ -94,10 +94,11 @@ DialogTemplate Build() {
     DialogTemplate t;
     t.id = ZoneGrid::kDialogId;
     t.caption = "防区总表";
-    t.width = 640;
+    // 600 units wide: at 125 % the window still fits a 1366-pixel screen.
+    t.width = 600;
     t.height = 306;
     AddFilters(t);
-    t.Add(ControlKind::ListView, ids::kGrid, "", Rect{8, 26, 624, 180}, 0, Headings()).anchor = {
+    t.Add(ControlKind::ListView, ids::kGrid, "", Rect{8, 26, 584, 180}, 0, Headings()).anchor = {
         0, 0, 1, 1};
     t.Add(ControlKind::Static, ids::kShownLabel, "", Rect{8, 210, 300, 10}).anchor = {0, 1, 1, 1};
     AddFields(t);
