@@ -31,9 +31,8 @@ void MainWindow::OpenZoneGrid(int device, int zone) {
 namespace {
 
 // Where each kind of finding is mended.
-void GoTo(const documents::Finding& f,
-          const std::function<void(int, int)>& grid, const std::function<void(int)>& editor,
-          const std::function<void()>& overview) {
+void GoTo(const documents::Finding& f, const std::function<void(int, int)>& grid,
+          const std::function<void(int)>& editor, const std::function<void()>& overview) {
     switch (f.place) {
         case documents::FindingPlace::Zone:
             grid(f.device, f.zone);
@@ -56,8 +55,9 @@ void MainWindow::OnConsistencyCheck() {
     ConsistencyList list(
         false, [this] { return CheckSite(site_, settings_.recentSites, {}, PanelIndexFolder()); },
         [this](const documents::Finding& f) {
-            GoTo(f, [this](int d, int z) { OpenZoneGrid(d, z); },
-                 [this](int button) { OnEditor(button); }, [this] { OnOverview(); });
+            GoTo(
+                f, [this](int d, int z) { OpenZoneGrid(d, z); },
+                [this](int button) { OnEditor(button); }, [this] { OnOverview(); });
         });
     list.DoModal();
 }
@@ -73,8 +73,9 @@ bool MainWindow::ConsistentOrWriteAnyway(download::DownloadRun::Job job) {
     const SiteCheck first = check();
     if (!first.imageRead || first.findings.empty()) return true;
     ConsistencyList list(true, check, [this](const documents::Finding& f) {
-        GoTo(f, [this](int d, int z) { OpenZoneGrid(d, z); },
-             [this](int button) { OnEditor(button); }, [this] { OnOverview(); });
+        GoTo(
+            f, [this](int d, int z) { OpenZoneGrid(d, z); },
+            [this](int button) { OnEditor(button); }, [this] { OnOverview(); });
     });
     return list.DoModal() == platform::IDOK;
 }

@@ -155,7 +155,8 @@ uint8_t ZoneGrid::Byte(const char* name, uint32_t row, int zone) const {
 }
 
 bool ZoneGrid::Present(int zone) const {
-    return ZoneInDevice(zone) < documents::PresentZones(documents::ImageView(image_), DeviceOf(zone));
+    return ZoneInDevice(zone) <
+           documents::PresentZones(documents::ImageView(image_), DeviceOf(zone));
 }
 
 void ZoneGrid::FillFilters() {
@@ -224,8 +225,8 @@ void ZoneGrid::Refilter() {
             bool drives = false;
             for (int k = 0; k < ids::kLinks && !drives; ++k) {
                 const auto row = static_cast<uint32_t>(k);
-                const std::vector<uint8_t> link =
-                    documents::ImageView(image_).Element("ZONE-LD", row, static_cast<uint32_t>(zone));
+                const std::vector<uint8_t> link = documents::ImageView(image_).Element(
+                    "ZONE-LD", row, static_cast<uint32_t>(zone));
                 drives = !link.empty() && link[0] == target && Byte("LD-ATTR", row, zone) != 0;
             }
             if (!drives) continue;
@@ -377,8 +378,8 @@ std::optional<ZoneGrid::ZoneValues> ZoneGrid::TakeValues(int zone, bool single) 
         SetFocus(box);
         return std::nullopt;
     };
-    const std::optional<std::optional<int>> type =
-        take(ids::kTypeBox, DeviceZoneEditor::kZoneTypeMessage, Where(zone), Joined(ZoneTypeItems(z)));
+    const std::optional<std::optional<int>> type = take(
+        ids::kTypeBox, DeviceZoneEditor::kZoneTypeMessage, Where(zone), Joined(ZoneTypeItems(z)));
     if (!type) return std::nullopt;
     if (*type) {
         const std::vector<std::string>& own = ZoneTypeItems(z);
@@ -392,8 +393,7 @@ std::optional<ZoneGrid::ZoneValues> ZoneGrid::TakeValues(int zone, bool single) 
         }
         values.type = static_cast<uint8_t>(**type);
     }
-    const std::string devices =
-        LinkDeviceItems().front() + " 至 " + LinkDeviceItems().back();
+    const std::string devices = LinkDeviceItems().front() + " 至 " + LinkDeviceItems().back();
     const std::string points = LinkPointItems().front() + " 至 " + LinkPointItems().back();
     for (int k = 0; k < ids::kLinks; ++k) {
         const std::string where =
@@ -512,7 +512,8 @@ bool ZoneGrid::Save() {
         devices.insert(DeviceOf(zone));
     }
     std::vector<std::pair<int, int>> counts;
-    for (int d : devices) counts.emplace_back(d, documents::PresentZones(documents::ImageView(image_), d));
+    for (int d : devices)
+        counts.emplace_back(d, documents::PresentZones(documents::ImageView(image_), d));
     if (!WriteAll(ImagePath(), writes, counts, *this)) return false;
     Reload();
     const size_t absent = fieldZones_.size() - zones.size();
@@ -571,8 +572,8 @@ void ZoneGrid::CopyDevice() {
             if (names) {
                 const std::string name = editors::ShownGbkField(
                     view.Element("ZONE-NAME", 0, static_cast<uint32_t>(from)));
-                const std::string own = editors::ShownGbkField(
-                    view.Element("ZONE-NAME", 0, static_cast<uint32_t>(to)));
+                const std::string own =
+                    editors::ShownGbkField(view.Element("ZONE-NAME", 0, static_cast<uint32_t>(to)));
                 if (name != own) w.name = name;
             }
             const uint8_t type = Byte("ZONE-SORT", 0, from);
@@ -581,7 +582,8 @@ void ZoneGrid::CopyDevice() {
                 const auto row = static_cast<uint32_t>(k);
                 const std::vector<uint8_t> link =
                     view.Element("ZONE-LD", row, static_cast<uint32_t>(from));
-                if (link.size() >= 2 && link[0] < LinkDeviceItems().size()) w.linkDevice[k] = link[0];
+                if (link.size() >= 2 && link[0] < LinkDeviceItems().size())
+                    w.linkDevice[k] = link[0];
                 if (link.size() >= 2 && link[1] >= 1 && link[1] <= LinkPointItems().size()) {
                     w.linkPoint[k] = link[1];
                 }

@@ -30,7 +30,16 @@ inline constexpr int kCopyNamesCheck = 1624;  // the zones' names go with them
 inline constexpr int kCopyButton = 1625;
 
 // The grid's columns, in the order of its headings.
-enum Column { kDeviceColumn, kDeviceNameColumn, kZoneColumn, kNameColumn, kTypeColumn,
-              kLink1Column, kLink2Column, kLink3Column, kColumnCount };
+enum Column {
+    kDeviceColumn,
+    kDeviceNameColumn,
+    kZoneColumn,
+    kNameColumn,
+    kTypeColumn,
+    kLink1Column,
+    kLink2Column,
+    kLink3Column,
+    kColumnCount
+};
 
 }  // namespace app::zone_grid_ids

@@ -94,8 +94,8 @@ void CheckLinks(const ImageView& image, int device, std::vector<Finding>& out) {
                 f.kind = FindingKind::LinkPointMissing;
                 f.text = point == 0 ? "联动未选点数"
                                     : "联动点数 " + std::to_string(point) + " 不在 " +
-                                          PointText(kFirstPoint) + " 至 " +
-                                          PointText(LastPoint()) + " 之间，设备没有这个点";
+                                          PointText(kFirstPoint) + " 至 " + PointText(LastPoint()) +
+                                          " 之间，设备没有这个点";
                 out.push_back(f);
             }
         }
@@ -260,15 +260,17 @@ std::string FindingsJson(const std::vector<Finding>& findings) {
     std::string json = "{\"findings\": [";
     for (size_t i = 0; i < findings.size(); ++i) {
         const Finding& f = findings[i];
-        json += std::string(i == 0 ? "" : ",") + "\n  {\"kind\": " + JsonString(FindingKey(f.kind)) +
+        json += std::string(i == 0 ? "" : ",") +
+                "\n  {\"kind\": " + JsonString(FindingKey(f.kind)) +
                 ", \"subject\": " + JsonString(f.subject) + ", \"text\": " + JsonString(f.text) +
-                JsonNumberField("device", f.device) + JsonNumberField("zone", f.zone < 0 ? -1 : f.zone + 1) +
+                JsonNumberField("device", f.device) +
+                JsonNumberField("zone", f.zone < 0 ? -1 : f.zone + 1) +
                 JsonNumberField("link", f.link < 0 ? -1 : f.link + 1) +
                 JsonNumberField("keypad", f.keypad) +
                 (f.site.empty() ? "" : ", \"site\": " + JsonString(f.site)) + "}";
     }
-    return json + (findings.empty() ? "" : "\n") + "], \"count\": " +
-           std::to_string(findings.size()) + "}\n";
+    return json + (findings.empty() ? "" : "\n") +
+           "], \"count\": " + std::to_string(findings.size()) + "}\n";
 }
 
 }  // namespace documents

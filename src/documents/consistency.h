@@ -1,8 +1,8 @@
 #pragma once
 // What in a site would make the panel do something other than the installer meant, found
 // before a write: a linkage to a device that is not there or to a point it lacks, keypads
-// left without a device while others have theirs, a gateway the panel cannot reach, zone types left on zones the
-// device does not have, and another site that names the same panel. Each finding says
+// left without a device while others have theirs, a gateway the panel cannot reach, zone types left
+// on zones the device does not have, and another site that names the same panel. Each finding says
 // where it is, so the window can take the installer there; the window and `check` show
 // the same list.
 

@@ -99,14 +99,16 @@ class ZoneGridTest : public editors_testing::EditorImageTest {
                 }
                 if (s.link < 0) continue;
                 if (s.linkDevice >= 0) {
-                    EXPECT_TRUE(editor.UserSelect(eid::LinkDeviceControl(s.zone, s.link), s.linkDevice));
+                    EXPECT_TRUE(
+                        editor.UserSelect(eid::LinkDeviceControl(s.zone, s.link), s.linkDevice));
                 }
                 if (s.linkPointIndex >= 0) {
                     EXPECT_TRUE(
                         editor.UserSelect(eid::LinkPointControl(s.zone, s.link), s.linkPointIndex));
                 }
                 if (s.linkProperty >= 0) {
-                    EXPECT_TRUE(editor.UserSelect(eid::LinkAttrControl(s.zone, s.link), s.linkProperty));
+                    EXPECT_TRUE(
+                        editor.UserSelect(eid::LinkAttrControl(s.zone, s.link), s.linkProperty));
                 }
             }
             EXPECT_TRUE(editor.UserClick(eid::kSaveButton));
@@ -155,8 +157,7 @@ TEST_F(ZoneGridTest, AZoneSavedInTheGridIsTheEditorsSaveOfTheSameValues) {
         ZoneSet set;
     };
     const Case cases[] = {
-        {"a name, a type and a whole linkage",
-         {2, 3, "前门", 3, 0, 10, 6, 2}},
+        {"a name, a type and a whole linkage", {2, 3, "前门", 3, 0, 10, 6, 2}},
         {"only the linkage's point", {2, 6, nullptr, -1, 2, -1, 40, -1}},
         {"only the linkage's device", {7, 0, nullptr, -1, 1, 99, -1, -1}},
         // The editor's save writes 254 into the types past the one zone the attribute
@@ -222,7 +223,8 @@ TEST_F(ZoneGridTest, ACopyIsTheEditorsSaveOfTheSourcesValuesOnEachTarget) {
     backend.ExpectAnswer(true);
     ASSERT_TRUE(grid.UserClick(gid::kCopyButton));
     ASSERT_EQ(backend.Questions().size(), 1u);
-    EXPECT_NE(backend.Questions()[0].find("把设备 005 的 5 个防区及其联动（连同名称）复制到设备 007、009"),
+    EXPECT_NE(backend.Questions()[0].find(
+                  "把设备 005 的 5 个防区及其联动（连同名称）复制到设备 007、009"),
               std::string::npos)
         << backend.Questions()[0];
     EXPECT_EQ(ReadImage(), editor);
@@ -236,7 +238,8 @@ TEST_F(ZoneGridTest, ACopyLeavesOutATargetWhoseKindHasFewerZones) {
     ASSERT_TRUE(grid.UserClick(gid::kCopyButton));
     EXPECT_TRUE(backend.Questions().empty());
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_NE(Messages()[0].find("设备 004：其属性只允许 1 个防区，源设备有 5 个"), std::string::npos)
+    EXPECT_NE(Messages()[0].find("设备 004：其属性只允许 1 个防区，源设备有 5 个"),
+              std::string::npos)
         << Messages()[0];
     EXPECT_NE(Messages()[0].find("设备 060：其属性只允许 0 个防区"), std::string::npos);
     EXPECT_EQ(ReadImage(), start_);
@@ -253,16 +256,32 @@ TEST_F(ZoneGridTest, ARefusalNamesTheZoneAndWhatMayBeChosenAndWritesNothing) {
     };
     const std::string link2 = std::string(model::LabelOf("ZONE-LD")) + "2";
     const Case cases[] = {
-        {"a type no item names", {{2, 3}}, gid::kTypeBox, "九", "防区类型错误!",
+        {"a type no item names",
+         {{2, 3}},
+         gid::kTypeBox,
+         "九",
+         "防区类型错误!",
          "设备 002 防区 4：“九”不是可选的一项。可选：屏蔽、立即"},
-        {"a device past the list", {{2, 3}}, gid::LinkDeviceBox(1), "128", "联动设备错误!",
+        {"a device past the list",
+         {{2, 3}},
+         gid::LinkDeviceBox(1),
+         "128",
+         "联动设备错误!",
          "设备 002 防区 4 " + link2 + "：“128”不是可选的一项。可选：00 至 127"},
-        {"a point past the list", {{2, 3}}, gid::LinkPointBox(1), "65", "联动点数错误!",
+        {"a point past the list",
+         {{2, 3}},
+         gid::LinkPointBox(1),
+         "65",
+         "联动点数错误!",
          "可选：01 至 64"},
         // The first zone's list shows item 5 as 警情发布; the first three zones of a
         // device have 禁止 there.
-        {"a type another zone of the selection lacks", {{2, 3}, {3, 1}}, gid::kTypeBox, "警情发布",
-         "防区类型错误!", "设备 003 防区 2没有类型“警情发布”"},
+        {"a type another zone of the selection lacks",
+         {{2, 3}, {3, 1}},
+         gid::kTypeBox,
+         "警情发布",
+         "防区类型错误!",
+         "设备 003 防区 2没有类型“警情发布”"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -27,8 +27,8 @@ std::string MakeSite(const testsupport::TempDir& root, const std::string& name, 
     testsupport::WriteBytes(folder + "/" + kImageFileName, image);
     if (!panel.empty()) {
         download::PanelRecord record;
-        EXPECT_TRUE(record.OpenForPanel(download::PanelRecord::PathBeside(folder + "/" + kImageFileName),
-                                        panel));
+        EXPECT_TRUE(record.OpenForPanel(
+            download::PanelRecord::PathBeside(folder + "/" + kImageFileName), panel));
         record.Close();
     }
     return folder;
@@ -39,7 +39,8 @@ struct Printed {
     std::string out, err;
 };
 
-Printed Check(const std::string& folder, Format format, const std::vector<std::string>& among = {}) {
+Printed Check(const std::string& folder, Format format,
+              const std::vector<std::string>& among = {}) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int code = RunCheck(model::Site(folder), format, among, "");

@@ -61,7 +61,8 @@ void TypeAfterAGap(Bytes& b) {
 
 const Case kCases[] = {
     {"a linkage to a disabled device", LinkToDisabledDevice, FindingKind::LinkDeviceMissing,
-     FindingPlace::Zone, "设备 003 防区 2 联动2", "联动设备 070 不存在（属性“0：禁止”）", 3, 1, 1, -1},
+     FindingPlace::Zone, "设备 003 防区 2 联动2", "联动设备 070 不存在（属性“0：禁止”）", 3, 1, 1,
+     -1},
     {"a linkage to a device number past the last", LinkPastTheDevices,
      FindingKind::LinkDeviceMissing, FindingPlace::Zone, "设备 003 防区 2 联动1",
      "联动设备号 200 不在 000 至 127 之间", 3, 1, 0, -1},
@@ -150,9 +151,9 @@ TEST(Consistency, TextAndJsonListEveryFinding) {
     GatewayElsewhere(image);
     const std::vector<Finding> found = Check(image);
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(documents::FindingsText(found),
-              documents::FindingLine(found[0]) + "\n" + documents::FindingLine(found[1]) +
-                  "\n共 2 处问题。\n");
+    EXPECT_EQ(documents::FindingsText(found), documents::FindingLine(found[0]) + "\n" +
+                                                  documents::FindingLine(found[1]) +
+                                                  "\n共 2 处问题。\n");
     const std::string json = documents::FindingsJson(found);
     EXPECT_NE(json.find("\"kind\": \"link-point\", \"subject\": \"设备 003 防区 2 联动3\""),
               std::string::npos)
