@@ -73,6 +73,8 @@ std::string EditorSaveWhat(int editorButtonId) {
     return std::string(documents::kEditorSaveWhat) + " " + name;
 }
 
+std::string ZoneGridSaveWhat() { return std::string(documents::kEditorSaveWhat) + " 防区总表"; }
+
 HistoryDialog::HistoryDialog(model::Site site, bool readOnly, std::function<bool(int)> restore)
     : Dialog(HistoryDialogTemplate()), site_(std::move(site)), readOnly_(readOnly), restore_(std::move(restore)) {
     OnSelChange(kVersionsList, [this] { ShowChanges(); });

@@ -38,6 +38,8 @@ std::string RestoreQuestion(const model::HistoryVersion& version);
 std::string DefaultsKeptNote(int version);
 // What a version of an editor's save is called: "保存 终端设备".
 std::string EditorSaveWhat(int editorButtonId);
+// And of a save in 防区总表: "保存 防区总表".
+std::string ZoneGridSaveWhat();
 
 class HistoryDialog : public platform::Dialog {
   public:

@@ -11,6 +11,7 @@
 #include "app/site.h"
 #include "app/site_lease.h"
 #include "app/version.h"
+#include "cli/check_command.h"
 #include "cli/document_commands.h"
 #include "cli/dump_check.h"
 #include "cli/forget_panel.h"
@@ -22,6 +23,7 @@
 #include "platform/system/folders.h"
 #include "platform/system/path.h"
 #include "cli/sites.h"
+#include "office/panel_index.h"
 #include "platform/system/process.h"
 
 namespace console = platform::console;
@@ -87,6 +89,9 @@ int main(int argc, char** argv) {
     }
     if (o.technician) documents::SetTechnician(*o.technician);
     if (o.command == Command::ImportZones) return RunImportZones(site, o.importPath);
+    if (o.command == Command::Check) {
+        return RunCheck(site, *o.format, o.amongRoots, office::PanelIndexFolder());
+    }
     if (o.command == Command::ForgetPanel) return RunForgetPanel(site, o);
     if (o.command == Command::History) return RunHistory(site, *o.format);
     if (o.command == Command::Restore) return RunRestore(site, o.version);

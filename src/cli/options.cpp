@@ -78,7 +78,8 @@ constexpr CommandSet kMakesVersions = Of({Command::Write, Command::Defaults, Com
 // Every command that works on the site in the current directory.
 constexpr CommandSet kInSite =
     Of({Command::Write, Command::Defaults, Command::ForgetPanel, Command::VerifyDump, Command::Export,
-        Command::ImportZones, Command::History, Command::Restore, Command::Label, Command::SiteInfo});
+        Command::ImportZones, Command::Check, Command::History, Command::Restore, Command::Label,
+        Command::SiteInfo});
 
 // An option's row. Which commands take it is decided here and nowhere else: the parser
 // refuses an option on any command its row does not name, before applying any, so a new
@@ -324,6 +325,12 @@ std::string ApplySince(ParseState& s, std::string_view, const std::string& value
     return "";
 }
 
+std::string ApplyAmong(ParseState& s, std::string_view, const std::string& value) {
+    if (value.empty()) return "--among needs a ROOT folder";
+    s.o.amongRoots.push_back(value);
+    return "";
+}
+
 std::string ApplyShowPasswords(ParseState& s, std::string_view, const std::string&) {
     s.o.showPasswords = true;
     return "";
@@ -382,8 +389,8 @@ constexpr CliOption kOptions[] = {
     {"--yes", nullptr, ArgKind::Flag, ApplyYes,
      Of({Command::Defaults, Command::ForgetPanel, Command::Restore}), Section::Hidden, "", "", false},
     {"--format", nullptr, ArgKind::Value, ApplyFormat,
-     Of({Command::Export, Command::Sites, Command::History, Command::SiteInfo}), Section::Hidden, "", "",
-     false},
+     Of({Command::Export, Command::Sites, Command::Check, Command::History, Command::SiteInfo}),
+     Section::Hidden, "", "", false},
     {"--set", nullptr, ArgKind::Value, ApplySet, Of({Command::SiteInfo}), Section::Hidden, "", "", false},
     {"--since", nullptr, ArgKind::Value, ApplySince, Of({Command::Export}), Section::Hidden, "", "", false},
     {"--search", nullptr, ArgKind::Value, ApplySearch, Of({Command::Sites}), Section::Hidden, "", "", false},
@@ -413,6 +420,11 @@ constexpr CliOption kOptions[] = {
      "write, defaults, import-zones, restore, site-info: the versions\n"
      "of the site's history this command makes name NAME as technician",
      false},
+    {"--among", nullptr, ArgKind::Value, ApplyAmong, Of({Command::Check}), Section::General,
+     "--among ROOT",
+     "check: look for other sites naming the site's panel below\n"
+     "ROOT (may be given again) instead of the site's parent folder",
+     false},
     {"--timeout", nullptr, ArgKind::Value, ApplyTimeout, kWrite, Section::General,
      "--timeout SECONDS",
      "give up a write that has not ended after SECONDS (default:\n"
@@ -434,8 +446,8 @@ const CliOption* FindOption(std::string_view name) {
 ParseResult Usage(std::string error) { return {std::nullopt, std::move(error)}; }
 
 constexpr const char* kCommandList =
-    "write, defaults, forget-panel, verify-dump, diff, export, import-zones, sites, history, "
-    "restore, label or site-info";
+    "write, defaults, forget-panel, verify-dump, diff, export, import-zones, sites, check, "
+    "history, restore, label or site-info";
 
 constexpr CommandWord kCommands[] = {
     {"help", Command::Help},
@@ -447,6 +459,7 @@ constexpr CommandWord kCommands[] = {
     {"import-zones", Command::ImportZones},
     {"sites", Command::Sites},
     {"forget-panel", Command::ForgetPanel},
+    {"check", Command::Check},
     {"history", Command::History},
     {"restore", Command::Restore},
     {"label", Command::Label},
@@ -471,6 +484,7 @@ constexpr UsageLine kUsageLines[] = {
      "[--dir DIR] export [--format text|csv|json|html] [--since LABEL] [--show-passwords] [-o FILE]"},
     {Command::ImportZones, "[--dir DIR] import-zones FILE.csv"},
     {Command::Sites, "sites ROOT [--format text|csv|json] [--search TEXT]"},
+    {Command::Check, "[--dir DIR] check [--format text|json] [--among ROOT]"},
     {Command::Write, "write --changed --sites ROOT|DIR... [--parallel N]"},
     {Command::History, "[--dir DIR] history [--format text|json]"},
     {Command::Restore, "[--dir DIR] restore N --yes"},
@@ -633,6 +647,15 @@ ParseResult CheckHistoryCommand(ParseState& s) {
     return {o, ""};
 }
 
+ParseResult CheckCheckCommand(ParseState& s) {
+    if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
+    if (s.o.format == Format::Csv || s.o.format == Format::Html) {
+        return Usage("check prints text or json");
+    }
+    if (!s.o.format) s.o.format = Format::Text;
+    return {s.o, ""};
+}
+
 ParseResult CheckDumpCommand(ParseState& s) {
     if (s.positional.size() < 2) return Usage("verify-dump needs the dump FILE");
     if (s.positional.size() > 2) return Usage("unexpected argument '" + s.positional[2] + "'");
@@ -666,6 +689,8 @@ ParseResult Finish(ParseState& s) {
             return CheckDumpCommand(s);
         case Command::Sites:
             return CheckSitesCommand(s);
+        case Command::Check:
+            return CheckCheckCommand(s);
         case Command::History:
         case Command::Restore:
         case Command::Label:
@@ -741,6 +766,9 @@ constexpr TranslatedHelp kChineseHelp[] = {
     {"--force",
      "write、defaults、import-zones、forget-panel：即使有窗口\n"
      "打开着该站点（其租约写明是谁）也修改站点"},
+    {"--among",
+     "check：在 ROOT 下（可多次给出）而不是站点的上级文件夹中\n"
+     "查找记录着同一台主机的其他站点"},
     {"--technician",
      "write、defaults、import-zones、restore、site-info：本命令\n"
      "在站点历史中建立的版本以 NAME 为技术员"},
@@ -962,6 +990,15 @@ sites ROOT [--format text|csv|json] [--search TEXT]
   site has changes its panel lacks, a last write that did not complete, or a part
   that could not be read; otherwise 0.
 
+check [--format text|json] [--among ROOT]
+  Lists what a write would carry into the panel other than meant, as the window's
+  配置检查 does: a linkage to a device that is not there or to a point it lacks,
+  keypads left without a device while others have theirs, a gateway outside the
+  panel's subnet, zone types on zones the device does not have, and other sites
+  whose record names the same panel (below the site's parent folder, or each
+  --among ROOT). Reads only. Exit status 0 when nothing is found, 1 when something
+  is (or the image cannot be read).
+
 write --changed --sites ROOT|DIR... [--parallel N]
   Writes every site named (or found below a folder) into the panel its record
   names, only what that panel lacks. Sites without a known panel refuse the whole
@@ -1052,6 +1089,13 @@ sites ROOT [--format text|csv|json] [--search TEXT]
   其配置文件、站点信息中的用户名称和最后一次修改（何时、何人）。--search TEXT 只列出
   某一列含有 TEXT 的站点。只读；无法读取的站点连同原因列出。有站点存在主机缺少的
   改动、最后一次写入未完成或有部分无法读取时退出状态为 1，否则为 0。
+
+check [--format text|json] [--among ROOT]
+  列出写入后会使主机与本意不符之处，与窗口的“配置检查”相同：联动到不存在的设备或
+  设备没有的点、其他键盘已含有设备而某些键盘不含任何设备、网关不在主机的子网内、
+  设备没有的防区存有防区类型，以及记录着同一台主机的其他站点（在站点的上级文件夹
+  下，或每个 --among ROOT 下）。只读。未发现问题时退出状态为 0，发现问题（或无法
+  读取配置文件）时为 1。
 
 write --changed --sites ROOT|DIR... [--parallel N]
   把给出的（或在文件夹下找到的）每个站点写入其记录所指的主机，只写该主机缺少的

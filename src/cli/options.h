@@ -35,6 +35,7 @@ enum class Command {
     ImportZones,
     Sites,
     ForgetPanel,
+    Check,
     History,
     Restore,
     Label,
@@ -105,6 +106,8 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> cardSets;
     // export --format html: the changes since the newest version with this label
     std::optional<std::string> since;
+    // check: the folders below which other sites naming the site's panel are looked for
+    std::vector<std::string> amongRoots;
 };
 
 // The commands that change a site (its image or its record), which refuse a site that

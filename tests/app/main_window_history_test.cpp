@@ -5,6 +5,7 @@
 // customer.
 
 #include <filesystem>
+#include <set>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/site_info_dialog.h"
+#include "app/zone_grid.h"
+#include "app/zone_grid_ids.h"
 #include "documents/site_versions.h"
+#include "editors/editor_dialog.h"
 #include "editors/printer_editor.h"
 #include "editors/printer_editor_ids.h"
 #include "model/site_card.h"
@@ -81,10 +85,26 @@ TEST_F(HistoryWindowTest, EveryChangeFromTheWindowIsAVersionWithWhoAndWhat) {
     EXPECT_EQ("华联超市", model::ReadCard(site).Get(model::CardField::Customer));
     EXPECT_TRUE(w.Caption().ends_with(" - 华联超市")) << w.Caption();
 
+    // A save in 防区总表 is a version too (its first row is device 000's zone 1).
+    bool gridRan = false;
+    backend.ExpectModal(ZoneGrid::kDialogId, [&](platform::Dialog& d) {
+        gridRan = true;
+        ASSERT_TRUE(d.UserSelectRows(zone_grid_ids::kGrid, {0}));
+        ASSERT_TRUE(d.UserType(zone_grid_ids::kNameEdit, "东门主入口"));
+        ASSERT_TRUE(d.UserClick(zone_grid_ids::kSaveButton));
+        EXPECT_EQ(editors::EditorDialog::kSavedText, d.GetWindowText(zone_grid_ids::kSavedNote));
+    });
+    ASSERT_TRUE(w.UserClick(kZoneGridButton));
+    ASSERT_TRUE(gridRan);
+    const model::SiteHistory grid = History(site);
+    ASSERT_EQ(whats.size() + 1, grid.Versions().size());
+    EXPECT_EQ(ZoneGridSaveWhat(), grid.Newest()->what);
+    EXPECT_NE(std::string::npos, grid.Newest()->changes.at(0).find("东门主入口"));
+
     // An editor closed without a change makes no version.
     backend.ExpectModal(editors::PrinterEditor::kDialogId, [](platform::Dialog&) {});
     w.UserClick(kPrintButton);
-    EXPECT_EQ(whats.size(), History(site).Versions().size());
+    EXPECT_EQ(whats.size() + 1, History(site).Versions().size());
 }
 
 TEST_F(HistoryWindowTest, TheListComparesLabelsAndRestores) {
@@ -166,6 +186,19 @@ TEST_F(HistoryWindowTest, AReadOnlySiteShowsItsHistoryAndCardButChangesNothing) 
     EXPECT_FALSE(info.IsWindowEnabled(platform::IDOK));
     EXPECT_FALSE(info.IsWindowEnabled(site_info_ids::kFirstEdit));
     EXPECT_FALSE(restored);
+}
+
+// Each control of the window and of the two dialogs has a number of its own: two buttons
+// under one number would both run the first one's handler.
+TEST(HistoryTemplatesTest, EveryControlNumberIsUsedOnce) {
+    for (const platform::DialogTemplate* t :
+         {&MainWindowTemplate(), &HistoryDialogTemplate(), &SiteInfoDialogTemplate()}) {
+        std::set<int> seen;
+        for (const platform::ControlTemplate& c : t->controls) {
+            if (c.id == platform::kStaticId) continue;
+            EXPECT_TRUE(seen.insert(c.id).second) << t->caption << ": " << c.id << " " << c.text;
+        }
+    }
 }
 
 TEST_F(HistoryWindowTest, ACopyBeginsItsOwnHistorySayingWhereItCameFrom) {

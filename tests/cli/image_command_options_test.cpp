@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"import-zones", "a.csv", "--show-passwords"},
                 NotHere("--show-passwords belongs to 'export'", Command::ImportZones)},
         Refused{{"diff", "a", "b", "--format", "csv"},
-                NotHere("--format belongs to 'export', 'sites', 'history' and 'site-info'", Command::Diff)},
+                NotHere("--format belongs to 'export', 'sites', 'check', 'history' and 'site-info'",
+                        Command::Diff)},
         Refused{{"write", "--all", "--com", "1", "--show-passwords"},
                 NotHere("--show-passwords belongs to 'export'", Command::Write)},
         Refused{{"export", "--yes"},
@@ -135,13 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
                 NotHere("--items belongs to 'write'", Command::Export)},
         Refused{{"--dir", "site", "diff", "a", "b"},
                 NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
-                        "'import-zones', 'forget-panel', 'history', 'restore', 'label' and "
-                        "'site-info'",
+                        "'import-zones', 'forget-panel', 'check', 'history', 'restore', 'label' "
+                        "and 'site-info'",
                         Command::Diff)},
         Refused{{"sites", "root", "--dir", "site"},
                 NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
-                        "'import-zones', 'forget-panel', 'history', 'restore', 'label' and "
-                        "'site-info'",
+                        "'import-zones', 'forget-panel', 'check', 'history', 'restore', 'label' "
+                        "and 'site-info'",
                         Command::Sites)}));
 
 }  // namespace

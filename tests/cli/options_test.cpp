@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{{},
                 "no command given: write, defaults, forget-panel, verify-dump, diff, export, "
-                "import-zones, sites, history, restore, label or site-info"},
+                "import-zones, sites, check, history, restore, label or site-info"},
         Refused{{"-h=1"}, "unknown option '-h=1'"}, Refused{{"--help=1"}, "--help takes no value"},
         Refused{{"--frob=1", "write"}, "--frob takes no value"},
         Refused{{"write", "--dir"}, "--dir needs a value"},
@@ -226,21 +226,21 @@ INSTANTIATE_TEST_SUITE_P(
                 NotHere("--yes belongs to 'defaults', 'forget-panel' and 'restore'", Command::VerifyDump)},
         // The options read before the command word are refused by it all the same.
         Refused{{"--com=1", "--format", "csv", "forget-panel", "--yes"},
-                NotHere("--format belongs to 'export', 'sites', 'history' and 'site-info'",
+                NotHere("--format belongs to 'export', 'sites', 'check', 'history' and 'site-info'",
                         Command::ForgetPanel)},
         Refused{{"erase"},
                 "unknown command 'erase': use write, defaults, forget-panel, verify-dump, diff, "
-                "export, import-zones, sites, history, restore, label or site-info"}));
+                "export, import-zones, sites, check, history, restore, label or site-info"}));
 
 // Which command takes which option, as the installer reads the usage: what the table must
 // say. Every option of the table has its line, so a new one cannot go unnoticed here.
 TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
     const std::vector<std::string> write = {"write"};
     const std::vector<std::string> line = {"write", "forget-panel"};
-    const std::vector<std::string> every = {"help",    "write",   "defaults", "verify-dump",
-                                            "diff",    "export",  "import-zones", "sites",
-                                            "forget-panel", "history", "restore", "label",
-                                            "site-info"};
+    const std::vector<std::string> every = {"help",         "write",   "defaults", "verify-dump",
+                                            "diff",         "export",  "import-zones", "sites",
+                                            "forget-panel", "check",   "history",  "restore",
+                                            "label",        "site-info"};
     const std::map<std::string, std::vector<std::string>> expected = {
         {"--all", write},
         {"--names", write},
@@ -265,13 +265,14 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
         {"--dport", line},
         {"--sport", line},
         {"--yes", {"defaults", "forget-panel", "restore"}},
-        {"--format", {"export", "sites", "history", "site-info"}},
+        {"--format", {"export", "sites", "check", "history", "site-info"}},
+        {"--among", {"check"}},
         {"--show-passwords", {"export"}},
         {"--output", {"export"}},
         {"-o", {"export"}},
         {"--dir",
-         {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel", "history",
-          "restore", "label", "site-info"}},
+         {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel", "check",
+          "history", "restore", "label", "site-info"}},
         {"--help", every},
         {"-h", every},
         {"--version", every},
