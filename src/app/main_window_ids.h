@@ -10,6 +10,9 @@ inline constexpr int kTelButton = 1008;
 inline constexpr int kPrintButton = 1009;
 inline constexpr int kSystemButton = 1010;
 inline constexpr int kDefaultsButton = 1134;
+// 防区总表, the grid of every zone, and 配置检查, the consistency list.
+inline constexpr int kZoneGridButton = 1175;
+inline constexpr int kCheckButton = 1176;
 
 // The items "写入选择的配置项" writes, one check box each (1024 is the status edit).
 inline constexpr int kPasswordsCheck = 1011;
@@ -66,12 +69,14 @@ inline constexpr int kRecentSitesBox = 1172;
 // "站点总览": every site below a folder, and several written at once.
 inline constexpr int kOverviewButton = 1173;
 
+// The site's history (历史) and its card (站点信息).
+inline constexpr int kHistoryButton = 1177;
+inline constexpr int kSiteInfoButton = 1178;
+
 // Opens the About box, which the system menu also offers.
 inline constexpr int kAboutButton = 1174;
 
 inline constexpr int kIconId = 128;
-// The window's run timer.
-inline constexpr int kRunTimer = 1;
 // Fires once the window is on the screen, for what start-up has to say over it.
 inline constexpr int kStartMessagesTimer = 2;
 

@@ -1,6 +1,9 @@
 // The main window's template: editors and the defaults reset on the left, the item
 // boxes in the middle, the transport on the right, the write jobs and the status below,
 // then the run's progress and the site.
+#include <algorithm>
+#include <iterator>
+
 #include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
@@ -42,9 +45,21 @@ void AddEditorsAndDefaults(DialogTemplate& d) {
                                                    {kTelButton, "电话设置"},
                                                    {kPrintButton, "打印参数"},
                                                    {kSystemButton, "系统设置"}};
+    // The grid of every zone beside the device editor, the consistency list beside the
+    // last editor, each in half of that row, in the order Tab takes.
+    const std::pair<int, std::pair<int, const char*>> besides[] = {
+        {kZdsbButton, {kZoneGridButton, "防区总表"}}, {kSystemButton, {kCheckButton, "配置检查"}}};
     int row = 0;
     for (auto [id, text] : editors) {
-        d.Add(ControlKind::PushButton, id, text, {17, 19 + row++ * 21, 100, 18});
+        const int y = 19 + row++ * 21;
+        const auto beside = std::find_if(std::begin(besides), std::end(besides),
+                                         [id = id](const auto& b) { return b.first == id; });
+        if (beside == std::end(besides)) {
+            d.Add(ControlKind::PushButton, id, text, {17, y, 100, 18});
+            continue;
+        }
+        d.Add(ControlKind::PushButton, id, text, {17, y, 48, 18});
+        d.Add(ControlKind::PushButton, beside->second.first, beside->second.second, {69, y, 48, 18});
     }
     d.Group("所有参数缺省", {7, 138, 120, 44}).anchor = kDown;
     d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置", {17, 156, 100, 18}).anchor = kDown;
@@ -119,14 +134,17 @@ void AddProgress(DialogTemplate& d) {
 void AddSite(DialogTemplate& d) {
     const int y = kRowsY + 30 + kRowGap + 28 + kRowGap;
     d.Group("站点", {7, y, 505, 28}).anchor = kDownWide;
-    d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点", {17, y + 10, 70, 15}).anchor =
+    d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点", {17, y + 10, 60, 15}).anchor =
         kDown;
-    d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {95, y + 10, 70, 15}).anchor =
+    d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {81, y + 10, 66, 15}).anchor =
         kDown;
-    d.Add(ControlKind::PushButton, kOverviewButton, "站点总览", {173, y + 10, 70, 15}).anchor =
+    d.Add(ControlKind::PushButton, kOverviewButton, "站点总览", {151, y + 10, 60, 15}).anchor =
         kDown;
-    d.Label("最近站点：", {251, y + 12, 50, 10}, platform::kAlignRight).anchor = kDown;
-    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {306, y + 10, 196, 120}).anchor = kDownWide;
+    d.Add(ControlKind::PushButton, kSiteInfoButton, "站点信息", {215, y + 10, 60, 15}).anchor =
+        kDown;
+    d.Add(ControlKind::PushButton, kHistoryButton, "历史", {279, y + 10, 40, 15}).anchor = kDown;
+    d.Label("最近站点：", {323, y + 12, 50, 10}, platform::kAlignRight).anchor = kDown;
+    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {378, y + 10, 124, 120}).anchor = kDownWide;
     d.Add(ControlKind::PushButton, kAboutButton, "关于", {520, y + 10, 60, 15}).anchor = kDownRight;
 }
 

@@ -50,8 +50,12 @@ std::string FirstSiteFolder() {
 }
 
 std::string FirstSiteMessage(const std::string& folder) {
+    // The first start's window is empty: the message says what comes next, in the order
+    // the window's frames are worked through.
     return "没有可打开的站点，已在文档文件夹中建立新站点（出厂设置）：\n" + folder +
-           "\n可用“打开站点”或“另存站点为”换到其他文件夹。";
+           "\n可用“打开站点”或“另存站点为”换到其他文件夹。\n\n"
+           "然后：在“发送 串口/IP 选择及配置”中选择主机所接的线路，用左侧各按钮（或“防区总表”）"
+           "编辑参数，“配置检查”无误后用“写所有配置”写入主机。";
 }
 
 std::string FirstSiteFailedMessage(const std::string& folder) {
@@ -70,6 +74,18 @@ std::string SiteOfPath(const std::string& path) {
     return image || record ? folders::ParentFolder(normal) : std::string();
 }
 
+std::string StartupImageMessage(model::ImageStatus status, const std::string& image) {
+    using model::ImageStatus;
+    if (status == ImageStatus::CreateFailed) {
+        model::ConfigImage probe;
+        if (!probe.OpenRead(image) &&
+            probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
+            return model::ImageStatusMessage(ImageStatus::InUse);
+        }
+    }
+    return model::ImageStatusMessage(status);
+}
+
 std::string NotASiteMessage(const std::string& path) {
     return std::string("无法作为站点打开：\n") + path + "\n请给出站点文件夹或其中的配置文件" +
            kImageFileName + "。";
@@ -80,10 +96,11 @@ std::string NewSiteQuestion(const std::string& folder) {
            "\n要在其中新建站点（出厂设置）吗？";
 }
 
-std::string SiteCaption(const std::string& caption, const std::string& folder) {
+std::string SiteCaption(const std::string& caption, const std::string& folder,
+                        const std::string& customer) {
     std::string name = folders::BaseName(folder);
     if (name.empty()) name = folder;  // the root of a drive or of the system
-    return caption + " - " + name;
+    return caption + " - " + name + (customer.empty() ? "" : " - " + customer);
 }
 
 std::vector<std::string> SiteFiles(const std::string& folder) {

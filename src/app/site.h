@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/factory_defaults.h"
+
 namespace app {
 
 // The folder the tool works in now, as an absolute path.
@@ -50,11 +52,17 @@ std::string FirstSiteFailedMessage(const std::string& folder);
 std::string SiteOfPath(const std::string& path);
 // What the window says of such a path before it opens as it would without it.
 std::string NotASiteMessage(const std::string& path);
+// What opening a site says when its image could not be made. An image that another
+// program (often a second copy of this tool) holds is named as such: "cannot create" would
+// send the installer looking for a disk fault.
+std::string StartupImageMessage(model::ImageStatus status, const std::string& image);
 // The question before a folder with other files but no image becomes a site.
 std::string NewSiteQuestion(const std::string& folder);
 
-// The window title for a site: the program's caption and the site folder's name.
-std::string SiteCaption(const std::string& caption, const std::string& folder);
+// The window title for a site: the program's caption, the site folder's name and the
+// customer of its card when it names one.
+std::string SiteCaption(const std::string& caption, const std::string& folder,
+                        const std::string& customer = {});
 
 // The site's own files in folder: the image, the voice file and every PanelCfgV20.*
 // file but the panel records, as bare names, when present. The trace
