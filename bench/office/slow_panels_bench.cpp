@@ -6,7 +6,7 @@
 // the write waits for; with the sites really written side by side, thirty-two take little
 // more than one: the ratio counter is thirty-two sites' time over one site's.
 //
-//   build/bench/office/slow_panels_bench        (about half a minute)
+//   build/bench/office/slow_panels_bench        (about fifteen seconds)
 
 #include <benchmark/benchmark.h>
 #include <chrono>
