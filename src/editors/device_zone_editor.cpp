@@ -27,12 +27,12 @@ using ids::kLinks;
 using ids::kZones;
 
 // The parameters of one device, as the map names them.
-constexpr std::string_view kAttrItem = "ZDSB-ATTR";
-constexpr std::string_view kNameItem = "ZDSB-NAME";
-constexpr std::string_view kZoneNameItem = "ZONE-NAME";
-constexpr std::string_view kZoneTypeItem = "ZONE-SORT";
-constexpr std::string_view kLinkItem = "ZONE-LD";
-constexpr std::string_view kLinkAttrItem = "LD-ATTR";
+constexpr std::string_view kAttrItem = model::NameOf(model::Param::ZdsbAttr);
+constexpr std::string_view kNameItem = model::NameOf(model::Param::ZdsbName);
+constexpr std::string_view kZoneNameItem = model::NameOf(model::Param::ZoneName);
+constexpr std::string_view kZoneTypeItem = model::NameOf(model::Param::ZoneSort);
+constexpr std::string_view kLinkItem = model::NameOf(model::Param::ZoneLd);
+constexpr std::string_view kLinkAttrItem = model::NameOf(model::Param::LdAttr);
 
 // The ZONE-SORT byte of a zone the device does not have.
 constexpr uint8_t kAbsentZone = 254;

@@ -36,8 +36,7 @@ std::vector<uint8_t> EncodeNumber(uint64_t v, size_t width) {
 // size the field's kind can hold. Anything else is skipped: an editor never touches bytes
 // outside the item it means.
 std::optional<ParamItem> Locate(const Field& field) {
-    ParamItem item;
-    if (!LookupParam(field.item, item)) return std::nullopt;
+    const ParamItem item = ItemOf(field.item);
     if (field.row >= item.rows || field.col >= item.cols || item.elemSize == 0) {
         return std::nullopt;
     }
@@ -106,12 +105,51 @@ void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields) {
     }
 }
 
+Field FieldOf(Param param, int control, uint32_t row, uint32_t col) {
+    const ParamSpec& spec = Spec(param);
+    FieldKind kind = FieldKind::Text;
+    switch (spec.kind) {
+        case ValueKind::Text:
+        case ValueKind::Secret:
+        case ValueKind::Link:
+        case ValueKind::Record:
+            kind = FieldKind::Text;
+            break;
+        case ValueKind::Number:
+            kind = FieldKind::Number;
+            break;
+        case ValueKind::Flag:
+            kind = FieldKind::Flag;
+            break;
+        case ValueKind::Choice:
+            kind = FieldKind::Choice;
+            break;
+        case ValueKind::Ip:
+            kind = FieldKind::Ip;
+            break;
+    }
+    const std::string_view message = MessageOf(param, col);
+    return {.kind = kind,
+            .item = param,
+            .row = row,
+            .col = col,
+            .control = control,
+            .limit = spec.limit,
+            .message = message.empty() ? nullptr : message.data(),
+            .choiceBase = spec.choiceBase,
+            .zeroShowsFirst = spec.zeroShowsFirst};
+}
+
+bool FieldsFit(std::span<const Field> fields) {
+    return std::all_of(fields.begin(), fields.end(),
+                       [](const Field& field) { return Locate(field).has_value(); });
+}
+
 std::vector<std::string_view> ItemNames(std::span<const Field> fields) {
     std::vector<std::string_view> names;
     for (const Field& field : fields) {
-        if (std::find(names.begin(), names.end(), field.item) == names.end()) {
-            names.push_back(field.item);
-        }
+        const std::string_view name = NameOf(field.item);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     return names;
 }

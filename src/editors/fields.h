@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/config_image.h"
+#include "model/params.h"
 #include "platform/dialog/dialog.h"
 
 namespace editors {
@@ -29,7 +30,7 @@ enum class FieldKind {
 
 struct Field {
     FieldKind kind = FieldKind::Text;
-    std::string_view item;  // parameter map name
+    model::Param item = model::Param::PPws;
     uint32_t row = 0;
     uint32_t col = 0;
     int control = 0;
@@ -43,12 +44,16 @@ struct Field {
     bool zeroShowsFirst = false;
 };
 
+// The field of column col of row row of param, bound to control: its kind, limit, message
+// and choice are the parameter's row's (model/params.h).
+Field FieldOf(model::Param param, int control, uint32_t row = 0, uint32_t col = 0);
+
 // The text rules every editor goes through: the editors call each of them only from here.
 
 // Number: the limit of the three-digit fields (times and intervals, 0 to 999).
-inline constexpr uint32_t kThreeDigitLimit = 1000;
+inline constexpr uint32_t kThreeDigitLimit = model::kThreeDigitLimit;
 // Number: the limit of a UDP port field, 0 to 65535.
-inline constexpr uint32_t kPortLimit = 65536;
+inline constexpr uint32_t kPortLimit = model::kPortLimit;
 
 // The installer's UTF-8 text as a GBK text field of width bytes holding at most maxText
 // bytes of text, cut so that no half of a double-byte character is left at the end.
@@ -122,13 +127,17 @@ std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, con
 // element holds, an address field only what can still become an address.
 void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields);
 
+// Whether every field's element lies inside its parameter with a size its kind can hold:
+// a field that does not is never loaded or saved, so each editor's test asks this.
+bool FieldsFit(std::span<const Field> fields);
+
 // The distinct parameter names of fields, in list order.
 std::vector<std::string_view> ItemNames(std::span<const Field> fields);
 
 // Loads the fields in order from the image, which is opened for the call only, and marks
-// state loaded for key. A field whose item the map lacks, or whose element lies outside
-// the item, is skipped silently. A failed open or read shows its message, empties every
-// field's control and marks state failed.
+// state loaded for key. A field whose element lies outside its parameter, or whose kind
+// cannot hold the element (FieldsFit says which), is skipped. A failed open or read shows its
+// message, empties every field's control and marks state failed.
 void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState& state,
                 int key = 0);
 

@@ -5,10 +5,13 @@
 #include "editors/keypad_editor.h"
 #include "editors/keypad_editor_ids.h"
 #include "model/param_labels.h"
+#include "model/params.h"
 
 namespace editors {
 
 namespace {
+
+using P = model::Param;
 
 namespace ids = keypad_ids;
 using platform::ControlKind;
@@ -34,8 +37,8 @@ void AddSettings(DialogTemplate& d) {
     d.Add(K::ComboBox, ids::kDeviceCount, "", {17, 68, 90, 150}, platform::kDropDown, counts);
 
     d.Group("密码（最多6位数字）", {124, 7, 150, 86});
-    const std::string passwords[] = {model::FieldLabel("P-PWP"), model::FieldLabel("P-PWU", 0),
-                                     model::FieldLabel("P-PWU", 1)};
+    const std::string passwords[] = {model::FieldLabel(P::PPwp), model::FieldLabel(P::PPwu, 0),
+                                     model::FieldLabel(P::PPwu, 1)};
     const int passwordIds[] = {ids::kProgramPassword, ids::kOperationPassword1,
                                ids::kOperationPassword2};
     for (int i = 0; i < 3; ++i) {
@@ -48,11 +51,11 @@ void AddSettings(DialogTemplate& d) {
     d.Group("键盘时间参数", {281, 7, 156, 86});
     struct Time {
         int id;
-        const char* param;
+        model::Param param;
     };
-    const Time times[] = {{ids::kAlarmTime, "ALARM-TIME"},
-                          {ids::kExitTime, "EXIT-TIME"},
-                          {ids::kEnterTime, "ENTER-TIME"}};
+    const Time times[] = {{ids::kAlarmTime, P::AlarmTime},
+                          {ids::kExitTime, P::ExitTime},
+                          {ids::kEnterTime, P::EnterTime}};
     for (int i = 0; i < 3; ++i) {
         d.Label(model::FieldLabel(times[i].param), {289, 24 + i * 22, 44, 10},
                 platform::kAlignRight);
@@ -64,10 +67,10 @@ void AddSettings(DialogTemplate& d) {
     // as narrow as its texts allow, so that at 125 % in a Chinese UI font it scrolls down
     // only, not sideways as well.
     d.Group("该键盘跟随其他键盘报警", {444, 7, 137, 58}).anchor = platform::kKeepRight;
-    d.Add(K::CheckBox, ids::kFollowAlarm, std::string(model::LabelOf("FOLLOW-ALARM")),
+    d.Add(K::CheckBox, ids::kFollowAlarm, std::string(model::LabelOf(P::FollowAlarm)),
           {454, 24, 117, 10})
         .anchor = platform::kKeepRight;
-    d.Add(K::CheckBox, ids::kFollowOperation, std::string(model::LabelOf("FOLLOW-OPT")),
+    d.Add(K::CheckBox, ids::kFollowOperation, std::string(model::LabelOf(P::FollowOpt)),
           {454, 42, 117, 10})
         .anchor = platform::kKeepRight;
     d.Add(K::Static, ids::kSavedNote, "", {444, 78, 38, 10}).anchor = platform::kKeepRight;

@@ -5,10 +5,13 @@
 #include "editors/phone_report_editor.h"
 #include "editors/phone_report_editor_ids.h"
 #include "model/param_labels.h"
+#include "model/params.h"
 
 namespace editors {
 
 namespace {
+
+using P = model::Param;
 
 namespace ids = phone_report_ids;
 using platform::ControlKind;
@@ -30,7 +33,7 @@ const DialogTemplate& PhoneReportEditorTemplate() {
 
         d.Group("电话号码（最多15位数字）", {7, 7, 180, 206});
         for (int i = 0; i < ids::kNumbers; ++i) {
-            d.Label(model::FieldLabel("TEL-NUM", static_cast<uint32_t>(i)),
+            d.Label(model::FieldLabel(P::TelNum, static_cast<uint32_t>(i)),
                     {15, 24 + i * 17, 49, 10}, kAlignRight);
             d.Add(K::Edit, ids::kFirstNumber + i, "", {66, 22 + i * 17, 111, 13}, kDigitsOnly);
         }
@@ -47,16 +50,16 @@ const DialogTemplate& PhoneReportEditorTemplate() {
         d.Group("中心报警设置", {194, 52, 246, 112}).anchor = platform::kStretchWide;
         d.Label("中心ID号（4位数字）：", {202, 70, 100, 10}, kAlignRight);
         d.Add(K::Edit, ids::kCentreId, "", {304, 68, 50, 13}, kDigitsOnly);
-        d.Add(K::CheckBox, ids::kArmReport, std::string(model::LabelOf("TEL-ARM-REPORT")),
+        d.Add(K::CheckBox, ids::kArmReport, std::string(model::LabelOf(P::TelArmReport)),
               {304, 87, 100, 10});
-        d.Label(model::FieldLabel("TEL-TEST-TIME"), {202, 105, 100, 10}, kAlignRight);
+        d.Label(model::FieldLabel(P::TelTestTime), {202, 105, 100, 10}, kAlignRight);
         d.Add(K::Edit, ids::kOnlineInterval, "", {304, 103, 40, 13}, kDigitsOnly);
         d.Label("小时（0-999）", {348, 105, 72, 10});
-        d.Label(std::string(model::LabelOf("TEL-ALARM-ATTR")) + "选择", {202, 124, 100, 10},
+        d.Label(std::string(model::LabelOf(P::TelAlarmAttr)) + "选择", {202, 124, 100, 10},
                 kAlignRight);
         d.Add(K::ComboBox, ids::kAlarmTarget, "", {304, 122, 126, 120}, kDropDown, targets).anchor =
             platform::kStretchWide;
-        d.Label(std::string(model::LabelOf("TEL-ARM-ATTR")) + "选择", {202, 143, 100, 10},
+        d.Label(std::string(model::LabelOf(P::TelArmAttr)) + "选择", {202, 143, 100, 10},
                 kAlignRight);
         d.Add(K::ComboBox, ids::kArmTarget, "", {304, 141, 126, 120}, kDropDown, targets).anchor =
             platform::kStretchWide;

@@ -8,19 +8,13 @@ namespace editors {
 namespace {
 
 namespace ids = printer_ids;
-using K = FieldKind;
+using P = model::Param;
 
 // The flags come before the interval, so a rejected interval never holds them back.
-constexpr Field kPrinterFields[] = {
-    {.kind = K::Flag, .item = "PRN-ENABLE", .control = ids::kEnable},
-    {.kind = K::Flag, .item = "PRN-ALARM-EN", .control = ids::kPrintAlarms},
-    {.kind = K::Flag, .item = "PRN-TRL-EN", .control = ids::kPrintFaults},
-    {.kind = K::Flag, .item = "PRN-OPT-EN", .control = ids::kPrintOperations},
-    {.kind = K::Number,
-     .item = "PRN-TEST-TIME",
-     .control = ids::kTestInterval,
-     .limit = kThreeDigitLimit,
-     .message = "打印测试时间超限！"},
+const Field kPrinterFields[] = {
+    FieldOf(P::PrnEnable, ids::kEnable),         FieldOf(P::PrnAlarmEn, ids::kPrintAlarms),
+    FieldOf(P::PrnTrlEn, ids::kPrintFaults),     FieldOf(P::PrnOptEn, ids::kPrintOperations),
+    FieldOf(P::PrnTestTime, ids::kTestInterval),
 };
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include "editors/system_editor.h"
 #include "editors/system_editor_ids.h"
 #include "model/param_labels.h"
+#include "model/params.h"
 
 namespace editors {
 
 namespace {
+
+using P = model::Param;
 
 namespace ids = system_ids;
 using platform::ControlKind;
@@ -25,26 +28,26 @@ void AddNetwork(DialogTemplate& d) {
     d.Group("IP参数设置", {252, 7, 318, 165}).anchor = platform::kStretchWide;
     struct Row {
         int id;
-        const char* param;
+        model::Param param;
         int width;
     };
-    const Row rows[] = {{ids::kPanelIp, "IP-ADDR", 76},
-                        {ids::kGateway, "GATE-ADDR", 76},
-                        {ids::kUdpSourcePort, "UDP-S-PORT", 40},
-                        {ids::kUdpDestPort, "UDP-D-PORT", 40},
-                        {ids::kCentre1Ip, "CENTER1-IP-ADDR", 76},
-                        {ids::kCentre2Ip, "CENTER2-IP-ADDR", 76},
-                        {ids::kMask, "IP-MASK", 76}};
+    const Row rows[] = {{ids::kPanelIp, P::IpAddr, 76},
+                        {ids::kGateway, P::GateAddr, 76},
+                        {ids::kUdpSourcePort, P::UdpSPort, 40},
+                        {ids::kUdpDestPort, P::UdpDPort, 40},
+                        {ids::kCentre1Ip, P::Center1IpAddr, 76},
+                        {ids::kCentre2Ip, P::Center2IpAddr, 76},
+                        {ids::kMask, P::IpMask, 76}};
     for (int i = 0; i < 7; ++i) {
         d.Label(model::FieldLabel(rows[i].param), {260, 26 + i * 20, 76, 10}, kAlignRight);
         d.Add(K::Edit, rows[i].id, "", {338, 24 + i * 20, rows[i].width, 13});
     }
     const std::vector<std::string>& protocols = model::CentreProtocolItems();
-    d.Label(model::FieldLabel("IP-CEN-SPEC", 0), {418, 106, 68, 10}, kAlignRight).anchor =
+    d.Label(model::FieldLabel(P::IpCenSpec, 0), {418, 106, 68, 10}, kAlignRight).anchor =
         platform::kKeepRight;
     d.Add(K::ComboBox, ids::kCentre1Protocol, "", {488, 104, 72, 100}, kDropDown, protocols)
         .anchor = platform::kKeepRight;
-    d.Label(model::FieldLabel("IP-CEN-SPEC", 1), {418, 126, 68, 10}, kAlignRight).anchor =
+    d.Label(model::FieldLabel(P::IpCenSpec, 1), {418, 126, 68, 10}, kAlignRight).anchor =
         platform::kKeepRight;
     d.Add(K::ComboBox, ids::kCentre2Protocol, "", {488, 124, 72, 100}, kDropDown, protocols)
         .anchor = platform::kKeepRight;
@@ -83,10 +86,10 @@ const DialogTemplate& SystemEditorTemplate() {
         d.Label("（最多6位数字，数字全为0禁止）", {43, 169, 150, 10});
 
         d.Group("电池故障提醒", {7, 191, 115, 32});
-        d.Add(K::CheckBox, ids::kBatteryReminder, std::string(model::LabelOf("BAT-TRL-EN")),
+        d.Add(K::CheckBox, ids::kBatteryReminder, std::string(model::LabelOf(P::BatTrlEn)),
               {15, 207, 100, 10});
         d.Group("操作密码权限", {130, 191, 115, 32});
-        d.Add(K::CheckBox, ids::kOperationDisarm, std::string(model::LabelOf("PWU-DISARM-EN")),
+        d.Add(K::CheckBox, ids::kOperationDisarm, std::string(model::LabelOf(P::PwuDisarmEn)),
               {138, 207, 100, 10});
 
         AddNetwork(d);
