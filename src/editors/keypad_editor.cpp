@@ -55,6 +55,8 @@ KeypadEditor::KeypadEditor() : EditorDialog(KeypadEditorTemplate(), ids::kSavedN
     });
 }
 
+std::vector<Field> KeypadEditor::Fields(uint32_t row) { return KeypadFields(row); }
+
 std::vector<std::string_view> KeypadEditor::ParamNames() { return ItemNames(KeypadFields(0)); }
 
 bool KeypadEditor::OnInitDialog() {

@@ -22,6 +22,8 @@ class KeypadEditor : public EditorDialog {
 
     // Every parameter name the editor reads or writes.
     static std::vector<std::string_view> ParamNames();
+    // Every field of the editor, for keypad row, in the order of load and save.
+    static std::vector<Field> Fields(uint32_t row = 0);
 
     // Without a keypad the selector resolves to, both tell the installer to choose one
     // and touch no element. After a failed load the save is refused until a load succeeds.

@@ -21,6 +21,8 @@ class PhoneReportEditor : public EditorDialog {
 
     // Every parameter name the editor reads or writes.
     static std::vector<std::string_view> ParamNames();
+    // Every field of the editor, in the order of load and save.
+    static std::vector<Field> Fields();
 
   protected:
     bool OnInitDialog() override;

@@ -24,6 +24,10 @@ PrinterEditor::PrinterEditor() : EditorDialog(PrinterEditorTemplate(), ids::kSav
     OnClicked(ids::kSave, [this] { SaveAndConfirm(); });
 }
 
+std::vector<Field> PrinterEditor::Fields() {
+    return std::vector<Field>(std::begin(kPrinterFields), std::end(kPrinterFields));
+}
+
 std::vector<std::string_view> PrinterEditor::ParamNames() { return ItemNames(kPrinterFields); }
 
 bool PrinterEditor::OnInitDialog() {

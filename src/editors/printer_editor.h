@@ -20,6 +20,8 @@ class PrinterEditor : public EditorDialog {
 
     // Every parameter name the editor reads or writes.
     static std::vector<std::string_view> ParamNames();
+    // Every field of the editor, in the order of load and save.
+    static std::vector<Field> Fields();
 
   protected:
     bool OnInitDialog() override;

@@ -40,6 +40,10 @@ SystemEditor::SystemEditor() : EditorDialog(SystemEditorTemplate(), S::kSavedNot
     BindPasswordToggle(S::kShowSubHostPassword, {S::kSubHostPassword});
 }
 
+std::vector<Field> SystemEditor::Fields() {
+    return std::vector<Field>(std::begin(kSystemFields), std::end(kSystemFields));
+}
+
 std::vector<std::string_view> SystemEditor::ParamNames() { return ItemNames(kSystemFields); }
 
 bool SystemEditor::OnInitDialog() {
