@@ -14,20 +14,17 @@ namespace ids = keypad_ids;
 
 constexpr const char* kChooseKeypad = "请选择键盘!";
 
-// Every element a keypad's controls edit, in the order of load and save: the rejected
-// times then report alarm, exit, entry, and the device flags follow them.
+// Every element a keypad's controls edit, in the order of load and save: the frames' rows,
+// then the device flags.
 std::vector<Field> KeypadFields(uint32_t kp) {
     using P = model::Param;
-    std::vector<Field> fields = {
-        FieldOf(P::PPwp, ids::kProgramPassword, kp),
-        FieldOf(P::PPwu, ids::kOperationPassword1, kp, 0),
-        FieldOf(P::PPwu, ids::kOperationPassword2, kp, 1),
-        FieldOf(P::AlarmTime, ids::kAlarmTime, kp),
-        FieldOf(P::ExitTime, ids::kExitTime, kp),
-        FieldOf(P::EnterTime, ids::kEnterTime, kp),
-        FieldOf(P::FollowAlarm, ids::kFollowAlarm, kp),
-        FieldOf(P::FollowOpt, ids::kFollowOperation, kp),
-    };
+    std::vector<Field> fields;
+    for (std::span<const FieldRow> rows : {std::span<const FieldRow>(keypad_rows::kPasswords),
+                                           std::span<const FieldRow>(keypad_rows::kTimes),
+                                           std::span<const FieldRow>(keypad_rows::kFollow)}) {
+        const std::vector<Field> frame = FieldsOf(rows, kp);
+        fields.insert(fields.end(), frame.begin(), frame.end());
+    }
     for (int dev = 0; dev < ids::kDevices; ++dev) {
         fields.push_back(
             FieldOf(P::ZdsbKeypad, ids::DeviceCheckId(dev), kp, static_cast<uint32_t>(dev)));
