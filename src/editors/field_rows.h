@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "editors/fields.h"
@@ -39,6 +40,9 @@ struct RowFlow {
     // How every control of the rows follows a larger window.
     platform::Anchor anchor{};
 };
+
+// The hint that stands beside a field of param: its range or its rule ("（0-239）").
+inline std::string HintOf(model::Param param) { return std::string(model::Spec(param).hint); }
 
 // The fields of rows for element row row (a keypad), in the rows' order.
 std::vector<Field> FieldsOf(std::span<const FieldRow> rows, uint32_t row = 0);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/field_rows.h"
 #include "editors/phone_report_editor.h"
 #include "editors/phone_report_editor_ids.h"
 #include "model/param_labels.h"
@@ -45,7 +46,7 @@ const DialogTemplate& PhoneReportEditorTemplate() {
         d.Group("远程操作振铃次数（0-9）", {194, 7, 246, 38}).anchor = platform::kStretchWide;
         d.Add(K::ComboBox, ids::kRingCount, "", {204, 22, 40, 120}, kDropDown,
               model::RingCountItems());
-        d.Label("（0为禁止操作）", {250, 24, 80, 10});
+        d.Label(HintOf(P::TelRingNum), {250, 24, 80, 10});
 
         d.Group("中心报警设置", {194, 52, 246, 112}).anchor = platform::kStretchWide;
         d.Label("中心ID号（4位数字）：", {202, 70, 100, 10}, kAlignRight);
@@ -54,7 +55,7 @@ const DialogTemplate& PhoneReportEditorTemplate() {
               {304, 87, 100, 10});
         d.Label(model::FieldLabel(P::TelTestTime), {202, 105, 100, 10}, kAlignRight);
         d.Add(K::Edit, ids::kOnlineInterval, "", {304, 103, 40, 13}, kDigitsOnly);
-        d.Label("小时（0-999）", {348, 105, 72, 10});
+        d.Label(HintOf(P::TelTestTime), {348, 105, 72, 10});
         d.Label(std::string(model::LabelOf(P::TelAlarmAttr)) + "选择", {202, 124, 100, 10},
                 kAlignRight);
         d.Add(K::ComboBox, ids::kAlarmTarget, "", {304, 122, 126, 120}, kDropDown, targets).anchor =

@@ -8,38 +8,40 @@ namespace editors {
 namespace {
 
 namespace ids = printer_ids;
-using P = model::Param;
 
-// The flags come before the interval, so a rejected interval never holds them back.
-const Field kPrinterFields[] = {
-    FieldOf(P::PrnEnable, ids::kEnable),         FieldOf(P::PrnAlarmEn, ids::kPrintAlarms),
-    FieldOf(P::PrnTrlEn, ids::kPrintFaults),     FieldOf(P::PrnOptEn, ids::kPrintOperations),
-    FieldOf(P::PrnTestTime, ids::kTestInterval),
-};
+std::vector<Field> PrinterFields() {
+    std::vector<Field> fields = FieldsOf(printer_rows::kOptions);
+    const std::vector<Field> test = FieldsOf(printer_rows::kTest);
+    fields.insert(fields.end(), test.begin(), test.end());
+    return fields;
+}
+
+const std::vector<Field>& AllPrinterFields() {
+    static const std::vector<Field> fields = PrinterFields();
+    return fields;
+}
 
 }  // namespace
 
 PrinterEditor::PrinterEditor() : EditorDialog(PrinterEditorTemplate(), ids::kSavedNote) {
-    ApplyInputRules(*this, kPrinterFields);
+    ApplyInputRules(*this, AllPrinterFields());
     OnClicked(ids::kSave, [this] { SaveAndConfirm(); });
 }
 
-std::vector<Field> PrinterEditor::Fields() {
-    return std::vector<Field>(std::begin(kPrinterFields), std::end(kPrinterFields));
-}
+std::vector<Field> PrinterEditor::Fields() { return AllPrinterFields(); }
 
-std::vector<std::string_view> PrinterEditor::ParamNames() { return ItemNames(kPrinterFields); }
+std::vector<std::string_view> PrinterEditor::ParamNames() { return ItemNames(AllPrinterFields()); }
 
 bool PrinterEditor::OnInitDialog() {
     state_.imagePath = ImagePath();
-    LoadFields(*this, kPrinterFields, state_);
+    LoadFields(*this, AllPrinterFields(), state_);
     MarkUnmodified();
     return true;
 }
 
 bool PrinterEditor::Save() {
     state_.imagePath = ImagePath();
-    return SaveFields(*this, kPrinterFields, state_);
+    return SaveFields(*this, AllPrinterFields(), state_);
 }
 
 }  // namespace editors

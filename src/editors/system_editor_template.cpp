@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/field_rows.h"
 #include "editors/system_editor.h"
 #include "editors/system_editor_ids.h"
 #include "model/param_labels.h"
@@ -67,13 +68,13 @@ const DialogTemplate& SystemEditorTemplate() {
         d.Group("管理员密码", {7, 7, 238, 36});
         d.Label("密码：", {15, 24, 26, 10}, kAlignRight);
         d.Add(K::Edit, ids::kAdminPassword, "", {43, 22, 60, 13}, kDigitsOnly | kPassword);
-        d.Label("（最多6位数字）", {107, 24, 66, 10});
+        d.Label(HintOf(P::PPws), {107, 24, 66, 10});
         d.Add(K::CheckBox, ids::kShowAdminPassword, "显示密码", {176, 24, 60, 10});
 
         d.Group("与中心软件连接的通讯机地址", {7, 50, 238, 36});
         d.Label("地址：", {15, 67, 26, 10}, kAlignRight);
         d.Add(K::Edit, ids::kCommAddress, "", {43, 65, 60, 13}, kDigitsOnly);
-        d.Label("（0-239）", {107, 67, 60, 10});
+        d.Label(HintOf(P::CommAddr), {107, 67, 60, 10});
 
         d.Group("RS232与监控中心通讯协议", {7, 93, 238, 36});
         d.Add(K::ComboBox, ids::kRs232Protocol, "", {43, 108, 100, 100}, kDropDown,
@@ -83,7 +84,7 @@ const DialogTemplate& SystemEditorTemplate() {
         d.Label("密码：", {15, 153, 26, 10}, kAlignRight);
         d.Add(K::Edit, ids::kSubHostPassword, "", {43, 151, 60, 13}, kDigitsOnly | kPassword);
         d.Add(K::CheckBox, ids::kShowSubHostPassword, "显示密码", {108, 153, 60, 10});
-        d.Label("（最多6位数字，数字全为0禁止）", {43, 169, 150, 10});
+        d.Label(HintOf(P::PAl8x), {43, 169, 150, 10});
 
         d.Group("电池故障提醒", {7, 191, 115, 32});
         d.Add(K::CheckBox, ids::kBatteryReminder, std::string(model::LabelOf(P::BatTrlEn)),
