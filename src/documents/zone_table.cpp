@@ -27,10 +27,7 @@ constexpr size_t kNameColumn = 2;
 constexpr size_t kTypeColumn = 3;
 
 // The bytes of GBK a zone name may take: its field less the zero that ends it.
-size_t NameBytes() {
-    const ParamItem item = ItemOf(Param::ZoneName);
-    return item.elemSize > 0 ? item.elemSize - 1 : 0;
-}
+size_t NameBytes() { return NameTextBytes(ItemOf(Param::ZoneName).elemSize); }
 
 // What is wrong with a row, and in which column (counted from 0; none for the whole row).
 struct Problem {
@@ -192,7 +189,7 @@ bool ApplyEdit(ConfigImage& image, const ImageView& current, const ZoneEdit& e) 
     if (!name.empty() &&
         DescribeZone(current, e.device, e.zone).name != platform::GbkToUtf8(e.nameGbk) &&
         !WriteElement(image, Param::ZoneName, 0, col,
-                      EncodeTextField(e.nameGbk, name.size(), name.size() - 1))) {
+                      EncodeGbkText(e.nameGbk, name.size(), NameTextBytes(name.size())))) {
         return false;
     }
     if (e.type && !WriteElement(image, Param::ZoneSort, 0, col, {*e.type})) return false;

@@ -58,13 +58,6 @@ bool WriteBytes(ConfigImage& image, const ParamItem& item, uint32_t row, uint32_
     return image.WriteElement(item, row, col, data);
 }
 
-// A name field holds at most width - 1 bytes of GBK and its terminator. A cut never
-// leaves the first byte of a double-byte character behind: the panel would show it
-// merged with the terminator as garbage.
-std::vector<uint8_t> EncodeName(const std::string& utf8, size_t width) {
-    return EncodeGbkField(utf8, width, width > 0 ? width - 1 : 0);
-}
-
 // Calls visit(link, zone) for every linkage slot of the item that the dialog has controls
 // for, link by link; stops at the first visit that returns false.
 bool ForEachLink(const ParamItem& item, const std::function<bool(int, int)>& visit) {
@@ -121,7 +114,7 @@ bool SaveName(platform::Dialog& dlg, const LoadState& state, ConfigImage& image,
               const ParamItem& item, int control, uint32_t col) {
     const std::string text = dlg.GetWindowText(control);
     if (state.ShowsAsLoaded(control, text)) return true;
-    return image.WriteElement(item, 0, col, EncodeName(text, item.elemSize));
+    return image.WriteElement(item, 0, col, EncodeNameField(text, item.elemSize));
 }
 
 bool SaveDeviceItems(DeviceZoneEditor& dlg, const LoadState& state, ConfigImage& image, int d,

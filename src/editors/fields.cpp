@@ -82,8 +82,7 @@ std::optional<uint32_t> LeadingNumber(std::string_view item) {
 }  // namespace
 
 std::vector<uint8_t> EncodeGbkField(std::string_view utf8, size_t width, size_t maxText) {
-    const std::string gbk = platform::Utf8ToGbk(utf8);
-    return EncodeTextField(platform::CutGbk(gbk, maxText), width, maxText);
+    return EncodeGbkText(platform::Utf8ToGbk(utf8), width, maxText);
 }
 
 std::string DecodeGbkField(std::span<const uint8_t> field) {

@@ -45,14 +45,9 @@ Bytes Element(const ParamItem& item, std::span<const uint8_t> value) {
     return element;
 }
 
-// Converts a formatted UTF-8 name to GBK and keeps the first 16 bytes of the work
-// buffer: the 15 bytes of text and the NUL behind it.
-Bytes GbkName(const char* utf8) {
-    const std::string gbk = platform::Utf8ToGbk(utf8);
-    Bytes buffer(kNameBytes, 0);
-    std::copy_n(gbk.begin(), std::min<size_t>(gbk.size(), kNameBytes - 1), buffer.begin());
-    return buffer;
-}
+// A formatted UTF-8 name as its field: the names fit their 15 bytes of GBK, and one that
+// did not would be cut as the installer's are.
+Bytes GbkName(const char* utf8) { return EncodeNameField(utf8, kNameBytes); }
 
 // Every parameter's factory value as its row gives it, in the map's order (a parameter
 // naming others' bytes has none, so no two values land on one byte).
