@@ -75,6 +75,7 @@ const Scalar kScalars[] = {
 std::string ValueText(const ParamSpec& s, const std::vector<uint8_t>& bytes) {
     switch (s.kind) {
         case K::Text:
+        case K::Name:
         case K::Secret:
             return TextValue(bytes);
         case K::Number:

@@ -35,6 +35,8 @@ struct Field {
     uint32_t col = 0;
     int control = 0;
     // Number: the first value that is rejected (kThreeDigitLimit for a 0-999 field).
+    // Text: the most bytes of GBK it holds (a name: all but its NUL); 0 for the element's
+    // every byte.
     uint32_t limit = 0;
     // Number, Ip and Choice: shown when the control's text cannot be stored.
     const char* message = nullptr;
@@ -141,11 +143,41 @@ std::vector<std::string_view> ItemNames(std::span<const Field> fields);
 void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState& state,
                 int key = 0);
 
+// The save policy every editor shares: a control whose text cannot be stored is refused
+// with its field's message, each message once however many fields share it (the 24
+// linkage slots of an erased device would otherwise bring 24 boxes), a disabled control
+// never (it cannot have been typed into: it shows what the load found), and the first
+// refused control gets the focus, so the installer goes on from there.
+class Refusals {
+  public:
+    explicit Refusals(platform::Dialog& dlg) : dlg_(dlg) {}
+
+    // The item the combo stands for, or nothing once the combo has been refused.
+    std::optional<int> Take(int control, std::string_view message);
+    void Refuse(int control, std::string_view message);
+    bool Any() const { return any_; }
+
+  private:
+    platform::Dialog& dlg_;
+    std::vector<std::string_view> shown_;
+    bool any_ = false;
+};
+
+// Saves one field into the open image under the shared policy. False only when the image
+// could not be written (the caller stops and says so); a refused field keeps its bytes.
+bool SaveField(platform::Dialog& dlg, const Field& field, const LoadState& state,
+               model::ConfigImage& image, Refusals& refusals);
+
+// Reads one field's element from the open image and shows it (a text noted as shown, so
+// that a save leaves its padding). True when the element was read or lies outside its
+// parameter; false when the read failed.
+bool LoadField(platform::Dialog& dlg, const Field& field, model::ConfigImage& image,
+               LoadState& state);
+
 // Saves the fields in order. Refused, with the failed load's message, while state is not
-// loaded. A rejected field shows its message (in order, while the save goes on) and keeps
-// its bytes in the image; everything else is written; the first rejected field gets the
-// focus. A failed open writes nothing and never creates the image. True when every field
-// was stored.
+// loaded. A rejected field is refused as Refusals says (its message, in order, while the
+// save goes on) and keeps its bytes in the image; everything else is written. A failed open writes
+// nothing and never creates the image. True when every field was stored.
 bool SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const LoadState& state);
 
 }  // namespace editors

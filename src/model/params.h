@@ -83,7 +83,8 @@ enum class Section : uint8_t {
 
 // How an element reads: what an editor's field does with it and how the documents show it.
 enum class ValueKind : uint8_t {
-    Text,    // GBK text up to the first NUL (names, phone numbers)
+    Text,    // GBK text up to the first NUL, filling the element at most (phone numbers)
+    Name,    // GBK text of at most NameTextBytes(elemSize) bytes and its NUL
     Secret,  // a password: text, masked in the documents unless asked
     Number,  // big-endian unsigned number, shown in decimal
     Flag,    // 1 = yes; any other byte reads as no
@@ -354,6 +355,7 @@ inline constexpr ParamSpec kParams[] = {
      .section = S::Devices,
      .kind = K::Choice,
      .items = DeviceAttributeItems,
+     .message = "设备属性错误!",
      .factory = Computed(FactoryDeviceAttribute),
      .group = InGroup(3, 0)},
     {.id = P::TelNum,
@@ -701,7 +703,7 @@ inline constexpr ParamSpec kParams[] = {
      .elemSize = 16,
      .label = "名称",
      .section = S::Zones,
-     .kind = K::Text,
+     .kind = K::Name,
      .factory = Computed(FactoryZoneName),
      .group = InGroup(6, 0)},
     {.id = P::ZdsbName,
@@ -712,7 +714,7 @@ inline constexpr ParamSpec kParams[] = {
      .elemSize = 16,
      .label = "名称",
      .section = S::Devices,
-     .kind = K::Text,
+     .kind = K::Name,
      .factory = Computed(FactoryDeviceName),
      .group = InGroup(4, 0)},
     // The zone's type; its items depend on the zone (ZoneTypeItems).
@@ -725,6 +727,7 @@ inline constexpr ParamSpec kParams[] = {
      .label = "类型",
      .section = S::Zones,
      .kind = K::Choice,
+     .message = "防区类型错误!",
      .factory = Every(ByteValues({1})),
      .group = InGroup(5, 0)},
     {.id = P::ZoneLd,
@@ -748,6 +751,7 @@ inline constexpr ParamSpec kParams[] = {
      .section = S::Zones,
      .kind = K::Choice,
      .items = LinkPropertyItems,
+     .message = "联动属性错误!",
      .factory = Computed(FactoryLinkProperty),
      .group = InGroup(7, 1)},
 };

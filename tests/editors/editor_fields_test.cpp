@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editors/device_zone_editor.h"
+#include "editors/device_zone_editor_ids.h"
 #include "editors/fields.h"
 #include "editors/keypad_editor.h"
 #include "editors/keypad_editor_ids.h"
@@ -55,8 +56,27 @@ bool IsValueControl(const platform::ControlTemplate& c) {
            c.kind == ControlKind::ComboBox;
 }
 
+// The zone editor's own value controls: the device and the zone count choose what is
+// shown; the zone types and linkages are its own fields (a type's presence follows the
+// count, a linkage's element holds two combos' bytes).
+std::vector<int> ZoneEditorOwnControls() {
+    namespace z = device_zone_ids;
+    std::vector<int> own = {z::kDeviceList, z::kCountList};
+    for (int zone = 0; zone < z::kZones; ++zone) {
+        own.push_back(z::kZoneTypeFirst + zone);
+        for (int link = 0; link < z::kLinks; ++link) {
+            own.push_back(z::LinkDeviceControl(zone, link));
+            own.push_back(z::LinkPointControl(zone, link));
+            own.push_back(z::LinkAttrControl(zone, link));
+        }
+    }
+    return own;
+}
+
 const std::vector<EditorCase>& Editors() {
     static const std::vector<EditorCase> editors = {
+        {"DeviceZone", [] { return DeviceZoneEditor::Fields(); }, DeviceZoneEditorTemplate,
+         ZoneEditorOwnControls()},
         {"Keypad",
          [] { return KeypadEditor::Fields(); },
          KeypadEditorTemplate,

@@ -392,6 +392,30 @@ TEST_F(FieldsTest, ARejectedFieldKeepsItsBytesAndTheSaveGoesOn) {
     EXPECT_EQ(dlg.GetWindowText(kIp), "10..0.1");
 }
 
+// The shared save policy: a message shared by several refused fields shows once, and a
+// disabled control (which nobody could have typed into) is never refused.
+TEST_F(FieldsTest, ASharedMessageShowsOnceAndADisabledControlIsNotRefused) {
+    const Field fields[] = {
+        {.kind = FieldKind::Number,
+         .item = model::Param::TelTestTime,
+         .control = kNumber,
+         .limit = 1000,
+         .message = "超限"},
+        {.kind = FieldKind::Ip, .item = model::Param::IpAddr, .control = kIp, .message = "超限"},
+    };
+    dlg.SetWindowText(kNumber, "1000");
+    dlg.SetWindowText(kIp, "10..0.1");
+    EXPECT_FALSE(editors::SaveFields(dlg, fields, state));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"超限"});
+
+    backend.ClearMessages();
+    dlg.EnableWindow(kNumber, false);
+    dlg.EnableWindow(kIp, false);
+    EXPECT_TRUE(editors::SaveFields(dlg, fields, state))
+        << "nothing the installer typed was refused";
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(FieldsTest, AMissingImageIsReportedAndNeverCreated) {
     const Field fields[] = {
         {.kind = FieldKind::Text, .item = model::Param::PPws, .control = kText}};
