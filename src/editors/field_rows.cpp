@@ -4,6 +4,10 @@
 
 namespace editors {
 
+namespace {
+constexpr int kEditHeight = 13;
+}  // namespace
+
 std::vector<Field> FieldsOf(std::span<const FieldRow> rows, uint32_t row) {
     std::vector<Field> fields;
     fields.reserve(rows.size());
@@ -23,15 +27,20 @@ int FlowRows(platform::DialogTemplate& d, std::span<const FieldRow> rows, const 
                     platform::kAlignRight)
                 .anchor = flow.anchor;
         }
+        const model::ParamSpec& spec = model::Spec(r.param);
+        std::vector<std::string> items;
+        if (flow.kind == platform::ControlKind::ComboBox && spec.items) items = spec.items();
         d.Add(flow.kind, r.control, check ? std::string(model::LabelOf(r.param, r.col)) : "",
-              {flow.controlX, top, flow.controlW, flow.controlH}, flow.style)
+              {flow.controlX, top, r.width > 0 ? r.width : flow.controlW, flow.controlH},
+              flow.style, std::move(items))
             .anchor = flow.anchor;
-        const std::string_view hint = model::Spec(r.param).hint;
+        const std::string_view hint = spec.hint;
         if (flow.hintW > 0 && !hint.empty()) {
             d.Label(std::string(hint), {flow.hintX, top + flow.textDy, flow.hintW, flow.textH})
                 .anchor = flow.anchor;
         }
-        bottom = top + flow.controlH;
+        // A combo's height is its list's; its field is as tall as an edit.
+        bottom = top + (flow.kind == platform::ControlKind::ComboBox ? kEditHeight : flow.controlH);
     }
     return bottom;
 }

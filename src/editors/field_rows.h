@@ -20,6 +20,8 @@ struct FieldRow {
     model::Param param;
     uint32_t col = 0;
     int control = 0;
+    // The control's width where it is not the flow's (0).
+    int width = 0;
 };
 
 // Where the rows of one frame stand, in dialog units: the columns of the label, the control
@@ -47,8 +49,9 @@ inline std::string HintOf(model::Param param) { return std::string(model::Spec(p
 // The fields of rows for element row row (a keypad), in the rows' order.
 std::vector<Field> FieldsOf(std::span<const FieldRow> rows, uint32_t row = 0);
 
-// Adds each row's label (its FieldLabel, right-aligned), its control and its hint to d,
-// row under row; returns the bottom of the last row (firstY when there is none).
+// Adds each row's label (its FieldLabel, right-aligned), its control (a combo with its
+// choice's items) and its hint to d, row under row; returns the bottom of the last row
+// (firstY when there is none).
 int FlowRows(platform::DialogTemplate& d, std::span<const FieldRow> rows, const RowFlow& flow);
 
 // The top of row index, as FlowRows puts it.

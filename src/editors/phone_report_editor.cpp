@@ -14,11 +14,7 @@ namespace ids = phone_report_ids;
 const std::vector<Field>& PhoneReportFields() {
     using P = model::Param;
     static const std::vector<Field> fields = [] {
-        std::vector<Field> f;
-        for (int slot = 0; slot < ids::kNumbers; ++slot) {
-            f.push_back(
-                FieldOf(P::TelNum, ids::kFirstNumber + slot, 0, static_cast<uint32_t>(slot)));
-        }
+        std::vector<Field> f = FieldsOf(phone_rows::kNumbers);
         f.push_back(FieldOf(P::TelRingNum, ids::kRingCount));
         f.push_back(FieldOf(P::TelArmReport, ids::kArmReport));
         f.push_back(FieldOf(P::TelTestTime, ids::kOnlineInterval));

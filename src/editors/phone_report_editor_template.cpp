@@ -29,15 +29,22 @@ const DialogTemplate& PhoneReportEditorTemplate() {
         d.id = PhoneReportEditor::kDialogId;
         d.caption = "电话设置";
         d.width = 447;
-        d.height = 220;
         using K = ControlKind;
+        constexpr int kMargin = 7;
 
-        d.Group("电话号码（最多15位数字）", {7, 7, 180, 206});
-        for (int i = 0; i < ids::kNumbers; ++i) {
-            d.Label(model::FieldLabel(P::TelNum, static_cast<uint32_t>(i)),
-                    {15, 24 + i * 17, 49, 10}, kAlignRight);
-            d.Add(K::Edit, ids::kFirstNumber + i, "", {66, 22 + i * 17, 111, 13}, kDigitsOnly);
-        }
+        const size_t numbersFrame = d.controls.size();
+        d.Group("电话号码（最多15位数字）", {7, kMargin, 180, 0});
+        const int numbersBottom = FlowRows(d, phone_rows::kNumbers,
+                                           {.style = kDigitsOnly,
+                                            .labelX = 15,
+                                            .labelW = 49,
+                                            .controlX = 66,
+                                            .controlW = 111,
+                                            .firstY = 22,
+                                            .pitch = 17});
+        const int bottom = numbersBottom + 8;
+        d.controls[numbersFrame].rect.h = bottom - kMargin;
+        d.height = bottom + kMargin;
 
         const std::vector<std::string>& targets = model::ReportTargetItems();
 
@@ -65,9 +72,10 @@ const DialogTemplate& PhoneReportEditorTemplate() {
         d.Add(K::ComboBox, ids::kArmTarget, "", {304, 141, 126, 120}, kDropDown, targets).anchor =
             platform::kStretchWide;
 
-        d.Add(K::Static, ids::kSavedNote, "", {294, 198, 42, 10}, kAlignRight).anchor =
+        // The save button stands at the foot of the numbers' frame.
+        d.Add(K::Static, ids::kSavedNote, "", {294, bottom - 15, 42, 10}, kAlignRight).anchor =
             platform::kKeepRight;
-        d.Add(K::PushButton, ids::kSave, "保存当前设置", {340, 193, 100, 20}).anchor =
+        d.Add(K::PushButton, ids::kSave, "保存当前设置", {340, bottom - 20, 100, 20}).anchor =
             platform::kKeepRight;
         return d;
     }();

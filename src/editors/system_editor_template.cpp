@@ -1,4 +1,5 @@
 // The window of the system editor.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,36 +23,49 @@ using platform::kDigitsOnly;
 using platform::kDropDown;
 using platform::kPassword;
 
-// The panel's network settings and the centres' protocols.
-void AddNetwork(DialogTemplate& d) {
-    using K = ControlKind;
+constexpr int kTop = 7;
+constexpr int kMargin = 7;
+
+// The panel's addresses and ports, then the centres' addresses and the mask.
+constexpr FieldRow kNetworkRows[] = {{P::IpAddr, 0, ids::kPanelIp},
+                                     {P::GateAddr, 0, ids::kGateway},
+                                     {P::UdpSPort, 0, ids::kUdpSourcePort, 40},
+                                     {P::UdpDPort, 0, ids::kUdpDestPort, 40},
+                                     {P::Center1IpAddr, 0, ids::kCentre1Ip},
+                                     {P::Center2IpAddr, 0, ids::kCentre2Ip},
+                                     {P::IpMask, 0, ids::kMask}};
+constexpr int kFirstCentreRow = 4;
+static_assert(kNetworkRows[kFirstCentreRow].param == P::Center1IpAddr);
+constexpr FieldRow kProtocolRows[] = {{P::IpCenSpec, 0, ids::kCentre1Protocol},
+                                      {P::IpCenSpec, 1, ids::kCentre2Protocol}};
+
+// The panel's network settings and the centres' protocols; returns the frame's bottom.
+int AddNetwork(DialogTemplate& d) {
     // Wider, the frame takes the room and the protocols keep to its right edge.
-    d.Group("IP参数设置", {252, 7, 318, 165}).anchor = platform::kStretchWide;
-    struct Row {
-        int id;
-        model::Param param;
-        int width;
-    };
-    const Row rows[] = {{ids::kPanelIp, P::IpAddr, 76},
-                        {ids::kGateway, P::GateAddr, 76},
-                        {ids::kUdpSourcePort, P::UdpSPort, 40},
-                        {ids::kUdpDestPort, P::UdpDPort, 40},
-                        {ids::kCentre1Ip, P::Center1IpAddr, 76},
-                        {ids::kCentre2Ip, P::Center2IpAddr, 76},
-                        {ids::kMask, P::IpMask, 76}};
-    for (int i = 0; i < 7; ++i) {
-        d.Label(model::FieldLabel(rows[i].param), {260, 26 + i * 20, 76, 10}, kAlignRight);
-        d.Add(K::Edit, rows[i].id, "", {338, 24 + i * 20, rows[i].width, 13});
-    }
-    const std::vector<std::string>& protocols = model::CentreProtocolItems();
-    d.Label(model::FieldLabel(P::IpCenSpec, 0), {418, 106, 68, 10}, kAlignRight).anchor =
-        platform::kKeepRight;
-    d.Add(K::ComboBox, ids::kCentre1Protocol, "", {488, 104, 72, 100}, kDropDown, protocols)
-        .anchor = platform::kKeepRight;
-    d.Label(model::FieldLabel(P::IpCenSpec, 1), {418, 126, 68, 10}, kAlignRight).anchor =
-        platform::kKeepRight;
-    d.Add(K::ComboBox, ids::kCentre2Protocol, "", {488, 124, 72, 100}, kDropDown, protocols)
-        .anchor = platform::kKeepRight;
+    const size_t frame = d.controls.size();
+    d.Group("IP参数设置", {252, kTop, 318, 0}).anchor = platform::kStretchWide;
+    const RowFlow addresses{.labelX = 260,
+                            .labelW = 76,
+                            .controlX = 338,
+                            .controlW = 76,
+                            .firstY = kTop + 17,
+                            .pitch = 20};
+    const int rowsBottom = FlowRows(d, kNetworkRows, addresses);
+    // The protocols stand beside the centres' addresses.
+    FlowRows(d, kProtocolRows,
+             {.kind = ControlKind::ComboBox,
+              .style = kDropDown,
+              .labelX = 418,
+              .labelW = 68,
+              .controlX = 488,
+              .controlW = 72,
+              .controlH = 100,
+              .firstY = RowTop(addresses, kFirstCentreRow),
+              .pitch = addresses.pitch,
+              .anchor = platform::kKeepRight});
+    const int bottom = rowsBottom + 15;
+    d.controls[frame].rect.h = bottom - kTop;
+    return bottom;
 }
 
 }  // namespace
@@ -62,7 +76,6 @@ const DialogTemplate& SystemEditorTemplate() {
         d.id = SystemEditor::kDialogId;
         d.caption = "系统相关设置";
         d.width = 577;
-        d.height = 230;
         using K = ControlKind;
 
         d.Group("管理员密码", {7, 7, 238, 36});
@@ -86,19 +99,23 @@ const DialogTemplate& SystemEditorTemplate() {
         d.Add(K::CheckBox, ids::kShowSubHostPassword, "显示密码", {108, 153, 60, 10});
         d.Label(HintOf(P::PAl8x), {43, 169, 150, 10});
 
-        d.Group("电池故障提醒", {7, 191, 115, 32});
+        constexpr platform::Rect kLastFrame{7, 191, 115, 32};
+        d.Group("电池故障提醒", kLastFrame);
         d.Add(K::CheckBox, ids::kBatteryReminder, std::string(model::LabelOf(P::BatTrlEn)),
               {15, 207, 100, 10});
         d.Group("操作密码权限", {130, 191, 115, 32});
         d.Add(K::CheckBox, ids::kOperationDisarm, std::string(model::LabelOf(P::PwuDisarmEn)),
               {138, 207, 100, 10});
 
-        AddNetwork(d);
+        const int networkBottom = AddNetwork(d);
 
-        d.Add(K::Static, ids::kSavedNote, "", {424, 208, 42, 10}, kAlignRight).anchor =
+        // The save button stands at the foot of the taller column.
+        const int bottom = std::max(kLastFrame.y + kLastFrame.h, networkBottom);
+        d.Add(K::Static, ids::kSavedNote, "", {424, bottom - 15, 42, 10}, kAlignRight).anchor =
             platform::kKeepRight;
-        d.Add(K::PushButton, ids::kSave, "保存当前设置", {470, 203, 100, 20}).anchor =
+        d.Add(K::PushButton, ids::kSave, "保存当前设置", {470, bottom - 20, 100, 20}).anchor =
             platform::kKeepRight;
+        d.height = bottom + kMargin;
         return d;
     }();
     return t;
