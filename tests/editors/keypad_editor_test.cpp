@@ -19,13 +19,14 @@ namespace {
 
 class KeypadTest : public editors_testing::EditorImageTest {
   protected:
-    // Elements of keypad kp that a save may write.
+    // Elements of keypad kp that a save may write: those of the editor's fields, each of
+    // them in keypad kp's row.
     static std::set<uint32_t> KeypadElements(uint32_t kp) {
-        std::vector<Elem> elems = {{"P-PWP", kp, 0},        {"P-PWU", kp, 0},
-                                   {"P-PWU", kp, 1},        {"ALARM-TIME", kp, 0},
-                                   {"EXIT-TIME", kp, 0},    {"ENTER-TIME", kp, 0},
-                                   {"FOLLOW-ALARM", kp, 0}, {"FOLLOW-OPT", kp, 0}};
-        for (uint32_t dev = 0; dev < 128; ++dev) elems.push_back({"ZDSB-KEYPAD", kp, dev});
+        std::vector<Elem> elems;
+        for (const editors::Field& f : Editor::Fields(kp)) {
+            EXPECT_EQ(f.row, kp) << model::NameOf(f.item);
+            elems.push_back({model::NameOf(f.item), f.row, f.col});
+        }
         return Offsets(elems);
     }
 
