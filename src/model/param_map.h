@@ -1,7 +1,8 @@
 #pragma once
-// The parameter map: one constant text that names every panel parameter with its
-// address, shape and element size. It is the only description of the image layout and,
-// byte for byte, the boot file written into the panel.
+// The parameter map: the text that names every panel parameter with its address, shape
+// and element size, as the panel reads it: byte for byte the boot file written into the
+// panel. It is made at compile time from the parameters' rows (params.h), which are the
+// one description of the image layout; LookupParam reads it as the panel does.
 
 #include <cstddef>
 #include <cstdint>
