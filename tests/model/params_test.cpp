@@ -58,7 +58,9 @@ TEST(ParamsTest, EveryParameterTheInstallerSeesReadsAsAValue) {
         if (spec.kind == ValueKind::Choice && spec.id != Param::ZoneSort) {
             EXPECT_NE(spec.items, nullptr) << spec.name << ": a choice without items";
         }
-        if (spec.kind == ValueKind::Ip) EXPECT_EQ(spec.elemSize, 4u) << spec.name;
+        if (spec.kind == ValueKind::Ip) {
+            EXPECT_EQ(spec.elemSize, 4u) << spec.name;
+        }
     }
 }
 
