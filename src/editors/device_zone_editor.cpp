@@ -207,7 +207,6 @@ void DeviceZoneEditor::ShapeChosen(int combo) {
 }
 
 std::vector<Field> DeviceZoneEditor::Fields(int device) {
-    using P = model::Param;
     const auto d = static_cast<uint32_t>(device);
     std::vector<Field> fields = {FieldOf(P::ZdsbAttr, ids::kAttrList, 0, d),
                                  FieldOf(P::ZdsbName, ids::kDeviceName, 0, d)};
