@@ -146,6 +146,12 @@ ImageStatus OpenFailure(const ConfigImage& image, ImageStatus otherwise) {
     return image.LastOpenError() == OpenError::InUse ? ImageStatus::InUse : otherwise;
 }
 
+// Every byte of an open image.
+bool ReadAll(ConfigImage& image, std::vector<uint8_t>& bytes) {
+    bytes.assign(static_cast<size_t>(image.Length()), 0);
+    return image.ReadAt(0, bytes.data(), bytes.size());
+}
+
 // Start-up's view of an image that may be there: usable as it is, or why not.
 ImageStatus UseExisting(const std::string& path) {
     ConfigImage image;
@@ -156,12 +162,21 @@ ImageStatus UseExisting(const std::string& path) {
 
 }  // namespace
 
+WholeImage ReadWholeImage(const std::string& path) {
+    ConfigImage image;
+    if (!image.OpenRead(path)) return {OpenFailure(image, ImageStatus::OpenFailed), {}};
+    WholeImage whole;
+    const bool read = ReadAll(image, whole.bytes);
+    if (!image.Close() || !read) return {ImageStatus::IoFailed, {}};
+    return whole;
+}
+
 ImageStatus WriteFactoryDefaults(const std::string& path) {
     if (!TextCodecAvailable()) return ImageStatus::CodecMissing;
     ConfigImage old;
     if (!old.OpenRead(path)) return OpenFailure(old, ImageStatus::OpenFailed);
-    std::vector<uint8_t> bytes(static_cast<size_t>(old.Length()));
-    if (!old.ReadAt(0, bytes.data(), bytes.size())) return ImageStatus::IoFailed;
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(old, bytes)) return ImageStatus::IoFailed;
 
     // The old image is only read: whatever happens to the new one (a full disk, a cut), the
     // name keeps naming the old image until the new one is whole on the disk.
