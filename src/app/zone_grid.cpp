@@ -12,8 +12,8 @@
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_labels.h"
-#include "model/params.h"
 #include "model/param_map.h"
+#include "model/params.h"
 #include "model/text_rules.h"
 
 using namespace model;
@@ -74,7 +74,8 @@ bool WriteOne(ConfigImage& image, Param name, uint32_t row, uint32_t col, uint8_
 }
 
 std::string DeviceName(const documents::ImageView& view, int device) {
-    return editors::ShownGbkField(view.Element(model::Param::ZdsbName, 0, static_cast<uint32_t>(device)));
+    return editors::ShownGbkField(
+        view.Element(model::Param::ZdsbName, 0, static_cast<uint32_t>(device)));
 }
 
 // Every type's name once, in the order of the lists.
@@ -199,8 +200,8 @@ std::vector<std::string> ZoneGrid::MakeCells(int zone) const {
     cells[ids::kDeviceColumn] = documents::DeviceNumber(d);
     cells[ids::kDeviceNameColumn] = DeviceName(view, d);
     cells[ids::kZoneColumn] = std::to_string(z + 1);
-    cells[ids::kNameColumn] =
-        editors::ShownGbkField(view.Element(model::Param::ZoneName, 0, static_cast<uint32_t>(zone)));
+    cells[ids::kNameColumn] = editors::ShownGbkField(
+        view.Element(model::Param::ZoneName, 0, static_cast<uint32_t>(zone)));
     cells[ids::kTypeColumn] = Present(zone) ? text.type : kAbsentText;
     for (int k = 0; k < ids::kLinks; ++k) {
         const documents::LinkText& link = text.links[static_cast<size_t>(k)];
@@ -231,7 +232,8 @@ void ZoneGrid::Refilter() {
                 const auto row = static_cast<uint32_t>(k);
                 const std::vector<uint8_t> link = documents::ImageView(image_).Element(
                     model::Param::ZoneLd, row, static_cast<uint32_t>(zone));
-                drives = !link.empty() && link[0] == target && Byte(model::Param::LdAttr, row, zone) != 0;
+                drives = !link.empty() && link[0] == target &&
+                         Byte(model::Param::LdAttr, row, zone) != 0;
             }
             if (!drives) continue;
         }
@@ -348,13 +350,15 @@ void ZoneGrid::LoadFields() {
     if (zones.size() > 1 || !anyPresent) return;
     const int zone = zones.front();
     const auto col = static_cast<uint32_t>(zone);
-    shownName_ = editors::ShownGbkField(documents::ImageView(image_).Element(model::Param::ZoneName, 0, col));
+    shownName_ = editors::ShownGbkField(
+        documents::ImageView(image_).Element(model::Param::ZoneName, 0, col));
     SetWindowText(ids::kNameEdit, shownName_);
     EnableWindow(ids::kNameEdit, true);
     SetCurSel(ids::kTypeBox, Byte(model::Param::ZoneSort, 0, zone));
     for (int k = 0; k < ids::kLinks; ++k) {
         const auto row = static_cast<uint32_t>(k);
-        const std::vector<uint8_t> link = documents::ImageView(image_).Element(model::Param::ZoneLd, row, col);
+        const std::vector<uint8_t> link =
+            documents::ImageView(image_).Element(model::Param::ZoneLd, row, col);
         if (link.size() >= 2) {
             SetCurSel(ids::LinkDeviceBox(k), link[0]);
             SetCurSel(ids::LinkPointBox(k), link[1] - 1);  // points 1 to 64; 0 is none
@@ -464,8 +468,8 @@ bool WriteZone(ConfigImage& image, const ZoneWrite& w) {
 // zone count on.
 bool WriteAbsentTypes(ConfigImage& image, int device, int count) {
     for (int z = count; z < kZonesPerDevice; ++z) {
-        if (!WriteOne(image, model::Param::ZoneSort, 0, static_cast<uint32_t>(ZoneGrid::RowOf(device, z)),
-                      kAbsentZoneType)) {
+        if (!WriteOne(image, model::Param::ZoneSort, 0,
+                      static_cast<uint32_t>(ZoneGrid::RowOf(device, z)), kAbsentZoneType)) {
             return false;
         }
     }
@@ -576,8 +580,8 @@ void ZoneGrid::CopyDevice() {
             if (names) {
                 const std::string name = editors::ShownGbkField(
                     view.Element(model::Param::ZoneName, 0, static_cast<uint32_t>(from)));
-                const std::string own =
-                    editors::ShownGbkField(view.Element(model::Param::ZoneName, 0, static_cast<uint32_t>(to)));
+                const std::string own = editors::ShownGbkField(
+                    view.Element(model::Param::ZoneName, 0, static_cast<uint32_t>(to)));
                 if (name != own) w.name = name;
             }
             const uint8_t type = Byte(model::Param::ZoneSort, 0, from);
@@ -604,7 +608,8 @@ void ZoneGrid::CopyDevice() {
             for (int z = 0; z < kZonesPerDevice; ++z) {
                 const size_t at = ElementOffset(sort, 0, static_cast<uint32_t>(RowOf(t, z)));
                 if (at >= after.size()) after.resize(at + 1, kErased);
-                after[at] = z < count ? Byte(model::Param::ZoneSort, 0, RowOf(*source, z)) : kAbsentZoneType;
+                after[at] = z < count ? Byte(model::Param::ZoneSort, 0, RowOf(*source, z))
+                                      : kAbsentZoneType;
             }
         }
         const int reached = documents::PresentZones(documents::ImageView(after), t);

@@ -59,8 +59,8 @@ uint32_t ZoneColumn(int device, int zone) {
 // A linkage drives something when its property is one of the list's and not its first
 // item ("0:禁止联动").
 bool LinkDrives(const ImageView& image, int device, int zone, int link) {
-    const uint8_t property =
-        FirstByte(image.Element(model::Param::LdAttr, static_cast<uint32_t>(link), ZoneColumn(device, zone)));
+    const uint8_t property = FirstByte(
+        image.Element(model::Param::LdAttr, static_cast<uint32_t>(link), ZoneColumn(device, zone)));
     return property != 0 && property < LinkPropertyItems().size();
 }
 
@@ -68,8 +68,8 @@ void CheckLinks(const ImageView& image, int device, std::vector<Finding>& out) {
     for (int z = 0; z < PresentZones(image, device); ++z) {
         for (int k = 0; k < kLinksPerZone; ++k) {
             if (!LinkDrives(image, device, z, k)) continue;
-            const std::vector<uint8_t> link =
-                image.Element(model::Param::ZoneLd, static_cast<uint32_t>(k), ZoneColumn(device, z));
+            const std::vector<uint8_t> link = image.Element(
+                model::Param::ZoneLd, static_cast<uint32_t>(k), ZoneColumn(device, z));
             if (link.size() < 2) continue;
             Finding f;
             f.place = FindingPlace::Zone;
@@ -111,7 +111,8 @@ void CheckAbsentZones(const ImageView& image, int device, std::vector<Finding>& 
     const int present = PresentZones(image, device);
     int typed = 0;
     while (typed < kZonesPerDevice &&
-           FirstByte(image.Element(model::Param::ZoneSort, 0, ZoneColumn(device, typed))) != kAbsentZoneType) {
+           FirstByte(image.Element(model::Param::ZoneSort, 0, ZoneColumn(device, typed))) !=
+               kAbsentZoneType) {
         ++typed;
     }
     // A kind of device without zones (an output board, an audio device): its zone bytes
@@ -120,7 +121,8 @@ void CheckAbsentZones(const ImageView& image, int device, std::vector<Finding>& 
     std::string zones;
     int first = -1;
     for (int z = present; z < kZonesPerDevice; ++z) {
-        const uint8_t type = FirstByte(image.Element(model::Param::ZoneSort, 0, ZoneColumn(device, z)));
+        const uint8_t type =
+            FirstByte(image.Element(model::Param::ZoneSort, 0, ZoneColumn(device, z)));
         if (type == kAbsentZoneType || type >= ZoneTypeItems(z).size()) continue;
         if (first < 0) first = z;
         zones += (zones.empty() ? "" : "、") + std::to_string(z + 1);
@@ -187,9 +189,10 @@ void CheckGateway(const ImageView& image, std::vector<Finding>& out) {
         f.kind = FindingKind::GatewayOutsideSubnet;
         f.place = FindingPlace::System;
         f.subject = "系统";
-        f.text = std::string(LabelOf(model::Param::GateAddr)) + " " + FormatIpv4(*gateway) + " 不在" +
-                 std::string(LabelOf(model::Param::IpAddr)) + " " + FormatIpv4(*ip) + "（" +
-                 std::string(LabelOf(model::Param::IpMask)) + " " + FormatIpv4(*mask) + "）的子网内";
+        f.text = std::string(LabelOf(model::Param::GateAddr)) + " " + FormatIpv4(*gateway) +
+                 " 不在" + std::string(LabelOf(model::Param::IpAddr)) + " " + FormatIpv4(*ip) +
+                 "（" + std::string(LabelOf(model::Param::IpMask)) + " " + FormatIpv4(*mask) +
+                 "）的子网内";
         out.push_back(f);
         return;
     }

@@ -20,8 +20,8 @@ inline constexpr int kMask = 1099;
 inline constexpr int kSubHostPassword = 1100;
 inline constexpr int kOperationDisarm = 1143;
 inline constexpr int kSave = 1095;
-inline constexpr int kSavedNote = 1148;          // "已保存" after a save
-inline constexpr int kShowAdminPassword = 1149;  // "显示密码" beside each password
+inline constexpr int kSavedNote = 1148;             // "已保存" after a save
+inline constexpr int kShowAdminPassword = 1149;     // "显示密码" beside each password
 inline constexpr int kShowSubHostPassword = 1150;
 
 }  // namespace editors::system_ids
