@@ -4,7 +4,6 @@
 // table below is made from those rows. Groups 16 and 17 stand for the map text and the
 // voice file.
 
-#include <array>
 #include <bitset>
 #include <cstdint>
 #include <span>
@@ -57,11 +56,16 @@ constexpr bool PlacesAreWhole() {
 }
 static_assert(PlacesAreWhole(), "a parameter's group place is outside the groups or clashes");
 
-constexpr std::array<DownloadGroup, kGroupCount> MakeGroups() {
-    std::array<DownloadGroup, kGroupCount> groups{};
+struct Table {
+    DownloadGroup groups[kGroupCount] = {};
+};
+
+constexpr Table MakeGroups() {
+    Table table;
+    DownloadGroup* groups = table.groups;
     for (const model::ParamSpec& p : model::Params()) {
         if (p.group.group < 0) continue;
-        DownloadGroup& g = groups[static_cast<size_t>(p.group.group)];
+        DownloadGroup& g = groups[p.group.group];
         g.names[p.group.entry] = p.name.data();
         g.params[p.group.entry] = p.id;
         ++g.count;
@@ -69,12 +73,14 @@ constexpr std::array<DownloadGroup, kGroupCount> MakeGroups() {
     // The map text and the voice file: one entry each, no parameter.
     groups[kBootGroup].count = 1;
     groups[kVoiceGroup].count = 1;
-    return groups;
+    return table;
 }
+
+inline constexpr Table kTable = MakeGroups();
 
 }  // namespace group_table
 
-inline constexpr std::array<DownloadGroup, kGroupCount> kDownloadGroups = group_table::MakeGroups();
+inline constexpr auto& kDownloadGroups = group_table::kTable.groups;
 
 // A choice of groups, bit g for group g.
 using GroupSet = std::bitset<kGroupCount>;
