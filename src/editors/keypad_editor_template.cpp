@@ -99,15 +99,21 @@ int AddSettings(DialogTemplate& d) {
     return bottom;
 }
 
-// One check box per terminal device, ten to a row, in a frame from top. A larger window
-// spreads the rows and columns evenly over the frame, which follows the window's edges.
-// Returns the frame's bottom.
-int AddDevices(DialogTemplate& d, int top) {
+// One check box per terminal device, ten to a row, in a frame from top down to bottom: the
+// window keeps its size, so rows the settings take above come out of the spacing of the
+// device rows (15 units, less where the frame is shorter). A larger window spreads the rows
+// and columns evenly over the frame, which follows the window's edges.
+void AddDevices(DialogTemplate& d, int top, int bottom) {
     constexpr int kColumns = 10;
     constexpr int kRows = (ids::kDevices + kColumns - 1) / kColumns;
-    constexpr int kFrameHeight = 218;
-    d.Group("键盘含有的设备设置（选中含有的设备）", {7, top, 574, kFrameHeight}).anchor = {0, 0, 1,
-                                                                                           1};
+    constexpr int kFirstRow = 16;  // from the frame's top: below its caption
+    constexpr int kBoxHeight = 10;
+    constexpr int kBelowLast = 12;  // from the last row's box to the frame's bottom
+    constexpr int kPitch = 15;
+    const int height = bottom - top;
+    const int pitch =
+        std::min(kPitch, (height - kFirstRow - kBoxHeight - kBelowLast) / (kRows - 1));
+    d.Group("键盘含有的设备设置（选中含有的设备）", {7, top, 574, height}).anchor = {0, 0, 1, 1};
     for (int dev = 0; dev < ids::kDevices; ++dev) {
         const int col = dev % kColumns;
         const int row = dev / kColumns;
@@ -115,10 +121,9 @@ int AddDevices(DialogTemplate& d, int top) {
         const double x = static_cast<double>(col) / kColumns;
         const double y = static_cast<double>(row) / kRows;
         d.Add(ControlKind::CheckBox, ids::DeviceCheckId(dev), DeviceCaption(dev),
-              {17 + col * 55, top + 16 + row * 15, width, 10})
+              {17 + col * 55, top + kFirstRow + row * pitch, width, kBoxHeight})
             .anchor = {x, y, x, y};
     }
-    return top + kFrameHeight;
 }
 
 }  // namespace
@@ -130,7 +135,10 @@ const DialogTemplate& KeypadEditorTemplate() {
         d.caption = "键盘相关配置";
         d.width = 588;
         const int settingsBottom = AddSettings(d);
-        d.height = AddDevices(d, settingsBottom + kMargin) + kMargin;
+        // The size the editor keeps, which shows whole at 100 % in a Chinese UI font: rows
+        // added to the settings come out of the devices' spacing, not out of the screen.
+        d.height = 325;
+        AddDevices(d, settingsBottom + kMargin, d.height - kMargin);
         return d;
     }();
     return t;

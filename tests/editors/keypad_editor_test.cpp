@@ -80,6 +80,7 @@ TEST(KeypadDeviceBoxes, TemplateHoldsOneCaptionedBoxPerDeviceTenToARow) {
     const platform::DialogTemplate& t = editors::KeypadEditorTemplate();
     EXPECT_EQ(t.id, 132);
     EXPECT_EQ(t.width, 588);
+    EXPECT_EQ(t.height, 325);
     // The devices' frame stands below every other control, and the window ends a margin
     // below it, however many rows the frames above it hold.
     const auto deviceFrame =
