@@ -11,6 +11,7 @@
 #include "app/site.h"
 #include "app/site_lease.h"
 #include "app/version.h"
+#include "cli/copy_from.h"
 #include "cli/document_commands.h"
 #include "cli/dump_check.h"
 #include "cli/forget_panel.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     if (o.outputPath) o.outputPath = process::AbsolutePath(*o.outputPath);
     if (o.command == Command::Diff) return RunDiff(o.diffPaths[0], o.diffPaths[1]);
     if (o.command == Command::Sites) return RunSites(o.sitesRoot, *o.format);
+    if (o.command == Command::CopyFrom && o.batch) return RunCopyFromSites(o);
     if (o.batch) {
         process::CatchInterrupts();
         return RunBatchWrite(o.siteFolders, *o.parallel);
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
     }
     if (o.command == Command::ImportZones) return RunImportZones(site, o.importPath);
     if (o.command == Command::ForgetPanel) return RunForgetPanel(site, o);
+    if (o.command == Command::CopyFrom) return RunCopyFrom(site, o);
 
     if (!app::StartSocketLayer()) return Fail("Windows 通信端口初始化失败。");
     process::CatchInterrupts();

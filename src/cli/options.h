@@ -34,7 +34,8 @@ enum class Command {
     Export,
     ImportZones,
     Sites,
-    ForgetPanel
+    ForgetPanel,
+    CopyFrom
 };
 enum class Format { Text, Csv, Json, Html };
 enum class Job { Names, Items, All, Boot, Voice };
@@ -91,6 +92,12 @@ struct Options {
     std::string importPath;
     // sites: the folder whose sites are listed
     std::string sitesRoot;
+    // copy-from: where the values come from (a site, an image or "factory"), the items
+    // (their command-line names), and whether only to list what would change; with
+    // --sites (batch), the sites or folders of sites in siteFolders
+    std::string copySource;
+    std::vector<std::string> copyItems;
+    bool dryRun = false;
 };
 
 // The commands that change a site (its image or its record), which refuse a site that

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{{},
                 "no command given: write, defaults, forget-panel, verify-dump, diff, export, "
-                "import-zones or sites"},
+                "import-zones, sites or copy-from"},
         Refused{{"-h=1"}, "unknown option '-h=1'"}, Refused{{"--help=1"}, "--help takes no value"},
         Refused{{"--frob=1", "write"}, "--frob takes no value"},
         Refused{{"write", "--dir"}, "--dir needs a value"},
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                 NotHere("--format belongs to 'export' and 'sites'", Command::ForgetPanel)},
         Refused{{"erase"},
                 "unknown command 'erase': use write, defaults, forget-panel, verify-dump, diff, "
-                "export, import-zones or sites"}));
+                "export, import-zones, sites or copy-from"}));
 
 // Which command takes which option, as the installer reads the usage: what the table must
 // say. Every option of the table has its line, so a new one cannot go unnoticed here.
@@ -238,21 +238,23 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
     const std::vector<std::string> line = {"write", "forget-panel"};
     const std::vector<std::string> every = {"help",         "write", "defaults",
                                             "verify-dump",  "diff",  "export",
-                                            "import-zones", "sites", "forget-panel"};
+                                            "import-zones", "sites", "forget-panel",
+                                            "copy-from"};
     const std::map<std::string, std::vector<std::string>> expected = {
         {"--all", write},
         {"--names", write},
-        {"--items", write},
+        {"--items", {"write", "copy-from"}},
         {"--boot", write},
         {"--voice", write},
         {"--changed", write},
         {"--resume", write},
-        {"--sites", write},
+        {"--sites", {"write", "copy-from"}},
         {"--parallel", write},
         {"--trace", write},
         {"--timeout", write},
         {"--progress", write},
-        {"--force", {"write", "defaults", "import-zones", "forget-panel"}},
+        {"--force", {"write", "defaults", "import-zones", "forget-panel", "copy-from"}},
+        {"--dry-run", {"copy-from"}},
         {"--com", line},
         {"--port", line},
         {"--udp", line},
@@ -263,7 +265,8 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
         {"--show-passwords", {"export"}},
         {"--output", {"export"}},
         {"-o", {"export"}},
-        {"--dir", {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel"}},
+        {"--dir",
+         {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel", "copy-from"}},
         {"--help", every},
         {"-h", every},
         {"--version", every},

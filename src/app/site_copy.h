@@ -1,0 +1,50 @@
+#pragma once
+// Parameters of another site, an image or the factory values copied into a site's image:
+// the ticked differences of 比较 and `copy-from`. Each value goes through the rule of the
+// editor field that shows it, as that editor's save would store it, and one it cannot
+// store is refused with the field's message; the rest is written.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "documents/param_text.h"
+#include "download/download_group.h"
+
+namespace app {
+
+// The item (its command-line name, as `write --items` takes it) whose groups write the
+// parameter; nullptr for one no item writes.
+const char* ItemKeyOf(std::string_view param);
+// The item's label on the window ("IP参数设置"), empty for a name that is no item.
+std::string ItemLabelOf(std::string_view key);
+
+// The items a list names ("comm,ip" or "all"), or nothing when it names one that is no
+// item; the unknown name goes to unknown.
+std::optional<std::vector<std::string>> ParseItemList(std::string_view list, std::string* unknown);
+// The download groups of the items.
+download::GroupSet GroupsOfItems(std::span<const std::string> keys);
+// Every element of the parameters the groups write that the installer sees (names that
+// cover other parameters' bytes are left out, so no byte is taken twice).
+std::vector<documents::ElementRef> GroupElements(download::GroupSet groups);
+
+struct CopyResult {
+    // What the site's image now holds differently (or would, for a trial), in diff's words.
+    std::vector<std::string> changed;
+    // The values the site cannot store: "键盘 主键盘 报警时间: 报警时间超限！".
+    std::vector<std::string> refused;
+    // Why nothing could be read or written (the image held, unreadable, the converter
+    // missing); empty when the copy went through.
+    std::string failure;
+};
+
+// Copies the elements from source (a whole image's bytes) into the image at imagePath, or,
+// for a trial, only works out what would change. The image is written in place, only the
+// elements that change, and is on the disk before this returns.
+CopyResult CopyElements(const std::string& imagePath, std::span<const uint8_t> source,
+                        std::span<const documents::ElementRef> elements, bool trial);
+
+}  // namespace app

@@ -1,0 +1,164 @@
+#include "cli/copy_from.h"
+
+#include <algorithm>
+
+#include "app/site_copy.h"
+#include "app/site_lease.h"
+#include "cli/sites.h"
+#include "documents/diff.h"
+#include "download/panel_record.h"
+#include "model/config_image.h"
+#include "model/factory_defaults.h"
+#include "model/text_rules.h"
+#include "office/site_template.h"
+#include "platform/system/console.h"
+#include "platform/system/file.h"
+#include "platform/system/folders.h"
+#include "platform/system/path.h"
+#include "platform/system/process.h"
+
+namespace console = platform::console;
+namespace folders = platform::folders;
+
+namespace cli {
+
+namespace {
+
+struct Source {
+    std::vector<uint8_t> bytes;
+    // What the sites remember as their template: a site's folder, or the factory values;
+    // empty for an image that lies in no site.
+    std::string remembered;
+    std::string folder;  // the source's own site, which --sites passes over
+};
+
+// The source, or the exit status and message of a refusal.
+struct SourceRead {
+    std::optional<Source> source;
+    int status = kExitOk;
+};
+
+SourceRead ReadSource(const std::string& given) {
+    if (given == documents::kFactoryWord) {
+        return {Source{model::FactoryImageBytes(), office::kFactoryTemplate, ""}};
+    }
+    const std::string path = folders::Normalized(platform::process::AbsolutePath(given));
+    const std::string shown = platform::SystemPath(given).Shown();
+    download::PanelRecord record;
+    if (given.ends_with(download::kRecordExtension) || record.Load(path)) {
+        console::Print(console::Stream::Err,
+                       "%s: copy-from: '%s' is a panel record: it holds what a panel took, not a "
+                       "configuration to copy\n",
+                       kProgram, shown.c_str());
+        return {std::nullopt, kExitUsage};
+    }
+    auto bytes = documents::ReadImageOrSite(path);
+    if (!bytes) {
+        const platform::FileProblem why = platform::LastFileProblem();
+        for (const std::string& image : {path, folders::Join(path, model::kImageFileName)}) {
+            model::ConfigImage probe;
+            if (!probe.OpenRead(image) &&
+                probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
+                return {std::nullopt, Fail(model::ImageStatusMessage(model::ImageStatus::InUse))};
+            }
+        }
+        platform::SetLastFileProblem(why);
+        console::Print(
+            console::Stream::Err, "%s: copy-from: %s\n", kProgram,
+            platform::WithFileReason("cannot read an image at '" + shown + "'").c_str());
+        return {std::nullopt, kExitUsage};
+    }
+    Source source{std::move(*bytes), "", ""};
+    if (folders::IsDirectory(path)) {
+        source.folder = path;
+    } else if (folders::BaseName(path) == model::kImageFileName) {
+        source.folder = folders::ParentFolder(path);
+    }
+    source.remembered = source.folder;
+    return {std::move(source)};
+}
+
+std::vector<office::TemplateItem> TemplateItems(const Options& o, const std::string& source) {
+    std::vector<office::TemplateItem> items;
+    for (const std::string& key : o.copyItems) {
+        const std::string one[] = {key};
+        items.push_back({key, app::GroupsOfItems(one), source});
+    }
+    return items;
+}
+
+// The copy into one site, with the template remembered after a real one.
+app::CopyResult CopyInto(const std::string& folder, const Source& source, const Options& o) {
+    const std::vector<documents::ElementRef> elements =
+        app::GroupElements(app::GroupsOfItems(o.copyItems));
+    app::CopyResult result = app::CopyElements(folders::Join(folder, model::kImageFileName),
+                                               source.bytes, elements, o.dryRun);
+    if (result.failure.empty() && !o.dryRun && !source.remembered.empty() &&
+        !office::RememberTemplate(folder, TemplateItems(o, source.remembered))) {
+        result.failure = platform::WithFileReason(std::string("cannot write ") +
+                                                  office::kTemplateFileName);
+    }
+    return result;
+}
+
+std::string CountText(const app::CopyResult& r, bool dryRun) {
+    std::string text = std::to_string(r.changed.size()) +
+                       (dryRun ? " parameters would change" : " parameters changed");
+    if (!r.refused.empty()) text += ", " + std::to_string(r.refused.size()) + " refused";
+    return text;
+}
+
+}  // namespace
+
+int RunCopyFrom(const model::Site& site, const Options& o) {
+    if (!model::TextCodecAvailable()) return Fail(model::kTextCodecMissingMessage);
+    const SourceRead read = ReadSource(o.copySource);
+    if (!read.source) return read.status;
+    const app::CopyResult r = CopyInto(site.Folder(), *read.source, o);
+    if (!r.failure.empty()) return Fail(r.failure);
+    for (const std::string& line : r.changed) console::Print(console::Stream::Out, "%s\n", line.c_str());
+    for (const std::string& line : r.refused)
+        console::Print(console::Stream::Err, "%s: refused: %s\n", kProgram, line.c_str());
+    console::Print(console::Stream::Out, "%s%s\n", CountText(r, o.dryRun).c_str(),
+                   o.dryRun ? " (nothing was changed)" : "");
+    return r.refused.empty() ? kExitOk : kExitFailed;
+}
+
+int RunCopyFromSites(const Options& o) {
+    if (!model::TextCodecAvailable()) return Fail(model::kTextCodecMissingMessage);
+    const SourceRead read = ReadSource(o.copySource);
+    if (!read.source) return read.status;
+    std::vector<std::string> named;
+    for (const std::string& f : o.siteFolders)
+        named.push_back(folders::Normalized(platform::process::AbsolutePath(f)));
+    int status = kExitOk;
+    size_t count = 0;
+    for (const std::string& folder : SitesOf(named)) {
+        if (folder == read.source->folder) continue;
+        ++count;
+        const std::string shown = platform::SystemPath(folder).Shown();
+        // A site a window shows is not changed under it: its editors and markers would
+        // go on showing what is no longer so.
+        const std::string lease = app::LeaseRefusal(folder, app::SystemLeaseSystem());
+        if (!lease.empty()) {
+            console::Print(console::Stream::Out, "%s: refused: %s\n", shown.c_str(), lease.c_str());
+            status = kExitFailed;
+            continue;
+        }
+        const app::CopyResult r = CopyInto(folder, *read.source, o);
+        if (!r.failure.empty()) {
+            console::Print(console::Stream::Out, "%s: not changed: %s\n", shown.c_str(),
+                           r.failure.c_str());
+            status = kExitFailed;
+            continue;
+        }
+        std::string line = shown + ": " + CountText(r, o.dryRun);
+        for (const std::string& refusal : r.refused) line += "\n  refused: " + refusal;
+        console::Print(console::Stream::Out, "%s\n", line.c_str());
+        if (!r.refused.empty()) status = kExitFailed;
+    }
+    if (count == 0) return Fail("no site to copy into below the folders given");
+    return status;
+}
+
+}  // namespace cli

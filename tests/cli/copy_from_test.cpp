@@ -1,0 +1,196 @@
+// panelcfg-cli diff against the factory values and copy-from, run as the program: what
+// differs from the factory values, a copy of chosen items from a site, an image or the
+// factory values (a trial changes nothing, a refused value is said with its field's
+// message and keeps the site's bytes), the template each copy remembers, and a copy into
+// many sites that refuses the one another process holds.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app/site_lease.h"
+#include "documents/diff.h"
+#include "model/config_image.h"
+#include "model/factory_defaults.h"
+#include "model/param_map.h"
+#include "office/site_template.h"
+#include "support/file_bytes.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// The factory value of the main keypad's alarm time is 180; its field takes 0 to 999.
+constexpr uint16_t kRefusedAlarmTime = 1500;
+
+class CopyFromTest : public ::testing::Test {
+  protected:
+    // A site with the factory image, under root.
+    fs::path MakeSite(const std::string& name) {
+        const fs::path folder = root_.Path() / name;
+        fs::create_directories(folder);
+        EXPECT_EQ(model::ImageStatus::Ok,
+                  model::CreateImageIfMissing((folder / model::kImageFileName).string()));
+        return folder;
+    }
+    static void Put(const fs::path& site, const char* name, uint32_t row, Bytes value) {
+        model::ParamItem item;
+        ASSERT_TRUE(model::LookupParam(name, item));
+        Bytes image = testsupport::ReadBytes(site / model::kImageFileName);
+        value.resize(item.elemSize, 0);
+        std::copy(value.begin(), value.end(), image.begin() + model::ElementOffset(item, row, 0));
+        testsupport::WriteBytes(site / model::kImageFileName, image);
+    }
+    static Bytes Image(const fs::path& site) {
+        return testsupport::ReadBytes(site / model::kImageFileName);
+    }
+    testsupport::Finished Run(std::vector<std::string> args) {
+        args.insert(args.begin(), PANELCFG_CLI);
+        testsupport::ProgramOptions o;
+        o.dir = root_.Path();
+        o.outputs = outputs_.Path();
+        return testsupport::RunToEnd(args, o);
+    }
+    // A template site with three changes in two items: the exit time (kp-times), the
+    // panel's address (ip), and an alarm time no keypad editor can store.
+    fs::path MakeTemplate() {
+        const fs::path t = MakeSite("template");
+        Put(t, "EXIT-TIME", 0, {0, 20});
+        Put(t, "IP-ADDR", 0, {10, 0, 0, 5});
+        Put(t, "ALARM-TIME", 0, {kRefusedAlarmTime >> 8, kRefusedAlarmTime & 0xFF});
+        return t;
+    }
+
+    testsupport::TempDir root_{"copy_from"};
+    testsupport::TempDir outputs_{"copy_from_out"};
+};
+
+TEST_F(CopyFromTest, DiffAgainstTheFactoryValuesListsWhatDiffersOnEitherSide) {
+    const fs::path site = MakeSite("a");
+    const testsupport::Finished same = Run({"diff", "factory", site.string()});
+    EXPECT_EQ(0, same.exitCode) << same.err;
+    EXPECT_EQ("", same.out);
+
+    Put(site, "EXIT-TIME", 0, {0, 20});
+    const testsupport::Finished before = Run({"diff", "factory", site.string()});
+    EXPECT_EQ(1, before.exitCode) << before.err;
+    EXPECT_EQ("键盘 主键盘 退出延时: 10 → 20\n", before.out);
+    const testsupport::Finished after = Run({"diff", site.string(), "factory"});
+    EXPECT_EQ(1, after.exitCode);
+    EXPECT_EQ("键盘 主键盘 退出延时: 20 → 10\n", after.out);
+}
+
+TEST_F(CopyFromTest, ATrialListsWhatWouldChangeAndChangesNothing) {
+    const fs::path t = MakeTemplate();
+    const fs::path site = MakeSite("b");
+    const Bytes image = Image(site);
+    const testsupport::Finished f =
+        Run({"--dir", site.string(), "copy-from", t.string(), "--items", "kp-times,ip", "--dry-run"});
+    EXPECT_EQ(1, f.exitCode) << "a value would be refused";
+    EXPECT_NE(f.out.find("键盘 主键盘 退出延时: 10 → 20"), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("网络 主机IP地址: 0.0.0.0 → 10.0.0.5"), std::string::npos) << f.out;
+    EXPECT_NE(f.err.find("键盘 主键盘 报警时间: 报警时间超限！"), std::string::npos) << f.err;
+    EXPECT_EQ(image, Image(site));
+    EXPECT_FALSE(fs::exists(site / office::kTemplateFileName)) << "a trial remembers nothing";
+}
+
+TEST_F(CopyFromTest, ACopyTakesTheItemsValuesRefusesWhatTheSiteCannotStoreAndRemembersTheTemplate) {
+    const fs::path t = MakeTemplate();
+    Put(t, "PRN-TEST-TIME", 0, {0, 48});  // another item: not copied
+    const fs::path site = MakeSite("b");
+    const testsupport::Finished f =
+        Run({"--dir", site.string(), "copy-from", t.string(), "--items", "kp-times,ip"});
+    EXPECT_EQ(1, f.exitCode) << f.out << f.err;
+    const testsupport::Finished left = Run({"diff", t.string(), site.string()});
+    EXPECT_EQ("键盘 主键盘 报警时间: 1500 → 180\n打印机 测试时间间隔: 48 → 24\n", left.out)
+        << "the refused value keeps the site's bytes; other items are not touched";
+
+    const std::vector<office::TemplateItem> remembered = office::ReadTemplate(site.string());
+    ASSERT_EQ(2u, remembered.size());
+    EXPECT_EQ("kp-times", remembered[0].item);
+    EXPECT_EQ("ip", remembered[1].item);
+    for (const auto& item : remembered) EXPECT_EQ(fs::absolute(t).lexically_normal().string(), item.source);
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+              fs::status(site / office::kTemplateFileName).permissions());
+
+    // Again: nothing left to change but the refusal.
+    const testsupport::Finished again =
+        Run({"--dir", site.string(), "copy-from", t.string(), "--items", "ip"});
+    EXPECT_EQ(0, again.exitCode) << again.err;
+    EXPECT_NE(again.out.find("0 parameters changed"), std::string::npos) << again.out;
+}
+
+TEST_F(CopyFromTest, TheFactoryValuesAndAnImageAreSourcesToo) {
+    const fs::path site = MakeSite("b");
+    Put(site, "IP-ADDR", 0, {10, 0, 0, 9});
+    Put(site, "EXIT-TIME", 0, {0, 40});
+    const testsupport::Finished f = Run({"--dir", site.string(), "copy-from", "factory", "--items", "ip"});
+    EXPECT_EQ(0, f.exitCode) << f.err;
+    EXPECT_EQ("键盘 主键盘 退出延时: 10 → 40\n", Run({"diff", "factory", site.string()}).out);
+    ASSERT_EQ(1u, office::ReadTemplate(site.string()).size());
+    EXPECT_EQ(office::kFactoryTemplate, office::ReadTemplate(site.string())[0].source);
+
+    const fs::path t = MakeTemplate();
+    const testsupport::Finished image = Run({"--dir", site.string(), "copy-from",
+                                            (t / model::kImageFileName).string(), "--items", "ip"});
+    EXPECT_EQ(0, image.exitCode) << image.err;
+    EXPECT_NE(image.out.find("0.0.0.0 → 10.0.0.5"), std::string::npos) << image.out;
+}
+
+TEST_F(CopyFromTest, ArgumentsAndSourcesItRefuses) {
+    const fs::path site = MakeSite("b");
+    const Bytes image = Image(site);
+    std::ofstream(site / "PanelCfgV20.panel") << "not a record";
+    const std::vector<std::vector<std::string>> refused = {
+        {"copy-from", "factory"},                                   // no items
+        {"copy-from", "factory", "--items", "ip,nothing"},          // no such item
+        {"copy-from", "--items", "ip"},                             // no source
+        {"copy-from", (root_.Path() / "missing").string(), "--items", "ip"},
+        {"copy-from", (site / "PanelCfgV20.panel").string(), "--items", "ip"},  // a record
+        {"copy-from", "factory", "--items", "ip", "--all"},         // write's option
+    };
+    for (std::vector<std::string> args : refused) {
+        args.insert(args.begin(), {"--dir", site.string()});
+        const testsupport::Finished f = Run(args);
+        EXPECT_EQ(2, f.exitCode) << args[3] << " " << f.err;
+    }
+    EXPECT_EQ(image, Image(site));
+}
+
+TEST_F(CopyFromTest, ManySitesEachALineTheSourcePassedOverAndAHeldSiteRefused) {
+    const fs::path t = MakeTemplate();
+    const fs::path a = MakeSite("sites/a");
+    const fs::path b = MakeSite("sites/b");
+    const fs::path held = MakeSite("sites/c");
+    fs::rename(t, root_.Path() / "sites" / "template");
+    const fs::path moved = root_.Path() / "sites" / "template";
+    // Another PC's window has c open.
+    using namespace std::chrono;
+    const int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    std::ofstream(held / app::kLeaseFileName, std::ios::binary)
+        << app::LeaseText({"李工", "PC-机房", 4242, now, now});
+    const Bytes heldImage = Image(held);
+
+    const testsupport::Finished f = Run({"copy-from", moved.string(), "--items", "ip", "--sites",
+                                         (root_.Path() / "sites").string()});
+    EXPECT_EQ(1, f.exitCode) << f.out << f.err;
+    EXPECT_NE(f.out.find("a: 1 parameters changed"), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("b: 1 parameters changed"), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("c: refused: "), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("李工"), std::string::npos) << f.out;
+    EXPECT_EQ(f.out.find("template:"), std::string::npos) << "the source is no target";
+    EXPECT_EQ(heldImage, Image(held));
+    for (const fs::path& s : {a, b}) {
+        const std::string left = Run({"diff", moved.string(), s.string()}).out;
+        EXPECT_EQ(left.find("网络"), std::string::npos) << s << left;
+        EXPECT_EQ(1u, office::ReadTemplate(s.string()).size());
+    }
+}
+
+}  // namespace
