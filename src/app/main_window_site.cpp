@@ -10,6 +10,7 @@
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
 #include "app/site.h"
+#include "app/site_copy.h"
 #include "download/download_group.h"
 #include "download/panel_record.h"
 #include "model/config_image.h"
@@ -210,6 +211,8 @@ void MainWindow::OnSaveSiteAs() {
         MessageBox(CopyFailedMessage(failed, folder));
         return;
     }
+    // The site it was saved from is its template, for every item.
+    if (!RememberSavedFrom(folder, here)) MessageBox(TemplateNotRememberedMessage(folder));
     SwitchToSite(folder);
 }
 

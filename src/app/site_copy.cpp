@@ -16,6 +16,8 @@
 #include "model/param_labels.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
+#include "office/site_template.h"
+#include "platform/system/file.h"
 
 using documents::ElementRef;
 
@@ -185,6 +187,20 @@ std::vector<ElementRef> GroupElements(download::GroupSet groups) {
         }
     }
     return out;
+}
+
+bool RememberSavedFrom(const std::string& newSite, const std::string& templateSite) {
+    std::vector<office::TemplateItem> items;
+    for (const ItemBox& box : kItemBoxes) {
+        const std::string key[] = {box.cliKey};
+        items.push_back({box.cliKey, GroupsOfItems(key), templateSite});
+    }
+    return office::RememberTemplate(newSite, items);
+}
+
+std::string TemplateNotRememberedMessage(const std::string& newSite) {
+    return "站点已另存，但无法记下它的模板（" + std::string(office::kTemplateFileName) +
+           "）：" + platform::WithFileReason(newSite);
 }
 
 CopyResult CopyElements(const std::string& imagePath, std::span<const uint8_t> source,

@@ -31,6 +31,12 @@ download::GroupSet GroupsOfItems(std::span<const std::string> keys);
 // cover other parameters' bytes are left out, so no byte is taken twice).
 std::vector<documents::ElementRef> GroupElements(download::GroupSet groups);
 
+// 另存站点为: the new site remembers the one it was saved from as its template, for every
+// item. False when that cannot be written.
+bool RememberSavedFrom(const std::string& newSite, const std::string& templateSite);
+// What the window says then: the copy is made, only its template is not remembered.
+std::string TemplateNotRememberedMessage(const std::string& newSite);
+
 struct CopyResult {
     // What the site's image now holds differently (or would, for a trial), in diff's words.
     std::vector<std::string> changed;

@@ -94,6 +94,7 @@ SiteStatus ReadSite(const std::string& folder) {
     } else if (site.problem.empty() && !site.neverWritten) {
         site.pendingFrames = FramesToSend(PlanFrames(AllParameterGroups()), *image, {}, record);
     }
+    site.templateMatch = MatchTemplate(folder);
     return site;
 }
 
@@ -141,6 +142,10 @@ const char* ColumnTitle(Column column) {
             return "占用";
         case Column::Problem:
             return "说明";
+        case Column::Template:
+            return "模板";
+        case Column::TemplateMatch:
+            return "与模板";
     }
     return "";
 }
@@ -165,6 +170,10 @@ const char* ColumnKey(Column column) {
             return "in_use";
         case Column::Problem:
             return "problem";
+        case Column::Template:
+            return "template";
+        case Column::TemplateMatch:
+            return "template_differences";
     }
     return "";
 }
@@ -181,6 +190,15 @@ std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& ro
     std::string pending;
     if (site.neverWritten) pending = kNeverWrittenText;
     if (site.pendingFrames) pending = std::to_string(*site.pendingFrames);
+    std::string templates;
+    std::string match;
+    if (site.templateMatch) {
+        for (const std::string& t : site.templateMatch->templates) {
+            if (!templates.empty()) templates += "、";
+            templates += t == kFactoryTemplate ? std::string(kFactoryTemplateText) : shown(t);
+        }
+        match = MatchText(*site.templateMatch);
+    }
     return {shown(site.folder),
             site.panel,
             shown(site.samePanelAs),
@@ -189,7 +207,9 @@ std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& ro
             w ? OutcomeText(w->outcome) : "",
             pending,
             site.imageInUse ? kInUseText : "",
-            site.problem};
+            site.problem,
+            templates,
+            match};
 }
 
 bool SiteLess(const SiteStatus& a, const SiteStatus& b, Column column) {

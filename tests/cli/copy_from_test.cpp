@@ -143,6 +143,34 @@ TEST_F(CopyFromTest, TheFactoryValuesAndAnImageAreSourcesToo) {
     EXPECT_NE(image.out.find("0.0.0.0 → 10.0.0.5"), std::string::npos) << image.out;
 }
 
+// sites shows the template a copy remembered and whether the site still matches it.
+TEST_F(CopyFromTest, SitesShowsTheTemplateAndWhetherTheSiteStillMatches) {
+    const fs::path t = MakeTemplate();
+    const fs::path site = MakeSite("b");
+    ASSERT_EQ(0, Run({"--dir", site.string(), "copy-from", t.string(), "--items", "ip"}).exitCode);
+    auto json = [&] { return Run({"sites", root_.Path().string(), "--format", "json"}).out; };
+    const std::string matching = json();
+    EXPECT_NE(matching.find("\"site\": \"b\", "), std::string::npos) << matching;
+    EXPECT_NE(matching.find("\"template\": \"template\", \"template_differences\": 0, "
+                            "\"template_items\": [\"ip\"]"),
+              std::string::npos)
+        << matching;
+    EXPECT_NE(matching.find("\"template\": null, \"template_differences\": null, "
+                            "\"template_items\": []"),
+              std::string::npos)
+        << "the template itself remembers none: " << matching;
+    EXPECT_NE(Run({"sites", root_.Path().string()}).out.find(office::kMatchesTemplateText),
+              std::string::npos);
+
+    Put(site, "UDP-D-PORT", 0, {0x10, 0x00});
+    const std::string drifted = json();
+    EXPECT_NE(drifted.find("\"template_differences\": 1, "), std::string::npos) << drifted;
+    const std::string csv = Run({"sites", root_.Path().string(), "--format", "csv"}).out;
+    EXPECT_NE(csv.find(",template,template_differences\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",template," + office::DiffersFromTemplateText(1) + "\n"), std::string::npos)
+        << csv;
+}
+
 TEST_F(CopyFromTest, ArgumentsAndSourcesItRefuses) {
     const fs::path site = MakeSite("b");
     const Bytes image = Image(site);
