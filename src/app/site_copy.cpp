@@ -18,6 +18,7 @@
 #include "model/text_rules.h"
 #include "office/site_template.h"
 #include "platform/system/file.h"
+#include "platform/system/folders.h"
 
 using documents::ElementRef;
 
@@ -260,6 +261,25 @@ CopyResult CopyElements(const std::string& imagePath, std::span<const uint8_t> s
         return result;
     }
     result.changed = documents::DiffSides(documents::ImageSide(before), documents::ImageSide(after));
+    return result;
+}
+
+CopyResult CopyItemsInto(const std::string& folder, std::span<const uint8_t> source,
+                         std::span<const std::string> items, const std::string& rememberedSource,
+                         bool trial) {
+    const std::vector<ElementRef> elements = GroupElements(GroupsOfItems(items));
+    CopyResult result = CopyElements(platform::folders::Join(folder, model::kImageFileName),
+                                     source, elements, trial);
+    if (!result.failure.empty() || trial || rememberedSource.empty()) return result;
+    std::vector<office::TemplateItem> remembered;
+    for (const std::string& key : items) {
+        const std::string one[] = {key};
+        remembered.push_back({key, GroupsOfItems(one), rememberedSource});
+    }
+    if (!office::RememberTemplate(folder, remembered)) {
+        result.failure = platform::WithFileReason(std::string("无法记下模板：") +
+                                                  office::kTemplateFileName);
+    }
     return result;
 }
 

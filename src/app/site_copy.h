@@ -53,4 +53,11 @@ struct CopyResult {
 CopyResult CopyElements(const std::string& imagePath, std::span<const uint8_t> source,
                         std::span<const documents::ElementRef> elements, bool trial);
 
+// The items' parameters of source copied into the site in folder (or, for a trial, what
+// would change), and, after a copy, rememberedSource (a template site's folder, or the
+// factory values) remembered as the template of those items; "" remembers nothing.
+CopyResult CopyItemsInto(const std::string& folder, std::span<const uint8_t> source,
+                         std::span<const std::string> items, const std::string& rememberedSource,
+                         bool trial);
+
 }  // namespace app

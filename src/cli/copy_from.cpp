@@ -78,27 +78,8 @@ SourceRead ReadSource(const std::string& given) {
     return {std::move(source)};
 }
 
-std::vector<office::TemplateItem> TemplateItems(const Options& o, const std::string& source) {
-    std::vector<office::TemplateItem> items;
-    for (const std::string& key : o.copyItems) {
-        const std::string one[] = {key};
-        items.push_back({key, app::GroupsOfItems(one), source});
-    }
-    return items;
-}
-
-// The copy into one site, with the template remembered after a real one.
 app::CopyResult CopyInto(const std::string& folder, const Source& source, const Options& o) {
-    const std::vector<documents::ElementRef> elements =
-        app::GroupElements(app::GroupsOfItems(o.copyItems));
-    app::CopyResult result = app::CopyElements(folders::Join(folder, model::kImageFileName),
-                                               source.bytes, elements, o.dryRun);
-    if (result.failure.empty() && !o.dryRun && !source.remembered.empty() &&
-        !office::RememberTemplate(folder, TemplateItems(o, source.remembered))) {
-        result.failure = platform::WithFileReason(std::string("cannot write ") +
-                                                  office::kTemplateFileName);
-    }
-    return result;
+    return app::CopyItemsInto(folder, source.bytes, o.copyItems, source.remembered, o.dryRun);
 }
 
 std::string CountText(const app::CopyResult& r, bool dryRun) {

@@ -2,7 +2,7 @@
 // differs from the factory values, a copy of chosen items from a site, an image or the
 // factory values (a trial changes nothing, a refused value is said with its field's
 // message and keeps the site's bytes), the template each copy remembers, and a copy into
-// many sites that refuses the one another process holds.
+// many sites that refuses the ones another process holds.
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "model/param_map.h"
 #include "office/site_template.h"
 #include "support/file_bytes.h"
+#include "support/forked_holder.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -204,9 +205,20 @@ TEST_F(CopyFromTest, ManySitesEachALineTheSourcePassedOverAndAHeldSiteRefused) {
     std::ofstream(held / app::kLeaseFileName, std::ios::binary)
         << app::LeaseText({"李工", "PC-机房", 4242, now, now});
     const Bytes heldImage = Image(held);
+    // And a write running in d holds its image.
+    const fs::path writing = MakeSite("sites/d");
+    const Bytes writingImage = Image(writing);
+    testsupport::ForkedHolder holder((writing / model::kImageFileName).string());
+    ASSERT_TRUE(holder.Held());
 
     const testsupport::Finished f = Run({"copy-from", moved.string(), "--items", "ip", "--sites",
                                          (root_.Path() / "sites").string()});
+    holder.Release();
+    EXPECT_NE(f.out.find("d: not changed: " +
+                         std::string(model::ImageStatusMessage(model::ImageStatus::InUse))),
+              std::string::npos)
+        << f.out;
+    EXPECT_EQ(writingImage, Image(writing));
     EXPECT_EQ(1, f.exitCode) << f.out << f.err;
     EXPECT_NE(f.out.find("a: 1 parameters changed"), std::string::npos) << f.out;
     EXPECT_NE(f.out.find("b: 1 parameters changed"), std::string::npos) << f.out;
