@@ -83,8 +83,9 @@ app::CopyResult CopyInto(const std::string& folder, const Source& source, const 
 }
 
 std::string CountText(const app::CopyResult& r, bool dryRun) {
-    std::string text = std::to_string(r.changed.size()) +
-                       (dryRun ? " parameters would change" : " parameters changed");
+    const size_t n = r.changed.size();
+    std::string text = std::to_string(n) + (n == 1 ? " parameter" : " parameters") +
+                       (dryRun ? " would change" : " changed");
     if (!r.refused.empty()) text += ", " + std::to_string(r.refused.size()) + " refused";
     return text;
 }

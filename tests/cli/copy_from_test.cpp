@@ -220,8 +220,8 @@ TEST_F(CopyFromTest, ManySitesEachALineTheSourcePassedOverAndAHeldSiteRefused) {
         << f.out;
     EXPECT_EQ(writingImage, Image(writing));
     EXPECT_EQ(1, f.exitCode) << f.out << f.err;
-    EXPECT_NE(f.out.find("a: 1 parameters changed"), std::string::npos) << f.out;
-    EXPECT_NE(f.out.find("b: 1 parameters changed"), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("a: 1 parameter changed"), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("b: 1 parameter changed"), std::string::npos) << f.out;
     EXPECT_NE(f.out.find("c: refused: "), std::string::npos) << f.out;
     EXPECT_NE(f.out.find("李工"), std::string::npos) << f.out;
     EXPECT_EQ(f.out.find("template:"), std::string::npos) << "the source is no target";

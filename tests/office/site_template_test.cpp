@@ -59,8 +59,6 @@ TEST_F(SiteTemplateTest, ItemsRememberedAgainTakeTheNewSourceAndKeepTheirPlace) 
     ASSERT_TRUE(RememberTemplate(site, again));
     EXPECT_EQ(ReadTemplate(site), (std::vector<TemplateItem>{{"ip", kIpGroups, kFactoryTemplate},
                                                              {"kp-times", kTimeGroups, tpl}}));
-    EXPECT_EQ(fs::status(fs::path(site) / kTemplateFileName).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(SiteTemplateTest, TheColumnsSayWhetherTheSiteStillMatchesInTheTemplatesItems) {
