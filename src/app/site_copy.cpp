@@ -270,7 +270,10 @@ CopyResult CopyItemsInto(const std::string& folder, std::span<const uint8_t> sou
     const std::vector<ElementRef> elements = GroupElements(GroupsOfItems(items));
     CopyResult result = CopyElements(platform::folders::Join(folder, model::kImageFileName),
                                      source, elements, trial);
-    if (!result.failure.empty() || trial || rememberedSource.empty()) return result;
+    // A site is no template of its own.
+    if (!result.failure.empty() || trial || rememberedSource.empty() ||
+        platform::folders::Normalized(folder) == platform::folders::Normalized(rememberedSource))
+        return result;
     std::vector<office::TemplateItem> remembered;
     for (const std::string& key : items) {
         const std::string one[] = {key};

@@ -121,7 +121,8 @@ int RunCopyFromSites(const Options& o) {
         const std::string shown = platform::SystemPath(folder).Shown();
         // A site a window shows is not changed under it: its editors and markers would
         // go on showing what is no longer so.
-        const std::string lease = app::LeaseRefusal(folder, app::SystemLeaseSystem());
+        const std::string lease =
+            o.dryRun ? "" : app::LeaseRefusal(folder, app::SystemLeaseSystem());
         if (!lease.empty()) {
             console::Print(console::Stream::Out, "%s: refused: %s\n", shown.c_str(), lease.c_str());
             status = kExitFailed;

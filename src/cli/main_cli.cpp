@@ -34,6 +34,8 @@ namespace {
 // its editors and markers would go on showing what is no longer so.
 int RefuseLeasedSite(const Options& o, const model::Site& site) {
     if (!ChangesSite(o.command) || o.force) return kExitOk;
+    // A trial only reads.
+    if (o.command == Command::CopyFrom && o.dryRun) return kExitOk;
     const std::string refusal = app::LeaseRefusal(site.Folder(), app::SystemLeaseSystem());
     if (refusal.empty()) return kExitOk;
     return Fail(refusal + " (--force changes it all the same)");

@@ -172,6 +172,32 @@ TEST_F(CopyFromTest, SitesShowsTheTemplateAndWhetherTheSiteStillMatches) {
         << csv;
 }
 
+// A window's lease refuses a copy as it refuses a write, but not a trial, which only reads;
+// and a site copied from itself does not become its own template.
+TEST_F(CopyFromTest, ALeasedSiteTakesATrialOnlyAndASiteIsNoTemplateOfItsOwn) {
+    const fs::path t = MakeTemplate();
+    const fs::path site = MakeSite("b");
+    using namespace std::chrono;
+    const int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    std::ofstream(site / app::kLeaseFileName, std::ios::binary)
+        << app::LeaseText({"李工", "PC-机房", 4242, now, now});
+    const std::vector<std::string> copy = {"--dir", site.string(), "copy-from", t.string(),
+                                           "--items", "ip"};
+    const testsupport::Finished refused = Run(copy);
+    EXPECT_EQ(1, refused.exitCode);
+    EXPECT_NE(refused.err.find("李工"), std::string::npos) << refused.err;
+    std::vector<std::string> trial = copy;
+    trial.push_back("--dry-run");
+    const testsupport::Finished counted = Run(trial);
+    EXPECT_EQ(0, counted.exitCode) << counted.err;
+    EXPECT_NE(counted.out.find("1 parameter would change"), std::string::npos) << counted.out;
+
+    const testsupport::Finished itself =
+        Run({"--dir", t.string(), "copy-from", t.string(), "--items", "ip"});
+    EXPECT_EQ(0, itself.exitCode) << itself.err;
+    EXPECT_TRUE(office::ReadTemplate(t.string()).empty());
+}
+
 TEST_F(CopyFromTest, ArgumentsAndSourcesItRefuses) {
     const fs::path site = MakeSite("b");
     const Bytes image = Image(site);
