@@ -38,10 +38,10 @@ class CompareDialogTest : public ::testing::Test {
     static void Put(const fs::path& site, const char* name, uint32_t row, Bytes value) {
         model::ParamItem item;
         ASSERT_TRUE(model::LookupParam(name, item));
-        Bytes image = testsupport::ReadBytes(site / model::kImageFileName);
+        Bytes image = testsupport::ReadBytes((site / model::kImageFileName).string());
         value.resize(item.elemSize, 0);
         std::copy(value.begin(), value.end(), image.begin() + model::ElementOffset(item, row, 0));
-        testsupport::WriteBytes(site / model::kImageFileName, image);
+        testsupport::WriteBytes((site / model::kImageFileName).string(), image);
     }
     std::string Image() const { return (site_.Path() / model::kImageFileName).string(); }
     std::vector<std::string> Column(const CompareDialog& d, int column) const {
