@@ -147,6 +147,17 @@ TEST_F(ApplyTemplateTest, TheItemsGoIntoTheSelectedSitesAndTheWriteSendsOnlyThei
                   office::Column::TemplateMatch) -
         std::begin(office::kColumns));
     EXPECT_EQ(overview.ListCell(ov::kSiteList, 0, match), office::kMatchesTemplateText);
+    // a drifts from the template in its items; read again, the overview says by how much.
+    {
+        model::ConfigImage image;
+        ASSERT_TRUE(image.OpenWrite(ImageOf(sites[0])));
+        ASSERT_TRUE(image.WriteElement(ip, 0, 0, std::vector<uint8_t>{10, 0, 0, 78}));
+        ASSERT_TRUE(image.Close());
+    }
+    ASSERT_TRUE(overview.UserClick(ov::kRefreshButton));
+    ASSERT_TRUE(backend.Headless().RunUntil([&] { return !overview.Reading(); }, 60000));
+    EXPECT_EQ(overview.ListCell(ov::kSiteList, 0, match), office::DiffersFromTemplateText(1));
+    EXPECT_EQ(overview.ListCell(ov::kSiteList, 1, match), office::kMatchesTemplateText);
 }
 
 }  // namespace

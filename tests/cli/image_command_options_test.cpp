@@ -132,14 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"export", "--all"}, NotHere("--all belongs to 'write'", Command::Export)},
         // Refused before its value is looked at: the option has no business here at all.
         Refused{{"export", "--items", "bogus"},
-                NotHere("--items belongs to 'write'", Command::Export)},
+                NotHere("--items belongs to 'write' and 'copy-from'", Command::Export)},
         Refused{{"--dir", "site", "diff", "a", "b"},
                 NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
-                        "'import-zones' and 'forget-panel'",
+                        "'import-zones', 'forget-panel' and 'copy-from'",
                         Command::Diff)},
         Refused{{"sites", "root", "--dir", "site"},
                 NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
-                        "'import-zones' and 'forget-panel'",
+                        "'import-zones', 'forget-panel' and 'copy-from'",
                         Command::Sites)}));
 
 }  // namespace
