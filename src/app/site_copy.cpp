@@ -1,6 +1,7 @@
 #include "app/site_copy.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "app/item_boxes.h"
 #include "documents/diff.h"
@@ -230,12 +231,22 @@ CopyResult CopyElements(const std::string& imagePath, std::span<const uint8_t> s
         return result;
     }
     std::vector<uint8_t> after = before;
-    std::vector<ElementRef> done;
-    for (const ElementRef& e : elements) {
-        if (std::find(done.begin(), done.end(), e) != done.end()) continue;
-        done.push_back(e);
-        model::ParamItem item;
-        if (!model::LookupParam(e.name, item) || e.row >= item.rows || e.col >= item.cols) continue;
+    // Two ticked differences may share an element (a linkage's device and point): it is
+    // taken once.
+    std::vector<ElementRef> unique(elements.begin(), elements.end());
+    auto key = [](const ElementRef& e) { return std::tie(e.name, e.row, e.col); };
+    std::sort(unique.begin(), unique.end(),
+              [&](const ElementRef& a, const ElementRef& b) { return key(a) < key(b); });
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    model::ParamItem item;
+    std::string_view looked;
+    bool found = false;
+    for (const ElementRef& e : unique) {
+        if (e.name != looked) {
+            looked = e.name;
+            found = model::LookupParam(e.name, item);
+        }
+        if (!found || e.row >= item.rows || e.col >= item.cols) continue;
         const std::vector<uint8_t> theirs = ElementOf(source, item, e);
         const std::vector<uint8_t> mine = ElementOf(before, item, e);
         if (theirs == mine) continue;
