@@ -20,6 +20,8 @@
 #include "editors/printer_editor_ids.h"
 #include "editors/system_editor.h"
 #include "editors/system_editor_ids.h"
+#include "app/apply_template_dialog.h"
+#include "app/compare_dialog.h"
 #include "app/site_overview.h"
 #include "app/site_overview_ids.h"
 #include "platform/dialog/dialog.h"
@@ -199,8 +201,24 @@ TEST_F(WindowFitTest, SiteOverviewOpensWithEveryButtonInSight) {
     testsupport::TempDir root{"overview"};
     app::SiteOverview overview(root.Path().string(), 1, "");
     ExpectFitsWithInSight(overview, {kOpenButton, kWriteButton, kStopButton, kParallelEdit,
-                                     platform::IDCANCEL, kChooseButton, kRefreshButton,
-                                     kSiteList});
+                                     kApplyTemplateButton, platform::IDCANCEL, kChooseButton,
+                                     kRefreshButton, kSiteList});
+}
+
+TEST_F(WindowFitTest, CompareOpensWithEveryButtonInSight) {
+    using namespace app::compare_ids;
+    app::CompareDialog compare("PanelCfgV20.pel", "", ".");
+    ExpectFitsWithInSight(compare, {kFactoryButton, kTickSelectedButton, kTickItemButton,
+                                    kTickAllButton, kTickNoneButton, kCopyButton,
+                                    platform::IDCANCEL});
+}
+
+TEST_F(WindowFitTest, ApplyTemplateOpensWithEveryButtonInSight) {
+    using namespace app::apply_template_ids;
+    testsupport::TempDir root{"apply"};
+    app::ApplyTemplateDialog apply({}, root.Path().string());
+    ExpectFitsWithInSight(apply, {kChooseButton, kAllItemsButton, kPreviewButton, kApplyButton,
+                                  kSiteList, platform::IDCANCEL});
 }
 
 }  // namespace
