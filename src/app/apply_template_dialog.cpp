@@ -28,7 +28,8 @@ const platform::DialogTemplate& ApplyTemplateTemplate() {
         d.width = 440;
         d.height = 300;
         d.Label("模板站点：", {8, 10, 44, 10}, platform::kAlignRight);
-        d.Add(ControlKind::Edit, kTemplateEdit, "", {54, 8, 300, 14}).anchor = platform::kStretchWide;
+        d.Add(ControlKind::Edit, kTemplateEdit, "", {54, 8, 300, 14}).anchor =
+            platform::kStretchWide;
         d.Add(ControlKind::PushButton, kChooseButton, "选择站点…", {362, 8, 70, 14}).anchor =
             platform::kKeepRight;
         const int rows = (kItemCount + kItemColumns - 1) / kItemColumns;
@@ -122,7 +123,8 @@ bool ApplyTemplateDialog::Run(bool trial) {
     appliedSites_ = 0;
     for (size_t row = 0; row < sites_.size(); ++row) {
         const std::string& site = sites_[row];
-        std::vector<std::string> cells = {ListCell(kSiteList, static_cast<int>(row), 0), "", "", ""};
+        std::vector<std::string> cells = {ListCell(kSiteList, static_cast<int>(row), 0), "", "",
+                                          ""};
         if (folders::Normalized(site) == templateSite) {
             cells[3] = kTemplateIsTargetText;
         } else if (const std::string lease = LeaseRefusal(site, leases_); !lease.empty()) {
@@ -148,11 +150,10 @@ bool ApplyTemplateDialog::Run(bool trial) {
         }
         ListSetRow(kSiteList, static_cast<int>(row), std::move(cells));
     }
-    SetWindowText(kSummaryLabel, (trial ? "将改变 " : "已改变 ") + std::to_string(parameters) +
-                                     " 个参数" +
-                                     (refused ? "，" + std::to_string(refused) + " 个值无法存储"
-                                              : std::string()) +
-                                     (trial ? "（尚未改变任何站点）" : ""));
+    SetWindowText(kSummaryLabel,
+                  (trial ? "将改变 " : "已改变 ") + std::to_string(parameters) + " 个参数" +
+                      (refused ? "，" + std::to_string(refused) + " 个值无法存储" : std::string()) +
+                      (trial ? "（尚未改变任何站点）" : ""));
     return true;
 }
 

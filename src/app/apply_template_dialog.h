@@ -22,7 +22,7 @@ inline constexpr int kChooseButton = 1602;  // "选择站点…"
 inline constexpr int kAllItemsButton = 1603;
 inline constexpr int kPreviewButton = 1604;  // counts what would change, changes nothing
 inline constexpr int kApplyButton = 1605;
-inline constexpr int kSiteList = 1606;      // a row a selected site
+inline constexpr int kSiteList = 1606;  // a row a selected site
 inline constexpr int kSummaryLabel = 1607;
 inline constexpr int kFirstItemCheck = 1610;  // one a item box, in the item table's order
 }  // namespace apply_template_ids

@@ -124,8 +124,8 @@ void CompareDialog::ShowRows() {
     const bool copyable = !readOnly_ && !last_.otherBytes.empty() && !last_.differences.empty();
     for (int id : {kTickSelectedButton, kTickItemButton, kTickAllButton, kTickNoneButton})
         EnableWindow(id, copyable);
-    EnableWindow(kCopyButton, copyable && std::find(ticked_.begin(), ticked_.end(), true) !=
-                                              ticked_.end());
+    EnableWindow(kCopyButton,
+                 copyable && std::find(ticked_.begin(), ticked_.end(), true) != ticked_.end());
 }
 
 // A row ticks, or unticks when every row meant is ticked already; byItem means every
@@ -144,7 +144,8 @@ void CompareDialog::Tick(const std::vector<int>& rows, bool byItem) {
         }
     }
     if (meant.empty()) return;
-    const bool all = std::all_of(meant.begin(), meant.end(), [this](size_t i) { return ticked_[i]; });
+    const bool all =
+        std::all_of(meant.begin(), meant.end(), [this](size_t i) { return ticked_[i]; });
     for (size_t i : meant) ticked_[i] = !all;
     const std::vector<int> selection = ListSelection(kLinesList);
     ShowRows();
@@ -174,8 +175,8 @@ void CompareDialog::CopyTicked() {
     copied_ += result.changed.size();
     SetWindowText(kOtherEdit, side_ == documents::kFactoryWord ? documents::kFactoryText : side_);
     Compare();
-    SetWindowText(kSummaryLabel, CopiedText(result.changed.size(), result.refused.size()) + "；" +
-                                     last_.summary);
+    SetWindowText(kSummaryLabel,
+                  CopiedText(result.changed.size(), result.refused.size()) + "；" + last_.summary);
 }
 
 std::string CopiedText(size_t changed, size_t refused) {

@@ -96,7 +96,8 @@ Stored StoreThroughEditor(const ElementRef& e, std::span<const uint8_t> value) {
         const editors::Field& f = rule.field;
         if (f.item != e.name || f.row != e.row || f.col != e.col) continue;
         if (auto bytes = editors::StoredElement(f, value, rule.items)) return {std::move(*bytes)};
-        return {{}, f.message ? f.message : model::ImageStatusMessage(model::ImageStatus::IoFailed)};
+        return {{},
+                f.message ? f.message : model::ImageStatusMessage(model::ImageStatus::IoFailed)};
     }
     if (auto refusal = ZoneEditorRefusal(e, value); refusal && *refusal) return {{}, *refusal};
     return {std::vector<uint8_t>(value.begin(), value.end())};
@@ -112,7 +113,8 @@ std::vector<uint8_t> ElementOf(std::span<const uint8_t> image, const model::Para
 
 // "设备 003 防区 2 名称" for the element, from the description of image.
 std::string SubjectOf(std::span<const uint8_t> image, const ElementRef& e) {
-    for (const documents::ParamEntry& entry : documents::DescribeImage(documents::ImageView(image))) {
+    for (const documents::ParamEntry& entry :
+         documents::DescribeImage(documents::ImageView(image))) {
         if (std::find(entry.elements.begin(), entry.elements.end(), e) != entry.elements.end())
             return entry.subject + " " + entry.label;
     }
@@ -141,8 +143,7 @@ std::string ItemLabelOf(std::string_view key) {
     return "";
 }
 
-std::optional<std::vector<std::string>> ParseItemList(std::string_view list,
-                                                      std::string* unknown) {
+std::optional<std::vector<std::string>> ParseItemList(std::string_view list, std::string* unknown) {
     std::vector<std::string> keys;
     if (list == "all") {
         for (const ItemBox& box : kItemBoxes) keys.emplace_back(box.cliKey);
@@ -201,8 +202,8 @@ bool RememberSavedFrom(const std::string& newSite, const std::string& templateSi
 }
 
 std::string TemplateNotRememberedMessage(const std::string& newSite) {
-    return "站点已另存，但无法记下它的模板（" + std::string(office::kTemplateFileName) +
-           "）：" + platform::WithFileReason(newSite);
+    return "站点已另存，但无法记下它的模板（" + std::string(office::kTemplateFileName) + "）：" +
+           platform::WithFileReason(newSite);
 }
 
 CopyResult CopyElements(const std::string& imagePath, std::span<const uint8_t> source,
@@ -271,7 +272,8 @@ CopyResult CopyElements(const std::string& imagePath, std::span<const uint8_t> s
         result.failure = model::ImageStatusMessage(model::ImageStatus::IoFailed);
         return result;
     }
-    result.changed = documents::DiffSides(documents::ImageSide(before), documents::ImageSide(after));
+    result.changed =
+        documents::DiffSides(documents::ImageSide(before), documents::ImageSide(after));
     return result;
 }
 
@@ -279,8 +281,8 @@ CopyResult CopyItemsInto(const std::string& folder, std::span<const uint8_t> sou
                          std::span<const std::string> items, const std::string& rememberedSource,
                          bool trial) {
     const std::vector<ElementRef> elements = GroupElements(GroupsOfItems(items));
-    CopyResult result = CopyElements(platform::folders::Join(folder, model::kImageFileName),
-                                     source, elements, trial);
+    CopyResult result = CopyElements(platform::folders::Join(folder, model::kImageFileName), source,
+                                     elements, trial);
     // A site is no template of its own.
     if (!result.failure.empty() || trial || rememberedSource.empty() ||
         platform::folders::Normalized(folder) == platform::folders::Normalized(rememberedSource))
@@ -291,8 +293,8 @@ CopyResult CopyItemsInto(const std::string& folder, std::span<const uint8_t> sou
         remembered.push_back({key, GroupsOfItems(one), rememberedSource});
     }
     if (!office::RememberTemplate(folder, remembered)) {
-        result.failure = platform::WithFileReason(std::string("无法记下模板：") +
-                                                  office::kTemplateFileName);
+        result.failure =
+            platform::WithFileReason(std::string("无法记下模板：") + office::kTemplateFileName);
     }
     return result;
 }

@@ -63,9 +63,8 @@ SourceRead ReadSource(const std::string& given) {
             }
         }
         platform::SetLastFileProblem(why);
-        console::Print(
-            console::Stream::Err, "%s: copy-from: %s\n", kProgram,
-            platform::WithFileReason("cannot read an image at '" + shown + "'").c_str());
+        console::Print(console::Stream::Err, "%s: copy-from: %s\n", kProgram,
+                       platform::WithFileReason("cannot read an image at '" + shown + "'").c_str());
         return {std::nullopt, kExitUsage};
     }
     Source source{std::move(*bytes), "", ""};
@@ -98,7 +97,8 @@ int RunCopyFrom(const model::Site& site, const Options& o) {
     if (!read.source) return read.status;
     const app::CopyResult r = CopyInto(site.Folder(), *read.source, o);
     if (!r.failure.empty()) return Fail(r.failure);
-    for (const std::string& line : r.changed) console::Print(console::Stream::Out, "%s\n", line.c_str());
+    for (const std::string& line : r.changed)
+        console::Print(console::Stream::Out, "%s\n", line.c_str());
     for (const std::string& line : r.refused)
         console::Print(console::Stream::Err, "%s: refused: %s\n", kProgram, line.c_str());
     console::Print(console::Stream::Out, "%s%s\n", CountText(r, o.dryRun).c_str(),

@@ -17,10 +17,10 @@
 #include "cli/forget_panel.h"
 #include "cli/options.h"
 #include "cli/session.h"
+#include "cli/sites.h"
 #include "platform/system/console.h"
 #include "platform/system/folders.h"
 #include "platform/system/path.h"
-#include "cli/sites.h"
 #include "platform/system/process.h"
 
 namespace console = platform::console;

@@ -70,8 +70,8 @@ constexpr CommandSet kWrite = Of({Command::Write});
 constexpr CommandSet kLine = Of({Command::Write, Command::ForgetPanel});
 // The commands that change a site: --force belongs to them, and a live lease of another
 // process refuses them.
-constexpr CommandSet kChangesSite = Of(
-    {Command::Write, Command::Defaults, Command::ImportZones, Command::ForgetPanel, Command::CopyFrom});
+constexpr CommandSet kChangesSite = Of({Command::Write, Command::Defaults, Command::ImportZones,
+                                        Command::ForgetPanel, Command::CopyFrom});
 // Every command that works on the site in the current directory.
 constexpr CommandSet kInSite =
     Of({Command::Write, Command::Defaults, Command::ForgetPanel, Command::VerifyDump,
@@ -152,8 +152,7 @@ std::string ApplyItems(ParseState& s, std::string_view option, const std::string
         std::string unknown;
         auto keys = app::ParseItemList(value, &unknown);
         if (!keys || value.empty()) {
-            return "--items: unknown item '" + unknown + "'; the items are all or " +
-                   ItemKeyList();
+            return "--items: unknown item '" + unknown + "'; the items are all or " + ItemKeyList();
         }
         s.o.copyItems = std::move(*keys);
         return "";
@@ -366,9 +365,7 @@ constexpr CliOption kOptions[] = {
     {"--output", "-o", ArgKind::Value, ApplyOutput, Of({Command::Export}), Section::Hidden, "", "",
      false},
     {"--dry-run", nullptr, ArgKind::Flag, ApplyDryRun, Of({Command::CopyFrom}), Section::General,
-     "--dry-run",
-     "copy-from: list what would change and change nothing",
-     false},
+     "--dry-run", "copy-from: list what would change and change nothing", false},
     {"--dir", nullptr, ArgKind::Value, ApplyDir, kInSite, Section::General, "--dir DIR",
      "work in DIR instead of the current directory", false},
     {"--trace", nullptr, ArgKind::Value, ApplyTrace, kWrite, Section::General, "--trace FILE",

@@ -32,7 +32,9 @@ PrinterEditor::PrinterEditor() : EditorDialog(PrinterEditorTemplate(), ids::kSav
     OnClicked(ids::kSave, [this] { SaveAndConfirm(); });
 }
 
-std::vector<Field> PrinterEditor::Fields() { return {std::begin(kPrinterFields), std::end(kPrinterFields)}; }
+std::vector<Field> PrinterEditor::Fields() {
+    return {std::begin(kPrinterFields), std::end(kPrinterFields)};
+}
 
 std::vector<std::string_view> PrinterEditor::ParamNames() { return ItemNames(kPrinterFields); }
 

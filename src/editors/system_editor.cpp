@@ -77,7 +77,9 @@ SystemEditor::SystemEditor() : EditorDialog(SystemEditorTemplate(), S::kSavedNot
     BindPasswordToggle(S::kShowSubHostPassword, {S::kSubHostPassword});
 }
 
-std::vector<Field> SystemEditor::Fields() { return {std::begin(kSystemFields), std::end(kSystemFields)}; }
+std::vector<Field> SystemEditor::Fields() {
+    return {std::begin(kSystemFields), std::end(kSystemFields)};
+}
 
 std::vector<std::string_view> SystemEditor::ParamNames() { return ItemNames(kSystemFields); }
 

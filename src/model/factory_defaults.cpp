@@ -82,7 +82,8 @@ class DefaultsWriter {
         }
         const size_t at = ElementOffset(item, r, c);
         if (bytes_->size() < at + element.size()) bytes_->resize(at + element.size(), 0);
-        std::copy(element.begin(), element.end(), bytes_->begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(element.begin(), element.end(),
+                  bytes_->begin() + static_cast<std::ptrdiff_t>(at));
     }
 
     ConfigImage* image_ = nullptr;

@@ -72,10 +72,10 @@ enum class Column {
     Template,
     TemplateMatch
 };
-inline constexpr Column kColumns[] = {
-    Column::Folder,  Column::Panel, Column::SamePanel, Column::LastWrite, Column::Job,
-    Column::Outcome, Column::Pending, Column::InUse,   Column::Problem,   Column::Template,
-    Column::TemplateMatch};
+inline constexpr Column kColumns[] = {Column::Folder,    Column::Panel,        Column::SamePanel,
+                                      Column::LastWrite, Column::Job,          Column::Outcome,
+                                      Column::Pending,   Column::InUse,        Column::Problem,
+                                      Column::Template,  Column::TemplateMatch};
 inline constexpr size_t kColumnCount = std::size(kColumns);
 
 // The column's heading, as the window and the command line show it.

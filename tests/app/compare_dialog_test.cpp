@@ -2,12 +2,13 @@
 // differences copied into the site: one, all of an item, all; a value the site cannot
 // store refused with its field's message and left as the site had it.
 
+#include "app/compare_dialog.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "app/compare_dialog.h"
 #include "documents/diff.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
@@ -73,7 +74,8 @@ TEST_F(CompareDialogTest, TheFactoryButtonComparesWithTheFactoryValues) {
     ASSERT_TRUE(d.UserType(kOtherEdit, documents::kFactoryText));
     ASSERT_TRUE(d.UserClick(kRunButton));
     EXPECT_EQ(d.GetWindowText(kSummaryLabel), "共 1 项不同");
-    EXPECT_EQ(Column(d, kDifferenceColumn), (std::vector<std::string>{"键盘 主键盘 退出延时: 20 → 10"}));
+    EXPECT_EQ(Column(d, kDifferenceColumn),
+              (std::vector<std::string>{"键盘 主键盘 退出延时: 20 → 10"}));
     EXPECT_EQ(Column(d, kItemColumn), (std::vector<std::string>{"键盘时间参数"}));
 }
 
@@ -93,10 +95,10 @@ TEST_F(CompareDialogTest, TickedDifferencesAreCopiedAndARefusedValueKeepsTheSite
     EXPECT_FALSE(d.IsWindowEnabled(kCopyButton));
 
     // One row opened ticks it, again takes the tick back; then the keypad times as an item.
-    const int ip = static_cast<int>(
-        std::find_if(lines.begin(), lines.end(),
-                     [](const std::string& l) { return l.starts_with("网络"); }) -
-        lines.begin());
+    const int ip =
+        static_cast<int>(std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& l) { return l.starts_with("网络"); }) -
+                         lines.begin());
     ASSERT_TRUE(d.UserActivateRow(kLinesList, ip));
     EXPECT_EQ(d.ListCell(kLinesList, ip, kTickColumn), kTickMark);
     ASSERT_TRUE(d.UserActivateRow(kLinesList, ip));
@@ -110,7 +112,8 @@ TEST_F(CompareDialogTest, TickedDifferencesAreCopiedAndARefusedValueKeepsTheSite
 
     backend.ClearMessages();
     ASSERT_TRUE(d.UserClick(kCopyButton));
-    EXPECT_EQ(backend.Messages(), (std::vector<std::string>{"键盘 主键盘 报警时间: 报警时间超限！"}));
+    EXPECT_EQ(backend.Messages(),
+              (std::vector<std::string>{"键盘 主键盘 报警时间: 报警时间超限！"}));
     EXPECT_EQ(d.Copied(), 3u);
     EXPECT_EQ(d.GetWindowText(kSummaryLabel), CopiedText(3, 1) + "；共 2 项不同");
     // What is left: the refused alarm time, and the printer that was not ticked.

@@ -2,6 +2,8 @@
 // field that shows it would store it, or refused with that field's message, the site's
 // bytes kept; and the items name exactly the parameters their groups write.
 
+#include "app/site_copy.h"
+
 #include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "app/item_boxes.h"
-#include "app/site_copy.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_labels.h"
@@ -25,8 +26,8 @@ struct Case {
     const char* what;
     const char* name;
     uint32_t row, col;
-    Bytes source;    // the other image's element
-    Bytes stored;    // what the site then holds; empty: refused, the site's bytes kept
+    Bytes source;         // the other image's element
+    Bytes stored;         // what the site then holds; empty: refused, the site's bytes kept
     const char* message;  // the refusal's field message
 };
 
@@ -46,9 +47,7 @@ const Case kCases[] = {
 
 class SiteCopyTest : public ::testing::TestWithParam<Case> {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(model::ImageStatus::Ok, model::CreateImageIfMissing(image));
-    }
+    void SetUp() override { ASSERT_EQ(model::ImageStatus::Ok, model::CreateImageIfMissing(image)); }
     Bytes Element(const char* name, uint32_t row, uint32_t col) {
         model::ConfigImage file;
         EXPECT_TRUE(file.OpenRead(image));

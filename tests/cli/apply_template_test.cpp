@@ -142,10 +142,10 @@ TEST_F(ApplyTemplateTest, TheItemsGoIntoTheSelectedSitesAndTheWriteSendsOnlyThei
     EXPECT_EQ(panels[2]->GetCounters().stored, 0u) << "the held site: nothing copied, nothing sent";
     EXPECT_EQ(ReadImage(sites[2]), heldImage);
     // The overview read the sites again: they match the template in its items.
-    const int match = static_cast<int>(
-        std::find(std::begin(office::kColumns), std::end(office::kColumns),
-                  office::Column::TemplateMatch) -
-        std::begin(office::kColumns));
+    const int match =
+        static_cast<int>(std::find(std::begin(office::kColumns), std::end(office::kColumns),
+                                   office::Column::TemplateMatch) -
+                         std::begin(office::kColumns));
     EXPECT_EQ(overview.ListCell(ov::kSiteList, 0, match), office::kMatchesTemplateText);
     // a drifts from the template in its items; read again, the overview says by how much.
     {

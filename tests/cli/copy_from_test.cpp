@@ -91,8 +91,8 @@ TEST_F(CopyFromTest, ATrialListsWhatWouldChangeAndChangesNothing) {
     const fs::path t = MakeTemplate();
     const fs::path site = MakeSite("b");
     const Bytes image = Image(site);
-    const testsupport::Finished f =
-        Run({"--dir", site.string(), "copy-from", t.string(), "--items", "kp-times,ip", "--dry-run"});
+    const testsupport::Finished f = Run(
+        {"--dir", site.string(), "copy-from", t.string(), "--items", "kp-times,ip", "--dry-run"});
     EXPECT_EQ(1, f.exitCode) << "a value would be refused";
     EXPECT_NE(f.out.find("键盘 主键盘 退出延时: 10 → 20"), std::string::npos) << f.out;
     EXPECT_NE(f.out.find("网络 主机IP地址: 0.0.0.0 → 10.0.0.5"), std::string::npos) << f.out;
@@ -116,7 +116,8 @@ TEST_F(CopyFromTest, ACopyTakesTheItemsValuesRefusesWhatTheSiteCannotStoreAndRem
     ASSERT_EQ(2u, remembered.size());
     EXPECT_EQ("kp-times", remembered[0].item);
     EXPECT_EQ("ip", remembered[1].item);
-    for (const auto& item : remembered) EXPECT_EQ(fs::absolute(t).lexically_normal().string(), item.source);
+    for (const auto& item : remembered)
+        EXPECT_EQ(fs::absolute(t).lexically_normal().string(), item.source);
     EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
               fs::status(site / office::kTemplateFileName).permissions());
 
@@ -131,15 +132,17 @@ TEST_F(CopyFromTest, TheFactoryValuesAndAnImageAreSourcesToo) {
     const fs::path site = MakeSite("b");
     Put(site, "IP-ADDR", 0, {10, 0, 0, 9});
     Put(site, "EXIT-TIME", 0, {0, 40});
-    const testsupport::Finished f = Run({"--dir", site.string(), "copy-from", "factory", "--items", "ip"});
+    const testsupport::Finished f =
+        Run({"--dir", site.string(), "copy-from", "factory", "--items", "ip"});
     EXPECT_EQ(0, f.exitCode) << f.err;
     EXPECT_EQ("键盘 主键盘 退出延时: 10 → 40\n", Run({"diff", "factory", site.string()}).out);
     ASSERT_EQ(1u, office::ReadTemplate(site.string()).size());
     EXPECT_EQ(office::kFactoryTemplate, office::ReadTemplate(site.string())[0].source);
 
     const fs::path t = MakeTemplate();
-    const testsupport::Finished image = Run({"--dir", site.string(), "copy-from",
-                                            (t / model::kImageFileName).string(), "--items", "ip"});
+    const testsupport::Finished image =
+        Run({"--dir", site.string(), "copy-from", (t / model::kImageFileName).string(), "--items",
+             "ip"});
     EXPECT_EQ(0, image.exitCode) << image.err;
     EXPECT_NE(image.out.find("0.0.0.0 → 10.0.0.5"), std::string::npos) << image.out;
 }
@@ -181,8 +184,8 @@ TEST_F(CopyFromTest, ALeasedSiteTakesATrialOnlyAndASiteIsNoTemplateOfItsOwn) {
     const int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     std::ofstream(site / app::kLeaseFileName, std::ios::binary)
         << app::LeaseText({"李工", "PC-机房", 4242, now, now});
-    const std::vector<std::string> copy = {"--dir", site.string(), "copy-from", t.string(),
-                                           "--items", "ip"};
+    const std::vector<std::string> copy = {"--dir",    site.string(), "copy-from",
+                                           t.string(), "--items",     "ip"};
     const testsupport::Finished refused = Run(copy);
     EXPECT_EQ(1, refused.exitCode);
     EXPECT_NE(refused.err.find("李工"), std::string::npos) << refused.err;
@@ -203,12 +206,12 @@ TEST_F(CopyFromTest, ArgumentsAndSourcesItRefuses) {
     const Bytes image = Image(site);
     std::ofstream(site / "PanelCfgV20.panel") << "not a record";
     const std::vector<std::vector<std::string>> refused = {
-        {"copy-from", "factory"},                                   // no items
-        {"copy-from", "factory", "--items", "ip,nothing"},          // no such item
-        {"copy-from", "--items", "ip"},                             // no source
+        {"copy-from", "factory"},                           // no items
+        {"copy-from", "factory", "--items", "ip,nothing"},  // no such item
+        {"copy-from", "--items", "ip"},                     // no source
         {"copy-from", (root_.Path() / "missing").string(), "--items", "ip"},
         {"copy-from", (site / "PanelCfgV20.panel").string(), "--items", "ip"},  // a record
-        {"copy-from", "factory", "--items", "ip", "--all"},         // write's option
+        {"copy-from", "factory", "--items", "ip", "--all"},                     // write's option
     };
     for (std::vector<std::string> args : refused) {
         args.insert(args.begin(), {"--dir", site.string()});

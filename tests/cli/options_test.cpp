@@ -236,10 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
     const std::vector<std::string> write = {"write"};
     const std::vector<std::string> line = {"write", "forget-panel"};
-    const std::vector<std::string> every = {"help",         "write", "defaults",
-                                            "verify-dump",  "diff",  "export",
-                                            "import-zones", "sites", "forget-panel",
-                                            "copy-from"};
+    const std::vector<std::string> every = {
+        "help",   "write",        "defaults", "verify-dump",  "diff",
+        "export", "import-zones", "sites",    "forget-panel", "copy-from"};
     const std::map<std::string, std::vector<std::string>> expected = {
         {"--all", write},
         {"--names", write},
@@ -266,7 +265,8 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
         {"--output", {"export"}},
         {"-o", {"export"}},
         {"--dir",
-         {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel", "copy-from"}},
+         {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel",
+          "copy-from"}},
         {"--help", every},
         {"-h", every},
         {"--version", every},

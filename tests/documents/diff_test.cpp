@@ -2,9 +2,10 @@
 // document take it), and the elements each described parameter is stored in, which a copy
 // of a difference takes.
 
+#include "documents/diff.h"
+
 #include <gtest/gtest.h>
 
-#include "documents/diff.h"
 #include "documents/image_fixture.h"
 
 using namespace documents;

@@ -1,6 +1,8 @@
 // A site's template: what it remembers for which items, and whether it still matches in
 // those items, in the table's columns, before and after the site drifts.
 
+#include "office/site_template.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,7 +12,6 @@
 #include "model/param_map.h"
 #include "office/site_fixture.h"
 #include "office/site_table.h"
-#include "office/site_template.h"
 #include "support/temp_dir.h"
 
 using namespace office;
@@ -34,8 +35,8 @@ void Put(const std::string& site, const char* name, uint32_t row, std::vector<ui
 }
 
 std::string Cell(const SiteStatus& s, Column c, const std::string& root) {
-    const size_t at = static_cast<size_t>(
-        std::find(std::begin(kColumns), std::end(kColumns), c) - std::begin(kColumns));
+    const size_t at = static_cast<size_t>(std::find(std::begin(kColumns), std::end(kColumns), c) -
+                                          std::begin(kColumns));
     return SiteCells(s, root).at(at);
 }
 

@@ -8,8 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "app/apply_template_dialog.h"
+#include "app/compare_dialog.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "app/site_overview.h"
+#include "app/site_overview_ids.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
 #include "editors/keypad_editor.h"
@@ -20,10 +24,6 @@
 #include "editors/printer_editor_ids.h"
 #include "editors/system_editor.h"
 #include "editors/system_editor_ids.h"
-#include "app/apply_template_dialog.h"
-#include "app/compare_dialog.h"
-#include "app/site_overview.h"
-#include "app/site_overview_ids.h"
 #include "platform/dialog/dialog.h"
 #include "platform/win32/win32_backend.h"  // first: it tames <windows.h> for the rest
 #include "support/temp_dir.h"
@@ -200,17 +200,17 @@ TEST_F(WindowFitTest, SiteOverviewOpensWithEveryButtonInSight) {
     using namespace app::overview_ids;
     testsupport::TempDir root{"overview"};
     app::SiteOverview overview(root.Path().string(), 1, "");
-    ExpectFitsWithInSight(overview, {kOpenButton, kWriteButton, kStopButton, kParallelEdit,
-                                     kApplyTemplateButton, platform::IDCANCEL, kChooseButton,
-                                     kRefreshButton, kSiteList});
+    ExpectFitsWithInSight(
+        overview, {kOpenButton, kWriteButton, kStopButton, kParallelEdit, kApplyTemplateButton,
+                   platform::IDCANCEL, kChooseButton, kRefreshButton, kSiteList});
 }
 
 TEST_F(WindowFitTest, CompareOpensWithEveryButtonInSight) {
     using namespace app::compare_ids;
     app::CompareDialog compare("PanelCfgV20.pel", "", ".");
-    ExpectFitsWithInSight(compare, {kFactoryButton, kTickSelectedButton, kTickItemButton,
-                                    kTickAllButton, kTickNoneButton, kCopyButton,
-                                    platform::IDCANCEL});
+    ExpectFitsWithInSight(compare,
+                          {kFactoryButton, kTickSelectedButton, kTickItemButton, kTickAllButton,
+                           kTickNoneButton, kCopyButton, platform::IDCANCEL});
 }
 
 TEST_F(WindowFitTest, ApplyTemplateOpensWithEveryButtonInSight) {
