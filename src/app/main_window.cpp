@@ -45,7 +45,8 @@ constexpr int kEditorButtons[] = {kZdsbButton, kKeypadButton, kTelButton, kPrint
 constexpr int kWorkControls[] = {kZdsbButton,       kKeypadButton,        kTelButton,
                                  kPrintButton,      kSystemButton,        kDefaultsButton,
                                  kWriteNamesButton, kWriteSelectedButton, kWriteAllButton,
-                                 kWriteBootButton,  kWriteVoiceButton};
+                                 kWriteBootButton,  kWriteVoiceButton,    kZoneGridButton,
+                                 kCheckButton};
 constexpr int kTransportControls[] = {kStartUdpButton, kSerialRadio,         kIpRadio,
                                       kDeviceIpEdit,   kDestinationPortEdit, kSourcePortEdit,
                                       kComPortBox,     kRefreshPortsButton};
@@ -113,6 +114,7 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
         OnClicked(button, [this, jobNumber] { StartJob(jobNumber); });
     }
     BindRecordControls();
+    BindZoneGridControls();
 }
 
 MainWindow::~MainWindow() = default;
@@ -329,6 +331,7 @@ void MainWindow::StartJob(int job) {
         RefuseStart(kNothingSelectedMessage);
         return;
     }
+    if (!ConsistentOrWriteAnyway(which)) return;
     StartWrite(which, GroupsOfBoxes(ticked));
 }
 

@@ -75,7 +75,7 @@ constexpr CommandSet kChangesSite = Of({Command::Write, Command::Defaults, Comma
 // Every command that works on the site in the current directory.
 constexpr CommandSet kInSite =
     Of({Command::Write, Command::Defaults, Command::ForgetPanel, Command::VerifyDump,
-        Command::Export, Command::ImportZones, Command::CopyFrom});
+        Command::Export, Command::ImportZones, Command::Check, Command::CopyFrom});
 
 // An option's row. Which commands take it is decided here and nowhere else: the parser
 // refuses an option on any command its row does not name, before applying any, so a new
@@ -298,6 +298,12 @@ std::string ApplyOutput(ParseState& s, std::string_view, const std::string& valu
     return "";
 }
 
+std::string ApplyAmong(ParseState& s, std::string_view, const std::string& value) {
+    if (value.empty()) return "--among needs a ROOT folder";
+    s.o.amongRoots.push_back(value);
+    return "";
+}
+
 std::string ApplyShowPasswords(ParseState& s, std::string_view, const std::string&) {
     s.o.showPasswords = true;
     return "";
@@ -358,8 +364,8 @@ constexpr CliOption kOptions[] = {
     {"--sport", nullptr, ArgKind::Value, ApplyPort, kLine, Section::Hidden, "", "", false},
     {"--yes", nullptr, ArgKind::Flag, ApplyYes, Of({Command::Defaults, Command::ForgetPanel}),
      Section::Hidden, "", "", false},
-    {"--format", nullptr, ArgKind::Value, ApplyFormat, Of({Command::Export, Command::Sites}),
-     Section::Hidden, "", "", false},
+    {"--format", nullptr, ArgKind::Value, ApplyFormat,
+     Of({Command::Export, Command::Sites, Command::Check}), Section::Hidden, "", "", false},
     {"--show-passwords", nullptr, ArgKind::Flag, ApplyShowPasswords, Of({Command::Export}),
      Section::Hidden, "", "", false},
     {"--output", "-o", ArgKind::Value, ApplyOutput, Of({Command::Export}), Section::Hidden, "", "",
@@ -384,6 +390,11 @@ constexpr CliOption kOptions[] = {
      "change the site even while a window has it open (its lease\n"
      "names who)",
      false},
+    {"--among", nullptr, ArgKind::Value, ApplyAmong, Of({Command::Check}), Section::General,
+     "--among ROOT",
+     "check: look for other sites naming the site's panel below\n"
+     "ROOT (may be given again) instead of the site's parent folder",
+     false},
     {"--timeout", nullptr, ArgKind::Value, ApplyTimeout, kWrite, Section::General,
      "--timeout SECONDS",
      "give up a write that has not ended after SECONDS (default:\n"
@@ -405,7 +416,8 @@ const CliOption* FindOption(std::string_view name) {
 ParseResult Usage(std::string error) { return {std::nullopt, std::move(error)}; }
 
 constexpr const char* kCommandList =
-    "write, defaults, forget-panel, verify-dump, diff, export, import-zones, sites or copy-from";
+    "write, defaults, forget-panel, verify-dump, diff, export, import-zones, sites, check or "
+    "copy-from";
 
 constexpr CommandWord kCommands[] = {
     {"help", Command::Help},
@@ -417,6 +429,7 @@ constexpr CommandWord kCommands[] = {
     {"import-zones", Command::ImportZones},
     {"sites", Command::Sites},
     {"forget-panel", Command::ForgetPanel},
+    {"check", Command::Check},
     {"copy-from", Command::CopyFrom},
 };
 
@@ -438,6 +451,7 @@ constexpr UsageLine kUsageLines[] = {
      "[--dir DIR] export [--format text|csv|json|html] [--show-passwords] [-o FILE]"},
     {Command::ImportZones, "[--dir DIR] import-zones FILE.csv"},
     {Command::Sites, "sites ROOT [--format text|csv|json]"},
+    {Command::Check, "[--dir DIR] check [--format text|json] [--among ROOT]"},
     {Command::Write, "write --changed --sites ROOT|DIR... [--parallel N]"},
     {Command::CopyFrom, "[--dir DIR] copy-from SOURCE --items LIST [--dry-run]"},
     {Command::CopyFrom, "copy-from SOURCE --items LIST --sites ROOT|DIR... [--dry-run]"},
@@ -563,6 +577,15 @@ ParseResult CheckSitesCommand(ParseState& s) {
     return {s.o, ""};
 }
 
+ParseResult CheckCheckCommand(ParseState& s) {
+    if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
+    if (s.o.format == Format::Csv || s.o.format == Format::Html) {
+        return Usage("check prints text or json");
+    }
+    if (!s.o.format) s.o.format = Format::Text;
+    return {s.o, ""};
+}
+
 // copy-from SOURCE --items LIST: into the site, or with --sites into every site named.
 ParseResult CheckCopyFrom(ParseState& s) {
     Options& o = s.o;
@@ -613,6 +636,8 @@ ParseResult Finish(ParseState& s) {
             return CheckDumpCommand(s);
         case Command::Sites:
             return CheckSitesCommand(s);
+        case Command::Check:
+            return CheckCheckCommand(s);
         case Command::CopyFrom:
             return CheckCopyFrom(s);
         default:
@@ -687,6 +712,9 @@ constexpr TranslatedHelp kChineseHelp[] = {
     {"--force",
      "write、defaults、import-zones、forget-panel、copy-from：即使\n"
      "有窗口打开着该站点（其租约写明是谁）也修改站点"},
+    {"--among",
+     "check：在 ROOT 下（可多次给出）而不是站点的上级文件夹中\n"
+     "查找记录着同一台主机的其他站点"},
     {"--timeout",
      "写入 SECONDS 秒后仍未结束即放弃（默认：与窗口一样，\n"
      "运行多久就等多久）"},
@@ -903,6 +931,15 @@ sites ROOT [--format text|csv|json]
   site has changes its panel lacks, a last write that did not complete, or a part
   that could not be read; otherwise 0.
 
+check [--format text|json] [--among ROOT]
+  Lists what a write would carry into the panel other than meant, as the window's
+  配置检查 does: a linkage to a device that is not there or to a point it lacks,
+  keypads left without a device while others have theirs, a gateway outside the
+  panel's subnet, zone types on zones the device does not have, and other sites
+  whose record names the same panel (below the site's parent folder, or each
+  --among ROOT). Reads only. Exit status 0 when nothing is found, 1 when something
+  is (or the image cannot be read).
+
 write --changed --sites ROOT|DIR... [--parallel N]
   Writes every site named (or found below a folder) into the panel its record
   names, only what that panel lacks. Sites without a known panel refuse the whole
@@ -988,6 +1025,13 @@ sites ROOT [--format text|csv|json]
   部分的全部参数写入要发送多少帧（从未写入时为 未写入过），以及是否有其他程序占用
   其配置文件。只读；无法读取的站点连同原因列出。有站点存在主机缺少的改动、最后一次
   写入未完成或有部分无法读取时退出状态为 1，否则为 0。
+
+check [--format text|json] [--among ROOT]
+  列出写入后会使主机与本意不符之处，与窗口的“配置检查”相同：联动到不存在的设备或
+  设备没有的点、其他键盘已含有设备而某些键盘不含任何设备、网关不在主机的子网内、
+  设备没有的防区存有防区类型，以及记录着同一台主机的其他站点（在站点的上级文件夹
+  下，或每个 --among ROOT 下）。只读。未发现问题时退出状态为 0，发现问题（或无法
+  读取配置文件）时为 1。
 
 write --changed --sites ROOT|DIR... [--parallel N]
   把给出的（或在文件夹下找到的）每个站点写入其记录所指的主机，只写该主机缺少的

@@ -35,6 +35,7 @@ enum class Command {
     ImportZones,
     Sites,
     ForgetPanel,
+    Check,
     CopyFrom
 };
 enum class Format { Text, Csv, Json, Html };
@@ -92,6 +93,8 @@ struct Options {
     std::string importPath;
     // sites: the folder whose sites are listed
     std::string sitesRoot;
+    // check: the folders below which other sites naming the site's panel are looked for
+    std::vector<std::string> amongRoots;
     // copy-from: where the values come from (a site, an image or "factory"), the items
     // (their command-line names), and whether only to list what would change; with
     // --sites (batch), the sites or folders of sites in siteFolders
