@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "documents/param_text.h"
+#include "documents/site_versions.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "platform/system/direct_file.h"
@@ -92,6 +93,10 @@ DiffSide FactorySide() { return ImageSide(model::FactoryImageBytes()); }
 
 SideRead ReadDiffSide(const std::string& path) {
     if (path == kFactoryWord) return {FactorySide(), SideProblem::None};
+    if (auto version = VersionImageAt(path)) {
+        if (!*version) return {std::nullopt, SideProblem::Unreadable};
+        return {ImageSide(**version), SideProblem::None};
+    }
     download::PanelRecord record;
     if (record.Load(path)) return {RecordSide(record), SideProblem::None};
     if (path.ends_with(download::kRecordExtension)) {
