@@ -131,7 +131,9 @@ bool ApplyTemplateDialog::Run(bool trial) {
             // A site another window shows is not changed under it.
             cells[3] = lease;
         } else {
-            const CopyResult r = CopyItemsInto(site, *bytes, items, templateSite, trial);
+            const CopyResult r =
+                CopyItemsInto(site, *bytes, items, templateSite, templateSite, trial);
+            if (!r.historyMessage.empty()) MessageBox(r.historyMessage);
             if (!r.failure.empty()) {
                 cells[3] = r.failure;
             } else {

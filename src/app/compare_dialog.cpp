@@ -165,7 +165,10 @@ void CompareDialog::CopyTicked() {
         elements.insert(elements.end(), e.begin(), e.end());
     }
     if (elements.empty()) return;
-    const CopyResult result = CopyElements(imagePath_, last_.otherBytes, elements, false);
+    const std::string source =
+        side_ == documents::kFactoryWord ? std::string(documents::kFactoryText) : side_;
+    const CopyResult result = CopyIntoSite(site_, last_.otherBytes, elements, source, false);
+    if (!result.historyMessage.empty()) MessageBox(result.historyMessage);
     if (!result.failure.empty()) {
         MessageBox(result.failure);
         return;

@@ -5,6 +5,7 @@
 
 #include "app/item_boxes.h"
 #include "documents/diff.h"
+#include "documents/site_versions.h"
 #include "editors/device_zone_editor.h"
 #include "editors/editor_dialog.h"
 #include "editors/fields.h"
@@ -16,6 +17,7 @@
 #include "model/factory_defaults.h"
 #include "model/param_labels.h"
 #include "model/param_map.h"
+#include "model/site.h"
 #include "model/text_rules.h"
 #include "office/site_template.h"
 #include "platform/system/file.h"
@@ -277,12 +279,31 @@ CopyResult CopyElements(const std::string& imagePath, std::span<const uint8_t> s
     return result;
 }
 
+std::string CopiedFromWhat(const std::string& source, size_t changed) {
+    return "从 " + source + " 复制 " + std::to_string(changed) + " 项";
+}
+
+CopyResult CopyIntoSite(const std::string& folder, std::span<const uint8_t> source,
+                        std::span<const ElementRef> elements, const std::string& sourceName,
+                        bool trial) {
+    const model::Site site(folder);
+    if (trial) return CopyElements(site.Image(), source, elements, true);
+    const documents::VersionResult kept = documents::KeepCurrent(site);
+    CopyResult result = CopyElements(site.Image(), source, elements, false);
+    result.historyMessage = kept.message;
+    if (!result.failure.empty() || result.changed.empty()) return result;
+    const documents::VersionResult made =
+        documents::RecordVersion(site, CopiedFromWhat(sourceName, result.changed.size()),
+                                 result.changed);
+    if (!made.message.empty()) result.historyMessage = made.message;
+    return result;
+}
+
 CopyResult CopyItemsInto(const std::string& folder, std::span<const uint8_t> source,
                          std::span<const std::string> items, const std::string& rememberedSource,
-                         bool trial) {
+                         const std::string& sourceName, bool trial) {
     const std::vector<ElementRef> elements = GroupElements(GroupsOfItems(items));
-    CopyResult result = CopyElements(platform::folders::Join(folder, model::kImageFileName), source,
-                                     elements, trial);
+    CopyResult result = CopyIntoSite(folder, source, elements, sourceName, trial);
     // A site is no template of its own.
     if (!result.failure.empty() || trial || rememberedSource.empty() ||
         platform::folders::Normalized(folder) == platform::folders::Normalized(rememberedSource))

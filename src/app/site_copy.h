@@ -45,7 +45,13 @@ struct CopyResult {
     // Why nothing could be read or written (the image held, unreadable, the converter
     // missing); empty when the copy went through.
     std::string failure;
+    // What the site's history has to say (a version not recorded, a damaged history set
+    // aside); empty when there is nothing.
+    std::string historyMessage;
 };
+
+// The version a copy makes in the site's history: "从 出厂值 复制 3 项".
+std::string CopiedFromWhat(const std::string& source, size_t changed);
 
 // Copies the elements from source (a whole image's bytes) into the image at imagePath, or,
 // for a trial, only works out what would change. The image is written in place, only the
@@ -53,11 +59,18 @@ struct CopyResult {
 CopyResult CopyElements(const std::string& imagePath, std::span<const uint8_t> source,
                         std::span<const documents::ElementRef> elements, bool trial);
 
+// CopyElements into the site's image with its history kept, as every change of a site
+// keeps it: the image as it stood is a version, and what the copy changed is the next one
+// (CopiedFromWhat, sourceName as the installer named the source). A trial records nothing.
+CopyResult CopyIntoSite(const std::string& folder, std::span<const uint8_t> source,
+                        std::span<const documents::ElementRef> elements,
+                        const std::string& sourceName, bool trial);
+
 // The items' parameters of source copied into the site in folder (or, for a trial, what
 // would change), and, after a copy, rememberedSource (a template site's folder, or the
 // factory values) remembered as the template of those items; "" remembers nothing.
 CopyResult CopyItemsInto(const std::string& folder, std::span<const uint8_t> source,
                          std::span<const std::string> items, const std::string& rememberedSource,
-                         bool trial);
+                         const std::string& sourceName, bool trial);
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "app/site_lease.h"
 #include "cli/sites.h"
 #include "documents/diff.h"
+#include "documents/site_versions.h"
 #include "download/panel_record.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
@@ -26,6 +27,7 @@ namespace {
 
 struct Source {
     std::vector<uint8_t> bytes;
+    std::string name;  // as the site's history names it: the folder, the image, 出厂值, DIR@N
     // What the sites remember as their template: a site's folder, or the factory values;
     // empty for an image that lies in no site.
     std::string remembered;
@@ -40,10 +42,21 @@ struct SourceRead {
 
 SourceRead ReadSource(const std::string& given) {
     if (given == documents::kFactoryWord) {
-        return {Source{model::FactoryImageBytes(), office::kFactoryTemplate, ""}};
+        return {Source{model::FactoryImageBytes(), documents::kFactoryText,
+                       office::kFactoryTemplate, ""}};
     }
     const std::string path = folders::Normalized(platform::process::AbsolutePath(given));
     const std::string shown = platform::SystemPath(given).Shown();
+    // A version of a site's history: its image, which is no site to follow as a template.
+    if (auto version = documents::VersionImageAt(path)) {
+        if (!*version) {
+            console::Print(console::Stream::Err, "%s: copy-from: %s: '%s'\n", kProgram,
+                           documents::kNoSuchVersionMessage, shown.c_str());
+            return {std::nullopt, kExitUsage};
+        }
+        const std::string site = path.substr(0, path.rfind('@'));
+        return {Source{std::move(**version), platform::SystemPath(path).Shown(), "", site}};
+    }
     download::PanelRecord record;
     if (given.ends_with(download::kRecordExtension) || record.Load(path)) {
         console::Print(console::Stream::Err,
@@ -67,7 +80,7 @@ SourceRead ReadSource(const std::string& given) {
                        platform::WithFileReason("cannot read an image at '" + shown + "'").c_str());
         return {std::nullopt, kExitUsage};
     }
-    Source source{std::move(*bytes), "", ""};
+    Source source{std::move(*bytes), platform::SystemPath(path).Shown(), "", ""};
     if (folders::IsDirectory(path)) {
         source.folder = path;
     } else if (folders::BaseName(path) == model::kImageFileName) {
@@ -78,7 +91,8 @@ SourceRead ReadSource(const std::string& given) {
 }
 
 app::CopyResult CopyInto(const std::string& folder, const Source& source, const Options& o) {
-    return app::CopyItemsInto(folder, source.bytes, o.copyItems, source.remembered, o.dryRun);
+    return app::CopyItemsInto(folder, source.bytes, o.copyItems, source.remembered, source.name,
+                              o.dryRun);
 }
 
 std::string CountText(const app::CopyResult& r, bool dryRun) {
@@ -96,6 +110,8 @@ int RunCopyFrom(const model::Site& site, const Options& o) {
     const SourceRead read = ReadSource(o.copySource);
     if (!read.source) return read.status;
     const app::CopyResult r = CopyInto(site.Folder(), *read.source, o);
+    if (!r.historyMessage.empty())
+        console::Print(console::Stream::Err, "%s: %s\n", kProgram, r.historyMessage.c_str());
     if (!r.failure.empty()) return Fail(r.failure);
     for (const std::string& line : r.changed)
         console::Print(console::Stream::Out, "%s\n", line.c_str());
@@ -129,6 +145,9 @@ int RunCopyFromSites(const Options& o) {
             continue;
         }
         const app::CopyResult r = CopyInto(folder, *read.source, o);
+        if (!r.historyMessage.empty())
+            console::Print(console::Stream::Err, "%s: %s: %s\n", kProgram, shown.c_str(),
+                           r.historyMessage.c_str());
         if (!r.failure.empty()) {
             console::Print(console::Stream::Out, "%s: not changed: %s\n", shown.c_str(),
                            r.failure.c_str());

@@ -1082,6 +1082,7 @@ copy-from SOURCE --items LIST [--dry-run] [--sites ROOT|DIR...]
   site's template for those items, which 'sites' compares it with. With --sites,
   into every site named or found below a folder (SOURCE itself left out), a line
   per site; a site another process holds is refused. Nothing goes to a panel.
+  Each copy is a version of the site's history; SOURCE may be a version, DIR@N.
   Exit status 0 when something changed or nothing had to, 1 when a value was
   refused or a site could not be changed, 2 for bad arguments.
 
@@ -1189,6 +1190,7 @@ copy-from SOURCE --items LIST [--dry-run] [--sites ROOT|DIR...]
   参数；--dry-run 只打印，不做改变。站点 SOURCE（或 factory）被记为这些项的模板，
   'sites' 与之比较。带 --sites 时复制到给出的（或文件夹下找到的）每个站点（SOURCE
   本身除外），每个站点一行；其他进程占用的站点被拒绝。不向任何主机写入。
+  每次复制都是站点历史中的一个版本；SOURCE 也可以是版本 DIR@N。
   有改变或无需改变时退出状态为 0，有值被拒绝或有站点无法修改时为 1，参数错误时为 2。
 
 选项：

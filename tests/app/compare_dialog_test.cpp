@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/site_copy.h"
 #include "documents/diff.h"
+#include "documents/site_versions.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
@@ -124,6 +126,13 @@ TEST_F(CompareDialogTest, TickedDifferencesAreCopiedAndARefusedValueKeepsTheSite
     EXPECT_EQ(FromFactory(), (std::vector<std::string>{"键盘 主键盘 退出延时: 10 → 20",
                                                        "键盘 主键盘 进入延时: 30 → 40",
                                                        "网络 主机IP地址: 0.0.0.0 → 10.0.0.5"}));
+
+    // The copy is a version of the site's history, after the image as it stood.
+    const auto versions =
+        documents::ReadHistory(model::Site(site_.Path().string())).history.Versions();
+    ASSERT_FALSE(versions.empty());
+    EXPECT_EQ(versions.back().what, CopiedFromWhat(other.string(), 3));
+    EXPECT_EQ(versions.back().changedCount, 3);
 
     // All ticked and copied: only the refusal stays.
     ASSERT_TRUE(d.UserClick(kTickAllButton));

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/site_lease.h"
+#include "app/site_copy.h"
 #include "documents/diff.h"
+#include "documents/site_versions.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
@@ -201,6 +203,36 @@ TEST_F(CopyFromTest, ALeasedSiteTakesATrialOnlyAndASiteIsNoTemplateOfItsOwn) {
     EXPECT_TRUE(office::ReadTemplate(t.string()).empty());
 }
 
+// Each copy is a version of the site's history, the image before it kept as one; a version
+// of another site (DIR@N) is a source as a site is, and one the history lacks is refused.
+TEST_F(CopyFromTest, ACopyIsAVersionAndAVersionIsASource) {
+    const fs::path a = MakeSite("a");
+    Put(a, "IP-ADDR", 0, {10, 0, 0, 5});
+    ASSERT_EQ(0, Run({"--dir", a.string(), "copy-from", "factory", "--items", "ip"}).exitCode);
+    const documents::HistoryRead read = documents::ReadHistory(model::Site(a.string()));
+    const auto& versions = read.history.Versions();
+    ASSERT_EQ(versions.size(), 2u) << "the image as it stood, then the copy";
+    EXPECT_EQ(versions[1].what, app::CopiedFromWhat(documents::kFactoryText, 1));
+    EXPECT_EQ(versions[1].what, "从 出厂值 复制 1 项");
+    EXPECT_EQ(versions[1].changes,
+              (std::vector<std::string>{"网络 主机IP地址: 10.0.0.5 → 0.0.0.0"}));
+    // A trial and a copy that changes nothing make no version.
+    ASSERT_EQ(0, Run({"--dir", a.string(), "copy-from", "factory", "--items", "ip"}).exitCode);
+    EXPECT_EQ(documents::ReadHistory(model::Site(a.string())).history.Versions().size(), 2u);
+
+    const fs::path b = MakeSite("b");
+    const std::string first = a.string() + "@1";
+    const testsupport::Finished f = Run({"--dir", b.string(), "copy-from", first, "--items", "ip"});
+    EXPECT_EQ(0, f.exitCode) << f.err;
+    EXPECT_NE(f.out.find("0.0.0.0 → 10.0.0.5"), std::string::npos) << f.out;
+    const auto bVersions = documents::ReadHistory(model::Site(b.string())).history.Versions();
+    ASSERT_FALSE(bVersions.empty());
+    EXPECT_EQ(bVersions.back().what, app::CopiedFromWhat(first, 1));
+    EXPECT_TRUE(office::ReadTemplate(b.string()).empty()) << "a version is no site to follow";
+    EXPECT_EQ(2, Run({"--dir", b.string(), "copy-from", a.string() + "@9", "--items", "ip"})
+                     .exitCode);
+}
+
 TEST_F(CopyFromTest, ArgumentsAndSourcesItRefuses) {
     const fs::path site = MakeSite("b");
     const Bytes image = Image(site);
@@ -259,6 +291,9 @@ TEST_F(CopyFromTest, ManySitesEachALineTheSourcePassedOverAndAHeldSiteRefused) {
         const std::string left = Run({"diff", moved.string(), s.string()}).out;
         EXPECT_EQ(left.find("网络"), std::string::npos) << s << left;
         EXPECT_EQ(1u, office::ReadTemplate(s.string()).size());
+        const auto versions = documents::ReadHistory(model::Site(s.string())).history.Versions();
+        ASSERT_FALSE(versions.empty()) << s;
+        EXPECT_EQ(versions.back().what, app::CopiedFromWhat(moved.string(), 1)) << s;
     }
 }
 
