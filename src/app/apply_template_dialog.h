@@ -38,7 +38,7 @@ std::string WriteAfterTemplateQuestion(size_t sites);
 
 class ApplyTemplateDialog : public platform::Dialog {
   public:
-    static constexpr int kDialogId = 160;
+    static constexpr int kDialogId = 162;
 
     // sites: the folders selected in the overview; root: where the chooser starts.
     ApplyTemplateDialog(std::vector<std::string> sites, std::string root);
