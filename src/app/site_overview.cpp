@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/apply_template_dialog.h"
 #include "app/record_actions.h"
 #include "app/site_overview_ids.h"
 #include "office/panel_index.h"
@@ -62,6 +63,8 @@ SiteOverview::SiteOverview(std::string folder, size_t parallel, std::string cliP
     OnColumnClick(kSiteList, [this] { SortByClickedColumn(); });
     OnSelChange(kSiteList, [this] { EnableControls(); });
     OnClicked(kWriteButton, [this] { OnWrite(); });
+    OnEditChange(kSearchEdit, [this] { SortRows(); });
+    OnClicked(kApplyTemplateButton, [this] { OnApplyTemplate(); });
     OnClicked(kStopButton, [this] {
         if (batch_) batch_->Stop(WallMs());
         EnableControls();
@@ -98,8 +101,10 @@ void SiteOverview::StartReading() {
 void SiteOverview::ReadTick() {
     const size_t before = reader_.Sites().size();
     reader_.ReadSome(kSitesPerTick);
+    const std::string search = GetWindowText(kSearchEdit);
     for (size_t i = before; i < reader_.Sites().size(); ++i) {
         sites_.push_back(reader_.Sites()[i]);
+        if (!SiteMatches(sites_.back(), folder_, search)) continue;
         order_.push_back(i);
         ShowRow(static_cast<int>(order_.size() - 1));
     }
@@ -146,10 +151,17 @@ void SiteOverview::SortByClickedColumn() {
     SortRows();
 }
 
-// Sorts the rows by the chosen column, keeping the selected sites selected.
+// Sorts the rows by the chosen column, keeping the selected sites selected; only the
+// sites the search finds have rows.
 void SiteOverview::SortRows() {
     std::vector<std::string> selected;
     for (int row : ListSelection(kSiteList)) selected.push_back(SiteOfRow(row).folder);
+    const std::string search = GetWindowText(kSearchEdit);
+    order_.clear();
+    for (size_t i = 0; i < sites_.size(); ++i) {
+        if (SiteMatches(sites_[i], folder_, search)) order_.push_back(i);
+    }
+    ListClear(kSiteList);
     std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t b) {
         return descending_ ? SiteLess(sites_[b], sites_[a], sortColumn_)
                            : SiteLess(sites_[a], sites_[b], sortColumn_);
@@ -194,6 +206,7 @@ void SiteOverview::EnableControls() {
     EnableWindow(kRefreshButton, !writing);
     EnableWindow(kOpenButton, !writing && selected);
     EnableWindow(kWriteButton, !writing && selected && !Reading());
+    EnableWindow(kApplyTemplateButton, !writing && selected && !Reading());
     EnableWindow(kParallelEdit, !writing);
     EnableWindow(kStopButton, writing && !batch_->Stopping());
 }
@@ -239,6 +252,30 @@ void SiteOverview::OnWrite() {
     }
     if (!ReadParallel()) return;
     StartBatch(std::move(chosen));
+}
+
+// The template's items into the selected sites, then, if the installer says so, the
+// changed-only write of the same sites: what the copy changed is what their panels lack.
+void SiteOverview::OnApplyTemplate() {
+    std::vector<std::string> chosen;
+    for (int row : ListSelection(kSiteList)) chosen.push_back(SiteOfRow(row).folder);
+    if (chosen.empty()) {
+        MessageBox(kNoTemplateTargetsMessage);
+        return;
+    }
+    ApplyTemplateDialog dialog(chosen, folder_);
+    dialog.UseLeaseSystem(leases_);
+    dialog.DoModal();
+    if (dialog.Applied()) {
+        for (SiteStatus& site : sites_) {
+            if (std::find(chosen.begin(), chosen.end(), site.folder) != chosen.end())
+                site = ReadSite(site.folder);
+        }
+        MarkSharedPanels(sites_);
+        SortRows();
+        ShowProgress();
+    }
+    if (dialog.WriteNow()) OnWrite();
 }
 
 void SiteOverview::StartBatch(std::vector<SiteStatus> chosen) {

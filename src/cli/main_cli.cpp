@@ -12,15 +12,18 @@
 #include "app/site_lease.h"
 #include "app/version.h"
 #include "cli/check_command.h"
+#include "cli/copy_from.h"
 #include "cli/document_commands.h"
 #include "cli/dump_check.h"
 #include "cli/forget_panel.h"
+#include "cli/history_commands.h"
+#include "documents/site_versions.h"
 #include "cli/options.h"
 #include "cli/session.h"
+#include "cli/sites.h"
 #include "platform/system/console.h"
 #include "platform/system/folders.h"
 #include "platform/system/path.h"
-#include "cli/sites.h"
 #include "office/panel_index.h"
 #include "platform/system/process.h"
 
@@ -35,6 +38,8 @@ namespace {
 // its editors and markers would go on showing what is no longer so.
 int RefuseLeasedSite(const Options& o, const model::Site& site) {
     if (!ChangesSite(o.command) || o.force) return kExitOk;
+    // A trial only reads.
+    if (o.command == Command::CopyFrom && o.dryRun) return kExitOk;
     const std::string refusal = app::LeaseRefusal(site.Folder(), app::SystemLeaseSystem());
     if (refusal.empty()) return kExitOk;
     return Fail(refusal + " (--force changes it all the same)");
@@ -66,7 +71,8 @@ int main(int argc, char** argv) {
     if (o.tracePath) o.tracePath = process::AbsolutePath(*o.tracePath);
     if (o.outputPath) o.outputPath = process::AbsolutePath(*o.outputPath);
     if (o.command == Command::Diff) return RunDiff(o.diffPaths[0], o.diffPaths[1]);
-    if (o.command == Command::Sites) return RunSites(o.sitesRoot, *o.format);
+    if (o.command == Command::Sites) return RunSites(o.sitesRoot, *o.format, o.search);
+    if (o.command == Command::CopyFrom && o.batch) return RunCopyFromSites(o);
     if (o.batch) {
         process::CatchInterrupts();
         return RunBatchWrite(o.siteFolders, *o.parallel);
@@ -83,13 +89,19 @@ int main(int argc, char** argv) {
     if (int code = RefuseLeasedSite(o, site); code != kExitOk) return code;
     if (o.command == Command::VerifyDump) return VerifyDump(site, o.dumpPath);
     if (o.command == Command::Export) {
-        return RunExport(site, *o.format, o.showPasswords, o.outputPath);
+        return RunExport(site, *o.format, o.showPasswords, o.outputPath, o.since);
     }
+    if (o.technician) documents::SetTechnician(*o.technician);
     if (o.command == Command::ImportZones) return RunImportZones(site, o.importPath);
     if (o.command == Command::Check) {
         return RunCheck(site, *o.format, o.amongRoots, office::PanelIndexFolder());
     }
     if (o.command == Command::ForgetPanel) return RunForgetPanel(site, o);
+    if (o.command == Command::History) return RunHistory(site, *o.format);
+    if (o.command == Command::Restore) return RunRestore(site, o.version);
+    if (o.command == Command::Label) return RunLabel(site, o.version, o.labelText);
+    if (o.command == Command::SiteInfo) return RunSiteInfo(site, o.cardSets, *o.format);
+    if (o.command == Command::CopyFrom) return RunCopyFrom(site, o);
 
     if (!app::StartSocketLayer()) return Fail("Windows 通信端口初始化失败。");
     process::CatchInterrupts();

@@ -16,6 +16,10 @@ namespace documents {
 
 namespace {
 
+uint32_t ZoneColumn(int device, int zone) {
+    return static_cast<uint32_t>(device * kZonesPerDevice + zone);
+}
+
 // The ZONE-SORT byte of a zone the device does not have.
 constexpr uint8_t kAbsentZone = 254;
 
@@ -119,18 +123,24 @@ void AddKeypad(const ImageView& image, int kp, std::vector<ParamEntry>& out) {
         for (uint32_t col = 0; col < ShownColumns(s.id); ++col) {
             const std::vector<uint8_t> bytes = image.Element(s.id, row, col);
             if (bytes.empty()) continue;
-            out.push_back({S::Keypads, subject, std::string(LabelOf(s.id, col)),
-                           ValueText(s, bytes), s.kind == K::Secret});
+            out.push_back({S::Keypads,
+                           subject,
+                           std::string(LabelOf(s.id, col)),
+                           ValueText(s, bytes),
+                           s.kind == K::Secret,
+                           {{NameOf(s.id), row, col}}});
         }
     }
     std::vector<bool> ticked(kDeviceCount, false);
+    std::vector<ElementRef> flags;
     for (int d = 0; d < kDeviceCount; ++d) {
+        flags.push_back({NameOf(P::ZdsbKeypad), row, static_cast<uint32_t>(d)});
         const std::vector<uint8_t> bytes =
             image.Element(P::ZdsbKeypad, row, static_cast<uint32_t>(d));
         ticked[static_cast<size_t>(d)] = !bytes.empty() && Number(bytes) == 1;
     }
-    out.push_back(
-        {S::Keypads, subject, std::string(LabelOf(P::ZdsbKeypad)), DeviceRuns(ticked), false});
+    out.push_back({S::Keypads, subject, std::string(LabelOf(P::ZdsbKeypad)), DeviceRuns(ticked),
+                   false, std::move(flags)});
 }
 
 void AddDevice(const ImageView& image, int d, std::vector<ParamEntry>& out) {
@@ -138,28 +148,64 @@ void AddDevice(const ImageView& image, int d, std::vector<ParamEntry>& out) {
     const auto col = static_cast<uint32_t>(d);
     const std::vector<uint8_t> attr = image.Element(P::ZdsbAttr, 0, col);
     if (!attr.empty()) {
-        out.push_back({S::Devices, subject, std::string(LabelOf(P::ZdsbAttr)),
-                       ChoiceText(DeviceAttributeItems(), Number(attr), 0, false)});
+        out.push_back({S::Devices,
+                       subject,
+                       std::string(LabelOf(P::ZdsbAttr)),
+                       ChoiceText(DeviceAttributeItems(), Number(attr), 0, false),
+                       false,
+                       {{NameOf(P::ZdsbAttr), 0, col}}});
     }
     const std::vector<uint8_t> name = image.Element(P::ZdsbName, 0, col);
     if (!name.empty()) {
-        out.push_back({S::Devices, subject, std::string(LabelOf(P::ZdsbName)), GbkText(name)});
+        out.push_back({S::Devices,
+                       subject,
+                       std::string(LabelOf(P::ZdsbName)),
+                       GbkText(name),
+                       false,
+                       {{NameOf(P::ZdsbName), 0, col}}});
     }
-    out.push_back({S::Devices, subject, "防区个数", std::to_string(PresentZones(image, d))});
+    std::vector<ElementRef> types;
+    for (int z = 0; z < kZonesPerDevice; ++z)
+        types.push_back({NameOf(P::ZoneSort), 0, ZoneColumn(d, z)});
+    out.push_back({S::Devices, subject, "防区个数", std::to_string(PresentZones(image, d)), false,
+                   std::move(types)});
 }
 
 void AddZone(const ImageView& image, int d, int z, std::vector<ParamEntry>& out) {
     const std::string subject = "设备 " + DeviceNumber(d) + " 防区 " + std::to_string(z + 1);
     const ZoneText zone = DescribeZone(image, d, z);
-    out.push_back({S::Zones, subject, std::string(LabelOf(P::ZoneName)), zone.name});
-    out.push_back({S::Zones, subject, std::string(LabelOf(P::ZoneSort)), zone.type});
+    const uint32_t col = ZoneColumn(d, z);
+    out.push_back({S::Zones,
+                   subject,
+                   std::string(LabelOf(P::ZoneName)),
+                   zone.name,
+                   false,
+                   {{NameOf(P::ZoneName), 0, col}}});
+    out.push_back({S::Zones,
+                   subject,
+                   std::string(LabelOf(P::ZoneSort)),
+                   zone.type,
+                   false,
+                   {{NameOf(P::ZoneSort), 0, col}}});
     for (int k = 0; k < kLinksPerZone; ++k) {
         const LinkText& link = zone.links[static_cast<size_t>(k)];
         // A linkage's element holds its output device and point; its property is LD-ATTR.
         const std::string slot = std::string(LabelOf(P::ZoneLd)) + std::to_string(k + 1) + " ";
-        out.push_back({S::Zones, subject, slot + "设备", link.device});
-        out.push_back({S::Zones, subject, slot + "点数", link.point});
-        out.push_back({S::Zones, subject, slot + std::string(LabelOf(P::LdAttr)), link.property});
+        const auto row = static_cast<uint32_t>(k);
+        out.push_back({S::Zones,
+                       subject,
+                       slot + "设备",
+                       link.device,
+                       false,
+                       {{NameOf(P::ZoneLd), row, col}}});
+        out.push_back(
+            {S::Zones, subject, slot + "点数", link.point, false, {{NameOf(P::ZoneLd), row, col}}});
+        out.push_back({S::Zones,
+                       subject,
+                       slot + std::string(LabelOf(P::LdAttr)),
+                       link.property,
+                       false,
+                       {{NameOf(P::LdAttr), row, col}}});
     }
 }
 
@@ -171,10 +217,6 @@ uint8_t ByteAt(const std::vector<uint8_t>& bytes, size_t i) {
 std::string ItemAt(const std::vector<std::string>& items, int index) {
     if (index < 0 || index >= static_cast<int>(items.size())) return "";
     return items[static_cast<size_t>(index)];
-}
-
-uint32_t ZoneColumn(int device, int zone) {
-    return static_cast<uint32_t>(device * kZonesPerDevice + zone);
 }
 
 }  // namespace
@@ -227,9 +269,12 @@ std::vector<ParamEntry> DescribeImage(const ImageView& image) {
         const std::vector<uint8_t> bytes = image.Element(s.param, 0, s.col);
         if (bytes.empty()) continue;
         const ParamSpec& spec = Spec(s.param);
-        out.push_back({spec.section, SectionName(spec.section),
-                       std::string(LabelOf(s.param, s.col)), ValueText(spec, bytes),
-                       spec.kind == K::Secret});
+        out.push_back({spec.section,
+                       SectionName(spec.section),
+                       std::string(LabelOf(s.param, s.col)),
+                       ValueText(spec, bytes),
+                       spec.kind == K::Secret,
+                       {{NameOf(s.param), 0, s.col}}});
     }
     return out;
 }

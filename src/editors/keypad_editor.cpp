@@ -5,6 +5,7 @@
 
 #include "editors/fields.h"
 #include "editors/keypad_editor_ids.h"
+#include "model/param_labels.h"
 
 namespace editors {
 
@@ -16,7 +17,7 @@ constexpr const char* kChooseKeypad = "请选择键盘!";
 
 // Every element a keypad's controls edit, in the order of load and save: the frames' rows,
 // then the device flags.
-std::vector<Field> KeypadFields(uint32_t kp) {
+std::vector<Field> FieldsOfKeypad(uint32_t kp) {
     using P = model::Param;
     std::vector<Field> fields;
     for (std::span<const FieldRow> rows : {std::span<const FieldRow>(keypad_rows::kPasswords),
@@ -52,7 +53,16 @@ KeypadEditor::KeypadEditor() : EditorDialog(KeypadEditorTemplate(), ids::kSavedN
     });
 }
 
-std::vector<Field> KeypadEditor::Fields(uint32_t row) { return KeypadFields(row); }
+std::vector<Field> KeypadEditor::KeypadFields(uint32_t keypad) { return FieldsOfKeypad(keypad); }
+
+std::vector<Field> KeypadEditor::Fields() {
+    std::vector<Field> all;
+    for (size_t kp = 0; kp < model::KeypadNames().size(); ++kp) {
+        std::vector<Field> one = KeypadFields(static_cast<uint32_t>(kp));
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
+}
 
 std::vector<std::string_view> KeypadEditor::ParamNames() { return ItemNames(KeypadFields(0)); }
 

@@ -39,8 +39,11 @@ class KeypadEditor : public EditorDialog {
 
     // Every parameter name the editor reads or writes.
     static std::vector<std::string_view> ParamNames();
-    // Every field of the editor, for keypad row, in the order of load and save.
-    static std::vector<Field> Fields(uint32_t row = 0);
+    // Its fields, as its save stores them (every keypad's): what a copy from another site
+    // goes through.
+    static std::vector<Field> Fields();
+    // The fields of one keypad, in the order of load and save.
+    static std::vector<Field> KeypadFields(uint32_t keypad);
 
     // Without a keypad the selector resolves to, both tell the installer to choose one
     // and touch no element. After a failed load the save is refused until a load succeeds.

@@ -1,5 +1,7 @@
 #include "editors/printer_editor.h"
 
+#include <iterator>
+
 #include "editors/fields.h"
 #include "editors/printer_editor_ids.h"
 

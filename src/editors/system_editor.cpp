@@ -1,5 +1,7 @@
 #include "editors/system_editor.h"
 
+#include <iterator>
+
 #include "editors/fields.h"
 #include "editors/system_editor_ids.h"
 

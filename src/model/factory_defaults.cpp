@@ -1,6 +1,7 @@
 #include "model/factory_defaults.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -49,9 +50,10 @@ Bytes Element(const ParamItem& item, std::span<const uint8_t> value) {
 // did not would be cut as the installer's are.
 Bytes GbkName(const char* utf8) { return EncodeNameField(utf8, kNameBytes); }
 
-// Every parameter's factory value as its row gives it, in the map's order (a parameter
-// naming others' bytes has none, so no two values land on one byte).
-void WriteAllDefaults(ConfigImage& image) {
+// Every parameter's factory value as its row gives it, handed to put element by element in the
+// map's order (a parameter naming others' bytes has none, so no two values land on one byte).
+template <typename Put>
+void LayAllDefaults(Put put) {
     for (const ParamSpec& spec : Params()) {
         const ParamItem item = ItemOf(spec.id);
         const Factory& factory = spec.factory;
@@ -60,7 +62,7 @@ void WriteAllDefaults(ConfigImage& image) {
             case Factory::Scope::None:
                 break;
             case Factory::Scope::FirstElement:
-                image.WriteElement(item, 0, 0, Element(item, fixed));
+                put(item, 0, 0, Element(item, fixed));
                 break;
             case Factory::Scope::Every:
             case Factory::Scope::Computed:
@@ -68,12 +70,27 @@ void WriteAllDefaults(ConfigImage& image) {
                     for (uint32_t c = 0; c < item.cols; ++c) {
                         const Bytes value = factory.computed ? factory.computed(r, c)
                                                              : Bytes(fixed.begin(), fixed.end());
-                        image.WriteElement(item, r, c, Element(item, value));
+                        put(item, r, c, Element(item, value));
                     }
                 }
                 break;
         }
     }
+}
+
+void WriteAllDefaults(ConfigImage& image) {
+    LayAllDefaults([&](const ParamItem& item, uint32_t r, uint32_t c, const Bytes& element) {
+        image.WriteElement(item, r, c, element);
+    });
+}
+
+// Into bytes, which grow (with zeros, as a file written past its end) to hold each element.
+void WriteAllDefaults(Bytes& bytes) {
+    LayAllDefaults([&](const ParamItem& item, uint32_t r, uint32_t c, const Bytes& element) {
+        const size_t at = ElementOffset(item, r, c);
+        if (bytes.size() < at + element.size()) bytes.resize(at + element.size(), 0);
+        std::copy(element.begin(), element.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    });
 }
 
 }  // namespace
@@ -201,6 +218,12 @@ ImageStatus WriteFactoryDefaults(const std::string& path) {
         return ImageStatus::IoFailed;
     }
     return ImageStatus::Ok;
+}
+
+std::vector<uint8_t> FactoryImageBytes() {
+    std::vector<uint8_t> bytes(kImageFillLength, kErased);
+    WriteAllDefaults(bytes);
+    return bytes;
 }
 
 ImageStatus CreateImageIfMissing(const std::string& path) {

@@ -54,4 +54,8 @@ ImageStatus WriteFactoryDefaults(const std::string& path = kImageFileName);
 // CodecMissing when a missing image would have to be made without the converter.
 ImageStatus CreateImageIfMissing(const std::string& path = kImageFileName);
 
+// The image CreateImageIfMissing makes, as bytes: what every comparison with the factory
+// values compares with.
+std::vector<uint8_t> FactoryImageBytes();
+
 }  // namespace model

@@ -7,6 +7,9 @@
 #include "download/record_keeper.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "model/site.h"
+#include "model/site_card.h"
+#include "model/site_history.h"
 #include "platform/system/direct_file.h"
 #include "platform/system/folders.h"
 
@@ -94,6 +97,16 @@ SiteStatus ReadSite(const std::string& folder) {
     } else if (site.problem.empty() && !site.neverWritten) {
         site.pendingFrames = FramesToSend(PlanFrames(AllParameterGroups()), *image, {}, record);
     }
+    const model::Site here(folder);
+    site.customer = model::ReadCard(here).Get(model::CardField::Customer);
+    // Read as every reader of the table reads: a damaged history is said, never moved.
+    const model::HistoryLoad history = model::PeekHistory(here);
+    if (const model::HistoryVersion* newest = history.history.Newest()) {
+        site.lastChangeMs = newest->timeMs;
+        site.lastChangeBy = model::AuthorText(newest->author);
+    }
+    if (history.state == model::HistoryState::Damaged) site.problem = Joined(site.problem, "站点历史已损坏");
+    site.templateMatch = MatchTemplate(folder);
     return site;
 }
 
@@ -141,6 +154,14 @@ const char* ColumnTitle(Column column) {
             return "占用";
         case Column::Problem:
             return "说明";
+        case Column::Customer:
+            return "用户名称";
+        case Column::LastChange:
+            return "最后修改";
+        case Column::Template:
+            return "模板";
+        case Column::TemplateMatch:
+            return "与模板";
     }
     return "";
 }
@@ -165,6 +186,14 @@ const char* ColumnKey(Column column) {
             return "in_use";
         case Column::Problem:
             return "problem";
+        case Column::Customer:
+            return "customer";
+        case Column::LastChange:
+            return "last_change";
+        case Column::Template:
+            return "template";
+        case Column::TemplateMatch:
+            return "template_differences";
     }
     return "";
 }
@@ -181,6 +210,15 @@ std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& ro
     std::string pending;
     if (site.neverWritten) pending = kNeverWrittenText;
     if (site.pendingFrames) pending = std::to_string(*site.pendingFrames);
+    std::string templates;
+    std::string match;
+    if (site.templateMatch) {
+        for (const std::string& t : site.templateMatch->templates) {
+            if (!templates.empty()) templates += "、";
+            templates += t == kFactoryTemplate ? std::string(kFactoryTemplateText) : shown(t);
+        }
+        match = MatchText(*site.templateMatch);
+    }
     return {shown(site.folder),
             site.panel,
             shown(site.samePanelAs),
@@ -189,7 +227,19 @@ std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& ro
             w ? OutcomeText(w->outcome) : "",
             pending,
             site.imageInUse ? kInUseText : "",
-            site.problem};
+            site.problem,
+            site.customer,
+            site.lastChangeMs > 0 ? WriteTimeText(site.lastChangeMs) + " " + site.lastChangeBy : "",
+            templates,
+            match};
+}
+
+bool SiteMatches(const SiteStatus& site, const std::string& root, const std::string& text) {
+    if (text.empty()) return true;
+    for (const std::string& cell : SiteCells(site, root)) {
+        if (cell.find(text) != std::string::npos) return true;
+    }
+    return false;
 }
 
 bool SiteLess(const SiteStatus& a, const SiteStatus& b, Column column) {
@@ -197,11 +247,13 @@ bool SiteLess(const SiteStatus& a, const SiteStatus& b, Column column) {
         // Time and frame counts compare as numbers; every other column by its text.
         int64_t number = 0;
         if (column == Column::LastWrite) number = s.lastWrite ? s.lastWrite->startMs : -1;
+        if (column == Column::LastChange) number = s.lastChangeMs > 0 ? s.lastChangeMs : -1;
         if (column == Column::Pending) {
             number = s.pendingFrames ? static_cast<int64_t>(*s.pendingFrames)
                                      : (s.neverWritten ? INT64_MAX - 1 : INT64_MAX);
         }
-        const bool numeric = column == Column::LastWrite || column == Column::Pending;
+        const bool numeric =
+            column == Column::LastWrite || column == Column::Pending || column == Column::LastChange;
         std::string text = numeric ? "" : SiteCells(s, "")[static_cast<size_t>(column)];
         return std::make_tuple(number, std::move(text), s.folder);
     };

@@ -17,14 +17,15 @@
 #include "app/settings.h"
 #include "app/site.h"
 #include "download/download_group.h"
+#include "download/panel_record.h"
 #include "editors/system_editor.h"
 #include "editors/system_editor_ids.h"
-#include "download/panel_record.h"
 #include "link/scoped_env.h"
 #include "link/udp_channel.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "office/panel_index.h"
+#include "office/site_template.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
@@ -460,6 +461,16 @@ TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     }
     EXPECT_EQ(app::MainWindowTemplate().caption + " - north-copy", w.Caption());
     EXPECT_EQ((std::vector<std::string>{Canonical(copy), north}), RecentBox(w));
+    // The site it was saved from is its template, for every item.
+    const std::vector<office::TemplateItem> remembered = office::ReadTemplate(copy);
+    ASSERT_EQ(std::size(kItemBoxes), remembered.size());
+    for (size_t i = 0; i < remembered.size(); ++i) {
+        EXPECT_EQ(kItemBoxes[i].cliKey, remembered[i].item);
+        EXPECT_EQ(north, remembered[i].source);
+    }
+    const auto match = office::MatchTemplate(copy);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(office::kMatchesTemplateText, office::MatchText(*match));
 }
 
 TEST_F(SiteTest, SaveAsNeverOverwritesAnotherSiteOrCopiesOntoItself) {

@@ -78,7 +78,7 @@ const std::vector<EditorCase>& Editors() {
         {"DeviceZone", [] { return DeviceZoneEditor::Fields(); }, DeviceZoneEditorTemplate,
          ZoneEditorOwnControls()},
         {"Keypad",
-         [] { return KeypadEditor::Fields(); },
+         [] { return KeypadEditor::KeypadFields(0); },
          KeypadEditorTemplate,
          {keypad_ids::kKeypadSelector, keypad_ids::kDeviceCount, keypad_ids::kShowPasswords}},
         {"PhoneReport", PhoneReportEditor::Fields, PhoneReportEditorTemplate, {}},

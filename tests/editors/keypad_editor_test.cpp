@@ -23,7 +23,7 @@ class KeypadTest : public editors_testing::EditorImageTest {
     // them in keypad kp's row.
     static std::set<uint32_t> KeypadElements(uint32_t kp) {
         std::vector<Elem> elems;
-        for (const editors::Field& f : Editor::Fields(kp)) {
+        for (const editors::Field& f : Editor::KeypadFields(kp)) {
             EXPECT_EQ(f.row, kp) << model::NameOf(f.item);
             elems.push_back({model::NameOf(f.item), f.row, f.col});
         }
