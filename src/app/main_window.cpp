@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -182,6 +183,14 @@ bool MainWindow::OnInitDialog() {
         return true;
     }
     SetUpSite();
+    // The editors' windows are made while the installer looks at this one, so that each
+    // appears at once at its button (a few hundred controls for 终端设备).
+    for (const platform::DialogTemplate* editor :
+         {&editors::DeviceZoneEditorTemplate(), &editors::KeypadEditorTemplate(),
+          &editors::PhoneReportEditorTemplate(), &editors::PrinterEditorTemplate(),
+          &editors::SystemEditorTemplate()}) {
+        platform::CurrentBackend().PrepareWindow(*editor);
+    }
     // A box opened while the window is being made stands alone on the screen, the window
     // behind it not yet shown (Win32 shows a dialog only after its initialisation): the
     // start-up's messages wait for the loop, when the window is up.

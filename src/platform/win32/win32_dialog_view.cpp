@@ -230,39 +230,41 @@ class Syncing {
 }  // namespace
 
 Win32DialogView::Win32DialogView(Dialog& dlg, HWND owner, const RECT* workArea)
-    : tmpl_(dlg.Template()), dlg_(&dlg), owner_(owner) {
+    : Win32DialogView(dlg.Template(), workArea, owner) {
+    Adopt(dlg, owner);
+}
+
+Win32DialogView::Win32DialogView(const DialogTemplate& tmpl, const RECT* workArea, HWND owner)
+    : tmpl_(tmpl), dlg_(nullptr), owner_(owner) {
     if (workArea) workArea_ = *workArea;
     RegisterClassOnce();
-    wnd_ = ::CreateWindowExW(WindowExStyle(tmpl_), kClassName, Wide(dlg.Caption()).c_str(),
+    wnd_ = ::CreateWindowExW(WindowExStyle(tmpl_), kClassName, Wide(tmpl_.caption).c_str(),
                              WindowStyle(tmpl_), CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner, nullptr,
                              ::GetModuleHandleW(nullptr), nullptr);
     if (!wnd_) return;
     ::SetWindowLongPtrW(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SetWindowLongPtrW(wnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
-
     // The controls are made in their font, where they lie in the template: a window of a
     // few hundred controls made first and then moved and given their font waits for each
     // one twice.
-    HFONT font = Measure(WindowDpi(wnd_));
-    MakeControls(font);
-    Place(font, false);
-    Centre();
-    UpdateIcons();
-    SystemMenuChanged();
-    SyncAll();
+    font_ = Measure(WindowDpi(wnd_));
 }
 
-void Win32DialogView::MakeControls(HFONT font) {
-    for (const ControlTemplate& t : tmpl_.controls) {
-        RECT at = DluToPx(t.rect);
-        HWND w = MakeControl(t, at);
-        if (!w) continue;
-        ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        placed_.push_back(at);
-        ::SetWindowSubclass(w, &ControlProc, 1, reinterpret_cast<DWORD_PTR>(this));
-        if (t.id != kStaticId) byId_.emplace(t.id, w);  // a repeated number: the first one
-        controls_.push_back({&t, w});
+bool Win32DialogView::MadeFor(const std::optional<RECT>& workArea) const {
+    if (workArea.has_value() != workArea_.has_value()) return false;
+    return !workArea || ::EqualRect(&*workArea, &*workArea_);
+}
+
+bool Win32DialogView::MakeControls(int budgetMs) {
+    if (!wnd_ || made_) return true;
+    const ULONGLONG start = ::GetTickCount64();
+    while (next_ < tmpl_.controls.size()) {
+        MakeControl(tmpl_.controls[next_++]);
+        if (budgetMs >= 0 && ::GetTickCount64() - start >= static_cast<ULONGLONG>(budgetMs))
+            break;
     }
+    if (next_ < tmpl_.controls.size()) return false;
+    made_ = true;
     // Frames and labels go behind the controls they surround or name; the first group
     // (usually the outermost) ends up at the very back. One deferred batch: a window of
     // a few hundred controls moved one call at a time is what a person waits for.
@@ -276,6 +278,49 @@ void Win32DialogView::MakeControls(HFONT font) {
         }
     }
     if (batch) ::EndDeferWindowPos(batch);
+    Place(font_, false);
+    Centre();
+    return true;
+}
+
+void Win32DialogView::Adopt(Dialog& dlg, HWND owner) {
+    dlg_ = &dlg;
+    while (!MakeControls(-1)) {
+    }
+    if (!wnd_) return;
+    if (owner != owner_) {
+        // The window stays above, and goes and comes back with, the one it opens over.
+        owner_ = owner;
+        ::SetWindowLongPtrW(wnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+        Centre();
+    }
+    // Made ahead on one screen, shown on another of another scale.
+    if (const int dpi = WindowDpi(wnd_); dpi != dpi_) {
+        Layout(dpi);
+        Centre();
+    }
+    if (WindowText(wnd_) != Wide(dlg.Caption())) CaptionChanged();
+    UpdateIcons();
+    SystemMenuChanged();
+    SyncAll();
+}
+
+void Win32DialogView::MakeControl(const ControlTemplate& t) {
+    RECT at = DluToPx(t.rect);
+    HWND w = MakeWindow(t, at);
+    if (!w) return;
+    ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    placed_.push_back(at);
+    // The control's own procedure comes after the view's, which finds itself in the
+    // control's user data: both are read in the process. The common controls' own
+    // subclassing looks its chain up in a window property at every message, which under
+    // Wine is a call to its server: painting and setting a few hundred controls took
+    // three times as long as the controls themselves.
+    ::SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    procs_[w] = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc)));
+    if (t.id != kStaticId) byId_.emplace(t.id, w);  // a repeated number: the first one
+    controls_.push_back({&t, w});
 }
 
 // Centred over the owner, or on the work area; never above or left of the work area.
@@ -329,7 +374,7 @@ int Win32DialogView::ControlIdOf(HWND w) const {
     return 0;
 }
 
-HWND Win32DialogView::MakeControl(const ControlTemplate& t, const RECT& at) {
+HWND Win32DialogView::MakeWindow(const ControlTemplate& t, const RECT& at) {
     const ControlLook& look = LookOf(t.kind);
     const DWORD style = WS_CHILD | WS_VISIBLE | look.style | look.styleFor(t.style);
     const std::wstring text = look.showsCaption ? Wide(t.text) : std::wstring();
@@ -495,8 +540,10 @@ void Win32DialogView::Place(HFONT font, bool newFont) {
     }
     give_ = GiveBack();
     smallest_ = FittedFrame();
-    if (font_) ::DeleteObject(font_);
-    font_ = font;
+    if (font_ != font) {
+        if (font_) ::DeleteObject(font_);
+        font_ = font;
+    }
     scroll_ = {};
     ::SetWindowPos(wnd_, nullptr, 0, 0, smallest_.cx, smallest_.cy,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -1107,24 +1154,36 @@ std::optional<LRESULT> Win32DialogView::OnDpiChanged(WPARAM wParam, LPARAM lPara
     return 0;
 }
 
-LRESULT CALLBACK Win32DialogView::ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                              UINT_PTR, DWORD_PTR self) {
-    auto* view = reinterpret_cast<Win32DialogView*>(self);
+LRESULT Win32DialogView::CallControl(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) const {
+    auto it = procs_.find(wnd);
+    if (it == procs_.end() || !it->second) return ::DefWindowProcW(wnd, msg, wParam, lParam);
+    return ::CallWindowProcW(it->second, wnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32DialogView::ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* view = reinterpret_cast<Win32DialogView*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    if (!view) return ::DefWindowProcW(wnd, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
-        ::RemoveWindowSubclass(wnd, &ControlProc, 1);
-        return ::DefSubclassProc(wnd, msg, wParam, lParam);
+        // The control's own procedure is back for what follows its end.
+        auto it = view->procs_.find(wnd);
+        const WNDPROC own = it == view->procs_.end() ? nullptr : it->second;
+        if (it != view->procs_.end()) view->procs_.erase(it);
+        ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+        if (!own) return ::DefWindowProcW(wnd, msg, wParam, lParam);
+        ::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+        return ::CallWindowProcW(own, wnd, msg, wParam, lParam);
     }
     if (msg == WM_SETFOCUS) {
         // However the focus came (Tab, a mnemonic, a click, the program), a control
         // scrolled out of sight comes into it.
-        const LRESULT result = ::DefSubclassProc(wnd, msg, wParam, lParam);
+        const LRESULT result = view->CallControl(wnd, msg, wParam, lParam);
         view->EnsureVisible(wnd);
         return result;
     }
     const Control* c = view->Find(wnd);
     if (!c || !view->dlg_ || view->syncing_ || c->tmpl->id == kStaticId ||
         view->ControlWindow(c->tmpl->id) != wnd) {
-        return ::DefSubclassProc(wnd, msg, wParam, lParam);
+        return view->CallControl(wnd, msg, wParam, lParam);
     }
     return view->HandleControl(*c, msg, wParam, lParam);
 }
@@ -1141,33 +1200,33 @@ LRESULT Win32DialogView::HandleControl(const Control& c, UINT msg, WPARAM wParam
                 break;
             }
             ++outsideText_;
-            const LRESULT result = ::DefSubclassProc(w, msg, wParam, lParam);
+            const LRESULT result = CallControl(w, msg, wParam, lParam);
             --outsideText_;
             if (result && dlg_) dlg_->SetWindowText(id, Utf8(WindowText(w)));
             return result;
         }
         case BM_SETCHECK: {
-            const LRESULT result = ::DefSubclassProc(w, msg, wParam, lParam);
+            const LRESULT result = CallControl(w, msg, wParam, lParam);
             if (dlg_ && (kind == ControlKind::CheckBox || kind == ControlKind::RadioButton))
                 dlg_->SetCheck(id, wParam == BST_CHECKED);
             return result;
         }
         case CB_SETCURSEL: {
             ++outsideText_;
-            const LRESULT result = ::DefSubclassProc(w, msg, wParam, lParam);
+            const LRESULT result = CallControl(w, msg, wParam, lParam);
             --outsideText_;
             if (dlg_) dlg_->SetCurSel(id, static_cast<int>(wParam));
             return result;
         }
         case WM_ENABLE: {
-            const LRESULT result = ::DefSubclassProc(w, msg, wParam, lParam);
+            const LRESULT result = CallControl(w, msg, wParam, lParam);
             if (dlg_) dlg_->EnableWindow(id, wParam != 0);
             return result;
         }
         default:
             break;
     }
-    return ::DefSubclassProc(w, msg, wParam, lParam);
+    return CallControl(w, msg, wParam, lParam);
 }
 
 }  // namespace platform
