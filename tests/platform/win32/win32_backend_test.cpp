@@ -739,6 +739,90 @@ RECT WindowRectOf(HWND w) {
     return r;
 }
 
+// What a dialog's window shows, to compare one made ahead with one made at the click.
+std::vector<std::wstring> Shows(Win32Backend& backend, const Dialog& dlg) {
+    HWND wnd = backend.WindowOf(dlg);
+    const RECT frame = WindowRectOf(wnd);
+    std::vector<std::wstring> shown = {
+        TextOf(wnd), std::to_wstring(frame.right - frame.left) + L"x" +
+                         std::to_wstring(frame.bottom - frame.top)};
+    for (const platform::ControlTemplate& t : dlg.Template().controls) {
+        if (t.id == platform::kStaticId) continue;
+        HWND c = backend.ControlOf(dlg, t.id);
+        const RECT r = ClientRectOf(c);
+        shown.push_back(std::to_wstring(t.id) + L" " + TextOf(c) + L" at " +
+                        std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " +
+                        std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top) +
+                        (::IsWindowEnabled(c) ? L"" : L" disabled") +
+                        (::SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED ? L" checked" : L"") +
+                        L" items " + std::to_wstring(::SendMessageW(c, CB_GETCOUNT, 0, 0)));
+    }
+    return shown;
+}
+
+TEST_F(Win32BackendTest, WindowMadeAheadShowsItsDialogAsOneMadeAtTheClick) {
+    auto open = [&](bool ahead) {
+        if (ahead) {
+            backend_->PrepareWindow(TestTemplate());
+            backend_->WinLoop().RunUntil([&] { return !backend_->Preparing(); }, 20000);
+            EXPECT_FALSE(backend_->Preparing());
+        }
+        auto dlg = std::make_unique<TestDialog>();
+        dlg->SetCaption("测试窗口 - 一号楼");
+        dlg->SetWindowText(kNameEdit, "前门");
+        dlg->SetCheck(kEnableCheck, true);
+        dlg->SetCurSel(kListCombo, 2);
+        dlg->EnableWindow(kApplyButton, false);
+        dlg->Create();
+        // The window made ahead was taken, and another is being made for the next dialog.
+        EXPECT_EQ(backend_->Preparing(), ahead);
+        return dlg;
+    };
+    const std::unique_ptr<TestDialog> atTheClick = open(false);
+    const std::unique_ptr<TestDialog> madeAhead = open(true);
+    EXPECT_EQ(Shows(*backend_, *madeAhead), Shows(*backend_, *atTheClick));
+    EXPECT_NE(backend_->WindowOf(*madeAhead), backend_->WindowOf(*atTheClick));
+
+    // What a person does reaches the dialog that took the window.
+    ::SendMessageW(Ctl(*madeAhead, kEnableCheck), BM_CLICK, 0, 0);
+    EXPECT_EQ(madeAhead->log, std::vector<std::string>{"click 1003"});
+    EXPECT_TRUE(atTheClick->log.empty());
+}
+
+TEST_F(Win32BackendTest, WindowMadeAheadOpensOverTheWindowThatRunsAndOnTheScreenOfNow) {
+    backend_->PrepareWindow(TestTemplate());
+    backend_->WinLoop().RunUntil([&] { return !backend_->Preparing(); }, 20000);
+    WorkDialog outer;
+    TestDialog inner;
+    HWND owner = nullptr;
+    bool ownerEnabled = true;
+    backend_->onModalShown = [&](Dialog& shown) {
+        if (&shown == &outer) {
+            inner.DoModal();
+            outer.EndDialog(platform::IDOK);
+        } else {
+            owner = ::GetWindow(backend_->WindowOf(inner), GW_OWNER);
+            ownerEnabled = ::IsWindowEnabled(backend_->WindowOf(outer)) != FALSE;
+            inner.EndDialog(platform::IDCANCEL);
+        }
+    };
+    outer.DoModal();
+    EXPECT_EQ(owner, backend_->WindowOf(outer));
+    EXPECT_FALSE(ownerEnabled);
+    backend_->onModalShown = nullptr;
+
+    // Made for the monitor's work area, it is of no use on a screen smaller than the
+    // template: that dialog's window is made for it.
+    backend_->WinLoop().RunUntil([&] { return !backend_->Preparing(); }, 20000);
+    const RECT area{0, 0, 160, 120};
+    backend_->SetWorkArea(area);
+    TestDialog small;
+    small.Create();
+    const RECT frame = WindowRectOf(backend_->WindowOf(small));
+    EXPECT_LE(frame.right - frame.left, area.right);
+    EXPECT_LE(frame.bottom - frame.top, area.bottom);
+}
+
 TEST_F(Win32BackendTest, ProgressBarMirrorsItsRangeAndPosition) {
     WorkDialog dlg;
     dlg.Create();
