@@ -15,6 +15,7 @@
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/dialog_template.h"
 #include "platform/system/serial_ports.h"
+#include "writer/panel_writer.h"
 
 namespace panel_link {
 struct UdpLinkState;
@@ -37,9 +38,6 @@ class MainWindow : public platform::Dialog {
     void DisableMainControls();
     void EnableMainControls(bool failed);
 
-    // The run's step: from the run's timer, or from an answer that arrived.
-    void HandleTimer(download::DownloadRun::Trigger trigger);
-
     // Where the port box's found devices come from: the machine's own by default; tests
     // give their own. Takes effect at the next listing (start-up, "刷新").
     using PortLister = std::function<std::vector<platform::SerialPortInfo>()>;
@@ -52,6 +50,9 @@ class MainWindow : public platform::Dialog {
     // For front ends and tests that watch a run.
     const panel_link::UdpLinkState& UdpState() const;
     const download::DownloadRun& Run() const;
+    // The write service under the window: its lines, its run and its record keeper.
+    const writer::PanelWriter& Writer() const;
+    writer::PanelWriter& Writer();
     // A job has been pressed and its run has not ended yet.
     bool WriteInProgress() const;
     // How the last run ended; meaningful once WriteInProgress() is false again.
@@ -67,7 +68,7 @@ class MainWindow : public platform::Dialog {
     // Where the index of which site each panel was last written for lives: beside the
     // settings file unless set (the command line, which reads no settings, sets the
     // user's own); none keeps no index. Set before Create().
-    void UsePanelIndex(std::string folder) { panelIndexFolder_ = std::move(folder); }
+    void UsePanelIndex(std::string folder);
     // The settings as the window's controls hold them now, recent sites included.
     WindowSettings CurrentSettings() const;
     // The site the window shows: its folder and its files, which the editors, the run, the
@@ -130,7 +131,7 @@ class MainWindow : public platform::Dialog {
     bool OnInitDialog() override;
     // Another copy of the tool may have changed the site meanwhile.
     void OnWindowActivated() override;
-    // The run's timer is the window's only timer.
+    // Start-up's messages wait for the loop (the run's wake-ups are the service's own).
     void OnTimer(int timerId) override;
     void OnSysCommand(int command) override;
     // The close box: while a write runs it asks first, and stops the run before closing.
@@ -155,6 +156,10 @@ class MainWindow : public platform::Dialog {
     // The run's progress and its stop.
     void OnStopWrite();
     void ShowProgress();
+    // The service's end of a write: status, controls and the closing message.
+    void ShowWriteEnd(const writer::WriteEnd& end);
+    // The line the radio buttons and the port box choose now.
+    writer::WriteLine LineOfNextRun() const;
     void ShowFigures(int position, const std::string& elapsed, const std::string& left);
     // What the run says to the installer: a refused start also goes into the status, and
     // a run that chose its frames by the record says what it sent and relied on.
@@ -163,15 +168,10 @@ class MainWindow : public platform::Dialog {
     void RefuseStart(const std::string& why);
     // The panel the next run would reach, as its line names it; empty when unknown yet.
     std::string PanelOfNextRun() const;
-    // Asks (or says) when the next run reaches another panel than the site's; false when
-    // the installer declined.
+    // Asks (or says) when the next run reaches another panel than the site's, or one that
+    // belongs to another site (one this site never written goes into, or one another
+    // site's record names too); false when the installer declined.
     bool ConfirmPanel();
-    // Asks (or says) when panel, the next run's, belongs to another site: one this site
-    // never written goes into, or one another site's record names too
-    // (main_window_site.cpp). False when the installer declined.
-    bool ConfirmOtherSitesPanel(bool neverWritten, const std::string& panel);
-    // After a run: the panel that accepted it was last written for this site.
-    void NotePanelWritten();
     std::string PanelIndexFolder() const;
 
     // Sites and settings (main_window_site.cpp).
@@ -207,8 +207,6 @@ class MainWindow : public platform::Dialog {
     std::optional<model::Site> startSite_;
     std::string settingsPath_;
     std::string panelIndexFolder_;
-    // The panel the run going (or the last one) was started towards.
-    std::string panelOfRun_;
     WindowSettings settings_;
     std::string cliProgram_;
     std::vector<std::string> startMessages_;

@@ -70,8 +70,6 @@ inline constexpr int kOverviewButton = 1173;
 inline constexpr int kAboutButton = 1174;
 
 inline constexpr int kIconId = 128;
-// The window's run timer.
-inline constexpr int kRunTimer = 1;
 // Fires once the window is on the screen, for what start-up has to say over it.
 inline constexpr int kStartMessagesTimer = 2;
 

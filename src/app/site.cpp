@@ -70,6 +70,18 @@ std::string SiteOfPath(const std::string& path) {
     return image || record ? folders::ParentFolder(normal) : std::string();
 }
 
+std::string StartupImageMessage(model::ImageStatus status, const std::string& image) {
+    using model::ImageStatus;
+    if (status == ImageStatus::CreateFailed) {
+        model::ConfigImage probe;
+        if (!probe.OpenRead(image) &&
+            probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
+            return model::ImageStatusMessage(ImageStatus::InUse);
+        }
+    }
+    return model::ImageStatusMessage(status);
+}
+
 std::string NotASiteMessage(const std::string& path) {
     return std::string("无法作为站点打开：\n") + path + "\n请给出站点文件夹或其中的配置文件" +
            kImageFileName + "。";

@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     ExpectAll(w, kTransport, false);
     EXPECT_TRUE(w.WriteInProgress()) << "a marked job counts as a write in progress";
     EXPECT_FALSE(w.UserClick(kWriteAllButton)) << "a second job cannot start while one is pending";
-    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1));
+    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w.Writer(), writer::PanelWriter::kRunTimer));
 
     backend.Headless().Advance(300);
     EXPECT_EQ(
@@ -355,7 +355,7 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     ExpectAll(w, kUdpFields, false);  // serial is chosen
     EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
     EXPECT_TRUE(w.IsWindowEnabled(kIpRadio));
-    EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_FALSE(w.Writer().WakeUpSet());
     EXPECT_TRUE(w.GetCheck(kPasswordsCheck)) << "the lock never touches the check boxes";
     EXPECT_FALSE(w.WriteInProgress());
     EXPECT_EQ(RunOutcome::NotStarted, w.LastRunOutcome());
@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, SelectedItemsWithNothingTickedStartNoRun) {
     EXPECT_EQ((std::vector<std::string>{"请选择需要写入的配置项!"}), backend.Messages());
     ExpectAll(w, kWork, true);
     EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
-    EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_FALSE(w.Writer().WakeUpSet());
     EXPECT_FALSE(w.Run().Running());
 
     // One tick, even the box that selects two groups, is enough.
@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, SelectedItemsWithNothingTickedStartNoRun) {
     w.UserClick(kIpCheck);
     w.UserClick(kWriteSelectedButton);
     EXPECT_TRUE(backend.Messages().empty());
-    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1));
+    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w.Writer(), writer::PanelWriter::kRunTimer));
     ExpectAll(w, kWork, false);
 }
 
@@ -435,7 +435,7 @@ TEST_F(MainWindowTest, EnterAndEscNeverCloseTheMainWindow) {
         }
         EXPECT_TRUE(w.IsOpen());
         EXPECT_EQ(c.focusAfter, w.Focus());
-        EXPECT_EQ(c.jobStarted, backend.Headless().HasTimer(&w, 1));
+        EXPECT_EQ(c.jobStarted, w.Writer().WakeUpSet());
     }
 }
 
@@ -604,7 +604,7 @@ TEST_F(MainWindowCloseTest, EnterAndEscLeaveARunningWriteAlone) {
     w.UserOk();
     EXPECT_TRUE(w.IsOpen());
     EXPECT_TRUE(w.Run().Running());
-    EXPECT_TRUE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_TRUE(w.Writer().WakeUpSet());
     EXPECT_TRUE(backend.Questions().empty());
 }
 
