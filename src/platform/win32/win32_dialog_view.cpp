@@ -7,6 +7,8 @@
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_text.h"
 
+#include <shellapi.h>
+
 namespace platform {
 
 using win32::Utf8;
@@ -244,6 +246,7 @@ Win32DialogView::Win32DialogView(const DialogTemplate& tmpl, const RECT* workAre
     if (!wnd_) return;
     ::SetWindowLongPtrW(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SetWindowLongPtrW(wnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
+    if (tmpl_.takesDroppedPaths) ::DragAcceptFiles(wnd_, TRUE);
     // The controls are made in their font, where they lie in the template: a window of a
     // few hundred controls made first and then moved and given their font waits for each
     // one twice.
@@ -1024,6 +1027,8 @@ std::optional<LRESULT> Win32DialogView::Dispatch(UINT msg, WPARAM wParam, LPARAM
             return std::nullopt;
         case WM_CLOSE:
             return OnClose();
+        case WM_DROPFILES:
+            return OnDropFiles(wParam);
         case WM_SYSCOMMAND:
             return OnSysCommand(wParam);
         case WM_ACTIVATE:
@@ -1061,6 +1066,23 @@ std::optional<LRESULT> Win32DialogView::OnCommand(WPARAM wParam, LPARAM lParam) 
         dlg_->UserEscape();
     } else if (dlg_ && LOWORD(wParam) == platform::IDOK) {
         Key(::GetFocus(), VK_RETURN);
+    }
+    return 0;
+}
+
+std::optional<LRESULT> Win32DialogView::OnDropFiles(WPARAM wParam) {
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    std::vector<std::string> paths;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+        if (!path.empty()) paths.push_back(Utf8(path));
+    }
+    ::DragFinish(drop);
+    if (dlg_) {
+        BusyScope busy(*this);
+        dlg_->UserDropPaths(paths);
     }
     return 0;
 }

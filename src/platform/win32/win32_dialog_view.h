@@ -115,6 +115,7 @@ class Win32DialogView : public DialogView {
     std::optional<LRESULT> Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
     std::optional<LRESULT> OnCommand(WPARAM wParam, LPARAM lParam);
     std::optional<LRESULT> OnClose();
+    std::optional<LRESULT> OnDropFiles(WPARAM wParam);  // wParam: the drop's HDROP
     std::optional<LRESULT> OnSysCommand(WPARAM wParam);
     std::optional<LRESULT> OnActivate(WPARAM wParam);
     std::optional<LRESULT> OnSize();
