@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <shellapi.h>
+#include <shlobj.h>  // DROPFILES
+
 #include "platform/system/datagram_socket.h"
 #include "platform/dialog/dialog.h"
 #include "platform/win32/win32_text.h"
@@ -821,6 +824,53 @@ TEST_F(Win32BackendTest, WindowMadeAheadOpensOverTheWindowThatRunsAndOnTheScreen
     const RECT frame = WindowRectOf(backend_->WindowOf(small));
     EXPECT_LE(frame.right - frame.left, area.right);
     EXPECT_LE(frame.bottom - frame.top, area.bottom);
+}
+
+// A drop of paths as the shell hands it to the window it lands on.
+HDROP DropOf(const std::vector<std::wstring>& paths) {
+    std::wstring list;
+    for (const std::wstring& p : paths) list += p + L'\0';
+    list += L'\0';
+    HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(list.begin(), list.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    ::GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+TEST_F(Win32BackendTest, FilesAndFoldersDroppedReachADialogWhoseTemplateTakesThem) {
+    class Dropped : public TestDialog {
+      public:
+        using TestDialog::TestDialog;
+        std::vector<std::string> paths;
+
+      protected:
+        void OnDropPaths(const std::vector<std::string>& p) override { paths = p; }
+    };
+    static const DialogTemplate taking = [] {
+        DialogTemplate t = TestTemplate();
+        t.takesDroppedPaths = true;
+        return t;
+    }();
+    for (const DialogTemplate* t : {&taking, &TestTemplate()}) {
+        SCOPED_TRACE(t->takesDroppedPaths ? "takes them" : "takes none");
+        Dropped dlg(*t);
+        dlg.Create();
+        HWND wnd = backend_->WindowOf(dlg);
+        EXPECT_EQ((::GetWindowLongW(wnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0,
+                  t->takesDroppedPaths);
+        ::SendMessageW(wnd, WM_DROPFILES,
+                       reinterpret_cast<WPARAM>(DropOf({L"C:\\站点\\一号楼",
+                                                        L"C:\\站点\\二号楼\\PanelCfgV20.pel"})),
+                       0);
+        const std::vector<std::string> want =
+            t->takesDroppedPaths
+                ? std::vector<std::string>{"C:\\站点\\一号楼", "C:\\站点\\二号楼\\PanelCfgV20.pel"}
+                : std::vector<std::string>{};
+        EXPECT_EQ(dlg.paths, want);
+    }
 }
 
 TEST_F(Win32BackendTest, ProgressBarMirrorsItsRangeAndPosition) {
