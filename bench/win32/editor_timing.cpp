@@ -142,9 +142,10 @@ int main() {
         return kSkipped;
     }
     ::DestroyWindow(probe);
-    std::printf("editor timing: goals %.1f s from an editor's button to the editor on the "
-                "screen, %.1f s from a device chosen to its zones shown\n",
-                kEditorGoalS, kSwitchGoalS);
+    std::printf(
+        "editor timing: goals %.1f s from an editor's button to the editor on the "
+        "screen, %.1f s from a device chosen to its zones shown\n",
+        kEditorGoalS, kSwitchGoalS);
     bool allOpened = true;
     {
         // Clicked at once, before its window is made ahead: what a person who clicks in
@@ -170,14 +171,15 @@ int main() {
         const double again = session.OpenEditor(e.button);
         session.WaitForAhead();
         allOpened = allOpened && first >= 0 && again >= 0;
-        std::printf("%s: appears in %.3f s (again %.3f s; goal %.1f s: %s)\n", e.name, first,
-                    again, kEditorGoalS, Verdict(std::max(first, again), kEditorGoalS));
+        std::printf("%s: appears in %.3f s (again %.3f s; goal %.1f s: %s)\n", e.name, first, again,
+                    kEditorGoalS, Verdict(std::max(first, again), kEditorGoalS));
     }
     size_t switches = 0;
     const double slowest = SlowestSwitch(session, switches);
     allOpened = allOpened && slowest >= 0;
-    std::printf("终端设备: switching device takes at most %.3f s over %zu switches (goal %.1f s: %s)\n",
-                slowest, switches, kSwitchGoalS, Verdict(slowest, kSwitchGoalS));
+    std::printf(
+        "终端设备: switching device takes at most %.3f s over %zu switches (goal %.1f s: %s)\n",
+        slowest, switches, kSwitchGoalS, Verdict(slowest, kSwitchGoalS));
     if (!allOpened) std::printf("editor timing: an editor did not open (figures of -1 above)\n");
     return allOpened ? 0 : 1;
 }

@@ -334,7 +334,8 @@ TEST_F(SiteTest, AFolderImageOrRecordDroppedOnTheWindowOpensItsSiteAndAnythingEl
     const Case cases[] = {
         {"a site's folder", {south}, south},
         {"its image", {(testsupport::PathOfUtf8(south) / kImageFileName).string()}, south},
-        {"its panel record", {(testsupport::PathOfUtf8(south) / "PanelCfgV20.panel").string()},
+        {"its panel record",
+         {(testsupport::PathOfUtf8(south) / "PanelCfgV20.panel").string()},
          south},
         {"of several, the first", {south, north}, south},
         {"the site it is on", {north}, north},
@@ -353,7 +354,8 @@ TEST_F(SiteTest, AFolderImageOrRecordDroppedOnTheWindowOpensItsSiteAndAnythingEl
             c.opened.empty() ? std::vector<std::string>{NotASiteMessage(c.dropped.front())}
                              : std::vector<std::string>{};
         EXPECT_EQ(said, backend.Messages());
-        if (!c.opened.empty()) EXPECT_EQ(c.opened, LoadSettings(SettingsPath()).recentSites.front());
+        if (!c.opened.empty())
+            EXPECT_EQ(c.opened, LoadSettings(SettingsPath()).recentSites.front());
     }
     EXPECT_EQ('S', Mark(south)) << "an image opened is not replaced";
 

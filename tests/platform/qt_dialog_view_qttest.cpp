@@ -16,8 +16,8 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -664,14 +664,22 @@ TEST_F(QtViewTest, FilesAndFoldersDroppedReachADialogWhoseTemplateTakesThem) {
         std::vector<std::string> reached;
     };
     const Case cases[] = {
-        {"local files and folders", taking,
+        {"local files and folders",
+         taking,
          {QUrl::fromLocalFile(QString::fromStdString(local[0])),
           QUrl::fromLocalFile(QString::fromStdString(local[1]))},
-         true, local},
-        {"a web address is no file", taking, {QUrl("https://example.com/PanelCfgV20.pel")}, false,
+         true,
+         local},
+        {"a web address is no file",
+         taking,
+         {QUrl("https://example.com/PanelCfgV20.pel")},
+         false,
          {}},
-        {"a window that takes none", Sample(), {QUrl::fromLocalFile(QString::fromStdString(local[0]))},
-         false, {}},
+        {"a window that takes none",
+         Sample(),
+         {QUrl::fromLocalFile(QString::fromStdString(local[0]))},
+         false,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -267,7 +267,8 @@ void Win32Backend::MakeAhead() {
 }
 
 Win32DialogView* Win32Backend::TakeAhead(const DialogTemplate& t) {
-    auto it = std::find_if(ahead_.begin(), ahead_.end(), [&](const Ahead& a) { return a.tmpl == &t; });
+    auto it =
+        std::find_if(ahead_.begin(), ahead_.end(), [&](const Ahead& a) { return a.tmpl == &t; });
     if (it == ahead_.end() || !it->view) return nullptr;
     Win32DialogView* view = std::exchange(it->view, nullptr);
     it->ready = false;

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <shellapi.h>
 
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_text.h"
-
-#include <shellapi.h>
 
 namespace platform {
 
@@ -263,8 +262,7 @@ bool Win32DialogView::MakeControls(int budgetMs) {
     const ULONGLONG start = ::GetTickCount64();
     while (next_ < tmpl_.controls.size()) {
         MakeControl(tmpl_.controls[next_++]);
-        if (budgetMs >= 0 && ::GetTickCount64() - start >= static_cast<ULONGLONG>(budgetMs))
-            break;
+        if (budgetMs >= 0 && ::GetTickCount64() - start >= static_cast<ULONGLONG>(budgetMs)) break;
     }
     if (next_ < tmpl_.controls.size()) return false;
     made_ = true;

@@ -173,8 +173,8 @@ class Win32DialogView : public DialogView {
     int dpi_ = 96;
     int baseX_ = 6, baseY_ = 12;
     std::vector<Control> controls_;
-    size_t next_ = 0;    // the template's next control to make
-    bool made_ = false;  // every control made and placed
+    size_t next_ = 0;         // the template's next control to make
+    bool made_ = false;       // every control made and placed
     std::vector<RECT> base_;  // each control's rectangle in the template's size, in pixels
     std::vector<RECT> placed_;  // where Arrange last put each control
     std::map<HWND, ComboItems> comboItems_;

@@ -16,14 +16,13 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <shellapi.h>
+#include <shlobj.h>  // DROPFILES
 #include <string>
 #include <vector>
 
-#include <shellapi.h>
-#include <shlobj.h>  // DROPFILES
-
-#include "platform/system/datagram_socket.h"
 #include "platform/dialog/dialog.h"
+#include "platform/system/datagram_socket.h"
 #include "platform/win32/win32_text.h"
 
 namespace {
@@ -746,19 +745,19 @@ RECT WindowRectOf(HWND w) {
 std::vector<std::wstring> Shows(Win32Backend& backend, const Dialog& dlg) {
     HWND wnd = backend.WindowOf(dlg);
     const RECT frame = WindowRectOf(wnd);
-    std::vector<std::wstring> shown = {
-        TextOf(wnd), std::to_wstring(frame.right - frame.left) + L"x" +
-                         std::to_wstring(frame.bottom - frame.top)};
+    std::vector<std::wstring> shown = {TextOf(wnd), std::to_wstring(frame.right - frame.left) +
+                                                        L"x" +
+                                                        std::to_wstring(frame.bottom - frame.top)};
     for (const platform::ControlTemplate& t : dlg.Template().controls) {
         if (t.id == platform::kStaticId) continue;
         HWND c = backend.ControlOf(dlg, t.id);
         const RECT r = ClientRectOf(c);
-        shown.push_back(std::to_wstring(t.id) + L" " + TextOf(c) + L" at " +
-                        std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " +
-                        std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top) +
-                        (::IsWindowEnabled(c) ? L"" : L" disabled") +
-                        (::SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED ? L" checked" : L"") +
-                        L" items " + std::to_wstring(::SendMessageW(c, CB_GETCOUNT, 0, 0)));
+        shown.push_back(
+            std::to_wstring(t.id) + L" " + TextOf(c) + L" at " + std::to_wstring(r.left) + L"," +
+            std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) + L"x" +
+            std::to_wstring(r.bottom - r.top) + (::IsWindowEnabled(c) ? L"" : L" disabled") +
+            (::SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED ? L" checked" : L"") + L" items " +
+            std::to_wstring(::SendMessageW(c, CB_GETCOUNT, 0, 0)));
     }
     return shown;
 }
@@ -862,8 +861,8 @@ TEST_F(Win32BackendTest, FilesAndFoldersDroppedReachADialogWhoseTemplateTakesThe
         EXPECT_EQ((::GetWindowLongW(wnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0,
                   t->takesDroppedPaths);
         ::SendMessageW(wnd, WM_DROPFILES,
-                       reinterpret_cast<WPARAM>(DropOf({L"C:\\站点\\一号楼",
-                                                        L"C:\\站点\\二号楼\\PanelCfgV20.pel"})),
+                       reinterpret_cast<WPARAM>(
+                           DropOf({L"C:\\站点\\一号楼", L"C:\\站点\\二号楼\\PanelCfgV20.pel"})),
                        0);
         const std::vector<std::string> want =
             t->takesDroppedPaths
