@@ -46,7 +46,8 @@ constexpr int kEditorButtons[] = {kZdsbButton, kKeypadButton, kTelButton, kPrint
 constexpr int kWorkControls[] = {kZdsbButton,       kKeypadButton,        kTelButton,
                                  kPrintButton,      kSystemButton,        kDefaultsButton,
                                  kWriteNamesButton, kWriteSelectedButton, kWriteAllButton,
-                                 kWriteBootButton,  kWriteVoiceButton};
+                                 kWriteBootButton,  kWriteVoiceButton,    kZoneGridButton,
+                                 kCheckButton};
 constexpr int kTransportControls[] = {kStartUdpButton, kSerialRadio,         kIpRadio,
                                       kDeviceIpEdit,   kDestinationPortEdit, kSourcePortEdit,
                                       kComPortBox,     kRefreshPortsButton};
@@ -114,6 +115,7 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
         OnClicked(button, [this, jobNumber] { StartJob(jobNumber); });
     }
     BindRecordControls();
+    BindZoneGridControls();
 }
 
 MainWindow::~MainWindow() = default;
@@ -338,6 +340,7 @@ void MainWindow::StartJob(int job) {
         RefuseStart(kNothingSelectedMessage);
         return;
     }
+    if (!ConsistentOrWriteAnyway(which)) return;
     StartWrite(which, GroupsOfBoxes(ticked));
 }
 

@@ -115,6 +115,10 @@ class MainWindow : public platform::Dialog {
     // window); without asking (the command line, whose line is given explicitly) the
     // window says which panels they are and writes.
     void AskBeforeAnotherPanel(bool ask) { askAnotherPanel_ = ask; }
+    // The window a person works in lists the site's consistency findings before a write
+    // of the image (仍然写入 or not); a window a program drives (the command line, the
+    // tests of the write itself) writes what it is given.
+    void CheckBeforeWrite(bool check) { checkBeforeWrite_ = check; }
     // What start-up has to tell (where the first site was made, a path that named no
     // site), shown over the window once it shows its site. Set before Create().
     void SayAtStart(std::vector<std::string> messages) { startMessages_ = std::move(messages); }
@@ -213,6 +217,7 @@ class MainWindow : public platform::Dialog {
     std::vector<std::string> startMessages_;
     bool initialising_ = false;  // inside OnInitDialog: the window is not on the screen yet
     bool askAnotherPanel_ = true;
+    bool checkBeforeWrite_ = false;
 
     // The panel record's controls (main_window_record.cpp).
     void BindRecordControls();
@@ -228,6 +233,13 @@ class MainWindow : public platform::Dialog {
     void OnForgetPanel();
     // The device and zone editor's "导入"; its chooser and messages belong to the editor.
     void ImportZoneTable(platform::Dialog& editor);
+
+    // 防区总表 and the consistency list (main_window_zone_grid.cpp).
+    void BindZoneGridControls();
+    void OpenZoneGrid(int device, int zone);  // -1: on no zone
+    void OnConsistencyCheck();
+    // Before a write of the image: the list when the site has findings, 仍然写入 or not.
+    bool ConsistentOrWriteAnyway(download::DownloadRun::Job job);
 
     // The lease (main_window_lease.cpp). Takes the lease of folder, the site about to be
     // shown: held by another window, it asks whether to open the site to look at only;

@@ -10,6 +10,9 @@ inline constexpr int kTelButton = 1008;
 inline constexpr int kPrintButton = 1009;
 inline constexpr int kSystemButton = 1010;
 inline constexpr int kDefaultsButton = 1134;
+// 防区总表, the grid of every zone, and 配置检查, the consistency list.
+inline constexpr int kZoneGridButton = 1175;
+inline constexpr int kCheckButton = 1176;
 
 // The items "写入选择的配置项" writes, one check box each (1024 is the status edit).
 inline constexpr int kPasswordsCheck = 1011;

@@ -1,6 +1,9 @@
 // The main window's template: editors and the defaults reset on the left, the item
 // boxes in the middle, the transport on the right, the write jobs and the status below,
 // then the run's progress and the site.
+#include <algorithm>
+#include <iterator>
+
 #include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
@@ -42,9 +45,21 @@ void AddEditorsAndDefaults(DialogTemplate& d) {
                                                    {kTelButton, "电话设置"},
                                                    {kPrintButton, "打印参数"},
                                                    {kSystemButton, "系统设置"}};
+    // The grid of every zone beside the device editor, the consistency list beside the
+    // last editor, each in half of that row, in the order Tab takes.
+    const std::pair<int, std::pair<int, const char*>> besides[] = {
+        {kZdsbButton, {kZoneGridButton, "防区总表"}}, {kSystemButton, {kCheckButton, "配置检查"}}};
     int row = 0;
     for (auto [id, text] : editors) {
-        d.Add(ControlKind::PushButton, id, text, {17, 19 + row++ * 21, 100, 18});
+        const int y = 19 + row++ * 21;
+        const auto beside = std::find_if(std::begin(besides), std::end(besides),
+                                         [id = id](const auto& b) { return b.first == id; });
+        if (beside == std::end(besides)) {
+            d.Add(ControlKind::PushButton, id, text, {17, y, 100, 18});
+            continue;
+        }
+        d.Add(ControlKind::PushButton, id, text, {17, y, 48, 18});
+        d.Add(ControlKind::PushButton, beside->second.first, beside->second.second, {69, y, 48, 18});
     }
     d.Group("所有参数缺省", {7, 138, 120, 44}).anchor = kDown;
     d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置", {17, 156, 100, 18}).anchor = kDown;

@@ -70,6 +70,19 @@ std::string SettingsReport(const std::vector<ParamEntry>& entries, bool showPass
     return text;
 }
 
+// One write the record holds: when, over which line, its groups, frames and outcome.
+std::string WriteLine(const download::WriteEntry& w) {
+    std::string groups;
+    for (size_t g = 0; g < w.groups.size(); ++g) {
+        if (w.groups.test(g)) groups += (groups.empty() ? "" : ",") + std::to_string(g);
+    }
+    return "  " + download::WriteTimeText(w.startMs, true) + "  " + w.link + "  组 " + groups +
+           (w.changedOnly ? "（只写已修改部分）" : "") + "  " + std::to_string(w.framesAccepted) +
+           " 帧  " + download::OutcomeText(w.outcome) + "\n";
+}
+
+}  // namespace
+
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
@@ -86,19 +99,6 @@ std::string JsonString(const std::string& text) {
     }
     return out + "\"";
 }
-
-// One write the record holds: when, over which line, its groups, frames and outcome.
-std::string WriteLine(const download::WriteEntry& w) {
-    std::string groups;
-    for (size_t g = 0; g < w.groups.size(); ++g) {
-        if (w.groups.test(g)) groups += (groups.empty() ? "" : ",") + std::to_string(g);
-    }
-    return "  " + download::WriteTimeText(w.startMs, true) + "  " + w.link + "  组 " + groups +
-           (w.changedOnly ? "（只写已修改部分）" : "") + "  " + std::to_string(w.framesAccepted) +
-           " 帧  " + download::OutcomeText(w.outcome) + "\n";
-}
-
-}  // namespace
 
 std::string ExportText(const ImageView& image, bool showPasswords) {
     const std::vector<ParamEntry> entries = DescribeImage(image);
