@@ -104,7 +104,9 @@ constexpr Editor kEditors[] = {{app::mainwin::kZdsbButton, "终端设备"},
                                {app::mainwin::kKeypadButton, "键盘配置及分区分配"},
                                {app::mainwin::kTelButton, "电话设置"},
                                {app::mainwin::kPrintButton, "打印参数"},
-                               {app::mainwin::kSystemButton, "系统设置"}};
+                               {app::mainwin::kSystemButton, "系统设置"},
+                               {app::mainwin::kZoneGridButton, "防区总表"},
+                               {app::mainwin::kCheckButton, "配置检查"}};
 
 // The slowest of a few device switches in 终端设备, as the list reports a person's pick;
 // negative when the editor did not open.

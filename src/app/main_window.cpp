@@ -13,6 +13,7 @@
 #include "app/window_texts.h"
 #include "office/panel_index.h"
 #include "app/write_progress.h"
+#include "app/zone_grid.h"
 #include "download/download_run.h"
 #include "download/site_panel.h"
 #include "editors/device_zone_editor.h"
@@ -157,7 +158,7 @@ bool MainWindow::OnInitDialog() {
     for (const platform::DialogTemplate* editor :
          {&editors::DeviceZoneEditorTemplate(), &editors::KeypadEditorTemplate(),
           &editors::PhoneReportEditorTemplate(), &editors::PrinterEditorTemplate(),
-          &editors::SystemEditorTemplate()}) {
+          &editors::SystemEditorTemplate(), &ZoneGridTemplate()}) {
         platform::CurrentBackend().PrepareWindow(*editor);
     }
     // A box opened while the window is being made stands alone on the screen, the window

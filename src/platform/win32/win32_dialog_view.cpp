@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <shellapi.h>
 
@@ -142,6 +143,10 @@ RECT MonitorWorkArea(HWND wnd) {
 }
 
 constexpr wchar_t kPasswordBullet = 0x25CF;
+
+// Rows that come or go one by one, the list drawing each; more at once come with its drawing
+// off.
+constexpr int kRowsChangedOneByOne = 16;
 
 // Combos with more items than this that one may type into are filled when first used.
 constexpr size_t kItemsFilledAtOnce = 32;
@@ -404,30 +409,44 @@ void Win32DialogView::AddListColumns(const ControlTemplate& t, HWND list) {
 }
 
 // Only the cells that changed are set: a table filling as it is read changes a row or two
-// at a time.
+// at a time. Rows that come or go by the hundred (防区总表's thousand zones, a filter) do so
+// with the list's drawing off, and new rows are made with their first cell: a list view
+// that redraws and measures itself at every row it is given took over a second under Wine.
 void Win32DialogView::SyncList(const ControlState& s, HWND w) {
     const int count = static_cast<int>(s.rows.size());
     const int before = static_cast<int>(::SendMessageW(w, LVM_GETITEMCOUNT, 0, 0));
-    while (static_cast<int>(::SendMessageW(w, LVM_GETITEMCOUNT, 0, 0)) > count) {
-        ::SendMessageW(w, LVM_DELETEITEM, static_cast<WPARAM>(count), 0);
+    const bool many = std::abs(count - before) > kRowsChangedOneByOne;
+    if (many) ::SendMessageW(w, WM_SETREDRAW, FALSE, 0);
+    for (int row = before - 1; row >= count; --row) {
+        ::SendMessageW(w, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
     }
+    if (count > before) ::SendMessageW(w, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), 0);
     for (int row = 0; row < count; ++row) {
-        if (row >= static_cast<int>(::SendMessageW(w, LVM_GETITEMCOUNT, 0, 0))) {
-            LVITEMW item{};
-            item.iItem = row;
-            ::SendMessageW(w, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        }
         const auto& cells = s.rows[static_cast<size_t>(row)];
-        for (size_t col = 0; col < cells.size(); ++col) {
-            wchar_t shown[512] = {};
-            LVITEMW get{};
-            get.iSubItem = static_cast<int>(col);
-            get.pszText = shown;
-            get.cchTextMax = static_cast<int>(std::size(shown));
-            ::SendMessageW(w, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                           reinterpret_cast<LPARAM>(&get));
+        size_t col = 0;
+        if (row >= before) {
+            std::wstring first = cells.empty() ? std::wstring() : Wide(cells[0]);
+            LVITEMW item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = row;
+            item.pszText = first.data();
+            ::SendMessageW(w, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            col = 1;
+        }
+        for (; col < cells.size(); ++col) {
             std::wstring text = Wide(cells[col]);
-            if (text == shown) continue;
+            if (row < before) {
+                wchar_t shown[512] = {};
+                LVITEMW get{};
+                get.iSubItem = static_cast<int>(col);
+                get.pszText = shown;
+                get.cchTextMax = static_cast<int>(std::size(shown));
+                ::SendMessageW(w, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                               reinterpret_cast<LPARAM>(&get));
+                if (text == shown) continue;
+            } else if (text.empty()) {
+                continue;  // a new row's cells are empty
+            }
             LVITEMW set{};
             set.iSubItem = static_cast<int>(col);
             set.pszText = text.data();
@@ -446,6 +465,10 @@ void Win32DialogView::SyncList(const ControlState& s, HWND w) {
                        reinterpret_cast<LPARAM>(&change));
     }
     if (count != before) FitListColumns(w);
+    if (many) {
+        ::SendMessageW(w, WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(w, nullptr, TRUE);
+    }
 }
 
 // Columns as wide as their texts (the last one at least to the list's edge), as rows come

@@ -1178,6 +1178,76 @@ TEST_F(Win32BackendTest, ListColumnsFitTheirTextsUntilDragged) {
     dlg.EndDialog(platform::IDCANCEL);
 }
 
+// A list shows every row and cell the dialog holds and its selection, whether rows come a
+// few at a time or a thousand at once (drawn again once they are in).
+TEST_F(Win32BackendTest, ListRowsSetAtOnceOrOneByOneShowEveryCellAndTheSelection) {
+    constexpr int kList = 1402;
+    DialogTemplate t;
+    t.id = 906;
+    t.caption = "列表";
+    t.width = 200;
+    t.height = 120;
+    t.Add(ControlKind::ListView, kList, "", {5, 5, 190, 90}, 0, {"防区", "名称", "类型"});
+    t.Add(ControlKind::PushButton, platform::IDCANCEL, "关闭", {145, 100, 50, 14});
+    Dialog dlg(t);
+    dlg.Create();
+    HWND list = Ctl(dlg, kList);
+    ASSERT_NE(list, nullptr);
+    auto rows = [](int n, const std::string& name) {
+        std::vector<std::vector<std::string>> r;
+        for (int i = 0; i < n; ++i) r.push_back({std::to_string(i + 1), name + std::to_string(i), ""});
+        return r;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a thousand at once", [&] { dlg.ListSetRows(kList, rows(1024, "前门")); }},
+        {"a few cells changed", [&] { dlg.ListSetRow(kList, 7, {"8", "后门", "火警"}); }},
+        {"rows selected", [&] { dlg.ListSetSelection(kList, {0, 7, 1023}); }},
+        {"most of them gone", [&] { dlg.ListSetRows(kList, rows(3, "东门")); }},
+        {"one more", [&] { dlg.ListSetRow(kList, 3, {"4", "", "盗警"}); }},
+        {"none", [&] { dlg.ListClear(kList); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        std::vector<std::vector<std::string>> want(static_cast<size_t>(dlg.ListRowCount(kList)));
+        for (size_t row = 0; row < want.size(); ++row) {
+            for (int col = 0; col < 3; ++col)
+                want[row].push_back(dlg.ListCell(kList, static_cast<int>(row), col));
+        }
+        std::vector<std::vector<std::string>> shown;
+        std::vector<int> selected;
+        const int count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < count; ++row) {
+            std::vector<std::string>& cells = shown.emplace_back();
+            for (int col = 0; col < 3; ++col) {
+                wchar_t text[128] = {};
+                LVITEMW get{};
+                get.iSubItem = col;
+                get.pszText = text;
+                get.cchTextMax = 128;
+                ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                               reinterpret_cast<LPARAM>(&get));
+                cells.push_back(Utf8(text));
+            }
+            if (::SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED))
+                selected.push_back(row);
+        }
+        EXPECT_EQ(shown, want);
+        EXPECT_EQ(selected, dlg.ListSelection(kList));
+        if (count > 0) {
+            // Drawn, then a cell changed: the list draws its changes again.
+            ::UpdateWindow(list);
+            dlg.ListSetRow(kList, 0, {"1", std::string(step.what), ""});
+            EXPECT_TRUE(::GetUpdateRect(list, nullptr, FALSE)) << "the list was left undrawn";
+        }
+    }
+    dlg.EndDialog(platform::IDCANCEL);
+}
+
 TEST_F(Win32BackendTest, ResizedWindowMovesControlsByTheirAnchors) {
     WorkDialog dlg;
     dlg.Create();
