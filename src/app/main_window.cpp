@@ -6,6 +6,7 @@
 
 #include "app/about_box.h"
 #include "app/defaults_question.h"
+#include "app/history_dialog.h"
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
@@ -15,6 +16,7 @@
 #include "app/write_progress.h"
 #include "app/zone_grid.h"
 #include "download/download_run.h"
+#include "documents/site_versions.h"
 #include "download/site_panel.h"
 #include "editors/device_zone_editor.h"
 #include "editors/keypad_editor.h"
@@ -56,7 +58,7 @@ constexpr int kUdpControls[] = {kDeviceIpEdit, kDestinationPortEdit, kSourcePort
                                 kStartUdpButton};
 // A run holds the site's files: no switching site under it.
 constexpr int kSiteControls[] = {kOpenSiteButton, kSaveSiteAsButton, kRecentSitesBox,
-                                 kOverviewButton};
+                                 kOverviewButton, kHistoryButton, kSiteInfoButton};
 
 constexpr const char* kDefaultDeviceIp = "10.0.0.190";
 constexpr const char* kDefaultUdpPort = "4017";
@@ -99,6 +101,8 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
     OnClicked(kStopWriteButton, [this] { OnStopWrite(); });
     OnClicked(kOpenSiteButton, [this] { OnOpenSite(); });
     OnClicked(kSaveSiteAsButton, [this] { OnSaveSiteAs(); });
+    OnClicked(kHistoryButton, [this] { OnHistory(); });
+    OnClicked(kSiteInfoButton, [this] { OnSiteInfo(); });
     OnSelChange(kRecentSitesBox, [this] { OnRecentSite(); });
     OnClicked(kAboutButton, [] {
         AboutBox about;
@@ -301,8 +305,10 @@ void MainWindow::StartJob(DownloadRun::Job job, const GroupSet& groups, bool cha
 
 bool MainWindow::ResetToDefaults() {
     if (RefusedReadOnly()) return false;
+    KeepHistory();
     const ImageStatus status = WriteFactoryDefaults(site_.Image());
     if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
+    if (status == ImageStatus::Ok) RecordHistory(documents::kDefaultsWhat);
     ShowRecordState();
     return status == ImageStatus::Ok;
 }
@@ -393,6 +399,7 @@ void MainWindow::ShowWriteEnd(const writer::WriteEnd& end) {
     if (const std::string status = texts::RunEndStatus(end.run); !status.empty()) {
         SetWindowText(kStatusEdit, status);
     }
+    if (end.run.opened) NoteHistoryWrite(end.panel);
     EnableMainControls(end.run.outcome != RunOutcome::Done);
     if (const std::string message = texts::RunEndMessage(end.run); !message.empty()) {
         ShowRunMessage(message);
@@ -499,7 +506,8 @@ void MainWindow::OnDefaults() {
     if (RefusedReadOnly()) return;
     DefaultsQuestion confirm;
     if (confirm.DoModal() != platform::IDOK) return;
-    ResetToDefaults();
+    const int kept = KeepHistory();
+    if (ResetToDefaults() && kept > 0) MessageBox(DefaultsKeptNote(kept));
 }
 
 namespace {
@@ -513,6 +521,7 @@ void RunEditor(bool readOnly, const model::Site& site) {
 }  // namespace
 
 void MainWindow::OnEditor(int buttonId) {
+    KeepHistory();
     switch (buttonId) {
         case kZdsbButton: {
             editors::DeviceZoneEditor editor;
@@ -535,6 +544,7 @@ void MainWindow::OnEditor(int buttonId) {
             RunEditor<editors::SystemEditor>(readOnly_, site_);
             break;
     }
+    RecordHistory(EditorSaveWhat(buttonId));
     ShowRecordState();
 }
 

@@ -69,6 +69,10 @@ inline constexpr int kRecentSitesBox = 1172;
 // "站点总览": every site below a folder, and several written at once.
 inline constexpr int kOverviewButton = 1173;
 
+// The site's history (历史) and its card (站点信息).
+inline constexpr int kHistoryButton = 1177;
+inline constexpr int kSiteInfoButton = 1178;
+
 // Opens the About box, which the system menu also offers.
 inline constexpr int kAboutButton = 1174;
 

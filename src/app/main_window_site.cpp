@@ -10,10 +10,12 @@
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
 #include "app/site.h"
+#include "documents/site_versions.h"
 #include "download/download_group.h"
 #include "download/panel_record.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
+#include "model/site_card.h"
 #include "office/panel_index.h"
 #include "platform/dialog/backend.h"
 #include "platform/system/folders.h"
@@ -64,6 +66,7 @@ void MainWindow::SetUpSite() {
     if (!settingsPath_.empty()) {
         settings_ = LoadSettings(settingsPath_);
         ApplySettings(settings_);
+        documents::SetTechnician(settings_.technician);
     }
     RememberSite(settings_.recentSites, site_.Folder());
     ShowSiteState();
@@ -118,6 +121,7 @@ WindowSettings MainWindow::CurrentSettings() const {
     s.recentSites = settings_.recentSites;
     s.overviewFolder = settings_.overviewFolder;
     s.parallelWrites = settings_.parallelWrites;
+    s.technician = settings_.technician;
     return s;
 }
 
@@ -132,7 +136,8 @@ void MainWindow::SaveSettingsNow() {
 // The title names the site; the recent box lists the sites still there, this one first.
 void MainWindow::ShowSite() {
     const std::string here = site_.Folder();
-    SetCaption(SiteCaption(Template().caption, here) + ReadOnlyMark());
+    SetCaption(SiteCaption(Template().caption, here, model::ReadCard(site_).Get(CardField::Customer)) +
+               ReadOnlyMark());
     auto& recent = settings_.recentSites;
     recent.erase(std::remove_if(recent.begin(), recent.end(),
                                 [](const std::string& site) { return !folders::IsDirectory(site); }),
@@ -218,11 +223,13 @@ void MainWindow::OnSaveSiteAs() {
         MessageBox(SaveAsTakenMessage(folder));
         return;
     }
+    const int from = KeepHistory();
     if (const std::string failed = CopySiteFiles(here, folder); !failed.empty()) {
         MessageBox(CopyFailedMessage(failed, folder));
         return;
     }
-    SwitchToSite(folder);
+    // The copy starts a history of its own, which says where it came from.
+    if (SwitchToSite(folder) && from > 0) RecordHistory(documents::SavedFromWhat(here, from));
 }
 
 void MainWindow::OnRecentSite() {

@@ -134,14 +134,17 @@ void AddProgress(DialogTemplate& d) {
 void AddSite(DialogTemplate& d) {
     const int y = kRowsY + 30 + kRowGap + 28 + kRowGap;
     d.Group("站点", {7, y, 505, 28}).anchor = kDownWide;
-    d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点", {17, y + 10, 70, 15}).anchor =
+    d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点", {17, y + 10, 60, 15}).anchor =
         kDown;
-    d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {95, y + 10, 70, 15}).anchor =
+    d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {81, y + 10, 66, 15}).anchor =
         kDown;
-    d.Add(ControlKind::PushButton, kOverviewButton, "站点总览", {173, y + 10, 70, 15}).anchor =
+    d.Add(ControlKind::PushButton, kOverviewButton, "站点总览", {151, y + 10, 60, 15}).anchor =
         kDown;
-    d.Label("最近站点：", {251, y + 12, 50, 10}, platform::kAlignRight).anchor = kDown;
-    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {306, y + 10, 196, 120}).anchor = kDownWide;
+    d.Add(ControlKind::PushButton, kSiteInfoButton, "站点信息", {215, y + 10, 60, 15}).anchor =
+        kDown;
+    d.Add(ControlKind::PushButton, kHistoryButton, "历史", {279, y + 10, 40, 15}).anchor = kDown;
+    d.Label("最近站点：", {323, y + 12, 50, 10}, platform::kAlignRight).anchor = kDown;
+    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {378, y + 10, 124, 120}).anchor = kDownWide;
     d.Add(ControlKind::PushButton, kAboutButton, "关于", {520, y + 10, 60, 15}).anchor = kDownRight;
 }
 

@@ -60,6 +60,8 @@ void Apply(WindowSettings& s, std::string_view key, std::string_view value) {
     } else if (key == "parallel_writes") {
         // At most five digits, as a port: the overview keeps it within its own limit.
         if (IsPortNumber(value)) s.parallelWrites = std::stoul(std::string(value));
+    } else if (key == "technician") {
+        s.technician = std::string(value);
     } else if (key == "recent_site") {
         if (IsAbsoluteFolder(value) && s.recentSites.size() < kMaxRecentSites &&
             std::find(s.recentSites.begin(), s.recentSites.end(), value) == s.recentSites.end()) {
@@ -119,6 +121,7 @@ std::string FormatSettings(const WindowSettings& s) {
     for (const std::string& site : s.recentSites) line("recent_site", site);
     line("overview_folder", s.overviewFolder);
     if (s.parallelWrites != 0) line("parallel_writes", std::to_string(s.parallelWrites));
+    if (!s.technician.empty()) line("technician", s.technician);
     return out;
 }
 

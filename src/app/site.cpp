@@ -96,10 +96,11 @@ std::string NewSiteQuestion(const std::string& folder) {
            "\n要在其中新建站点（出厂设置）吗？";
 }
 
-std::string SiteCaption(const std::string& caption, const std::string& folder) {
+std::string SiteCaption(const std::string& caption, const std::string& folder,
+                        const std::string& customer) {
     std::string name = folders::BaseName(folder);
     if (name.empty()) name = folder;  // the root of a drive or of the system
-    return caption + " - " + name;
+    return caption + " - " + name + (customer.empty() ? "" : " - " + customer);
 }
 
 std::vector<std::string> SiteFiles(const std::string& folder) {

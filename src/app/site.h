@@ -59,8 +59,10 @@ std::string StartupImageMessage(model::ImageStatus status, const std::string& im
 // The question before a folder with other files but no image becomes a site.
 std::string NewSiteQuestion(const std::string& folder);
 
-// The window title for a site: the program's caption and the site folder's name.
-std::string SiteCaption(const std::string& caption, const std::string& folder);
+// The window title for a site: the program's caption, the site folder's name and the
+// customer of its card when it names one.
+std::string SiteCaption(const std::string& caption, const std::string& folder,
+                        const std::string& customer = {});
 
 // The site's own files in folder: the image, the voice file and every PanelCfgV20.*
 // file but the panel records, as bare names, when present. The trace

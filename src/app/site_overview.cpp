@@ -62,6 +62,7 @@ SiteOverview::SiteOverview(std::string folder, size_t parallel, std::string cliP
     OnColumnClick(kSiteList, [this] { SortByClickedColumn(); });
     OnSelChange(kSiteList, [this] { EnableControls(); });
     OnClicked(kWriteButton, [this] { OnWrite(); });
+    OnEditChange(kSearchEdit, [this] { SortRows(); });
     OnClicked(kStopButton, [this] {
         if (batch_) batch_->Stop(WallMs());
         EnableControls();
@@ -98,8 +99,10 @@ void SiteOverview::StartReading() {
 void SiteOverview::ReadTick() {
     const size_t before = reader_.Sites().size();
     reader_.ReadSome(kSitesPerTick);
+    const std::string search = GetWindowText(kSearchEdit);
     for (size_t i = before; i < reader_.Sites().size(); ++i) {
         sites_.push_back(reader_.Sites()[i]);
+        if (!SiteMatches(sites_.back(), folder_, search)) continue;
         order_.push_back(i);
         ShowRow(static_cast<int>(order_.size() - 1));
     }
@@ -146,10 +149,17 @@ void SiteOverview::SortByClickedColumn() {
     SortRows();
 }
 
-// Sorts the rows by the chosen column, keeping the selected sites selected.
+// Sorts the rows by the chosen column, keeping the selected sites selected; only the
+// sites the search finds have rows.
 void SiteOverview::SortRows() {
     std::vector<std::string> selected;
     for (int row : ListSelection(kSiteList)) selected.push_back(SiteOfRow(row).folder);
+    const std::string search = GetWindowText(kSearchEdit);
+    order_.clear();
+    for (size_t i = 0; i < sites_.size(); ++i) {
+        if (SiteMatches(sites_[i], folder_, search)) order_.push_back(i);
+    }
+    ListClear(kSiteList);
     std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t b) {
         return descending_ ? SiteLess(sites_[b], sites_[a], sortColumn_)
                            : SiteLess(sites_[a], sites_[b], sortColumn_);

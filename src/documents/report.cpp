@@ -70,6 +70,7 @@ std::string SettingsReport(const std::vector<ParamEntry>& entries, bool showPass
     return text;
 }
 
+
 // One write the record holds: when, over which line, its groups, frames and outcome.
 std::string WriteLine(const download::WriteEntry& w) {
     std::string groups;

@@ -285,7 +285,10 @@ TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableItsChooserPicks) {
     backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, importAndLook);
     ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
     EXPECT_EQ(shown, expected) << "the editor shows the device again after the import";
-    EXPECT_EQ(LastBox(), "防区表已导入: " + tablePath);
+    // The import says where the image before it is kept (the first version: nothing was
+    // saved in the editor before).
+    EXPECT_EQ(LastBox(), "防区表已导入: " + tablePath +
+                             "\n导入前的配置保存在站点历史第 1 版，可在“历史”中恢复。");
     const Bytes imported = e2e::ReadFileBytes(kImageFileName);
     EXPECT_NE(imported, factory);
 

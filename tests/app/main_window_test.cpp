@@ -13,6 +13,7 @@
 #include "app/about_box.h"
 #include "app/application.h"
 #include "app/defaults_question.h"
+#include "app/history_dialog.h"
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "app/version.h"
@@ -202,7 +203,8 @@ TEST_F(MainWindowTest, DefaultsAskFirstAndResetOnlyOnConfirm) {
     EXPECT_EQ(0xB4, reset[4701]);
     EXPECT_EQ("192.168.0.9", w.GetWindowText(kDeviceIpEdit)) << "the window's own fields stay";
     EXPECT_TRUE(w.GetCheck(kIpRadio));
-    EXPECT_TRUE(backend.Messages().empty());
+    // The reset says where the image before it is kept, and nothing else.
+    EXPECT_EQ(std::vector<std::string>{DefaultsKeptNote(1)}, backend.Messages());
     EXPECT_EQ((std::vector<int>{DefaultsQuestion::kDialogId, DefaultsQuestion::kDialogId,
                                 DefaultsQuestion::kDialogId}),
               backend.ModalLog());
