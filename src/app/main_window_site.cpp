@@ -197,6 +197,18 @@ void MainWindow::OnOpenSite() {
     if (!folder.empty()) SwitchToSite(folder);
 }
 
+// A site's image or folder dropped on the window opens that site, as one given to the
+// window at start does; of several, the first.
+void MainWindow::OnDropPaths(const std::vector<std::string>& paths) {
+    if (WriteInProgress()) return;
+    const std::string site = SiteOfPath(paths.front());
+    if (site.empty()) {
+        MessageBox(NotASiteMessage(paths.front()));
+        return;
+    }
+    if (site != site_.Folder()) SwitchToSite(site);
+}
+
 void MainWindow::OnSaveSiteAs() {
     if (WriteInProgress()) return;
     const std::string chosen = ChooseFolder(kSaveSiteAsTitle, site_.Folder());
