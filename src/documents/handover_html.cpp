@@ -9,8 +9,8 @@
 #include "documents/site_versions.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
-#include "model/factory_defaults.h"
 #include "model/param_labels.h"
+#include "model/params.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
 
@@ -315,7 +315,7 @@ std::string DevicesTable(const ImageView& image, const Entries& entries) {
 // are set; everything of the others.
 Entries InUse(const Entries& entries, Section section) {
     if (section == Section::Keypads) {
-        const std::string devices(model::LabelOf("ZDSB-KEYPAD"));
+        const std::string devices(model::LabelOf(model::Param::ZdsbKeypad));
         std::vector<std::string> owners;
         for (const ParamEntry& e : entries) {
             if (e.label == devices && e.value != "无") owners.push_back(e.subject);
@@ -494,7 +494,7 @@ std::string LeftOutDevicesSentence(int count) {
 }
 
 bool DeviceInUse(const ImageView& image, int device) {
-    const std::vector<uint8_t> attr = image.Element("ZDSB-ATTR", 0, static_cast<uint32_t>(device));
+    const std::vector<uint8_t> attr = image.Element(model::Param::ZdsbAttr, 0, static_cast<uint32_t>(device));
     return !attr.empty() && attr[0] != 0 && PresentZones(image, device) > 0;
 }
 
@@ -550,21 +550,6 @@ std::string HandoverHtml(const ImageView& image, const HandoverFacts& facts, boo
     return html + EndSection(facts) + "</body>\n</html>\n";
 }
 
-namespace {
-
-// A fresh site's factory image, made once in a file of its own beside path and removed
-// again: the factory values come from the one writer of them. Nothing where it cannot be.
-std::optional<std::vector<uint8_t>> FactoryImageBeside(const std::string& path) {
-    static std::optional<std::vector<uint8_t>> made;
-    if (made) return made;
-    const std::string scratch = platform::TemporaryNameBeside(path);
-    if (model::CreateImageIfMissing(scratch) == model::ImageStatus::Ok) made = ReadImageOrSite(scratch);
-    platform::RemoveFile(scratch);
-    return made;
-}
-
-}  // namespace
-
 HandoverFacts SiteFacts(const std::string& folder, int64_t nowMs, const std::string& version) {
     HandoverFacts facts;
     facts.site = folder;
@@ -595,9 +580,8 @@ HandoverFacts SiteFacts(const std::string& folder, int64_t nowMs, const std::str
             facts.agreement = facts.panelDifferences.empty() ? PanelAgreement::Same : PanelAgreement::Differs;
         }
     }
-    if (const auto factory = FactoryImageBeside(site.Image())) {
-        facts.factoryDifferences = DiffLines(*factory, *image);
-    }
+    for (Difference& d : FactoryDifferences(ImageSide(*image)))
+        facts.factoryDifferences.push_back(std::move(d.line));
     return facts;
 }
 

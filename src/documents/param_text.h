@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/params.h"
+
 namespace documents {
 
 inline constexpr int kDeviceCount = 128;
@@ -25,16 +27,24 @@ inline constexpr const char* kMaskedPassword = "******";
 class ImageView {
   public:
     explicit ImageView(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    // The element's elemSize bytes; empty when the map lacks the name or the element.
-    std::vector<uint8_t> Element(std::string_view name, uint32_t row, uint32_t col) const;
+    // The element's elemSize bytes; empty when the parameter lacks the element.
+    std::vector<uint8_t> Element(model::Param param, uint32_t row, uint32_t col) const;
 
   private:
     std::span<const uint8_t> bytes_;
 };
 
-enum class Section { Devices, Zones, Keypads, Phone, Reporting, Printer, System, Network };
+using Section = model::Section;
 // The section's heading, as the report and the JSON name it.
 const char* SectionName(Section section);
+
+// One element of a map parameter: where an entry's value is stored.
+struct ElementRef {
+    std::string_view name;
+    uint32_t row = 0;
+    uint32_t col = 0;
+    bool operator==(const ElementRef&) const = default;
+};
 
 struct ParamEntry {
     Section section = Section::System;
@@ -42,6 +52,10 @@ struct ParamEntry {
     std::string label;    // "名称", "报警时间" ...
     std::string value;    // the real value, passwords included
     bool secret = false;  // a password: shown masked unless asked
+    // The elements the value is read from, which a copy of the entry takes: a linkage's
+    // device and point are one element, a device's zone count its zones' types, a
+    // keypad's devices one flag a device.
+    std::vector<ElementRef> elements;
 };
 
 // value, or kMaskedPassword for a secret entry when passwords are not to be shown.
