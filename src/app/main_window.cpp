@@ -75,6 +75,13 @@ std::string StartupImageMessage(ImageStatus status, const std::string& image) {
     return ImageStatusMessage(status);
 }
 
+// The run's own status, and beside it what is being written in words, for the installer:
+// "06.0-->77  防区名称 77%".
+std::string StatusWithWords(const std::string& status) {
+    const std::string words = RunStatusWords(status);
+    return words.empty() ? status : status + std::string(kStatusWordsGap) + words;
+}
+
 }  // namespace
 
 // The serial channel, the UDP channel, their transports and the run, with the small
@@ -88,7 +95,9 @@ struct MainWindow::Link : RunHost {
     // RunHost
     void SetRunTimer(unsigned periodMs) override { window.SetTimer(kRunTimer, periodMs); }
     void KillRunTimer() override { window.KillTimer(kRunTimer); }
-    void ShowStatus(const std::string& text) override { window.SetWindowText(kStatusEdit, text); }
+    void ShowStatus(const std::string& text) override {
+        window.SetWindowText(kStatusEdit, StatusWithWords(text));
+    }
     void ShowMessage(const std::string& text) override { window.ShowRunMessage(text); }
     void EnableMainControls(bool failed) override { window.EnableMainControls(failed); }
     int64_t NowMs() const override { return platform::CurrentBackend().Loop().NowMs(); }

@@ -80,7 +80,9 @@ void MainWindow::OnSelectChanged() {
             std::find(changed.begin(), changed.end(), box.controlId) != changed.end();
         SetCheck(box.controlId, differs);
     }
-    SetCheck(kChangedOnlyCheck, true);
+    // 只写已修改部分 is the installer's to tick: ticking it here made his next click, on
+    // that box, untick it, and a whole group went out instead of the changed frames.
+    if (!GetCheck(kChangedOnlyCheck)) SetWindowText(kStatusEdit, kChangedOnlyHint);
 }
 
 void MainWindow::OnResume() { StartResume(); }

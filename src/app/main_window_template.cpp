@@ -17,8 +17,8 @@ using platform::DialogTemplate;
 using namespace mainwin;
 
 // A larger window gives its extra height to the three frames on top and moves the rows
-// below down with the bottom edge; the extra width goes to the item boxes' frame and the
-// long fields, and the transport and the status keep to the right edge.
+// below down with the bottom edge; the extra width goes to the item boxes' frame, the
+// status and the long fields, and the transport keeps to the right edge.
 constexpr Anchor kTallFrame{0, 0, 0, 1};
 constexpr Anchor kTallWideFrame{0, 0, 1, 1};
 constexpr Anchor kRightTallFrame{1, 0, 1, 1};
@@ -86,22 +86,35 @@ void AddTransport(DialogTemplate& d) {
     d.Add(ControlKind::PushButton, kStartUdpButton, "启动IP", {450, 142, 60, 18}).anchor = kRight;
 }
 
+// The job buttons are as wide as their texts, so that 状态指示 takes the rest of the row:
+// the statuses ("IP已启动 本机 192.168.1.20:4017", "写完毕! 发送 1 帧，主机已有 127 帧",
+// "06.0-->77  防区报警联动 2/2 77%") are read whole in the Chinese UI font at 96 to 144 dpi.
 void AddJobsAndStatus(DialogTemplate& d) {
     const int y = kRowsY;
-    d.Group("写入主机操作选择", {7, y, 452, 30}).anchor = kDownWide;
-    const std::pair<int, const char*> jobs[] = {{kWriteNamesButton, "写入汉字名称"},
-                                                {kWriteSelectedButton, "写入选择的配置项"},
-                                                {kWriteAllButton, "写所有配置"},
-                                                {kWriteBootButton, "写引导文件"},
-                                                {kWriteVoiceButton, "写语音文件"}};
-    int column = 0;
-    for (auto [id, text] : jobs) {
-        d.Add(ControlKind::PushButton, id, text, {17 + column++ * 88, y + 11, 80, 16}).anchor =
+    struct Job {
+        int id;
+        const char* text;
+        int width;
+    };
+    const Job jobs[] = {{kWriteNamesButton, "写入汉字名称", 70},
+                        {kWriteSelectedButton, "写入选择的配置项", 86},
+                        {kWriteAllButton, "写所有配置", 62},
+                        {kWriteBootButton, "写引导文件", 62},
+                        {kWriteVoiceButton, "写语音文件", 62}};
+    int jobsRight = 17 - 4 + 10;
+    for (const Job& job : jobs) jobsRight += job.width + 4;
+    d.Group("写入主机操作选择", {7, y, jobsRight - 7, 30}).anchor = kDown;
+    int x = 17;
+    for (const Job& job : jobs) {
+        d.Add(ControlKind::PushButton, job.id, job.text, {x, y + 11, job.width, 16}).anchor =
             kDown;
+        x += job.width + 4;
     }
-    d.Group("状态指示", {466, y, 114, 30}).anchor = kDownRight;
-    d.Add(ControlKind::Edit, kStatusEdit, "", {476, y + 12, 94, 14}, platform::kReadOnly).anchor =
-        kDownRight;
+    const int statusX = jobsRight + 7;
+    d.Group("状态指示", {statusX, y, 580 - statusX, 30}).anchor = kDownWide;
+    d.Add(ControlKind::Edit, kStatusEdit, "", {statusX + 10, y + 12, 580 - statusX - 20, 14},
+          platform::kReadOnly)
+        .anchor = kDownWide;
 }
 
 // Under the status field: the whole run's bar, its times, and the stop.

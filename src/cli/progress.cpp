@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "download/download_run.h"
@@ -42,7 +43,9 @@ std::string ProgressBarLine(const std::string& status, uint64_t sent, uint64_t t
 
 void ProgressReporter::ControlChanged(int id) {
     if (quiet_ || id != mainwin::kStatusEdit) return;
-    const std::string text = window_.GetWindowText(mainwin::kStatusEdit);
+    std::string text = window_.GetWindowText(mainwin::kStatusEdit);
+    // The window's words beside the run's status are for its box; the line keeps the status.
+    if (text.find("-->") != std::string::npos) text = text.substr(0, text.find(kStatusWordsGap));
     if (text.find("-->") == std::string::npos) {
         // The end of a run: its own line, after a bar brought up to date.
         if (barShown_) DrawBar(true);

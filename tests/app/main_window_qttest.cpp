@@ -14,6 +14,7 @@
 #include "app/about_box.h"
 #include "app/compare_dialog.h"
 #include "app/defaults_question.h"
+#include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
@@ -73,6 +74,32 @@ TEST_F(MainWindowQtTest, MainWindowIsTidyWhileLocked) {
     w.DisableMainControls();
     w.SetWindowText(kStatusEdit, "06.0-->50");
     Check(w, "main_window_locked");
+}
+
+// 状态指示 holds the window's longest statuses whole, the run's with its words.
+TEST_F(MainWindowQtTest, TheStatusBoxHoldsTheLongestStatusesWhole) {
+    MainWindow w;
+    w.Create();
+    auto* status = qobject_cast<QLineEdit*>(backend_->WidgetOf(w, kStatusEdit));
+    ASSERT_NE(status, nullptr);
+    // The longest item name, in a group of several entries, at 100 %.
+    std::string longestRun;
+    for (int g = 0; g < download::kGroupCount; ++g) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d.%d-->100", g, download::kMaxGroupEntries - 1);
+        const std::string words = RunStatusWords(text);
+        const std::string shown = text + std::string(kStatusWordsGap) + words;
+        if (shown.size() > longestRun.size()) longestRun = shown;
+    }
+    const std::string statuses[] = {longestRun, "IP已启动 本机 192.168.100.200:65535",
+                                    "写完毕! 发送 1024 帧，主机已有 1024 帧",
+                                    kChangedOnlyHint};
+    // The line edit's frame and its text margins take a few pixels of its width.
+    const int room = status->contentsRect().width() - 8;
+    for (const std::string& text : statuses) {
+        EXPECT_LE(status->fontMetrics().horizontalAdvance(QString::fromStdString(text)), room)
+            << text;
+    }
 }
 
 TEST_F(MainWindowQtTest, SmallDialogsAreTidy) {

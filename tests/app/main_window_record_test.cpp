@@ -98,7 +98,14 @@ TEST_F(RecordWindowTest, MarkersFollowTheRecordAndSelectChangedWritesOnlyThoseFr
     ASSERT_TRUE(dlg->UserClick(e2e::kSelectChangedButton));
     EXPECT_EQ(Ticked(), (std::vector<int>{e2e::kZoneNamesCheck, e2e::kKeypadTimesCheck}));
     EXPECT_EQ(Marked(), Ticked());
+    // The box is the installer's to tick, and the status says so; his click then ticks it
+    // rather than taking back a tick he never gave, and only the changed frames go.
+    EXPECT_FALSE(dlg->GetCheck(e2e::kChangedOnlyCheck));
+    EXPECT_EQ(dlg->GetWindowText(e2e::kStatusEdit), app::kChangedOnlyHint);
+    ASSERT_TRUE(dlg->UserClick(e2e::kChangedOnlyCheck));
     EXPECT_TRUE(dlg->GetCheck(e2e::kChangedOnlyCheck));
+    ASSERT_TRUE(dlg->UserClick(e2e::kSelectChangedButton));
+    EXPECT_TRUE(dlg->GetCheck(e2e::kChangedOnlyCheck)) << "a second 选择已修改项 keeps the tick";
 
     const uint64_t frames = sim->GetCounters().frames;
     ASSERT_TRUE(RunJob(e2e::kWriteSelectedButton));
