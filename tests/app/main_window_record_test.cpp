@@ -15,6 +15,7 @@
 #include "app/site.h"
 #include "documents/zone_table.h"
 #include "download/e2e_fixture.h"
+#include "download/group_names.h"
 #include "link/scoped_env.h"
 #include "link/trace_transport.h"
 #include "office/site_table.h"
@@ -241,7 +242,8 @@ TEST_F(RecordWindowTest, ReportAndTraceAreFilesBesideTheImage) {
     const std::string written(bytes.begin(), bytes.end());
     for (const std::string& part :
          {std::string("【主机记录】"), "主机: udp 127.0.0.1:" + std::to_string(port_),
-          "组 16  " + std::to_string(testsupport::BootFrames()) + " 帧  完成",
+          std::string(download::kGroupNames[download::kBootGroup]) + "  " +
+              std::to_string(testsupport::BootFrames()) + " 帧  完成",
           std::string("【与主机记录比较】")}) {
         EXPECT_NE(written.find(part), std::string::npos) << part;
     }
