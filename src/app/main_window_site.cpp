@@ -118,6 +118,8 @@ WindowSettings MainWindow::CurrentSettings() const {
     s.recentSites = settings_.recentSites;
     s.overviewFolder = settings_.overviewFolder;
     s.parallelWrites = settings_.parallelWrites;
+    s.overviewSort = settings_.overviewSort;
+    s.overviewSortDescending = settings_.overviewSortDescending;
     return s;
 }
 

@@ -588,6 +588,26 @@ void Dialog::ListSetSelection(int id, std::vector<int> rows) {
     Changed(id);
 }
 
+void Dialog::ListSetSortIndicator(int id, int column, bool descending) {
+    ControlState* c = FindList(id);
+    if (!c) return;
+    if (column < 0 || column >= static_cast<int>(c->tmpl->items.size())) column = -1;
+    if (column == c->sortColumn && descending == c->sortDescending) return;
+    c->sortColumn = column;
+    c->sortDescending = descending;
+    Changed(id);
+}
+
+int Dialog::ListSortColumn(int id) const {
+    const ControlState* c = FindList(id);
+    return c ? c->sortColumn : -1;
+}
+
+bool Dialog::ListSortDescending(int id) const {
+    const ControlState* c = FindList(id);
+    return c && c->sortDescending;
+}
+
 int Dialog::ListClickedColumn(int id) const {
     const ControlState* c = FindList(id);
     return c ? c->clickedColumn : -1;

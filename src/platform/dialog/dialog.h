@@ -61,6 +61,9 @@ struct ControlState {
     std::vector<int> selectedRows;
     int clickedColumn = -1;
     int activatedRow = -1;
+    // The heading that shows the order of the rows (-1: none), and which way.
+    int sortColumn = -1;
+    bool sortDescending = false;
 };
 
 struct SystemMenuItem {
@@ -124,6 +127,11 @@ class Dialog {
     // Rows outside the list are left out.
     void ListSetSelection(int id, std::vector<int> rows);
     int ListClickedColumn(int id) const;
+    // The arrow on the heading of the column the dialog sorted the rows by (the view never
+    // sorts them itself); -1 shows none.
+    void ListSetSortIndicator(int id, int column, bool descending);
+    int ListSortColumn(int id) const;
+    bool ListSortDescending(int id) const;
     int ListActivatedRow(int id) const;
 
     // What typing may leave in an edit. The edit takes as much of what is typed or pasted

@@ -69,14 +69,33 @@ void SyncList(QTreeWidget* list, const ControlState& s) {
         const auto& cells = s.rows[static_cast<size_t>(row)];
         for (int col = 0; col < columns && col < static_cast<int>(cells.size()); ++col) {
             const QString text = Q(cells[static_cast<size_t>(col)]);
-            if (item->text(col) != text) item->setText(col, text);
+            if (item->text(col) == text) continue;
+            item->setText(col, text);
+            item->setToolTip(col, text);  // whole where the column cuts it short
         }
         const bool selected =
             std::binary_search(s.selectedRows.begin(), s.selectedRows.end(), row);
         if (item->isSelected() != selected) item->setSelected(selected);
     }
-    // Columns as wide as their widest text, so that times and addresses show whole.
-    for (int col = 0; col < columns; ++col) list->resizeColumnToContents(col);
+    // Columns as wide as their widest text, so that times and addresses show whole, as
+    // far as the list holds them all.
+    std::vector<int> wanted;
+    for (int col = 0; col < columns; ++col) {
+        list->resizeColumnToContents(col);
+        wanted.push_back(list->columnWidth(col));
+    }
+    const int minimum = list->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"));
+    const std::vector<int> widths = FitColumnWidths(wanted, list->viewport()->width(), minimum);
+    for (int col = 0; col < columns; ++col) {
+        if (widths[static_cast<size_t>(col)] != wanted[static_cast<size_t>(col)])
+            list->setColumnWidth(col, widths[static_cast<size_t>(col)]);
+    }
+    QHeaderView* header = list->header();
+    header->setSortIndicatorShown(s.sortColumn >= 0);
+    if (s.sortColumn >= 0) {
+        header->setSortIndicator(s.sortColumn,
+                                 s.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
 }
 
 void SyncCombo(QComboBox* c, const ControlState& s) {

@@ -342,8 +342,9 @@ HWND Win32DialogView::MakeControl(const ControlTemplate& t, const RECT& at) {
 }
 
 void Win32DialogView::AddListColumns(const ControlTemplate& t, HWND list) {
-    ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
-                   LVS_EX_FULLROWSELECT);
+    // A cell its column cuts short shows whole in a tip under the pointer.
+    constexpr LPARAM kStyle = LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP;
+    ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, kStyle, kStyle);
     // Columns share the template's width until the installer drags them.
     const int width = static_cast<int>(DluToPx({0, 0, t.rect.w, 0}).right) /
                       std::max<int>(1, static_cast<int>(t.items.size()));
@@ -400,6 +401,26 @@ void Win32DialogView::SyncList(const ControlState& s, HWND w) {
                        reinterpret_cast<LPARAM>(&change));
     }
     if (count != before) FitListColumns(w);
+    ShowSortIndicator(w, s.sortColumn, s.sortDescending);
+}
+
+// The arrow on the heading of the column the dialog sorted by, none on the others.
+void Win32DialogView::ShowSortIndicator(HWND list, int column, bool descending) {
+    const HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const int columns =
+        header ? static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int col = 0; col < columns; ++col) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        ::SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(col),
+                       reinterpret_cast<LPARAM>(&item));
+        int format = item.fmt & ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (col == column) format |= descending ? HDF_SORTDOWN : HDF_SORTUP;
+        if (format == item.fmt) continue;
+        item.fmt = format;
+        ::SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(col),
+                       reinterpret_cast<LPARAM>(&item));
+    }
 }
 
 // Columns as wide as their texts (the last one at least to the list's edge), as rows come
@@ -408,9 +429,24 @@ void Win32DialogView::FitListColumns(HWND list) {
     const HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
     const int columns =
         header ? static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    std::vector<int> wanted;
     for (int col = 0; col < columns; ++col) {
         ::SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col),
                        LVSCW_AUTOSIZE_USEHEADER);
+        wanted.push_back(
+            static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(col), 0)));
+    }
+    // As far as the list holds them all: the widest give up room (their cells show whole
+    // in the label tip), so that the last columns stay in sight.
+    RECT client{};
+    ::GetClientRect(list, &client);
+    const int minimum = static_cast<int>(
+        ::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"0000000000")));
+    const std::vector<int> widths = FitColumnWidths(wanted, client.right - client.left, minimum);
+    for (int col = 0; col < columns; ++col) {
+        if (widths[static_cast<size_t>(col)] == wanted[static_cast<size_t>(col)]) continue;
+        ::SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col),
+                       MAKELPARAM(widths[static_cast<size_t>(col)], 0));
     }
 }
 

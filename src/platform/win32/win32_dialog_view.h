@@ -140,6 +140,7 @@ class Win32DialogView : public DialogView {
     void SyncEdit(const ControlState& s, HWND w, const std::wstring& text);
     void SyncList(const ControlState& s, HWND w);
     static void FitListColumns(HWND list);
+    static void ShowSortIndicator(HWND list, int column, bool descending);
     void AddListColumns(const ControlTemplate& t, HWND list);
     void ListNotify(const NMHDR& header);
     void SyncCombo(const ControlTemplate& t, const ControlState& s, HWND w,
