@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "model/site.h"
+#include "platform/system/folders.h"
+
 namespace app {
 
 using namespace compare_ids;
@@ -23,10 +26,13 @@ const platform::DialogTemplate& CompareDialogTemplate() {
             platform::kKeepRight;
         d.Add(ControlKind::PushButton, kChooseSiteButton, "选择站点…", {132, 26, 60, 14});
         d.Add(ControlKind::PushButton, kChooseFileButton, "选择文件…", {198, 26, 60, 14});
-        d.Add(ControlKind::Static, kSummaryLabel, "", {10, 46, 400, 10}).anchor =
+        // Each line reads "this site's value → the other's": which side is which.
+        d.Add(ControlKind::Static, kSidesLabel, "", {10, 46, 400, 10}).anchor =
+            platform::kStretchWide;
+        d.Add(ControlKind::Static, kSummaryLabel, "", {10, 58, 400, 10}).anchor =
             platform::kStretchWide;
         // A list scrolls through however many differences there are.
-        d.Add(ControlKind::ListView, kLinesList, "", {10, 60, 400, 160}, 0, {kDifferenceHeading})
+        d.Add(ControlKind::ListView, kLinesList, "", {10, 72, 400, 148}, 0, {kDifferenceHeading})
             .anchor = {0, 0, 1, 1};
         d.Add(ControlKind::PushButton, platform::IDCANCEL, "关闭", {360, 226, 50, 16}).anchor =
             platform::kKeepBottomRight;
@@ -66,9 +72,28 @@ bool CompareDialog::OnInitDialog() {
     return true;
 }
 
+std::string CompareSides(const std::string& site, const std::string& other) {
+    namespace folders = platform::folders;
+    auto siteName = [](const std::string& folder) {
+        const std::string name = folders::BaseName(folders::Normalized(folder));
+        return name.empty() ? folder : name;
+    };
+    std::string theirs = kRecordSideName;
+    if (!other.empty()) {
+        const std::string folder =
+            folders::IsDirectory(other) ? other : folders::ParentFolder(other);
+        theirs = siteName(folder);
+        if (other.ends_with(model::kSiteRecordExtension)) {
+            theirs = std::string(kRecordSideName) + "（" + theirs + "）";
+        }
+    }
+    return siteName(site) + " → " + theirs;
+}
+
 void CompareDialog::Compare() {
     const std::string other = GetWindowText(kOtherEdit);
     last_ = CompareImage(imagePath_, other.empty() ? recordPath_ : other, other.empty());
+    SetWindowText(kSidesLabel, std::string(kSidesPrefix) + CompareSides(site_, other));
     SetWindowText(kSummaryLabel, last_.summary);
     ListClear(kLinesList);
     const size_t shown = std::min(last_.lines.size(), kShownCompareLines);

@@ -18,6 +18,7 @@ inline constexpr int kSummaryLabel = 1303;
 inline constexpr int kLinesList = 1304;         // the differences, a row each
 inline constexpr int kChooseSiteButton = 1305;  // another site's folder, by a chooser
 inline constexpr int kChooseFileButton = 1306;  // an image or a panel record, by a chooser
+inline constexpr int kSidesLabel = 1307;        // which side of "→" is which
 }  // namespace compare_ids
 
 using documents::kSameAsOtherText;
@@ -28,6 +29,13 @@ inline constexpr size_t kShownCompareLines = 1000;
 inline constexpr const char* kDifferenceHeading = "差异";
 
 const platform::DialogTemplate& CompareDialogTemplate();
+
+// Which side of "前 → 后" in each line is which: the site's name, then what it is compared
+// with by its name ("主机记录" when other is empty, a site folder's name, an image by its
+// site's name, another panel record as "主机记录（site）"): "北区/1号楼 → 主机记录".
+inline constexpr const char* kRecordSideName = "主机记录";
+inline constexpr const char* kSidesPrefix = "左 → 右：";
+std::string CompareSides(const std::string& site, const std::string& other);
 
 using documents::CompareImage;
 using documents::Comparison;

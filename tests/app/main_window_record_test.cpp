@@ -131,7 +131,9 @@ TEST_F(RecordWindowTest, CompareShowsTheDifferencesWithTheRecordAndAnotherSite) 
     OpenOnPanel();
     ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
     std::vector<std::pair<std::string, std::string>> shown;  // summary, lines
+    std::vector<std::string> sides;
     auto look = [&](platform::Dialog& d) {
+        sides.push_back(d.GetWindowText(app::compare_ids::kSidesLabel));
         std::string lines;
         for (int row = 0; row < d.ListRowCount(app::compare_ids::kLinesList); ++row) {
             lines += d.ListCell(app::compare_ids::kLinesList, row, 0) + "\n";
@@ -184,6 +186,13 @@ TEST_F(RecordWindowTest, CompareShowsTheDifferencesWithTheRecordAndAnotherSite) 
     EXPECT_TRUE(shown[1].second.starts_with("设备 003 ")) << shown[1].second;
     EXPECT_EQ(shown[2].first, "共 1 项不同");
     EXPECT_EQ(shown[2].second, shown[1].second);
+    // Which side is which, by the sites' names: this site first, as each line reads.
+    const std::string here = fs::path(app::CurrentSite()).filename().string();
+    const std::string prefix = app::kSidesPrefix;
+    ASSERT_EQ(sides.size(), shown.size());
+    EXPECT_EQ(sides[0], prefix + here + " → " + app::kRecordSideName);
+    for (size_t i = 2; i < 5; ++i) EXPECT_EQ(sides[i], prefix + here + " → other") << i;
+    EXPECT_EQ(sides[5], prefix + here + " → " + app::kRecordSideName + "（" + here + "）");
 }
 
 // Every parameter of the map changed: more differences than the dialog lists. The list
