@@ -68,6 +68,8 @@ inline constexpr int kOverviewButton = 1173;
 
 // Opens the About box, which the system menu also offers.
 inline constexpr int kAboutButton = 1174;
+// "导出防区表": the zone table as CSV, as the command line's export writes it.
+inline constexpr int kExportZonesButton = 1175;
 
 inline constexpr int kIconId = 128;
 // The window's run timer.

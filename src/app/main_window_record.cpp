@@ -23,14 +23,31 @@ using namespace mainwin;
 
 namespace {
 
+// While a write runs the image is the run's (on Windows nobody else may even read it).
 constexpr int kRecordButtons[] = {kSelectChangedButton, kChangedOnlyCheck, kResumeButton,
                                   kCompareButton,       kReportButton,     kTraceCheck,
-                                  kHandoverButton, kForgetPanelButton};
+                                  kHandoverButton,      kForgetPanelButton, kExportZonesButton};
 
 constexpr const char* kReportTitle = "导出报告";
 constexpr const char* kReportPattern = "文本文件 (*.txt);;所有文件 (*)";
 constexpr const char* kImportTitle = "导入防区表";
 constexpr const char* kZoneTablePattern = "防区表 (*.csv);;所有文件 (*)";
+constexpr const char* kExportZonesTitle = "导出防区表";
+constexpr const char* kZoneTableFileName = "防区表.csv";
+
+// The zone table the command line's export writes, saved where the installer chooses.
+void ExportZoneTable(platform::Dialog& window, const std::string& imagePath,
+                     const std::string& folder) {
+    if (!model::TextCodecAvailable()) {
+        window.MessageBox(model::kTextCodecMissingMessage);
+        return;
+    }
+    const std::string path =
+        window.ChooseSaveFile(kExportZonesTitle, folder, kZoneTableFileName, kZoneTablePattern);
+    if (path.empty()) return;
+    const std::string refusal = documents::ExportZoneFile(imagePath, path);
+    window.MessageBox(refusal.empty() ? "防区表已保存到 " + path : refusal);
+}
 
 }  // namespace
 
@@ -40,6 +57,8 @@ void MainWindow::BindRecordControls() {
     OnClicked(kCompareButton, [this] { OnCompare(); });
     OnClicked(kReportButton, [this] { OnExportReport(); });
     OnClicked(kHandoverButton, [this] { ExportHandover(*this, site_.Folder()); });
+    OnClicked(kExportZonesButton,
+              [this] { ExportZoneTable(*this, Records().Keeper().imagePath, site_.Folder()); });
     OnClicked(kTraceCheck, [this] { OnTraceCheck(); });
     OnClicked(kForgetPanelButton, [this] { OnForgetPanel(); });
     Records().Keeper().afterRun = [this] {
@@ -163,7 +182,8 @@ void MainWindow::ImportZoneTable(platform::Dialog& editor) {
     const documents::ImportResult result =
         documents::ImportZoneFile(path, Records().Keeper().imagePath);
     if (result.imported) {
-        editor.MessageBox("防区表已导入: " + path);
+        // How many zones came in, and from where.
+        editor.MessageBox(result.message + "\n" + path);
         return;
     }
     std::string text = "防区表没有导入，配置未作任何修改: " + path + "\n" + result.message;

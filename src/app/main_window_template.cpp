@@ -132,14 +132,18 @@ void AddProgress(DialogTemplate& d) {
 void AddSite(DialogTemplate& d) {
     const int y = kRowsY + 30 + kRowGap + 28 + kRowGap;
     d.Group("站点", {7, y, 505, 28}).anchor = kDownWide;
-    d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点", {17, y + 10, 70, 15}).anchor =
-        kDown;
-    d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为", {95, y + 10, 70, 15}).anchor =
-        kDown;
-    d.Add(ControlKind::PushButton, kOverviewButton, "站点总览", {173, y + 10, 70, 15}).anchor =
-        kDown;
-    d.Label("最近站点：", {251, y + 12, 50, 10}, platform::kAlignRight).anchor = kDown;
-    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {306, y + 10, 196, 120}).anchor = kDownWide;
+    const std::pair<int, const char*> buttons[] = {{kOpenSiteButton, "打开站点"},
+                                                   {kSaveSiteAsButton, "另存站点为"},
+                                                   {kOverviewButton, "站点总览"},
+                                                   {kExportZonesButton, "导出防区表"}};
+    int x = 17;
+    for (auto [id, text] : buttons) {
+        d.Add(ControlKind::PushButton, id, text, {x, y + 10, 62, 15}).anchor = kDown;
+        x += 66;
+    }
+    d.Label("最近站点：", {x, y + 12, 46, 10}, platform::kAlignRight).anchor = kDown;
+    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {x + 50, y + 10, 502 - x - 50, 120})
+        .anchor = kDownWide;
     d.Add(ControlKind::PushButton, kAboutButton, "关于", {520, y + 10, 60, 15}).anchor = kDownRight;
 }
 

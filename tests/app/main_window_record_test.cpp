@@ -2,6 +2,7 @@
 // markers, "选择已修改项" with "只写已修改部分", "继续写入", "比较", "导出报告" and the trace
 // setting, as an installer uses them.
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -303,7 +304,11 @@ TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableItsChooserPicks) {
     backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, importAndLook);
     ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
     EXPECT_EQ(shown, expected) << "the editor shows the device again after the import";
-    EXPECT_EQ(LastBox(), "防区表已导入: " + tablePath);
+    // How many zones came in: every row of the table.
+    const auto rows = std::count(table.begin(), table.end(), '\n') - 1;
+    EXPECT_TRUE(LastBox().starts_with("已导入 " + std::to_string(rows) + " 个防区到 "))
+        << LastBox();
+    EXPECT_TRUE(LastBox().ends_with("\n" + tablePath)) << LastBox();
     const Bytes imported = e2e::ReadFileBytes(kImageFileName);
     EXPECT_NE(imported, factory);
 
@@ -317,6 +322,30 @@ TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableItsChooserPicks) {
     EXPECT_NE(LastBox().find("行：有 4 列，应为 "), std::string::npos) << LastBox();
     EXPECT_EQ(LastBox().find("line"), std::string::npos) << LastBox();
     EXPECT_EQ(e2e::ReadFileBytes(kImageFileName), imported);
+}
+
+// 导出防区表: the command line's CSV, saved where the chooser says, offered in the site.
+TEST_F(RecordWindowTest, TheWindowExportsTheZoneTable) {
+    OpenWindow();
+    const std::string table = (fs::absolute("tables") / "zones.csv").string();
+    fs::create_directory("tables");
+    backend->ExpectFile(table);
+    ASSERT_TRUE(dlg->UserClick(e2e::kExportZonesButton));
+    ASSERT_FALSE(backend->Choosers().empty());
+    const auto& chooser = backend->Choosers().back();
+    EXPECT_TRUE(chooser.save);
+    EXPECT_EQ(chooser.startDir, app::CurrentSite());
+    EXPECT_NE(chooser.pattern.find("*.csv"), std::string::npos);
+    EXPECT_EQ(LastBox(), "防区表已保存到 " + table);
+    const Bytes saved = e2e::ReadFileBytes(table);
+    const Bytes image = e2e::ReadFileBytes(kImageFileName);
+    std::string text(saved.begin(), saved.end());
+    std::erase(text, '\r');
+    EXPECT_EQ(text, documents::ExportCsv(documents::ImageView(image)));
+    EXPECT_TRUE(text.find(documents::ZoneTableHeader()) != std::string::npos);
+    // Locked while a write runs, with the other record controls.
+    dlg->DisableMainControls();
+    EXPECT_FALSE(dlg->IsWindowEnabled(e2e::kExportZonesButton));
 }
 
 // The panel took the whole write and has since gone quiet (switched off, unplugged). A
