@@ -520,7 +520,7 @@ void MainWindow::ShowFigures(int position, const std::string& elapsed, const std
 
 void MainWindow::OnDefaults() {
     if (RefusedReadOnly()) return;
-    DefaultsQuestion confirm;
+    DefaultsQuestion confirm(site_.Folder());
     if (confirm.DoModal() != platform::IDOK) return;
     ResetToDefaults();
 }

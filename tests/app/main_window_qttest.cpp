@@ -106,7 +106,7 @@ TEST_F(MainWindowQtTest, SmallDialogsAreTidy) {
     AboutBox about;
     about.Create();
     Check(about, "about_dialog");
-    DefaultsQuestion confirm;
+    DefaultsQuestion confirm("/home/installer/客户/北区工业园/一号楼配电间");
     confirm.Create();
     Check(confirm, "defaults_dialog");
     // Against a record that does not exist: the summary says so, the list is empty.

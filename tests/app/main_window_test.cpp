@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "platform/system/folders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -191,9 +192,15 @@ TEST_F(MainWindowTest, DefaultsAskFirstAndResetOnlyOnConfirm) {
     w.UserClick(kDefaultsButton);
     EXPECT_EQ(changed, ReadImage());
 
-    backend.ExpectModal(DefaultsQuestion::kDialogId, [](platform::Dialog& d) {
+    backend.ExpectModal(DefaultsQuestion::kDialogId, [&w](platform::Dialog& d) {
         EXPECT_EQ("确认", d.GetWindowText(IDOK));
         EXPECT_EQ("退出", d.GetWindowText(IDCANCEL));
+        // It names the site whose image it resets.
+        EXPECT_EQ(d.GetWindowText(defaults_ids::kSiteLabel),
+                  DefaultsSiteText(w.ShownSite().Folder()));
+        EXPECT_NE(d.GetWindowText(defaults_ids::kSiteLabel)
+                      .find(platform::folders::BaseName(w.ShownSite().Folder())),
+                  std::string::npos);
         d.UserClick(IDOK);
     });
     w.UserClick(kDefaultsButton);

@@ -8,7 +8,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QAbstractProxyModel>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -68,10 +75,55 @@ TEST_F(QtTranslationsTest, EditFieldContextMenuIsChinese) {
     EXPECT_EQ(texts, expected);
 }
 
+// The file choosers, as the backend opens them: Qt's own on every desktop, the kinds and
+// dates of its list in Chinese whatever the desktop's language (LANG=C, en_US).
+TEST_F(QtTranslationsTest, TheFileChoosersListIsChinese) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const auto latin = [](const QString& text) {
+        return text.toStdString().find_first_of(
+                   "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") != std::string::npos;
+    };
+    std::vector<QString> shown;  // the headings, then the folder's kind and date
+    bool native = true;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser) return;
+        native = !chooser->testOption(QFileDialog::DontUseNativeDialog);
+        QAbstractProxyModel* list = chooser->proxyModel();
+        auto* files = list ? qobject_cast<QFileSystemModel*>(list->sourceModel())
+                           : nullptr;
+        if (!files) {
+            chooser->reject();
+            return;
+        }
+        const QModelIndex sub =
+            chooser->proxyModel()->mapFromSource(files->index(dir.filePath(QStringLiteral("sub"))));
+        if (!sub.isValid() || list->data(sub.siblingAtColumn(3)).toString().isEmpty()) return;
+        for (int c = 0; c < list->columnCount(sub.parent()); ++c)
+            shown.push_back(list->headerData(c, Qt::Horizontal).toString());
+        shown.push_back(list->data(sub.siblingAtColumn(2)).toString());
+        shown.push_back(list->data(sub.siblingAtColumn(3)).toString());
+        chooser->reject();
+    });
+    poll.start();
+    EXPECT_EQ(CurrentBackend().ChooseFile(nullptr, "选择文件", dir.path().toStdString(), "所有文件 (*)"),
+              "");
+    poll.stop();
+    EXPECT_FALSE(native);
+    ASSERT_GE(shown.size(), 3u);
+    for (const QString& text : shown) EXPECT_FALSE(latin(text)) << text.toStdString();
+    EXPECT_EQ(shown[shown.size() - 2].toStdString(), "文件夹");
+}
+
 TEST_F(QtTranslationsTest, ASecondBackendAddsNoSecondTranslator) {
+    const auto installed = qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
     QtBackend another;
     EXPECT_TRUE(InstallQtTranslations());
-    EXPECT_EQ(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly), installed);
 }
 
 // A window with a minimise box is the application's own; the rest are dialogs.

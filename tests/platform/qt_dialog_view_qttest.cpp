@@ -529,6 +529,22 @@ TEST_F(QtViewTest, EnterInAWindowWithoutOkMovesTheFocusOnAndEscIsIgnored) {
     EXPECT_FALSE(dlg.IsOpen());
 }
 
+// A box of a short text is as wide as its title needs, so the frame shows it whole.
+TEST_F(QtViewTest, AShortMessageLeavesRoomForTheWholeTitle) {
+    SampleDialog dlg;
+    dlg.Create();
+    int width = 0;
+    int needed = 0;
+    backend_->onMessageBox = [&](QMessageBox& box) {
+        width = box.width();
+        needed = MessageBoxTitleWidth(box);
+        box.accept();
+    };
+    dlg.MessageBox("好");
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed);
+}
+
 TEST_F(QtViewTest, QuestionsShowYesAndNoAndAnswerNoWhenClosed) {
     SampleDialog dlg;
     dlg.Create();

@@ -39,6 +39,9 @@ QIcon AppIcon();
 // theme); false when the file cannot be written.
 bool SaveAppIconPng(int size, const std::string& path);
 
+// The least width a message box takes so that its title shows whole in its frame.
+int MessageBoxTitleWidth(const QWidget& box);
+
 // Installs Qt's own Chinese texts (qtbase_zh_CN from Qt's translations folder) into the
 // application, once. False when there is no application or the catalogue is not installed
 // (Debian: qt6-translations-l10n); Qt's texts stay English then.
