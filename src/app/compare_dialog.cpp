@@ -54,8 +54,10 @@ CompareDialog::CompareDialog(std::string imagePath, std::string recordPath, std:
       recordPath_(std::move(recordPath)),
       site_(std::move(site)) {
     OnClicked(kRunButton, [this] { Compare(); });
-    OnClicked(kChooseSiteButton,
-              [this] { CompareChosen(ChooseFolder(kChooseSiteTitle, site_)); });
+    // Another site lies beside this one; an image or a record may be this site's own.
+    OnClicked(kChooseSiteButton, [this] {
+        CompareChosen(ChooseFolder(kChooseSiteTitle, platform::folders::ParentFolder(site_)));
+    });
     OnClicked(kChooseFileButton,
               [this] { CompareChosen(ChooseFile(kChooseFileTitle, site_, kComparePattern)); });
 }

@@ -44,7 +44,7 @@ class CompareDialog : public platform::Dialog {
   public:
     static constexpr int kDialogId = 140;
 
-    // The choosers start in site (the current site's folder).
+    // The file chooser starts in site (the current site's folder), the site chooser beside it.
     CompareDialog(std::string imagePath, std::string recordPath, std::string site);
 
     const Comparison& Last() const { return last_; }

@@ -527,35 +527,38 @@ void MainWindow::OnDefaults() {
 
 namespace {
 template <typename Editor>
-void RunEditor(bool readOnly, const model::Site& site) {
+void RunEditor(bool readOnly, const char* why, const model::Site& site) {
     Editor editor;
-    editor.SetReadOnly(readOnly);
+    editor.SetReadOnly(readOnly, why);
     editor.SetImagePath(site.Image());
     editor.DoModal();
 }
 }  // namespace
 
 void MainWindow::OnEditor(int buttonId) {
+    // Read-only for another window's lease, or for a folder that cannot be written.
+    const bool readOnly = readOnly_ || folderReadOnly_;
+    const char* why = readOnly_ ? editors::kReadOnlySiteMessage : kReadOnlyFolderMessage;
     switch (buttonId) {
         case kZdsbButton: {
             editors::DeviceZoneEditor editor;
-            editor.SetReadOnly(readOnly_);
+            editor.SetReadOnly(readOnly, why);
             editor.SetImagePath(site_.Image());
             editor.onImport = [this, &editor] { ImportZoneTable(editor); };
             editor.DoModal();
             break;
         }
         case kKeypadButton:
-            RunEditor<editors::KeypadEditor>(readOnly_, site_);
+            RunEditor<editors::KeypadEditor>(readOnly, why, site_);
             break;
         case kTelButton:
-            RunEditor<editors::PhoneReportEditor>(readOnly_, site_);
+            RunEditor<editors::PhoneReportEditor>(readOnly, why, site_);
             break;
         case kPrintButton:
-            RunEditor<editors::PrinterEditor>(readOnly_, site_);
+            RunEditor<editors::PrinterEditor>(readOnly, why, site_);
             break;
         case kSystemButton:
-            RunEditor<editors::SystemEditor>(readOnly_, site_);
+            RunEditor<editors::SystemEditor>(readOnly, why, site_);
             break;
     }
     ShowRecordState();

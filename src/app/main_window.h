@@ -125,6 +125,13 @@ class MainWindow : public platform::Dialog {
     void UseSiteLease(LeaseSystem system);
     // The site is held by another window and was opened to look at only.
     bool ReadOnly() const { return readOnly_; }
+    // The site's folder (or its image) cannot be written: its editors open to look at,
+    // and the window said so when it opened the site. The check is the system's unless a
+    // test sets its own (a test run as root can write every folder).
+    bool FolderReadOnly() const { return folderReadOnly_; }
+    void UseFolderCheck(std::function<bool(const std::string&)> writable) {
+        folderWritable_ = std::move(writable);
+    }
 
   protected:
     bool OnInitDialog() override;
@@ -251,6 +258,8 @@ class MainWindow : public platform::Dialog {
 
     std::unique_ptr<SiteLease> lease_;
     bool readOnly_ = false;
+    bool folderReadOnly_ = false;
+    std::function<bool(const std::string&)> folderWritable_;
     std::string siteStamp_;
     bool stopQuestionOpen_ = false;
     std::vector<std::string> heldRunMessages_;

@@ -173,8 +173,8 @@ void MainWindow::OnForgetPanel() {
 }
 
 void MainWindow::ImportZoneTable(platform::Dialog& editor) {
-    if (readOnly_) {
-        editor.MessageBox(editors::kReadOnlySiteMessage);
+    if (readOnly_ || folderReadOnly_) {
+        editor.MessageBox(readOnly_ ? editors::kReadOnlySiteMessage : kReadOnlyFolderMessage);
         return;
     }
     const std::string path = editor.ChooseFile(kImportTitle, site_.Folder(), kZoneTablePattern);

@@ -19,6 +19,7 @@
 #include "download/group_names.h"
 #include "link/scoped_env.h"
 #include "link/trace_transport.h"
+#include "platform/system/folders.h"
 #include "office/site_table.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
@@ -175,7 +176,12 @@ TEST_F(RecordWindowTest, CompareShowsTheDifferencesWithTheRecordAndAnotherSite) 
         look(d);
     });
     ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
-    for (const auto& chooser : backend->Choosers()) EXPECT_EQ(chooser.startDir, app::CurrentSite());
+    // The site chooser starts beside the site, the file chooser in it.
+    ASSERT_GE(backend->Choosers().size(), 2u);
+    const auto& site = backend->Choosers()[backend->Choosers().size() - 2];
+    EXPECT_TRUE(site.folder);
+    EXPECT_EQ(site.startDir, platform::folders::ParentFolder(app::CurrentSite()));
+    EXPECT_EQ(backend->Choosers().back().startDir, app::CurrentSite());
 
     ASSERT_EQ(shown.size(), 6u);
     for (size_t i = 3; i < shown.size(); ++i) {

@@ -19,6 +19,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
 #include <QWindow>
@@ -117,6 +118,37 @@ TEST_F(QtTranslationsTest, TheFileChoosersListIsChinese) {
     ASSERT_GE(shown.size(), 3u);
     for (const QString& text : shown) EXPECT_FALSE(latin(text)) << text.toStdString();
     EXPECT_EQ(shown[shown.size() - 2].toStdString(), "文件夹");
+}
+
+// A folder chooser for something new takes a typed name of a folder still to be made; the
+// others keep Qt's refusal of a folder that is not there.
+TEST_F(QtTranslationsTest, TheNewFolderChooserTakesATypedNewName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = chooser ? chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                             : nullptr;
+        if (!name) return;
+        name->setText(QStringLiteral("新站点"));
+        QMetaObject::invokeMethod(chooser, "accept");
+        // Qt's own refusal ("目录未找到") is a box over the chooser: closed, then cancelled.
+        QTimer::singleShot(50, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->accept();
+            }
+            if (auto* still = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                still->reject();
+        });
+    });
+    poll.start();
+    const std::string made = dir.filePath(QStringLiteral("新站点")).toStdString();
+    EXPECT_EQ(CurrentBackend().ChooseNewFolder(nullptr, "另存站点为", dir.path().toStdString()),
+              made);
+    EXPECT_EQ(CurrentBackend().ChooseFolder(nullptr, "打开站点", dir.path().toStdString()), "");
+    poll.stop();
 }
 
 TEST_F(QtTranslationsTest, ASecondBackendAddsNoSecondTranslator) {

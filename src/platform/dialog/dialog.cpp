@@ -332,6 +332,10 @@ std::string Dialog::ChooseFolder(std::string_view title, const std::string& star
     return CurrentBackend().ChooseFolder(this, std::string(title), startDir);
 }
 
+std::string Dialog::ChooseNewFolder(std::string_view title, const std::string& startDir) {
+    return CurrentBackend().ChooseNewFolder(this, std::string(title), startDir);
+}
+
 std::string Dialog::ChooseFile(std::string_view title, const std::string& startDir,
                                const std::string& pattern) {
     return CurrentBackend().ChooseFile(this, std::string(title), startDir, pattern);

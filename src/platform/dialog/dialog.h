@@ -156,6 +156,8 @@ class Dialog {
     void CloseMessageBox();
     // Modal folder and file choosers; empty when the person cancels.
     std::string ChooseFolder(std::string_view title, const std::string& startDir);
+    // An existing folder or a new one named by typing, which the caller makes.
+    std::string ChooseNewFolder(std::string_view title, const std::string& startDir);
     std::string ChooseFile(std::string_view title, const std::string& startDir,
                            const std::string& pattern);
     // Where to save a new file, offering suggestedName in startDir; empty when cancelled.

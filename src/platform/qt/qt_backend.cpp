@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
@@ -72,18 +74,44 @@ class ChooserDates : public QIdentityProxyModel {
     static constexpr int kDateColumn = 3;  // name, size, kind, date modified
 };
 
+// A folder chooser that also takes the name of a folder still to be made, typed into its
+// name field (Qt's own refuses it as "目录未找到").
+class NewFolderChooser : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+    bool allowNew = false;
+    QString typedNew;  // the new folder named, when that is what was chosen
+
+    void accept() override {
+        auto* name = allowNew ? findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (name) {
+            const QString typed = name->text().trimmed();
+            const QString path = typed.isEmpty() ? QString() : directory().absoluteFilePath(typed);
+            if (!path.isEmpty() && !QFileInfo::exists(path)) {
+                typedNew = QDir::cleanPath(path);
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 // Qt's own chooser on every desktop, in the application's language (a desktop's native one
 // speaks the desktop's), its dates too.
 QString RunChooser(QWidget* owner, const QString& title, const QString& start,
                    QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
-                   const QString& pattern) {
-    QFileDialog dialog(owner, title, start, pattern);
+                   const QString& pattern, bool newFolder = false) {
+    NewFolderChooser dialog(owner, title, start, pattern);
+    dialog.allowNew = newFolder;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
     if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setProxyModel(new ChooserDates(&dialog));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (dialog.exec() != QDialog::Accepted) return {};
+    if (newFolder && !dialog.typedNew.isEmpty()) return dialog.typedNew;
+    if (dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }
 
@@ -305,6 +333,18 @@ std::string QtBackend::ChooseFolder(Dialog* owner, const std::string& title,
     const QString chosen =
         RunChooser(ownerView, QString::fromStdString(title), QString::fromStdString(startDir),
                    QFileDialog::Directory, QFileDialog::AcceptOpen, QString());
+    return chosen.toStdString();
+}
+
+std::string QtBackend::ChooseNewFolder(Dialog* owner, const std::string& title,
+                                       const std::string& startDir) {
+    if (chooserAnswer) return chooserAnswer(true, title);
+    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    std::optional<QtDialogView::BusyScope> busy;
+    if (ownerView) busy.emplace(*ownerView);
+    const QString chosen =
+        RunChooser(ownerView, QString::fromStdString(title), QString::fromStdString(startDir),
+                   QFileDialog::Directory, QFileDialog::AcceptOpen, QString(), true);
     return chosen.toStdString();
 }
 

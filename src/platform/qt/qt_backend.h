@@ -105,6 +105,8 @@ class QtBackend : public Backend {
     bool HasChoosers() const override { return true; }
     std::string ChooseFolder(Dialog* owner, const std::string& title,
                              const std::string& startDir) override;
+    std::string ChooseNewFolder(Dialog* owner, const std::string& title,
+                                const std::string& startDir) override;
     std::string ChooseFile(Dialog* owner, const std::string& title, const std::string& startDir,
                            const std::string& pattern) override;
     std::string ChooseSaveFile(Dialog* owner, const std::string& title, const std::string& startDir,
