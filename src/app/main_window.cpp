@@ -128,6 +128,7 @@ struct MainWindow::Link : RunHost {
     RecordActions records;  // observes the run: declared after it, gone before it
     PortLister listPorts = [] { return platform::ListSerialPorts(); };
     std::vector<platform::SerialPortInfo> found;  // as the port box lists them after COM8
+    std::vector<platform::SerialPortInfo> machine;  // every port found, COM1 to COM8's too
 };
 
 MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<Link>(*this)) {
@@ -248,7 +249,12 @@ void MainWindow::RefreshPorts() {
     const int selected = GetCurSel(kComPortBox);
     const std::string typed = GetWindowText(kComPortBox);
     const std::string keptDevice = selected >= kComPortCount ? DeviceOfPort(selected + 1) : "";
-    link_->found = link_->listPorts ? link_->listPorts() : std::vector<platform::SerialPortInfo>{};
+    link_->machine =
+        link_->listPorts ? link_->listPorts() : std::vector<platform::SerialPortInfo>{};
+    // A port COM1 to COM8 already open is not listed again after them.
+    std::vector<std::string> fixed;
+    for (int n = 1; n <= kComPortCount; ++n) fixed.push_back(SerialPort::DeviceName(n));
+    link_->found = platform::PortsBesides(link_->machine, fixed);
     ResetContent(kComPortBox);
     for (int n = 1; n <= kComPortCount; ++n) AddString(kComPortBox, "COM" + std::to_string(n));
     int reselect = selected < 0 ? -1 : (selected < kComPortCount ? selected : 0);
@@ -274,7 +280,10 @@ void MainWindow::ShowPortDevice() {
         SetWindowText(kPortDeviceLabel, link_->found[found].device);
         return;
     }
-    SetWindowText(kPortDeviceLabel, DeviceOfPort(selected + 1));
+    // A port the machine does not have says so before a write finds out.
+    const std::string device = DeviceOfPort(selected + 1);
+    const bool missing = !device.empty() && !platform::PortPresent(device, link_->machine);
+    SetWindowText(kPortDeviceLabel, missing ? device + platform::kMissingPortMark : device);
 }
 
 void MainWindow::OnSysCommand(int command) {

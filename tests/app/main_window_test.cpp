@@ -108,7 +108,8 @@ TEST_F(MainWindowTest, FirstStartCreatesTheImageAndShowsSerialSendingOnCom1) {
     EXPECT_EQ("COM1", w.GetWindowText(kComPortBox));
     EXPECT_EQ(Items(w), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
                                                   "COM7", "COM8"}));
-    EXPECT_EQ(SystemPort(1), w.GetWindowText(kPortDeviceLabel));
+    EXPECT_EQ(SystemPort(1) + platform::kMissingPortMark, w.GetWindowText(kPortDeviceLabel))
+        << "no UART behind it was found";
     EXPECT_TRUE(w.GetCheck(kSerialRadio));
     EXPECT_FALSE(w.GetCheck(kIpRadio));
     EXPECT_EQ("10.0.0.190", w.GetWindowText(kDeviceIpEdit));
@@ -671,11 +672,27 @@ TEST_F(PortBoxTest, FoundDevicesFollowCom1ToCom8AndTheLabelNamesTheChoicesDevice
                                                   "COM7", "COM8", "/dev/ttyUSB0 — USB Serial",
                                                   "/dev/ttyS0 — USB Serial"}));
     EXPECT_EQ("COM1", w.GetWindowText(kComPortBox));
-    EXPECT_EQ("/dev/ttyUSB7", w.GetWindowText(kPortDeviceLabel)) << "PANEL_COM1 names COM1's";
+    // A device the machine does not have is marked as such: PANEL_COM1's adapter is not
+    // plugged in, COM3's UART was not found; the adapter found is not marked.
+    EXPECT_EQ(std::string("/dev/ttyUSB7") + platform::kMissingPortMark,
+              w.GetWindowText(kPortDeviceLabel))
+        << "PANEL_COM1 names COM1's";
     ASSERT_TRUE(w.UserSelect(kComPortBox, 2));
-    EXPECT_EQ(SystemPort(3), w.GetWindowText(kPortDeviceLabel));
+    EXPECT_EQ(SystemPort(3) + platform::kMissingPortMark, w.GetWindowText(kPortDeviceLabel));
     ASSERT_TRUE(w.UserSelect(kComPortBox, 8));
     EXPECT_EQ("/dev/ttyUSB0", w.GetWindowText(kPortDeviceLabel));
+}
+
+// COM1's own device, found on the machine, is COM1 once: not listed again after COM8,
+// and not marked as missing.
+TEST_F(PortBoxTest, ThePortOfCom1IsListedOnce) {
+    machine = {{SystemPort(1), SystemPort(1), ""}, Found("/dev/ttyUSB0")};
+    Open();
+    EXPECT_EQ(Items(w), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
+                                                  "COM7", "COM8", "/dev/ttyUSB0 — USB Serial"}));
+    EXPECT_EQ(SystemPort(1), w.GetWindowText(kPortDeviceLabel));
+    ASSERT_TRUE(w.UserSelect(kComPortBox, 8));
+    EXPECT_EQ(w.DeviceOfPort(9), "/dev/ttyUSB0");
 }
 
 struct DeviceCase {
@@ -722,7 +739,7 @@ TEST_F(PortBoxTest, RefreshListsAgainAndKeepsTheChoiceWhileItIsThere) {
     machine = {Found("/dev/ttyACM0")};
     ASSERT_TRUE(w.UserClick(kRefreshPortsButton));
     EXPECT_EQ(0, w.GetCurSel(kComPortBox)) << "a device that went away leaves COM1";
-    EXPECT_EQ(SystemPort(1), w.GetWindowText(kPortDeviceLabel));
+    EXPECT_EQ(SystemPort(1) + platform::kMissingPortMark, w.GetWindowText(kPortDeviceLabel));
 
     ASSERT_TRUE(w.UserSelect(kComPortBox, 4));
     ASSERT_TRUE(w.UserClick(kRefreshPortsButton));

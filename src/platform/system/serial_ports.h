@@ -56,6 +56,18 @@ inline constexpr const char* kSerialByIdFolder = "/dev/serial/by-id";
 std::string StableSerialDevice(const std::string& device,
                                const std::string& byIdFolder = kSerialByIdFolder);
 
+// The found ports less those that fixed entries of the port box already open (its COM1
+// to COM8: /dev/ttyS0 or a found COM1 is not listed a second time).
+std::vector<SerialPortInfo> PortsBesides(std::vector<SerialPortInfo> found,
+                                         const std::vector<std::string>& fixedDevices);
+
+// Whether this machine has the port device names: one of those found (by its node or its
+// stable name); a built-in UART (ttyS) or a COMn that was not found has nothing behind it;
+// any other device (a PANEL_COMn adapter or pseudo-terminal) when its node is there.
+bool PortPresent(const std::string& device, const std::vector<SerialPortInfo>& found);
+// Beside a port the machine does not have, in the port box's label.
+inline constexpr const char* kMissingPortMark = "（未找到）";
+
 // Reads <sys>/class/tty, <dev>/serial/by-id and the USB descriptions; a tty whose node
 // is missing under <dev> is not listed. Nothing found, or nothing readable, is an empty
 // list.
