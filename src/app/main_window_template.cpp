@@ -35,19 +35,20 @@ constexpr int kRowGap = 3;
 constexpr int kRowsY = 7 + kTopH + kRowGap;
 constexpr int kItemRowStep = 20;  // a box, and its mark under it
 
+// Every button of the window has its Alt+letter, as "(&X)" after its text.
 void AddEditorsAndDefaults(DialogTemplate& d) {
     d.Group("选择需要配置的设备", {7, 7, 120, 118}).anchor = kTallFrame;
-    const std::pair<int, const char*> editors[] = {{kZdsbButton, "终端设备"},
-                                                   {kKeypadButton, "键盘配置及分区分配"},
-                                                   {kTelButton, "电话设置"},
-                                                   {kPrintButton, "打印参数"},
-                                                   {kSystemButton, "系统设置"}};
+    const std::pair<int, const char*> editors[] = {{kZdsbButton, "终端设备(&D)"},
+                                                   {kKeypadButton, "键盘配置及分区分配(&K)"},
+                                                   {kTelButton, "电话设置(&T)"},
+                                                   {kPrintButton, "打印参数(&P)"},
+                                                   {kSystemButton, "系统设置(&Y)"}};
     int row = 0;
     for (auto [id, text] : editors) {
         d.Add(ControlKind::PushButton, id, text, {17, 19 + row++ * 21, 100, 18});
     }
     d.Group("所有参数缺省", {7, 138, 120, 44}).anchor = kDown;
-    d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置", {17, 156, 100, 18}).anchor = kDown;
+    d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置(&F)", {17, 156, 100, 18}).anchor = kDown;
 }
 
 // Two columns of eight, in the order of the item table; each row leaves room under its
@@ -72,7 +73,7 @@ void AddTransport(DialogTemplate& d) {
     // The window fills the list: COM1 to COM8, then the devices it finds.
     d.Add(ControlKind::ComboBox, kComPortBox, "", {450, 24, 118, 120}, platform::kDropDown).anchor =
         kRight;
-    d.Add(ControlKind::PushButton, kRefreshPortsButton, "刷新", {387, 39, 40, 14}).anchor = kRight;
+    d.Add(ControlKind::PushButton, kRefreshPortsButton, "刷新(&R)", {381, 39, 52, 14}).anchor = kRight;
     d.Add(ControlKind::Static, kPortDeviceLabel, "", {450, 42, 118, 10}).anchor = kRight;
     d.Add(ControlKind::RadioButton, kIpRadio, "IP发送", {375, 56, 62, 10}).anchor = kRight;
     d.Label("设备的IP地址：", {371, 80, 75, 10}, platform::kAlignRight).anchor = kRight;
@@ -83,7 +84,7 @@ void AddTransport(DialogTemplate& d) {
     d.Label("UDP源端口：", {371, 120, 75, 10}, platform::kAlignRight).anchor = kRight;
     d.Add(ControlKind::Edit, kSourcePortEdit, "", {450, 118, 60, 14}, platform::kDigitsOnly)
         .anchor = kRight;
-    d.Add(ControlKind::PushButton, kStartUdpButton, "启动IP", {450, 142, 60, 18}).anchor = kRight;
+    d.Add(ControlKind::PushButton, kStartUdpButton, "启动IP(&I)", {450, 142, 60, 18}).anchor = kRight;
 }
 
 // The job buttons are as wide as their texts, so that 状态指示 takes the rest of the row:
@@ -96,11 +97,11 @@ void AddJobsAndStatus(DialogTemplate& d) {
         const char* text;
         int width;
     };
-    const Job jobs[] = {{kWriteNamesButton, "写入汉字名称", 70},
-                        {kWriteSelectedButton, "写入选择的配置项", 86},
-                        {kWriteAllButton, "写所有配置", 62},
-                        {kWriteBootButton, "写引导文件", 62},
-                        {kWriteVoiceButton, "写语音文件", 62}};
+    const Job jobs[] = {{kWriteNamesButton, "写入汉字名称(&N)", 70},
+                        {kWriteSelectedButton, "写入选择的配置项(&W)", 86},
+                        {kWriteAllButton, "写所有配置(&L)", 62},
+                        {kWriteBootButton, "写引导文件(&B)", 62},
+                        {kWriteVoiceButton, "写语音文件(&V)", 62}};
     int jobsRight = 17 - 4 + 10;
     for (const Job& job : jobs) jobsRight += job.width + 4;
     d.Group("写入主机操作选择", {7, y, jobsRight - 7, 30}).anchor = kDown;
@@ -124,7 +125,7 @@ void AddProgress(DialogTemplate& d) {
     d.Add(ControlKind::ProgressBar, kProgressBar, "", {17, y + 12, 330, 10}).anchor = kDownWide;
     d.Add(ControlKind::Static, kElapsedLabel, "", {355, y + 12, 58, 10}).anchor = kDownRight;
     d.Add(ControlKind::Static, kLeftLabel, "", {417, y + 12, 58, 10}).anchor = kDownRight;
-    d.Add(ControlKind::PushButton, kStopWriteButton, "停止写入", {490, y + 10, 80, 15}).anchor =
+    d.Add(ControlKind::PushButton, kStopWriteButton, "停止写入(&S)", {490, y + 10, 80, 15}).anchor =
         kDownRight;
 }
 
@@ -132,10 +133,10 @@ void AddProgress(DialogTemplate& d) {
 void AddSite(DialogTemplate& d) {
     const int y = kRowsY + 30 + kRowGap + 28 + kRowGap;
     d.Group("站点", {7, y, 505, 28}).anchor = kDownWide;
-    const std::pair<int, const char*> buttons[] = {{kOpenSiteButton, "打开站点"},
-                                                   {kSaveSiteAsButton, "另存站点为"},
-                                                   {kOverviewButton, "站点总览"},
-                                                   {kExportZonesButton, "导出防区表"}};
+    const std::pair<int, const char*> buttons[] = {{kOpenSiteButton, "打开站点(&O)"},
+                                                   {kSaveSiteAsButton, "另存站点为(&A)"},
+                                                   {kOverviewButton, "站点总览(&Z)"},
+                                                   {kExportZonesButton, "导出防区表(&E)"}};
     int x = 17;
     for (auto [id, text] : buttons) {
         d.Add(ControlKind::PushButton, id, text, {x, y + 10, 62, 15}).anchor = kDown;
@@ -144,7 +145,7 @@ void AddSite(DialogTemplate& d) {
     d.Label("最近站点：", {x, y + 12, 46, 10}, platform::kAlignRight).anchor = kDown;
     d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {x + 50, y + 10, 502 - x - 50, 120})
         .anchor = kDownWide;
-    d.Add(ControlKind::PushButton, kAboutButton, "关于", {520, y + 10, 60, 15}).anchor = kDownRight;
+    d.Add(ControlKind::PushButton, kAboutButton, "关于(&H)", {520, y + 10, 60, 15}).anchor = kDownRight;
 }
 
 }  // namespace

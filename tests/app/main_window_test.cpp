@@ -1,5 +1,4 @@
 #include "app/main_window.h"
-#include "platform/system/folders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -29,6 +28,7 @@
 #include "model/factory_defaults.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system/file.h"
+#include "platform/system/folders.h"
 #include "platform/system/serial_device.h"
 #include "support/map_extent.h"
 #include "support/temp_dir.h"
@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, AboutOpensFromTheSystemMenuCommandOnly) {
 TEST_F(MainWindowTest, AboutOpensFromItsButtonToo) {
     MainWindow w;
     w.Create();
-    EXPECT_EQ("关于", w.GetWindowText(kAboutButton));
+    EXPECT_EQ("关于(&H)", w.GetWindowText(kAboutButton));
     backend.ExpectModal(AboutBox::kDialogId, [](platform::Dialog& d) { d.UserOk(); });
     w.UserClick(kAboutButton);
     EXPECT_EQ(std::vector<int>{AboutBox::kDialogId}, backend.ModalLog());
@@ -469,6 +469,53 @@ TEST_F(MainWindowTest, EnterInAnEditorKeepsItOpenAndItsEditsAndPressesTheFocused
     });
     w.UserClick(kPrintButton);
     EXPECT_EQ("12", shown) << "the save button pressed by Enter wrote the interval";
+}
+
+// Alt+letter presses a button of the window: every button above the record's row has its
+// own letter, shown in its text, and a disabled one takes none.
+TEST_F(MainWindowTest, EachButtonOfTheWindowHasItsOwnAltLetter) {
+    MainWindow w;
+    w.Create();
+    std::vector<char> letters;
+    for (const platform::ControlTemplate& c : w.Template().controls) {
+        if (c.kind != platform::ControlKind::PushButton || c.id >= kChangedMarkFirst) continue;
+        const size_t at = c.text.find("(&");
+        ASSERT_NE(at, std::string::npos) << c.text;
+        letters.push_back(c.text[at + 2]);
+    }
+    std::vector<char> unique = letters;
+    std::sort(unique.begin(), unique.end());
+    EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "a letter twice";
+
+    EXPECT_TRUE(w.UserMnemonic('b'));  // 写引导文件(&B)
+    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1)) << "the boot job started";
+    EXPECT_FALSE(w.UserMnemonic('B')) << "locked while the job runs";
+    EXPECT_TRUE(w.UserMnemonic('S'));  // 停止写入(&S)
+    EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_FALSE(w.UserMnemonic('Q')) << "no button has it";
+}
+
+// Ctrl+S in an editor saves, as its save button does, wherever the focus is.
+TEST_F(MainWindowTest, CtrlSInAnEditorSaves) {
+    MainWindow w;
+    w.Create();
+    backend.ExpectModal(editors::PrinterEditor::kDialogId, [](platform::Dialog& d) {
+        ASSERT_TRUE(d.UserType(editors::printer_ids::kTestInterval, "12"));
+        ASSERT_TRUE(d.UserFocus(editors::printer_ids::kTestInterval));
+        EXPECT_TRUE(d.UserSaveKey());
+        EXPECT_EQ(editors::EditorDialog::kSavedText,
+                  d.GetWindowText(editors::printer_ids::kSavedNote));
+        d.UserEscape();
+        EXPECT_FALSE(d.IsOpen()) << "nothing left unsaved to ask about";
+    });
+    w.UserClick(kPrintButton);
+    std::string shown;
+    backend.ExpectModal(editors::PrinterEditor::kDialogId, [&](platform::Dialog& d) {
+        shown = d.GetWindowText(editors::printer_ids::kTestInterval);
+        EXPECT_FALSE(w.UserSaveKey()) << "the main window has no save button";
+    });
+    w.UserClick(kPrintButton);
+    EXPECT_EQ("12", shown);
 }
 
 // Enter presses the default button: OK in the About box, but "退出" in the question before

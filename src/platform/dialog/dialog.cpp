@@ -530,6 +530,43 @@ void Dialog::UserOk() {
     OnOK();
 }
 
+namespace {
+// The letter a caption marks with '&' ("&&" is an ampersand), in upper case; 0 for none.
+char MnemonicOf(std::string_view caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        const char next = caption[i + 1];
+        if (next == '&') {
+            ++i;
+            continue;
+        }
+        return next >= 'a' && next <= 'z' ? static_cast<char>(next - 'a' + 'A') : next;
+    }
+    return 0;
+}
+}  // namespace
+
+bool Dialog::UserMnemonic(char letter) {
+    if (!open_) return false;
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    for (const ControlTemplate& t : tmpl_.controls) {
+        const ControlState* c = Find(t.id);
+        if (!c || c->tmpl != &t || !c->enabled || MnemonicOf(c->text) != letter) continue;
+        return UserClick(t.id);
+    }
+    return false;
+}
+
+bool Dialog::UserSaveKey() {
+    if (!open_) return false;
+    for (const ControlTemplate& t : tmpl_.controls) {
+        const ControlState* c = Find(t.id);
+        if (!c || c->tmpl != &t || !IsPushButton(t) || !c->enabled) continue;
+        if (c->text.starts_with("保存")) return UserClick(t.id);
+    }
+    return false;
+}
+
 ControlState* Dialog::FindList(int id) {
     ControlState* c = Find(id);
     return c && c->tmpl->kind == ControlKind::ListView ? c : nullptr;

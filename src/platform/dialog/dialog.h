@@ -202,6 +202,12 @@ class Dialog {
     // EnterEndsDialog() holds presses its default button (or ends with IDOK); any other
     // moves the focus on to the next control, in template order.
     void UserOk();
+    // Alt+letter: the enabled control whose caption marks that letter ("打开站点(&O)", any
+    // case) is clicked, or ticked; false when no control has it.
+    bool UserMnemonic(char letter);
+    // Ctrl+S: the dialog's save button, the first enabled push button whose caption begins
+    // with "保存" (every editor's), is clicked; false when the dialog has none.
+    bool UserSaveKey();
 
     // Backends call these.
     void AttachView(DialogView* view) { view_ = view; }

@@ -173,6 +173,15 @@ QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()
         if (now && scroll_ && page_->isAncestorOf(now)) scroll_->ensureWidgetVisible(now);
     });
 
+    // Ctrl+S presses the dialog's save button (the editors'), wherever the focus is.
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    saveKey->setContext(Qt::WindowShortcut);
+    connect(saveKey, &QShortcut::activated, this, [this] {
+        if (!dlg_) return;
+        BusyScope busy(*this);
+        dlg_->UserSaveKey();
+    });
+
     // Alt+Space opens the system menu, as it does on Windows.
     auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     connect(menuKey, &QShortcut::activated, this,

@@ -294,6 +294,11 @@ bool Win32Backend::PreTranslate(MSG& msg) {
         ::GetKeyState(VK_SHIFT) >= 0) {
         if (view->Key(msg.hwnd, msg.wParam)) return true;
     }
+    // Ctrl+S presses the dialog's save button (the editors'), wherever the focus is.
+    if (msg.message == WM_KEYDOWN && msg.wParam == 'S' && ::GetKeyState(VK_CONTROL) < 0 &&
+        ::GetKeyState(VK_MENU) >= 0 && ::GetKeyState(VK_SHIFT) >= 0) {
+        if (view->SaveKey()) return true;
+    }
     return ::IsDialogMessageW(root, &msg) != FALSE;
 }
 

@@ -162,11 +162,14 @@ DWORD StaticStyle(unsigned s) {
     // kMultiLine text wraps from the top.
     return align | ((s & kMultiLine) ? 0 : SS_CENTERIMAGE);
 }
-DWORD RadioStyle(unsigned s) { return (s & kGroupStart) ? WS_GROUP : 0; }
+// A group of radio buttons is one Tab stop, its first button's until another is checked
+// (Sync moves the stop to the checked one); the arrow keys move within the group.
+DWORD RadioStyle(unsigned s) { return (s & kGroupStart) ? WS_GROUP | WS_TABSTOP : 0; }
 // Digit-only edits are filtered by the dialog, which drops typed non-digits but keeps what
 // the edit already held.
+// A read-only edit (a status, a folder shown) is no Tab stop: nothing is typed there.
 DWORD EditStyle(unsigned s) {
-    return ((s & kPassword) ? ES_PASSWORD : 0) | ((s & kReadOnly) ? ES_READONLY : 0);
+    return ((s & kPassword) ? ES_PASSWORD : 0) | ((s & kReadOnly) ? ES_READONLY : WS_TABSTOP);
 }
 // The dialog keeps sorted lists sorted itself: the control shows them in order.
 DWORD ComboStyle(unsigned s) {
@@ -182,8 +185,8 @@ constexpr ControlLook kLooks[] = {
     {ControlKind::PushButton, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0, true, NoStyle},
     {ControlKind::DefPushButton, L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, true, NoStyle},
     {ControlKind::CheckBox, L"BUTTON", BS_CHECKBOX | WS_TABSTOP, 0, true, NoStyle},
-    {ControlKind::RadioButton, L"BUTTON", BS_RADIOBUTTON | WS_TABSTOP, 0, true, RadioStyle},
-    {ControlKind::Edit, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, false, EditStyle},
+    {ControlKind::RadioButton, L"BUTTON", BS_RADIOBUTTON, 0, true, RadioStyle},
+    {ControlKind::Edit, L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, false, EditStyle},
     {ControlKind::ComboBox, L"COMBOBOX", WS_VSCROLL | WS_TABSTOP, 0, false, ComboStyle},
     {ControlKind::Icon, L"STATIC", SS_ICON | SS_REALSIZECONTROL, 0, false, NoStyle},
     {ControlKind::ProgressBar, PROGRESS_CLASSW, 0, 0, false, NoStyle},
@@ -191,6 +194,14 @@ constexpr ControlLook kLooks[] = {
     {ControlKind::ListView, WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP,
      WS_EX_CLIENTEDGE, false, NoStyle},
 };
+
+// The Tab stop of a radio group is on its checked button: Tab reaches the group once, at
+// the choice made, as the system's own dialogs do.
+void KeepRadioTabStop(HWND radio, bool checked) {
+    const LONG_PTR style = ::GetWindowLongPtrW(radio, GWL_STYLE);
+    const LONG_PTR want = checked ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
+    if (want != style) ::SetWindowLongPtrW(radio, GWL_STYLE, want);
+}
 
 const ControlLook& LookOf(ControlKind kind) {
     for (const ControlLook& look : kLooks) {
@@ -789,6 +800,7 @@ void Win32DialogView::Sync(const ControlTemplate& t, HWND w) {
             const WPARAM want = s.checked ? BST_CHECKED : BST_UNCHECKED;
             if (static_cast<WPARAM>(::SendMessageW(w, BM_GETCHECK, 0, 0)) != want)
                 ::SendMessageW(w, BM_SETCHECK, want, 0);
+            if (s.tmpl->kind == ControlKind::RadioButton) KeepRadioTabStop(w, s.checked);
             break;
         }
         case ControlKind::Edit:
@@ -954,6 +966,12 @@ bool Win32DialogView::Key(HWND focus, WPARAM key) {
             ::SendMessageW(next, EM_SETSEL, 0, -1);
     }
     return true;
+}
+
+bool Win32DialogView::SaveKey() {
+    if (!dlg_) return false;
+    BusyScope busy(*this);
+    return dlg_->UserSaveKey();
 }
 
 void Win32DialogView::Command(HWND control, int code) {

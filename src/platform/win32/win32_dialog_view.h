@@ -59,6 +59,8 @@ class Win32DialogView : public DialogView {
     // Enter and Esc, as the dialog rules them. False when the key is not the dialog's
     // (a combo box's open list takes it).
     bool Key(HWND focus, WPARAM key);
+    // Ctrl+S: the dialog's save button, when it has one.
+    bool SaveKey();
 
     class BusyScope {
       public:
