@@ -224,10 +224,19 @@ void QtDialogView::LayOut() {
     // The page fills the window where the window is larger than the template, and keeps
     // the template's size (the window scrolls) where it is smaller.
     QSize room = size();
+    // A window a few pixels short of its template (openbox gives a window a little less
+    // than it asks for) does not scroll for them, which would run a sliver of a scroll bar
+    // along its bottom: the template's margins give up those pixels.
+    constexpr int kSlackPx = 8;
+    QSize wanted = base_;
+    if (wanted.width() > room.width() && wanted.width() - room.width() <= kSlackPx)
+        wanted.setWidth(room.width());
+    if (wanted.height() > room.height() && wanted.height() - room.height() <= kSlackPx)
+        wanted.setHeight(room.height());
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    if (base_.width() > room.width()) room.rheight() -= bar;
-    if (base_.height() > room.height()) room.rwidth() -= bar;
-    const QSize page = base_.expandedTo(room);
+    if (wanted.width() > room.width()) room.rheight() -= bar;
+    if (wanted.height() > room.height()) room.rwidth() -= bar;
+    const QSize page = wanted.expandedTo(room);
     if (page_->size() != page) page_->resize(page);
     const int dx = page.width() - base_.width();
     const int dy = page.height() - base_.height();
