@@ -391,6 +391,7 @@ void MainWindow::StartWrite(DownloadRun::Job job, const GroupSet& groups) {
     ClearRunDisplay();
     if (RefusedReadOnly()) return;
     if (job == DownloadRun::Job::VoiceFile && !VoiceFileReady()) return;
+    if (RefusedMissingPort()) return;
     if (!ConfirmPanel()) return;
     panelOfRun_ = PanelOfNextRun();
     SaveSettingsNow();

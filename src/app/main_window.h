@@ -247,6 +247,9 @@ class MainWindow : public platform::Dialog {
     std::string ReadOnlyMark() const;
     // True (after saying so) when the site is read-only and action would change it.
     bool RefusedReadOnly();
+    // True (after saying so, as the run would) when the serial line chosen names a device
+    // that is not there: before the other-panel question, not after the installer's yes.
+    bool RefusedMissingPort();
     // What the image and the record hold now, to tell a change by another copy.
     std::string SiteStamp();
     // The close box during a write: the question, while the run goes on underneath; false

@@ -12,6 +12,7 @@
 #include "app/site.h"
 #include "download/download_group.h"
 #include "download/panel_record.h"
+#include "link/serial_transport.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "office/panel_index.h"
@@ -243,6 +244,17 @@ void MainWindow::OnRecentSite() {
     const std::string folder = GetItemText(kRecentSitesBox, index);
     if (folder.empty() || folder == site_.Folder()) return;
     SwitchToSite(folder);
+}
+
+bool MainWindow::RefusedMissingPort() {
+    if (GetCheck(kIpRadio)) return false;
+    const std::string device = DeviceOfPort(GetCurSel(kComPortBox) + 1);
+    if (device.empty() || platform::SerialDeviceThere(device)) return false;
+    platform::SerialOpenFailure missing;
+    missing.error = platform::SerialOpenError::Missing;
+    missing.device = device;
+    RefuseStart(panel_link::OpenFailureMessage(missing));
+    return true;
 }
 
 // --- the site and the panels of other sites -------------------------------------------

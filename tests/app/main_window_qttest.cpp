@@ -26,6 +26,7 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_window_image.h"
 #include "support/qt_backend_test.h"
+#include "support/status_samples.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -82,18 +83,7 @@ TEST_F(MainWindowQtTest, TheStatusBoxHoldsTheLongestStatusesWhole) {
     w.Create();
     auto* status = qobject_cast<QLineEdit*>(backend_->WidgetOf(w, kStatusEdit));
     ASSERT_NE(status, nullptr);
-    // The longest item name, in a group of several entries, at 100 %.
-    std::string longestRun;
-    for (int g = 0; g < download::kGroupCount; ++g) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d.%d-->100", g, download::kMaxGroupEntries - 1);
-        const std::string words = RunStatusWords(text);
-        const std::string shown = text + std::string(kStatusWordsGap) + words;
-        if (shown.size() > longestRun.size()) longestRun = shown;
-    }
-    const std::string statuses[] = {longestRun, "IP已启动 本机 192.168.100.200:65535",
-                                    "写完毕! 发送 1024 帧，主机已有 1024 帧",
-                                    kChangedOnlyHint};
+    const std::vector<std::string> statuses = testsupport::LongestStatuses();
     // The line edit's frame and its text margins take a few pixels of its width.
     const int room = status->contentsRect().width() - 8;
     for (const std::string& text : statuses) {

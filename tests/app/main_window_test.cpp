@@ -24,6 +24,7 @@
 #include "editors/printer_editor_ids.h"
 #include "editors/system_editor.h"
 #include "link/scoped_env.h"
+#include "link/serial_transport.h"
 #include "link/udp_channel.h"
 #include "model/factory_defaults.h"
 #include "platform/headless/headless_backend.h"
@@ -341,8 +342,28 @@ TEST_F(MainWindowTest, ControlLockAroundRuns) {
     EXPECT_FALSE(w.UdpState().udpStarted);
 }
 
-TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
+// A port that is not there is refused at the click, before anything else is asked.
+TEST_F(MainWindowTest, AMissingPortIsRefusedAtOnce) {
     com1.Set(dir / "no-such-port");
+    MainWindow w;
+    w.Create();
+    w.UserClick(kPasswordsCheck);
+    EXPECT_TRUE(w.UserClick(kWriteSelectedButton));
+    EXPECT_FALSE(w.WriteInProgress());
+    EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_EQ(
+        (std::vector<std::string>{"串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
+                                  "串口设备不存在: " +
+                                  dir / "no-such-port"}),
+        backend.Messages());
+    EXPECT_TRUE(backend.Questions().empty());
+}
+
+TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
+    // A file: there, so the job starts, but no serial port, so its start fails.
+    const std::string notAPort = dir / "not-a-port";
+    std::ofstream{notAPort};
+    com1.Set(notAPort);
     MainWindow w;
     w.Create();
     w.UserClick(kPasswordsCheck);
@@ -354,11 +375,11 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1));
 
     backend.Headless().Advance(300);
-    EXPECT_EQ(
-        (std::vector<std::string>{"串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
-                                  "串口设备不存在: " +
-                                  dir / "no-such-port"}),
-        backend.Messages());
+    platform::SerialOpenFailure unusable;
+    unusable.error = platform::SerialOpenError::Unusable;
+    unusable.device = notAPort;
+    EXPECT_EQ((std::vector<std::string>{panel_link::OpenFailureMessage(unusable)}),
+              backend.Messages());
     ExpectAll(w, kWork, true);
     ExpectAll(w, kUdpFields, false);  // serial is chosen
     EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));

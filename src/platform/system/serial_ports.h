@@ -65,6 +65,10 @@ std::vector<SerialPortInfo> PortsBesides(std::vector<SerialPortInfo> found,
 // stable name); a built-in UART (ttyS) or a COMn that was not found has nothing behind it;
 // any other device (a PANEL_COMn adapter or pseudo-terminal) when its node is there.
 bool PortPresent(const std::string& device, const std::vector<SerialPortInfo>& found);
+// Whether anything at all stands at device's name, as the system names serial devices (a
+// node under /dev, a pseudo-terminal; COMn on Windows, which is no file): a write to a
+// name with nothing behind it is refused before anything else is asked.
+bool SerialDeviceThere(const std::string& device);
 // Beside a port the machine does not have, in the port box's label.
 inline constexpr const char* kMissingPortMark = "（未找到）";
 

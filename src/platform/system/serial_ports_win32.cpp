@@ -88,6 +88,26 @@ std::vector<SerialPortInfo> ListSerialPorts(const SerialScanRoots&) {
     return ports;
 }
 
+bool SerialDeviceThere(const std::string& device) {
+    if (device.empty()) return false;
+    std::string name = device;
+    if (name.rfind("\\\\.\\", 0) == 0) name = name.substr(4);  // \\.\COM10
+    const bool com = name.size() > 3 && (name.rfind("COM", 0) == 0 || name.rfind("com", 0) == 0) &&
+                     name.find_first_not_of("0123456789", 3) == std::string::npos;
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
+                                             nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0) {
+        ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(),
+                              length);
+    }
+    if (com) {
+        wchar_t target[512];
+        return ::QueryDosDeviceW(wide.c_str(), target, 512) != 0;
+    }
+    return ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // COMn is already the name Windows keeps for the adapter across replugs (it remembers the
 // number per device), so there is nothing to look up.
 std::string StableSerialDevice(const std::string& device, const std::string&) { return device; }
