@@ -195,12 +195,37 @@ constexpr ControlLook kLooks[] = {
      WS_EX_CLIENTEDGE, false, NoStyle},
 };
 
-// The Tab stop of a radio group is on its checked button: Tab reaches the group once, at
-// the choice made, as the system's own dialogs do.
+// The Tab stop of a radio group is on its checked button (its first while none is): Tab
+// reaches the group once, at the choice made, as the system's own dialogs do. A group runs
+// from a control with WS_GROUP to the next.
+bool IsRadio(HWND w) {
+    const auto type = ::GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+void SetTabStop(HWND w, bool on) {
+    const LONG style = ::GetWindowLongW(w, GWL_STYLE);
+    const LONG want = on ? style | WS_TABSTOP : style & ~static_cast<LONG>(WS_TABSTOP);
+    if (want != style) ::SetWindowLongW(w, GWL_STYLE, want);
+}
+
 void KeepRadioTabStop(HWND radio, bool checked) {
-    const LONG_PTR style = ::GetWindowLongPtrW(radio, GWL_STYLE);
-    const LONG_PTR want = checked ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
-    if (want != style) ::SetWindowLongPtrW(radio, GWL_STYLE, want);
+    const bool first = (::GetWindowLongW(radio, GWL_STYLE) & WS_GROUP) != 0;
+    if (!checked) {
+        if (!first) SetTabStop(radio, false);
+        return;
+    }
+    SetTabStop(radio, true);
+    HWND start = radio;
+    while (!(::GetWindowLongW(start, GWL_STYLE) & WS_GROUP)) {
+        HWND before = ::GetWindow(start, GW_HWNDPREV);
+        if (!before) break;
+        start = before;
+    }
+    for (HWND w = start; w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        if (w != start && (::GetWindowLongW(w, GWL_STYLE) & WS_GROUP)) break;
+        if (w != radio && IsRadio(w)) SetTabStop(w, false);
+    }
 }
 
 const ControlLook& LookOf(ControlKind kind) {
