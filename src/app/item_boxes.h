@@ -1,8 +1,8 @@
 #pragma once
 // The item check boxes of the main window, in the order the window lists them: each
 // one's text on the window (its first group's name, download/group_names.h), its name on
-// the command line and the download groups it selects for "写入选择的配置项". One table, so the window, its template and the command
-// line cannot disagree about an item.
+// the command line and the download groups it selects for "写入选择的配置项". One table, so the
+// window, its template and the command line cannot disagree about an item.
 
 #include <span>
 #include <string>

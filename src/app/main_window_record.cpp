@@ -24,8 +24,8 @@ using namespace mainwin;
 namespace {
 
 // While a write runs the image is the run's (on Windows nobody else may even read it).
-constexpr int kRecordButtons[] = {kSelectChangedButton, kChangedOnlyCheck, kResumeButton,
-                                  kCompareButton,       kReportButton,     kTraceCheck,
+constexpr int kRecordButtons[] = {kSelectChangedButton, kChangedOnlyCheck,  kResumeButton,
+                                  kCompareButton,       kReportButton,      kTraceCheck,
                                   kHandoverButton,      kForgetPanelButton, kExportZonesButton};
 
 constexpr const char* kReportTitle = "导出报告";

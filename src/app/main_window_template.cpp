@@ -48,7 +48,8 @@ void AddEditorsAndDefaults(DialogTemplate& d) {
         d.Add(ControlKind::PushButton, id, text, {17, 19 + row++ * 21, 100, 18});
     }
     d.Group("所有参数缺省", {7, 138, 120, 44}).anchor = kDown;
-    d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置(&F)", {17, 156, 100, 18}).anchor = kDown;
+    d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置(&F)", {17, 156, 100, 18}).anchor =
+        kDown;
 }
 
 // Two columns of eight, in the order of the item table; each row leaves room under its
@@ -73,7 +74,8 @@ void AddTransport(DialogTemplate& d) {
     // The window fills the list: COM1 to COM8, then the devices it finds.
     d.Add(ControlKind::ComboBox, kComPortBox, "", {450, 24, 118, 120}, platform::kDropDown).anchor =
         kRight;
-    d.Add(ControlKind::PushButton, kRefreshPortsButton, "刷新(&R)", {381, 39, 52, 14}).anchor = kRight;
+    d.Add(ControlKind::PushButton, kRefreshPortsButton, "刷新(&R)", {381, 39, 52, 14}).anchor =
+        kRight;
     d.Add(ControlKind::Static, kPortDeviceLabel, "", {450, 42, 118, 10}).anchor = kRight;
     d.Add(ControlKind::RadioButton, kIpRadio, "IP发送", {375, 56, 62, 10}).anchor = kRight;
     d.Label("设备的IP地址：", {371, 80, 75, 10}, platform::kAlignRight).anchor = kRight;
@@ -84,7 +86,8 @@ void AddTransport(DialogTemplate& d) {
     d.Label("UDP源端口：", {371, 120, 75, 10}, platform::kAlignRight).anchor = kRight;
     d.Add(ControlKind::Edit, kSourcePortEdit, "", {450, 118, 60, 14}, platform::kDigitsOnly)
         .anchor = kRight;
-    d.Add(ControlKind::PushButton, kStartUdpButton, "启动IP(&I)", {450, 142, 60, 18}).anchor = kRight;
+    d.Add(ControlKind::PushButton, kStartUdpButton, "启动IP(&I)", {450, 142, 60, 18}).anchor =
+        kRight;
 }
 
 // The job buttons are as wide as their texts, so that 状态指示 takes the rest of the row:
@@ -107,8 +110,7 @@ void AddJobsAndStatus(DialogTemplate& d) {
     d.Group("写入主机操作选择", {7, y, jobsRight - 7, 30}).anchor = kDown;
     int x = 17;
     for (const Job& job : jobs) {
-        d.Add(ControlKind::PushButton, job.id, job.text, {x, y + 11, job.width, 16}).anchor =
-            kDown;
+        d.Add(ControlKind::PushButton, job.id, job.text, {x, y + 11, job.width, 16}).anchor = kDown;
         x += job.width + 4;
     }
     const int statusX = jobsRight + 7;
@@ -143,9 +145,10 @@ void AddSite(DialogTemplate& d) {
         x += 66;
     }
     d.Label("最近站点：", {x, y + 12, 46, 10}, platform::kAlignRight).anchor = kDown;
-    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {x + 50, y + 10, 502 - x - 50, 120})
-        .anchor = kDownWide;
-    d.Add(ControlKind::PushButton, kAboutButton, "关于(&H)", {520, y + 10, 60, 15}).anchor = kDownRight;
+    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {x + 50, y + 10, 502 - x - 50, 120}).anchor =
+        kDownWide;
+    d.Add(ControlKind::PushButton, kAboutButton, "关于(&H)", {520, y + 10, 60, 15}).anchor =
+        kDownRight;
 }
 
 }  // namespace

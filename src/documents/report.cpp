@@ -91,9 +91,8 @@ std::string JsonString(const std::string& text) {
 // One write the record holds: when, over which line, what it wrote, frames and outcome.
 std::string WriteLine(const download::WriteEntry& w) {
     return "  " + download::WriteTimeText(w.startMs, true) + "  " + w.link + "  " +
-           download::GroupsInWords(w.groups) +
-           (w.changedOnly ? "（只写已修改部分）" : "") + "  " + std::to_string(w.framesAccepted) +
-           " 帧  " + download::OutcomeText(w.outcome) + "\n";
+           download::GroupsInWords(w.groups) + (w.changedOnly ? "（只写已修改部分）" : "") + "  " +
+           std::to_string(w.framesAccepted) + " 帧  " + download::OutcomeText(w.outcome) + "\n";
 }
 
 }  // namespace

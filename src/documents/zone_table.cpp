@@ -49,7 +49,8 @@ std::vector<std::string> HeaderCells(bool english) {
         std::vector<std::string> cells = {"device", "zone", "name", "type"};
         for (int k = 1; k <= kLinksPerZone; ++k) {
             const std::string slot = "link" + std::to_string(k);
-            for (const char* part : {" device", " point", " property"}) cells.push_back(slot + part);
+            for (const char* part : {" device", " point", " property"})
+                cells.push_back(slot + part);
         }
         return cells;
     }
@@ -97,8 +98,7 @@ struct Problem {
 std::string ErrorLine(int line, const Problem& p, bool english = false) {
     std::string where = "第 " + std::to_string(line) + " 行";
     if (p.column) {
-        const size_t column =
-            english && *p.column > kDeviceNameColumn ? *p.column - 1 : *p.column;
+        const size_t column = english && *p.column > kDeviceNameColumn ? *p.column - 1 : *p.column;
         const std::vector<std::string> header = HeaderCells(english);
         const std::string name = column < header.size() ? header[column] : "";
         where += "第 " + std::to_string(column + 1) + " 列（" + name + "）";
@@ -446,8 +446,7 @@ ImportResult ImportZoneFile(const std::string& path, const std::string& imagePat
                                             "不同；设备名称请在终端设备中修改"}));
     }
     if (!result.errors.empty()) {
-        result.message =
-            "未导入任何数据：共 " + std::to_string(result.errors.size()) + " 处错误";
+        result.message = "未导入任何数据：共 " + std::to_string(result.errors.size()) + " 处错误";
         return result;
     }
     const bool written = ApplyZoneTable(image, ImageView(*current), table.edits);

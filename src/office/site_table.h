@@ -26,7 +26,8 @@ std::vector<std::string> FindSites(const std::string& root, int maxDepth = kMaxS
 struct LastWrite {
     int64_t startMs = 0;
     int64_t endMs = 0;
-    std::string job;  // "所有配置", "引导文件", "终端设备属性、终端设备名称" …, marked when only changes went
+    std::string job;  // "所有配置", "引导文件", "终端设备属性、终端设备名称" …, marked when only
+                      // changes went
     download::WriteOutcome outcome = download::WriteOutcome::Running;
 };
 

@@ -71,8 +71,8 @@ TEST(ItemBoxes, TheRunsStatusInWords) {
     const std::string entriesOfIp = std::to_string(kDownloadGroups[12].count);
     const Case cases[] = {
         {"06.0-->77", std::string(kGroupNames[6]) + " 77%"},
-        {"00.0-->100", std::string(kGroupNames[0]) + " 1/" +
-                           std::to_string(kDownloadGroups[0].count) + " 100%"},
+        {"00.0-->100",
+         std::string(kGroupNames[0]) + " 1/" + std::to_string(kDownloadGroups[0].count) + " 100%"},
         {"12.4-->0", std::string(kGroupNames[12]) + " 5/" + entriesOfIp + " 0%"},
         {"16.0-->3", std::string(kGroupNames[kBootGroup]) + " 3%"},
         {"17.0-->50", std::string(kGroupNames[kVoiceGroup]) + " 50%"},
@@ -97,8 +97,7 @@ TEST(ItemBoxes, AWritesGroupsInWords) {
     const Case cases[] = {
         {"none", {}, "无"},
         {"one", {6}, kGroupNames[6]},
-        {"two, in the groups' order", {6, 4},
-         std::string(kGroupNames[4]) + "、" + kGroupNames[6]},
+        {"two, in the groups' order", {6, 4}, std::string(kGroupNames[4]) + "、" + kGroupNames[6]},
         {"the item of two groups, once", {11, 12}, kGroupNames[11]},
         {"the boot file", {kBootGroup}, kGroupNames[kBootGroup]},
     };

@@ -17,12 +17,12 @@
 #include "documents/zone_table.h"
 #include "download/e2e_fixture.h"
 #include "download/group_names.h"
-#include "link/scoped_env.h"
-#include "link/trace_transport.h"
-#include "platform/system/folders.h"
-#include "office/site_table.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
+#include "link/scoped_env.h"
+#include "link/trace_transport.h"
+#include "office/site_table.h"
+#include "platform/system/folders.h"
 #include "support/job_counts.h"
 
 using namespace model;

@@ -17,10 +17,10 @@
 #include "app/settings.h"
 #include "app/site.h"
 #include "download/download_group.h"
+#include "download/panel_record.h"
 #include "editors/editor_dialog.h"
 #include "editors/system_editor.h"
 #include "editors/system_editor_ids.h"
-#include "download/panel_record.h"
 #include "link/scoped_env.h"
 #include "link/udp_channel.h"
 #include "model/config_image.h"
@@ -333,8 +333,9 @@ TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
     EXPECT_EQ(folders::ParentFolder(north), backend.Choosers()[0].startDir);
     EXPECT_TRUE(backend.Questions().empty()) << "an empty folder needs no question";
     // It says that it made a site there.
-    EXPECT_EQ(backend.Messages(),
-              std::vector<std::string>{"该文件夹是空的，已在其中建立新站点（出厂设置）：\n" + fresh});
+    EXPECT_EQ(
+        backend.Messages(),
+        std::vector<std::string>{"该文件夹是空的，已在其中建立新站点（出厂设置）：\n" + fresh});
     backend.ClearMessages();
     EXPECT_EQ(fresh, w.ShownSite().Folder());
     EXPECT_EQ(testsupport::FreshImageLength(),
@@ -521,7 +522,8 @@ TEST_F(SiteTest, AReadOnlyFolderOpensWithANoticeAndItsEditorsToLookAt) {
     EXPECT_EQ(app::MainWindowTemplate().caption + " - south" + editors::kReadOnlyCaptionMark,
               w.Caption());
     EXPECT_TRUE(w.IsWindowEnabled(kWriteBootButton));
-    const auto before = testsupport::ReadBytes((testsupport::PathOfUtf8(south) / kImageFileName).string());
+    const auto before =
+        testsupport::ReadBytes((testsupport::PathOfUtf8(south) / kImageFileName).string());
     backend.ExpectModal(editors::SystemEditor::kDialogId, [](platform::Dialog& editor) {
         EXPECT_NE(editor.Caption().find(editors::kReadOnlyCaptionMark), std::string::npos);
         editor.UserClick(editors::system_ids::kSave);
@@ -529,7 +531,8 @@ TEST_F(SiteTest, AReadOnlyFolderOpensWithANoticeAndItsEditorsToLookAt) {
     });
     ASSERT_TRUE(w.UserClick(kSystemButton));
     EXPECT_EQ(backend.Messages().back(), kReadOnlyFolderMessage);
-    EXPECT_EQ(before, testsupport::ReadBytes((testsupport::PathOfUtf8(south) / kImageFileName).string()));
+    EXPECT_EQ(before,
+              testsupport::ReadBytes((testsupport::PathOfUtf8(south) / kImageFileName).string()));
 
     // Back on a folder it can write, the window is itself again.
     ASSERT_TRUE(w.UserSelect(kRecentSitesBox, 1));

@@ -110,9 +110,13 @@ TEST_F(SiteOverviewTest, ARememberedSortIsTheFirstOrderAndShowsOnItsHeading) {
         std::vector<std::string> folders;
     };
     const Case cases[] = {
-        {office::ColumnKey(office::Column::Folder), true, ColumnOf(office::Column::Folder),
+        {office::ColumnKey(office::Column::Folder),
+         true,
+         ColumnOf(office::Column::Folder),
          {"c", "b", "a"}},
-        {office::ColumnKey(office::Column::Pending), false, ColumnOf(office::Column::Pending),
+        {office::ColumnKey(office::Column::Pending),
+         false,
+         ColumnOf(office::Column::Pending),
          {"c", "a", "b"}},
         // A key no column has (an older or a broken file): by site.
         {"colour", true, ColumnOf(office::Column::Folder), {"a", "b", "c"}},

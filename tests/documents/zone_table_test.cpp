@@ -204,7 +204,8 @@ TEST_F(ZoneImportTest, TheChineseTableIsReadAndNamesItsColumnsByItsHeadings) {
     }
     // The old table's columns are counted as that file has them.
     const ImportResult old = Import(kHeader + "007,9,前门,立即,,,,,,,,,\n");
-    EXPECT_EQ(old.errors, std::vector<std::string>{"第 2 行第 2 列（zone）：防区号“9”不在 1 至 8 之间"});
+    EXPECT_EQ(old.errors,
+              std::vector<std::string>{"第 2 行第 2 列（zone）：防区号“9”不在 1 至 8 之间"});
 }
 
 // 导出防区表 writes what the command line's export prints, and says why it cannot.
@@ -217,7 +218,8 @@ TEST_F(ZoneImportTest, TheExportIsSavedAsTheCommandLinePrintsIt) {
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) unix += text[i];
     }
     EXPECT_EQ(unix, ExportCsv(ImageView(FactoryImage())));
-    EXPECT_TRUE(ExportZoneFile("missing.pel", "other.csv").starts_with("无法读取配置文件: missing.pel"));
+    EXPECT_TRUE(
+        ExportZoneFile("missing.pel", "other.csv").starts_with("无法读取配置文件: missing.pel"));
     EXPECT_FALSE(std::filesystem::exists("other.csv"));
 }
 

@@ -155,8 +155,8 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
     const auto& sent = StatusLog()[StatusLog().size() - 2];
     const auto& failed = StatusLog().back();
     // The run's own status, with its words beside it.
-    EXPECT_EQ(sent.second, "00.2-->66" + std::string(app::kStatusWordsGap) +
-                               app::RunStatusWords("00.2-->66"));
+    EXPECT_EQ(sent.second,
+              "00.2-->66" + std::string(app::kStatusWordsGap) + app::RunStatusWords("00.2-->66"));
     EXPECT_EQ(failed.second, "通讯失败!");
     EXPECT_EQ(failed.first - sent.first,
               AnswerPace::kStepPeriodMs + (kLooks - 1) * FrameExchange::kRetryPeriodMs);

@@ -213,13 +213,12 @@ TEST(SiteTableTest, SortsNamesInPinyinOrder) {
     }
     for (Column column : {Column::Folder, Column::Panel}) {
         std::vector<SiteStatus> sorted = sites;
-        std::stable_sort(sorted.begin(), sorted.end(), [column](const auto& a, const auto& b) {
-            return SiteLess(a, b, column);
-        });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [column](const auto& a, const auto& b) { return SiteLess(a, b, column); });
         std::vector<std::string> order;
         for (const SiteStatus& s : sorted) order.push_back(s.folder);
-        EXPECT_EQ(order, (std::vector<std::string>{"10", "B栋", "六号楼", "三号楼", "四号楼",
-                                                   "五号楼"}));
+        EXPECT_EQ(order,
+                  (std::vector<std::string>{"10", "B栋", "六号楼", "三号楼", "四号楼", "五号楼"}));
     }
 }
 

@@ -5,22 +5,22 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QAbstractProxyModel>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QTimer>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 
@@ -95,8 +95,7 @@ TEST_F(QtTranslationsTest, TheFileChoosersListIsChinese) {
         if (!chooser) return;
         native = !chooser->testOption(QFileDialog::DontUseNativeDialog);
         QAbstractProxyModel* list = chooser->proxyModel();
-        auto* files = list ? qobject_cast<QFileSystemModel*>(list->sourceModel())
-                           : nullptr;
+        auto* files = list ? qobject_cast<QFileSystemModel*>(list->sourceModel()) : nullptr;
         if (!files) {
             chooser->reject();
             return;
@@ -111,8 +110,9 @@ TEST_F(QtTranslationsTest, TheFileChoosersListIsChinese) {
         chooser->reject();
     });
     poll.start();
-    EXPECT_EQ(CurrentBackend().ChooseFile(nullptr, "选择文件", dir.path().toStdString(), "所有文件 (*)"),
-              "");
+    EXPECT_EQ(
+        CurrentBackend().ChooseFile(nullptr, "选择文件", dir.path().toStdString(), "所有文件 (*)"),
+        "");
     poll.stop();
     EXPECT_FALSE(native);
     ASSERT_GE(shown.size(), 3u);
@@ -129,15 +129,16 @@ TEST_F(QtTranslationsTest, TheNewFolderChooserTakesATypedNewName) {
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = chooser ? chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                             : nullptr;
+        auto* name =
+            chooser ? chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         if (!name) return;
         name->setText(QStringLiteral("新站点"));
         QMetaObject::invokeMethod(chooser, "accept");
         // Qt's own refusal ("目录未找到") is a box over the chooser: closed, then cancelled.
         QTimer::singleShot(50, [] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->accept();
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    box->accept();
             }
             if (auto* still = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
                 still->reject();

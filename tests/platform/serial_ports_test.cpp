@@ -132,8 +132,8 @@ TEST(PortsBesides, LeavesOutWhatTheFixedEntriesOpen) {
         {"/dev/ttyS0", "/dev/ttyS0", ""},
         {"COM5", "COM5 — USB-SERIAL CH340", ""}};
     std::vector<std::string> left;
-    for (const auto& port :
-         platform::PortsBesides(found, {"COM1", "/dev/ttyS0", "/dev/serial/by-id/usb-FTDI-port0"})) {
+    for (const auto& port : platform::PortsBesides(
+             found, {"COM1", "/dev/ttyS0", "/dev/serial/by-id/usb-FTDI-port0"})) {
         left.push_back(port.device);
     }
     EXPECT_EQ(left, std::vector<std::string>{"COM5"});
@@ -162,7 +162,8 @@ TEST(PortPresent, FoundPortsAndNodesThatAreThere) {
         {(dir.Path() / "gone").string(), false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::PortPresent(c.device, found), c.present) << c.device;
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::PortPresent(c.device, found), c.present) << c.device;
 }
 
 TEST(ListSerialPorts, ReadsAdaptersUartsAndStableNamesFromTheTree) {

@@ -18,11 +18,12 @@ inline std::vector<std::string> LongestStatuses() {
     for (int g = 0; g < download::kGroupCount; ++g) {
         char text[32];
         std::snprintf(text, sizeof text, "%02d.%d-->100", g, download::kMaxGroupEntries - 1);
-        const std::string shown = text + std::string(app::kStatusWordsGap) + app::RunStatusWords(text);
+        const std::string shown =
+            text + std::string(app::kStatusWordsGap) + app::RunStatusWords(text);
         if (shown.size() > longestRun.size()) longestRun = shown;
     }
-    return {longestRun, "IP已启动 本机 192.168.100.200:65535", "写完毕! 发送 1024 帧，主机已有 1024 帧",
-            app::kChangedOnlyHint};
+    return {longestRun, "IP已启动 本机 192.168.100.200:65535",
+            "写完毕! 发送 1024 帧，主机已有 1024 帧", app::kChangedOnlyHint};
 }
 
 }  // namespace testsupport

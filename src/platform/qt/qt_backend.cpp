@@ -7,19 +7,19 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
-#include <QLineEdit>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
-#include <QSpacerItem>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
@@ -369,9 +369,9 @@ std::string QtBackend::ChooseSaveFile(Dialog* owner, const std::string& title,
     if (ownerView) busy.emplace(*ownerView);
     const QString suggested = QDir(QString::fromStdString(startDir))
                                   .filePath(QString::fromStdString(suggestedName));
-    const QString chosen = RunChooser(ownerView, QString::fromStdString(title), suggested,
-                                      QFileDialog::AnyFile, QFileDialog::AcceptSave,
-                                      QString::fromStdString(pattern));
+    const QString chosen =
+        RunChooser(ownerView, QString::fromStdString(title), suggested, QFileDialog::AnyFile,
+                   QFileDialog::AcceptSave, QString::fromStdString(pattern));
     return chosen.toStdString();
 }
 

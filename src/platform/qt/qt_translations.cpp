@@ -25,8 +25,8 @@ class MissingTexts : public QTranslator {
     QString translate(const char* context, const char* source, const char* disambiguation,
                       int n) const override {
         static const std::pair<const char*, const char*> kTexts[] = {
-            {"Folder", "文件夹"}, {"File", "文件"},   {"Drive", "驱动器"},
-            {"Unknown", "未知"},  {"%1 File", "%1 文件"}, {"Alias", "快捷方式"},
+            {"Folder", "文件夹"},     {"File", "文件"},       {"Drive", "驱动器"},
+            {"Unknown", "未知"},      {"%1 File", "%1 文件"}, {"Alias", "快捷方式"},
             {"Shortcut", "快捷方式"},
         };
         if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
@@ -48,7 +48,8 @@ bool InstallQtTranslations() {
     translator->setObjectName(name);
     // Dates and numbers as a Chinese desktop writes them (the chooser's 修改日期), whatever
     // the desktop's own language.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+    QLocale::setDefault(
+        QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
     auto* own = new MissingTexts(app);
     own->setObjectName(QString::fromLatin1(kOwnTexts));
     if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||

@@ -1,10 +1,9 @@
-#include "platform/system/serial_ports.h"
-
 #include <map>
 #include <string>
 #include <vector>
-
 #include <windows.h>
+
+#include "platform/system/serial_ports.h"
 // After windows.h, which they need.
 #include <devguid.h>
 #include <setupapi.h>
@@ -38,9 +37,10 @@ std::map<std::wstring, std::wstring> FriendlyNames() {
         wchar_t port[64] = {};
         DWORD size = sizeof port - sizeof(wchar_t);
         DWORD type = 0;
-        const bool named = ::RegQueryValueExW(key, L"PortName", nullptr, &type,
-                                              reinterpret_cast<BYTE*>(port), &size) == ERROR_SUCCESS &&
-                           type == REG_SZ;
+        const bool named =
+            ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(port),
+                               &size) == ERROR_SUCCESS &&
+            type == REG_SZ;
         ::RegCloseKey(key);
         if (!named) continue;
         wchar_t friendly[256] = {};
@@ -94,8 +94,8 @@ bool SerialDeviceThere(const std::string& device) {
     if (name.rfind("\\\\.\\", 0) == 0) name = name.substr(4);  // \\.\COM10
     const bool com = name.size() > 3 && (name.rfind("COM", 0) == 0 || name.rfind("com", 0) == 0) &&
                      name.find_first_not_of("0123456789", 3) == std::string::npos;
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
-                                             nullptr, 0);
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
     if (length > 0) {
         ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(),

@@ -469,8 +469,8 @@ void Win32DialogView::FitListColumns(HWND list) {
     for (int col = 0; col < columns; ++col) {
         ::SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col),
                        LVSCW_AUTOSIZE_USEHEADER);
-        wanted.push_back(
-            static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(col), 0)));
+        wanted.push_back(static_cast<int>(
+            ::SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(col), 0)));
     }
     // As far as the list holds them all: the widest give up room (their cells show whole
     // in the label tip), so that the last columns stay in sight.

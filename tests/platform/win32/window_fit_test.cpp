@@ -10,6 +10,8 @@
 
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
+#include "app/site_overview.h"
+#include "app/site_overview_ids.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
 #include "editors/keypad_editor.h"
@@ -20,8 +22,6 @@
 #include "editors/printer_editor_ids.h"
 #include "editors/system_editor.h"
 #include "editors/system_editor_ids.h"
-#include "app/site_overview.h"
-#include "app/site_overview_ids.h"
 #include "platform/dialog/dialog.h"
 #include "platform/win32/win32_backend.h"  // first: it tames <windows.h> for the rest
 #include "support/status_samples.h"
@@ -171,13 +171,17 @@ TEST_F(WindowFitTest, MainWindowFitsWithItsWriteButtonsInSight) {
     RECT client{};
     ::GetClientRect(status, &client);
     const auto margins = static_cast<DWORD>(::SendMessageW(status, EM_GETMARGINS, 0, 0));
-    const int room = static_cast<int>(client.right - client.left) - LOWORD(margins) - HIWORD(margins);
+    const int room =
+        static_cast<int>(client.right - client.left) - LOWORD(margins) - HIWORD(margins);
     HDC dc = ::GetDC(status);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(status, WM_GETFONT, 0, 0)));
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(status, WM_GETFONT, 0, 0)));
     for (const std::string& text : testsupport::LongestStatuses()) {
-        const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                                 static_cast<int>(text.size()), nullptr, 0);
         std::wstring wide(static_cast<size_t>(length), L'\0');
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                              length);
         SIZE size{};
         ::GetTextExtentPoint32W(dc, wide.c_str(), length, &size);
         EXPECT_LE(size.cx, room) << text;
