@@ -70,6 +70,7 @@ int Application::InitInstance() {
         if (site != CurrentSite()) EnterSite(site);
     }
     MainWindow window;
+    window.CheckBeforeWrite(true);
     window.UseSettingsFile(settingsPath);
     window.UseSiteLease(SystemLeaseSystem());
     window.SayAtStart(std::move(messages_));

@@ -52,8 +52,7 @@ inline constexpr const char* kChangedOnlyHint = "请勾选“只写已修改部�
 // in words: "防区名称 77%", with the entry of a group of several ("IP参数设置 2/4 50%");
 // empty for any other status.
 std::string RunStatusWords(std::string_view status);
-// What separates the run's status from its words in 状态指示; the command line, which
-// prints the run's own status, cuts there.
+// What separates the run's status from its words in 状态指示.
 inline constexpr std::string_view kStatusWordsGap = "  ";
 
 // The groups the given boxes select together; numbers that are no item box select none.

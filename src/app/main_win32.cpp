@@ -14,10 +14,12 @@
 #include "app/about_box.h"
 #include "app/application.h"
 #include "app/compare_dialog.h"
+#include "app/consistency_list.h"
 #include "app/defaults_question.h"
 #include "app/main_window.h"
 #include "app/site.h"
 #include "app/site_overview.h"
+#include "app/zone_grid.h"
 #include "editors/device_zone_editor.h"
 #include "editors/keypad_editor.h"
 #include "editors/phone_report_editor.h"
@@ -83,6 +85,15 @@ int TakeScreenshots(platform::Win32Backend& backend, const std::string& dir) {
     {
         editors::SystemEditor editor;
         shoot(editor, "system_editor");
+    }
+    {
+        app::ZoneGrid grid;
+        shoot(grid, "zone_grid");
+    }
+    {
+        app::ConsistencyList list(
+            true, [] { return app::CheckSite(model::Site(app::CurrentSite()), {}, {}, ""); }, {});
+        shoot(list, "consistency_list");
     }
 
     std::string report;

@@ -9,6 +9,8 @@
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
 #include "app/site.h"
+#include "app/window_texts.h"
+#include "office/panel_index.h"
 #include "app/write_progress.h"
 #include "download/download_run.h"
 #include "download/site_panel.h"
@@ -43,7 +45,8 @@ constexpr int kEditorButtons[] = {kZdsbButton, kKeypadButton, kTelButton, kPrint
 constexpr int kWorkControls[] = {kZdsbButton,       kKeypadButton,        kTelButton,
                                  kPrintButton,      kSystemButton,        kDefaultsButton,
                                  kWriteNamesButton, kWriteSelectedButton, kWriteAllButton,
-                                 kWriteBootButton,  kWriteVoiceButton};
+                                 kWriteBootButton,  kWriteVoiceButton,    kZoneGridButton,
+                                 kCheckButton};
 constexpr int kTransportControls[] = {kStartUdpButton, kSerialRadio,         kIpRadio,
                                       kDeviceIpEdit,   kDestinationPortEdit, kSourcePortEdit,
                                       kComPortBox,     kRefreshPortsButton};
@@ -55,25 +58,7 @@ constexpr int kSiteControls[] = {kOpenSiteButton, kSaveSiteAsButton, kRecentSite
 
 constexpr const char* kDefaultDeviceIp = "10.0.0.190";
 constexpr const char* kDefaultUdpPort = "4017";
-constexpr const char* kImageInUseMessage = "配置文件正被其他程序使用!";
 constexpr const char* kNothingSelectedMessage = "请选择需要写入的配置项!";
-constexpr const char* kStoppedStatus = "已停止";
-constexpr const char* kStoppedMessage = "写入已停止，主机中只有部分配置被写入。";
-// A job stopped before its first tick has sent nothing.
-constexpr const char* kStoppedBeforeStartMessage = "写入已停止，尚未向主机写入任何数据。";
-
-// What start-up says when the image could not be made. An image that another program
-// (often a second copy of this tool) holds is named as such: "cannot create" would send
-// the installer looking for a disk fault.
-std::string StartupImageMessage(ImageStatus status, const std::string& image) {
-    if (status == ImageStatus::CreateFailed) {
-        ConfigImage probe;
-        if (!probe.OpenRead(image) && probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
-            return kImageInUseMessage;
-        }
-    }
-    return ImageStatusMessage(status);
-}
 
 // The run's own status, and beside it what is being written in words, for the installer:
 // "06.0-->77  防区名称 77%".
@@ -84,48 +69,25 @@ std::string StatusWithWords(const std::string& status) {
 
 }  // namespace
 
-// The serial channel, the UDP channel, their transports and the run, with the small
-// adapter through which the run reaches this window.
-struct MainWindow::Link : RunHost {
-    explicit Link(MainWindow& w) : window(w), run(*this) {
-        udp.onDatagram = [this] { window.HandleTimer(DownloadRun::Trigger::AnswerArrived); };
-        run.SetObserver(&records.Keeper());
-    }
+// The write service, which owns the lines, the run and the record keeper, and what the
+// window keeps of the ports it lists.
+struct MainWindow::Link : writer::WriteListener {
+    explicit Link(MainWindow& w)
+        : window(w),
+          writer([]() -> platform::EventLoop& { return platform::CurrentBackend().Loop(); },
+                 *this),
+          records(writer) {}
 
-    // RunHost
-    void SetRunTimer(unsigned periodMs) override { window.SetTimer(kRunTimer, periodMs); }
-    void KillRunTimer() override { window.KillTimer(kRunTimer); }
-    void ShowStatus(const std::string& text) override {
-        window.SetWindowText(kStatusEdit, StatusWithWords(text));
+    // WriteListener: the service's events become the window's texts and controls.
+    void FrameGoing(const RunStatus& status) override {
+        window.SetWindowText(kStatusEdit, StatusWithWords(StatusCode(status)));
     }
-    void ShowMessage(const std::string& text) override { window.ShowRunMessage(text); }
-    void EnableMainControls(bool failed) override { window.EnableMainControls(failed); }
-    int64_t NowMs() const override { return platform::CurrentBackend().Loop().NowMs(); }
-    // The radio buttons choose the transport of each run: a link started once does not
-    // keep every later run on UDP after "串口发送" has been chosen.
-    Transport& CurrentTransport() override {
-        if (window.GetCheck(kIpRadio)) return records.Wrap(udpTransport);
-        // The run asks for its line when it starts; the serial line is made then, with
-        // the device the port box names (its index + 1 as the port number).
-        if (!serialTransport || !run.Running()) {
-            SerialTransport::Line line;
-            line.device = window.DeviceOfPort(window.GetCurSel(kComPortBox) + 1);
-            // Each whole answer on the line steps the run at once, as a datagram does, so
-            // the run moves at the line's speed rather than the timer's.
-            line.answerLoop = &platform::CurrentBackend().Loop();
-            line.onAnswer = [this] { window.HandleTimer(DownloadRun::Trigger::AnswerArrived); };
-            serialTransport.emplace(serial, std::move(line));
-        }
-        return records.Wrap(*serialTransport);
-    }
+    void Stepped() override { window.ShowProgress(); }
+    void WriteEnded(const writer::WriteEnd& end) override { window.ShowWriteEnd(end); }
 
     MainWindow& window;
-    SerialPort serial;
-    UdpChannel udp;
-    std::optional<SerialTransport> serialTransport;  // the line of the last run over it
-    UdpTransport udpTransport{udp};
-    DownloadRun run;
-    RecordActions records;  // observes the run: declared after it, gone before it
+    writer::PanelWriter writer;
+    RecordActions records;
     PortLister listPorts = [] { return platform::ListSerialPorts(); };
     std::vector<platform::SerialPortInfo> found;  // as the port box lists them after COM8
     std::vector<platform::SerialPortInfo> machine;  // every port found, COM1 to COM8's too
@@ -160,15 +122,19 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
         OnClicked(button, [this, jobNumber] { StartJob(jobNumber); });
     }
     BindRecordControls();
+    BindZoneGridControls();
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::UseSite(model::Site site) {
     site_ = std::move(site);
-    link_->run.imagePath = site_.Image();
-    link_->run.voicePath = site_.Voice();
-    Records().Keeper().imagePath = site_.Image();
+    link_->writer.UseSite(site_);
+}
+
+void MainWindow::UsePanelIndex(std::string folder) {
+    panelIndexFolder_ = std::move(folder);
+    link_->writer.UsePanelIndex(PanelIndexFolder());
 }
 
 bool MainWindow::OnInitDialog() {
@@ -179,6 +145,7 @@ bool MainWindow::OnInitDialog() {
 
     // The working directory is the site start-up chose: read once, here.
     UseSite(startSite_ ? *startSite_ : model::Site(CurrentSite()));
+    link_->writer.UsePanelIndex(PanelIndexFolder());
     ImageStatus status = CreateImageIfMissing(site_.Image());
     if (status != ImageStatus::Ok) MessageBox(StartupImageMessage(status, site_.Image()));
     // Set up even without an image: the boot and voice jobs never read it, and the jobs
@@ -200,12 +167,9 @@ bool MainWindow::OnInitDialog() {
 }
 
 void MainWindow::OnTimer(int timerId) {
-    if (timerId == kStartMessagesTimer) {
-        KillTimer(kStartMessagesTimer);
-        for (const std::string& message : std::exchange(startMessages_, {})) MessageBox(message);
-        return;
-    }
-    HandleTimer(download::DownloadRun::Trigger::Tick);
+    if (timerId != kStartMessagesTimer) return;
+    KillTimer(kStartMessagesTimer);
+    for (const std::string& message : std::exchange(startMessages_, {})) MessageBox(message);
 }
 
 void MainWindow::SetUpControls() {
@@ -294,12 +258,12 @@ void MainWindow::OnSysCommand(int command) {
 }
 
 void MainWindow::OnCancel() {
-    if (link_->run.Busy()) {
+    if (link_->writer.Busy()) {
         if (!AskToStopAndQuit()) return;
-        link_->run.Stop();
+        link_->writer.Stop();
     }
     // A stop keeps the link for the next write; a window going away has none.
-    if (link_->udp.State().udpStarted) link_->udp.Close();
+    link_->writer.CloseUdp();
     SaveSettingsNow();
     ReleaseSiteLease();
     EndDialog(platform::IDCANCEL);
@@ -308,7 +272,7 @@ void MainWindow::OnCancel() {
 void MainWindow::OnSerialRadio() {
     // The link is closed rather than left open unused: the next write goes over the port,
     // and the source port is free for another program.
-    if (link_->udp.State().udpStarted) link_->udp.Close();
+    link_->writer.CloseUdp();
     EnableTransportControls();
 }
 
@@ -353,21 +317,21 @@ std::string MainWindow::StartUdpLink() {
     // The fields are the window's: it reads them into the line the link starts on.
     auto line = ParseUdpLine(GetWindowText(kSourcePortEdit), GetWindowText(kDestinationPortEdit),
                              GetWindowText(kDeviceIpEdit));
-    UdpStartResult result =
-        std::holds_alternative<UdpLine>(line)
-            ? link_->udp.Start(std::get<UdpLine>(line), platform::CurrentBackend().Loop())
-            : UdpStartResult{false, std::get<std::string>(line)};
+    writer::PanelWriter& w = link_->writer;
+    // A start that fails closes a link left open: it would still point at the panel
+    // started before, while the fields show another, and the next write must ask for a
+    // start instead.
+    UdpStartResult result = std::holds_alternative<UdpLine>(line)
+                                ? w.StartUdp(std::get<UdpLine>(line))
+                                : (w.CloseUdp(), UdpStartResult{false, std::get<std::string>(line)});
     if (!result.started) {
-        // A link left open would still point at the panel started before, while the
-        // fields show another: the next write must ask for a start instead.
-        if (link_->udp.State().udpStarted) link_->udp.Close();
         ClearStatus();
         MessageBox(result.message);
         return result.message;
     }
     // Nothing else shows that the link is open, nor from which of the PC's addresses.
-    SetWindowText(kStatusEdit, "IP已启动 本机 " + link_->udp.State().localAddressText + ":" +
-                                   std::to_string(link_->udp.BoundPort()));
+    SetWindowText(kStatusEdit, texts::UdpStartedStatus(w.UdpState().localAddressText,
+                                                        w.UdpBoundPort()));
     // The fields stay enabled: pressing again with another address or ports moves the
     // link to another panel.
     return "";
@@ -383,6 +347,7 @@ void MainWindow::StartJob(int job) {
         RefuseStart(kNothingSelectedMessage);
         return;
     }
+    if (!ConsistentOrWriteAnyway(which)) return;
     StartWrite(which, GroupsOfBoxes(ticked));
 }
 
@@ -393,36 +358,56 @@ void MainWindow::StartWrite(DownloadRun::Job job, const GroupSet& groups) {
     if (job == DownloadRun::Job::VoiceFile && !VoiceFileReady()) return;
     if (RefusedMissingPort()) return;
     if (!ConfirmPanel()) return;
-    panelOfRun_ = PanelOfNextRun();
     SaveSettingsNow();
-    RecordKeeper& keeper = link_->records.Keeper();
-    if (GetCheck(kChangedOnlyCheck)) keeper.SelectChangedForNextRun();
-    keeper.sourcePort = static_cast<uint16_t>(link_->udp.State().sourcePort);
+    writer::WriteRequest request;
+    request.line = LineOfNextRun();
+    request.job = job;
+    request.groups = groups;
+    request.changedOnly = GetCheck(kChangedOnlyCheck);
     DisableMainControls();
-    link_->run.MarkJob(job, groups);
-    SetTimer(kRunTimer, DownloadRun::kStartPeriodMs);
+    link_->writer.Start(request);
+}
+
+// The radio buttons choose the line of each run: a link started once does not keep every
+// later run on UDP after "串口发送" has been chosen. The serial line is the device the port
+// box names (its index + 1 as the port number).
+writer::WriteLine MainWindow::LineOfNextRun() const {
+    if (GetCheck(kIpRadio)) return writer::UdpLink{};
+    return writer::SerialLine{DeviceOfPort(GetCurSel(kComPortBox) + 1)};
 }
 
 RecordActions& MainWindow::Records() { return link_->records; }
 
-const UdpLinkState& MainWindow::UdpState() const { return link_->udp.State(); }
-const DownloadRun& MainWindow::Run() const { return link_->run; }
-bool MainWindow::WriteInProgress() const { return link_->run.Busy(); }
-RunOutcome MainWindow::LastRunOutcome() const { return link_->run.Outcome(); }
-RunProgress MainWindow::Progress() const { return link_->run.Progress(); }
+const UdpLinkState& MainWindow::UdpState() const { return link_->writer.UdpState(); }
+const DownloadRun& MainWindow::Run() const { return link_->writer.Run(); }
+const writer::PanelWriter& MainWindow::Writer() const { return link_->writer; }
+writer::PanelWriter& MainWindow::Writer() { return link_->writer; }
+bool MainWindow::WriteInProgress() const { return link_->writer.Busy(); }
+RunOutcome MainWindow::LastRunOutcome() const { return link_->writer.Outcome(); }
+RunProgress MainWindow::Progress() const { return link_->writer.Run().Progress(); }
 
 // Stops as closing the window does, and says so: the panel keeps what it accepted, so the
 // installer must know the write is not complete.
 void MainWindow::OnStopWrite() {
-    if (!link_->run.Busy()) return;
-    const bool started = link_->run.Running();
-    link_->run.Stop();
-    SetWindowText(kStatusEdit, kStoppedStatus);
-    MessageBox(started ? kStoppedMessage : kStoppedBeforeStartMessage);
+    if (!link_->writer.Busy()) return;
+    const bool started = link_->writer.Running();
+    link_->writer.Stop();
+    SetWindowText(kStatusEdit, texts::kStatusStopped);
+    MessageBox(started ? texts::kMessageStopped : texts::kMessageStoppedBeforeStart);
+}
+
+void MainWindow::ShowWriteEnd(const writer::WriteEnd& end) {
+    if (const std::string status = texts::RunEndStatus(end.run); !status.empty()) {
+        SetWindowText(kStatusEdit, status);
+    }
+    EnableMainControls(end.run.outcome != RunOutcome::Done);
+    if (const std::string message = texts::RunEndMessage(end.run); !message.empty()) {
+        ShowRunMessage(message);
+    }
 }
 
 void MainWindow::ShowProgress() {
-    const ProgressFigures f = FiguresOf(link_->run.Progress());
+    const ProgressFigures f = FiguresOf(link_->writer.Run().Progress());
     ShowFigures(f.position, f.elapsed, f.left);
 }
 
@@ -435,7 +420,7 @@ void MainWindow::TakeSitePanel() {
         // A site never written is bound to no panel: a link started for the site before
         // would carry it into that site's panel. The fields stay, so 启动IP shows where
         // the next write goes.
-        if (link_->udp.State().udpStarted) link_->udp.Close();
+        link_->writer.CloseUdp();
         EnableTransportControls();
         return;
     }
@@ -451,35 +436,40 @@ void MainWindow::TakeSitePanel() {
     }
     // A link left open towards another panel would send this site there while the fields
     // show the site's own: the next write asks for 启动IP instead.
-    const UdpLinkState& s = link_->udp.State();
-    const bool samePanel = ip && link_->udpTransport.PanelName() == record.Panel() &&
+    const UdpLinkState& s = link_->writer.UdpState();
+    const bool samePanel = ip && link_->writer.UdpPanelName() == record.Panel() &&
                            (panel.sourcePort == 0 || s.sourcePort == panel.sourcePort);
-    if (s.udpStarted && !samePanel) link_->udp.Close();
+    if (!samePanel) link_->writer.CloseUdp();
     EnableTransportControls();
 }
 
 std::string MainWindow::PanelOfNextRun() const {
-    if (GetCheck(kIpRadio)) {
-        return link_->udp.State().udpStarted ? link_->udpTransport.PanelName() : std::string();
-    }
-    const std::string device = DeviceOfPort(GetCurSel(kComPortBox) + 1);
-    return device.empty() ? std::string() : panel_link::SerialPanelName(device);
+    return link_->writer.PanelOf(LineOfNextRun());
 }
 
 // The site's record is kept per panel, so a write elsewhere is exact either way; what it
 // must not be is unnoticed, since the fields may still show the panel of another site.
+// Another site's panel is found through the index of the last writes and the records of
+// the recent sites (a copy made by hand is among them once opened).
 bool MainWindow::ConfirmPanel() {
-    const std::string recorded = Records().SitePanelName();
-    const std::string next = PanelOfNextRun();
-    if (next.empty()) return true;
-    if (!recorded.empty() && next != recorded) {
+    const writer::PanelCheck check =
+        link_->writer.CheckPanel(LineOfNextRun(), settings_.recentSites);
+    if (check.next.empty()) return true;
+    if (check.AnotherPanel()) {
         if (!askAnotherPanel_) {
-            MessageBox(AnotherPanelSentence(recorded, next));
-        } else if (!AskYesNo(AnotherPanelQuestion(recorded, next))) {
+            MessageBox(AnotherPanelSentence(check.recorded, check.next));
+        } else if (!AskYesNo(AnotherPanelQuestion(check.recorded, check.next))) {
             return false;
         }
     }
-    return ConfirmOtherSitesPanel(recorded.empty(), next);
+    if (check.otherSite.empty()) return true;
+    const auto why = check.recorded.empty() ? office::OtherSiteCase::NeverWritten
+                                            : office::OtherSiteCase::SamePanel;
+    if (!askAnotherPanel_) {
+        MessageBox(office::OtherSiteSentence(why, check.next, check.otherSite));
+        return true;
+    }
+    return AskYesNo(office::OtherSiteQuestion(why, check.next, check.otherSite));
 }
 
 void MainWindow::ClearRunDisplay() {
@@ -500,25 +490,9 @@ void MainWindow::RefuseStart(const std::string& why) {
 
 void MainWindow::ShowRunMessage(const std::string& text) {
     if (HoldRunMessage(text)) return;
-    const RunOutcome outcome = link_->run.Outcome();
-    if (outcome == RunOutcome::NotStarted) {
-        RefuseStart(text);
-        return;
-    }
-    if (outcome == RunOutcome::Done) {
-        if (const auto words = Records().SelectedRunWords()) {
-            SetWindowText(kStatusEdit, words->status);
-            MessageBox(words->message);
-            return;
-        }
-    }
-    if (outcome == RunOutcome::Failed) {
-        if (const std::string note = Records().FailedRunNote(); !note.empty()) {
-            MessageBox(text + "\n" + note);
-            return;
-        }
-    }
-    MessageBox(text);
+    const texts::EndWords words = texts::RunMessageWords(link_->writer.Outcome(), text, Records());
+    for (const std::string& status : words.statuses) SetWindowText(kStatusEdit, status);
+    MessageBox(words.message);
 }
 
 void MainWindow::ShowFigures(int position, const std::string& elapsed, const std::string& left) {
@@ -594,10 +568,8 @@ void MainWindow::EnableMainControls(bool failed) {
     EnableRecordControls(true);
     // After a failure the link may be in any state: the next run asks for a fresh start.
     // A stop is no failure of the link, which stays open as after a completed run.
-    const bool stopped = link_->run.Outcome() == RunOutcome::Stopped;
-    if (failed && !stopped && link_->udp.State().udpStarted) link_->udp.Close();
+    if (failed && link_->writer.Outcome() != RunOutcome::Stopped) link_->writer.CloseUdp();
     EnableTransportControls();
-    NotePanelWritten();
 }
 
 // Both radio buttons, and the fields of the transport the checked one chooses.
@@ -610,9 +582,5 @@ void MainWindow::EnableTransportControls() {
     for (int id : kUdpControls) EnableWindow(id, ip);
 }
 
-void MainWindow::HandleTimer(DownloadRun::Trigger trigger) {
-    link_->run.OnTimer(trigger);
-    if (link_->run.Running()) ShowProgress();
-}
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/dialog_template.h"
 #include "platform/system/serial_ports.h"
+#include "writer/panel_writer.h"
 
 namespace panel_link {
 struct UdpLinkState;
@@ -37,9 +38,6 @@ class MainWindow : public platform::Dialog {
     void DisableMainControls();
     void EnableMainControls(bool failed);
 
-    // The run's step: from the run's timer, or from an answer that arrived.
-    void HandleTimer(download::DownloadRun::Trigger trigger);
-
     // Where the port box's found devices come from: the machine's own by default; tests
     // give their own. Takes effect at the next listing (start-up, "刷新").
     using PortLister = std::function<std::vector<platform::SerialPortInfo>()>;
@@ -52,6 +50,9 @@ class MainWindow : public platform::Dialog {
     // For front ends and tests that watch a run.
     const panel_link::UdpLinkState& UdpState() const;
     const download::DownloadRun& Run() const;
+    // The write service under the window: its lines, its run and its record keeper.
+    const writer::PanelWriter& Writer() const;
+    writer::PanelWriter& Writer();
     // A job has been pressed and its run has not ended yet.
     bool WriteInProgress() const;
     // How the last run ended; meaningful once WriteInProgress() is false again.
@@ -67,7 +68,7 @@ class MainWindow : public platform::Dialog {
     // Where the index of which site each panel was last written for lives: beside the
     // settings file unless set (the command line, which reads no settings, sets the
     // user's own); none keeps no index. Set before Create().
-    void UsePanelIndex(std::string folder) { panelIndexFolder_ = std::move(folder); }
+    void UsePanelIndex(std::string folder);
     // The settings as the window's controls hold them now, recent sites included.
     WindowSettings CurrentSettings() const;
     // The site the window shows: its folder and its files, which the editors, the run, the
@@ -114,6 +115,10 @@ class MainWindow : public platform::Dialog {
     // window); without asking (the command line, whose line is given explicitly) the
     // window says which panels they are and writes.
     void AskBeforeAnotherPanel(bool ask) { askAnotherPanel_ = ask; }
+    // The window a person works in lists the site's consistency findings before a write
+    // of the image (仍然写入 or not); a window a program drives (the command line, the
+    // tests of the write itself) writes what it is given.
+    void CheckBeforeWrite(bool check) { checkBeforeWrite_ = check; }
     // What start-up has to tell (where the first site was made, a path that named no
     // site), shown over the window once it shows its site. Set before Create().
     void SayAtStart(std::vector<std::string> messages) { startMessages_ = std::move(messages); }
@@ -137,7 +142,7 @@ class MainWindow : public platform::Dialog {
     bool OnInitDialog() override;
     // Another copy of the tool may have changed the site meanwhile.
     void OnWindowActivated() override;
-    // The run's timer is the window's only timer.
+    // Start-up's messages wait for the loop (the run's wake-ups are the service's own).
     void OnTimer(int timerId) override;
     void OnSysCommand(int command) override;
     // The close box: while a write runs it asks first, and stops the run before closing.
@@ -162,6 +167,10 @@ class MainWindow : public platform::Dialog {
     // The run's progress and its stop.
     void OnStopWrite();
     void ShowProgress();
+    // The service's end of a write: status, controls and the closing message.
+    void ShowWriteEnd(const writer::WriteEnd& end);
+    // The line the radio buttons and the port box choose now.
+    writer::WriteLine LineOfNextRun() const;
     void ShowFigures(int position, const std::string& elapsed, const std::string& left);
     // What the run says to the installer: a refused start also goes into the status, and
     // a run that chose its frames by the record says what it sent and relied on.
@@ -170,15 +179,10 @@ class MainWindow : public platform::Dialog {
     void RefuseStart(const std::string& why);
     // The panel the next run would reach, as its line names it; empty when unknown yet.
     std::string PanelOfNextRun() const;
-    // Asks (or says) when the next run reaches another panel than the site's; false when
-    // the installer declined.
+    // Asks (or says) when the next run reaches another panel than the site's, or one that
+    // belongs to another site (one this site never written goes into, or one another
+    // site's record names too); false when the installer declined.
     bool ConfirmPanel();
-    // Asks (or says) when panel, the next run's, belongs to another site: one this site
-    // never written goes into, or one another site's record names too
-    // (main_window_site.cpp). False when the installer declined.
-    bool ConfirmOtherSitesPanel(bool neverWritten, const std::string& panel);
-    // After a run: the panel that accepted it was last written for this site.
-    void NotePanelWritten();
     std::string PanelIndexFolder() const;
 
     // Sites and settings (main_window_site.cpp).
@@ -214,13 +218,12 @@ class MainWindow : public platform::Dialog {
     std::optional<model::Site> startSite_;
     std::string settingsPath_;
     std::string panelIndexFolder_;
-    // The panel the run going (or the last one) was started towards.
-    std::string panelOfRun_;
     WindowSettings settings_;
     std::string cliProgram_;
     std::vector<std::string> startMessages_;
     bool initialising_ = false;  // inside OnInitDialog: the window is not on the screen yet
     bool askAnotherPanel_ = true;
+    bool checkBeforeWrite_ = false;
 
     // The panel record's controls (main_window_record.cpp).
     void BindRecordControls();
@@ -236,6 +239,13 @@ class MainWindow : public platform::Dialog {
     void OnForgetPanel();
     // The device and zone editor's "导入"; its chooser and messages belong to the editor.
     void ImportZoneTable(platform::Dialog& editor);
+
+    // 防区总表 and the consistency list (main_window_zone_grid.cpp).
+    void BindZoneGridControls();
+    void OpenZoneGrid(int device, int zone);  // -1: on no zone
+    void OnConsistencyCheck();
+    // Before a write of the image: the list when the site has findings, 仍然写入 or not.
+    bool ConsistentOrWriteAnyway(download::DownloadRun::Job job);
 
     // The lease (main_window_lease.cpp). Takes the lease of folder, the site about to be
     // shown: held by another window, it asks whether to open the site to look at only;

@@ -10,6 +10,9 @@ inline constexpr int kTelButton = 1008;
 inline constexpr int kPrintButton = 1009;
 inline constexpr int kSystemButton = 1010;
 inline constexpr int kDefaultsButton = 1134;
+// 防区总表, the grid of every zone, and 配置检查, the consistency list.
+inline constexpr int kZoneGridButton = 1175;
+inline constexpr int kCheckButton = 1176;
 
 // The items "写入选择的配置项" writes, one check box each (1024 is the status edit).
 inline constexpr int kPasswordsCheck = 1011;
@@ -69,11 +72,9 @@ inline constexpr int kOverviewButton = 1173;
 // Opens the About box, which the system menu also offers.
 inline constexpr int kAboutButton = 1174;
 // "导出防区表": the zone table as CSV, as the command line's export writes it.
-inline constexpr int kExportZonesButton = 1175;
+inline constexpr int kExportZonesButton = 1177;
 
 inline constexpr int kIconId = 128;
-// The window's run timer.
-inline constexpr int kRunTimer = 1;
 // Fires once the window is on the screen, for what start-up has to say over it.
 inline constexpr int kStartMessagesTimer = 2;
 

@@ -18,8 +18,8 @@ constexpr const char* kCommandLineName = "panelcfg-cli";
 }  // namespace
 
 void MainWindow::ReleaseTraceWhile(const std::function<void()>& work) {
-    const bool tracing = !Records().TracePath().empty();
-    if (tracing) Records().SetTracePath("");
+    const bool tracing = !Writer().TracePath().empty();
+    if (tracing) Writer().SetTracePath("");
     work();
     if (tracing) TraceIntoSite();
 }

@@ -142,19 +142,19 @@ void MainWindow::OnExportReport() {
 
 void MainWindow::OnTraceCheck() {
     if (!GetCheck(kTraceCheck)) {
-        Records().SetTracePath("");
+        Writer().SetTracePath("");
         return;
     }
     TraceIntoSite();
-    if (GetCheck(kTraceCheck)) MessageBox("通讯过程记录到 " + Records().TracePath());
+    if (GetCheck(kTraceCheck)) MessageBox("通讯过程记录到 " + Writer().TracePath());
 }
 
 // The trace of a site's runs is that site's file: a switch of site moves it along.
 void MainWindow::TraceIntoSite() {
     if (!GetCheck(kTraceCheck)) return;
     const std::string path = site_.Trace();
-    if (path == Records().TracePath()) return;
-    if (std::string refusal = Records().SetTracePath(path); !refusal.empty()) {
+    if (path == Writer().TracePath()) return;
+    if (std::string refusal = Writer().SetTracePath(path); !refusal.empty()) {
         SetCheck(kTraceCheck, false);
         MessageBox(refusal);
     }

@@ -263,34 +263,6 @@ std::string MainWindow::PanelIndexFolder() const {
     return !panelIndexFolder_.empty() ? panelIndexFolder_ : office::PanelIndexBeside(settingsPath_);
 }
 
-// Another site's panel is found through the index of the last writes and the records of
-// the recent sites (a copy made by hand is among them once opened).
-bool MainWindow::ConfirmOtherSitesPanel(bool neverWritten, const std::string& panel) {
-    const office::PanelIndex index(PanelIndexFolder());
-    const std::string other =
-        office::OtherSiteOfPanel(index, panel, site_.Folder(), settings_.recentSites);
-    if (other.empty()) return true;
-    const auto why =
-        neverWritten ? office::OtherSiteCase::NeverWritten : office::OtherSiteCase::SamePanel;
-    if (!askAnotherPanel_) {
-        MessageBox(office::OtherSiteSentence(why, panel, other));
-        return true;
-    }
-    return AskYesNo(office::OtherSiteQuestion(why, panel, other));
-}
-
-// Only a panel that took a frame of this run: a write that reached nothing says nothing
-// about whose panel it is.
-void MainWindow::NotePanelWritten() {
-    if (panelOfRun_.empty() || LastRunOutcome() == RunOutcome::NotStarted) return;
-    const std::string panel = std::exchange(panelOfRun_, std::string());
-    PanelRecord record;
-    if (!Records().LoadRecord(record) || record.Writes().empty()) return;
-    const WriteEntry& last = record.Writes().back();
-    if (last.link != panel || last.framesAccepted == 0) return;
-    office::PanelIndex(PanelIndexFolder()).Note(panel, site_.Folder());
-}
-
 bool MainWindow::VoiceFileReady() {
     // Without a chooser (the command line) the run says itself that the file is missing.
     if (folders::FileSize(site_.Voice()) || !platform::CurrentBackend().HasChoosers()) {

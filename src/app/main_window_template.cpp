@@ -1,6 +1,9 @@
 // The main window's template: editors and the defaults reset on the left, the item
 // boxes in the middle, the transport on the right, the write jobs and the status below,
 // then the run's progress and the site.
+#include <algorithm>
+#include <iterator>
+
 #include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
@@ -35,17 +38,32 @@ constexpr int kRowGap = 3;
 constexpr int kRowsY = 7 + kTopH + kRowGap;
 constexpr int kItemRowStep = 20;  // a box, and its mark under it
 
-// Every button of the window has its Alt+letter, as "(&X)" after its text.
+// A button of the window has its Alt+letter, as "(&X)" after its text, where its width
+// has room for it.
 void AddEditorsAndDefaults(DialogTemplate& d) {
     d.Group("选择需要配置的设备", {7, 7, 120, 118}).anchor = kTallFrame;
-    const std::pair<int, const char*> editors[] = {{kZdsbButton, "终端设备(&D)"},
+    // The editors that share their row keep their texts as they are: half a row has no
+    // room for a letter in brackets.
+    const std::pair<int, const char*> editors[] = {{kZdsbButton, "终端设备"},
                                                    {kKeypadButton, "键盘配置及分区分配(&K)"},
                                                    {kTelButton, "电话设置(&T)"},
                                                    {kPrintButton, "打印参数(&P)"},
-                                                   {kSystemButton, "系统设置(&Y)"}};
+                                                   {kSystemButton, "系统设置"}};
+    // The grid of every zone beside the device editor, the consistency list beside the
+    // last editor, each in half of that row, in the order Tab takes.
+    const std::pair<int, std::pair<int, const char*>> besides[] = {
+        {kZdsbButton, {kZoneGridButton, "防区总表"}}, {kSystemButton, {kCheckButton, "配置检查"}}};
     int row = 0;
     for (auto [id, text] : editors) {
-        d.Add(ControlKind::PushButton, id, text, {17, 19 + row++ * 21, 100, 18});
+        const int y = 19 + row++ * 21;
+        const auto beside = std::find_if(std::begin(besides), std::end(besides),
+                                         [id = id](const auto& b) { return b.first == id; });
+        if (beside == std::end(besides)) {
+            d.Add(ControlKind::PushButton, id, text, {17, y, 100, 18});
+            continue;
+        }
+        d.Add(ControlKind::PushButton, id, text, {17, y, 48, 18});
+        d.Add(ControlKind::PushButton, beside->second.first, beside->second.second, {69, y, 48, 18});
     }
     d.Group("所有参数缺省", {7, 138, 120, 44}).anchor = kDown;
     d.Add(ControlKind::PushButton, kDefaultsButton, "缺省设置(&F)", {17, 156, 100, 18}).anchor =

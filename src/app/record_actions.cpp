@@ -57,29 +57,8 @@ std::string ForgetPanelMessage(const std::string& panel, ForgetResult result) {
     return "主机记录文件无法写入，记录未改变: " + panel;
 }
 
-RecordActions::RecordActions() : keeper_(panel_link::WallClockMs) {}
-
-Transport& RecordActions::Wrap(Transport& line) {
-    if (!trace_.IsOpen()) return line;
-    traceTransport_.SetInner(line);
-    return traceTransport_;
-}
-
-std::string RecordActions::SetTracePath(const std::string& path) {
-    trace_.Close();
-    tracePath_.clear();
-    if (path.empty()) return "";
-    if (!trace_.Open(path)) {
-        // Another run's trace (a second batch over the same sites): not a fault of the disk.
-        platform::DirectFile probe;
-        if (!probe.Open(path, platform::DirectFile::Mode::Update) && probe.InUse()) {
-            return "通讯记录文件正被其他程序使用: " + path;
-        }
-        return platform::WithFileReason("通讯记录文件无法写入: " + path);
-    }
-    tracePath_ = path;
-    return "";
-}
+RecordActions::RecordActions()
+    : own_(std::make_unique<download::RecordKeeper>(panel_link::WallClockMs)), keeper_(own_.get()) {}
 
 bool RecordActions::LoadRecord(download::PanelRecord& record) const {
     return record.Load(RecordPath());
@@ -88,7 +67,7 @@ bool RecordActions::LoadRecord(download::PanelRecord& record) const {
 std::vector<int> RecordActions::ChangedItemBoxes() const {
     download::PanelRecord record;
     LoadRecord(record);  // none: nothing known, every item differs
-    const GroupSet changed = download::ChangedGroups(ReadImage(keeper_.imagePath), record);
+    const GroupSet changed = download::ChangedGroups(ReadImage(Keeper().imagePath), record);
     std::vector<int> boxes;
     for (const ItemBox& box : kItemBoxes) {
         for (int g : box.groups) {
@@ -126,7 +105,7 @@ ForgetResult RecordActions::ForgetPanel(const std::string& panel) const {
 }
 
 std::optional<RunEndWords> RecordActions::SelectedRunWords() const {
-    const SelectionTally& t = keeper_.Tally();
+    const SelectionTally& t = Keeper().Tally();
     if (!t.selected) return std::nullopt;
     // Seconds are enough to find the write in the record's log or the report; a record
     // without a dated write is named without a date.
@@ -152,7 +131,7 @@ std::optional<RunEndWords> RecordActions::SelectedRunWords() const {
 }
 
 std::string RecordActions::FailedRunNote() const {
-    const RecordKeeper& k = keeper_;
+    const RecordKeeper& k = Keeper();
     if (k.Tally().accepted > 0 || k.RunPanel().empty() || k.RunPanel() == k.SitePanelBefore()) {
         return "";
     }

@@ -3,6 +3,7 @@
 // go (the run's observer), trace the line into a file, find the items that differ from
 // what the panel holds, and find what a resumed write has left to send.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,6 +15,7 @@
 #include "download/record_keeper.h"
 #include "link/trace_transport.h"
 #include "model/site.h"
+#include "writer/panel_writer.h"
 
 namespace app {
 
@@ -51,20 +53,18 @@ struct ResumePlan {
     download::GroupSet groups;
 };
 
+// The front ends' questions about a site's record: of the write service's keeper while a
+// window or a write has one, or of a keeper of its own (a report, a panel forgotten).
 class RecordActions {
   public:
     RecordActions();
+    explicit RecordActions(writer::PanelWriter& writer) : keeper_(&writer.Keeper()) {}
+    RecordActions(const RecordActions&) = delete;
+    RecordActions& operator=(const RecordActions&) = delete;
 
-    download::RecordKeeper& Keeper() { return keeper_; }
-    const download::RecordKeeper& Keeper() const { return keeper_; }
-    std::string RecordPath() const { return keeper_.RecordPath(); }
-
-    // The line a run goes over: the chosen one, or the trace around it while tracing.
-    panel_link::Transport& Wrap(panel_link::Transport& line);
-    // Traces every run into path from now on (appending); "" ends tracing. "" when done,
-    // otherwise the message to show.
-    std::string SetTracePath(const std::string& path);
-    const std::string& TracePath() const { return tracePath_; }
+    download::RecordKeeper& Keeper() { return *keeper_; }
+    const download::RecordKeeper& Keeper() const { return *keeper_; }
+    std::string RecordPath() const { return Keeper().RecordPath(); }
 
     // The record as it is now; false when there is none (or it cannot be read).
     bool LoadRecord(download::PanelRecord& record) const;
@@ -92,10 +92,8 @@ class RecordActions {
     std::string SetAsideDamagedRecord() const;
 
   private:
-    download::RecordKeeper keeper_;
-    panel_link::TraceFile trace_;
-    panel_link::TraceTransport traceTransport_{trace_};
-    std::string tracePath_;
+    std::unique_ptr<download::RecordKeeper> own_;  // without a service
+    download::RecordKeeper* keeper_;
 };
 
 // The handover report of the image, what the panel record knows of the panel (its panel

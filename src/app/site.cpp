@@ -51,8 +51,12 @@ std::string FirstSiteFolder() {
 }
 
 std::string FirstSiteMessage(const std::string& folder) {
+    // The first start's window is empty: the message says what comes next, in the order
+    // the window's frames are worked through.
     return "没有可打开的站点，已在文档文件夹中建立新站点（出厂设置）：\n" + folder +
-           "\n可用“打开站点”或“另存站点为”换到其他文件夹。";
+           "\n可用“打开站点”或“另存站点为”换到其他文件夹。\n\n"
+           "然后：在“发送 串口/IP 选择及配置”中选择主机所接的线路，用左侧各按钮（或“防区总表”）"
+           "编辑参数，“配置检查”无误后用“写所有配置”写入主机。";
 }
 
 std::string FirstSiteFailedMessage(const std::string& folder) {
@@ -69,6 +73,18 @@ std::string SiteOfPath(const std::string& path) {
     const bool record = name.compare(0, kSiteFileStem.size(), kSiteFileStem) == 0 &&
                         name.ends_with(kRecordExtension);
     return image || record ? folders::ParentFolder(normal) : std::string();
+}
+
+std::string StartupImageMessage(model::ImageStatus status, const std::string& image) {
+    using model::ImageStatus;
+    if (status == ImageStatus::CreateFailed) {
+        model::ConfigImage probe;
+        if (!probe.OpenRead(image) &&
+            probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
+            return model::ImageStatusMessage(ImageStatus::InUse);
+        }
+    }
+    return model::ImageStatusMessage(status);
 }
 
 std::string NotASiteMessage(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/factory_defaults.h"
+
 namespace app {
 
 // The folder the tool works in now, as an absolute path.
@@ -50,6 +52,10 @@ std::string FirstSiteFailedMessage(const std::string& folder);
 std::string SiteOfPath(const std::string& path);
 // What the window says of such a path before it opens as it would without it.
 std::string NotASiteMessage(const std::string& path);
+// What opening a site says when its image could not be made. An image that another
+// program (often a second copy of this tool) holds is named as such: "cannot create" would
+// send the installer looking for a disk fault.
+std::string StartupImageMessage(model::ImageStatus status, const std::string& image);
 // The question before a folder with other files but no image becomes a site.
 std::string NewSiteQuestion(const std::string& folder);
 

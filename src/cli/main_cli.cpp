@@ -11,6 +11,7 @@
 #include "app/site.h"
 #include "app/site_lease.h"
 #include "app/version.h"
+#include "cli/check_command.h"
 #include "cli/document_commands.h"
 #include "cli/dump_check.h"
 #include "cli/forget_panel.h"
@@ -20,6 +21,7 @@
 #include "platform/system/folders.h"
 #include "platform/system/path.h"
 #include "cli/sites.h"
+#include "office/panel_index.h"
 #include "platform/system/process.h"
 
 namespace console = platform::console;
@@ -84,6 +86,9 @@ int main(int argc, char** argv) {
         return RunExport(site, *o.format, o.showPasswords, o.outputPath);
     }
     if (o.command == Command::ImportZones) return RunImportZones(site, o.importPath);
+    if (o.command == Command::Check) {
+        return RunCheck(site, *o.format, o.amongRoots, office::PanelIndexFolder());
+    }
     if (o.command == Command::ForgetPanel) return RunForgetPanel(site, o);
 
     if (!app::StartSocketLayer()) return Fail("Windows 通信端口初始化失败。");

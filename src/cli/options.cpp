@@ -62,7 +62,7 @@ constexpr CommandSet Of(std::initializer_list<Command> commands) {
     return set;
 }
 constexpr bool Holds(CommandSet set, Command c) { return (set >> static_cast<unsigned>(c)) & 1u; }
-static_assert(static_cast<unsigned>(Command::ForgetPanel) < 32, "a command set holds 32");
+static_assert(static_cast<unsigned>(Command::Check) < 32, "a command set holds 32");
 // --help and --version: they end the reading wherever they stand.
 constexpr CommandSet kEveryCommand = ~CommandSet{0};
 constexpr CommandSet kWrite = Of({Command::Write});
@@ -73,7 +73,8 @@ constexpr CommandSet kChangesSite =
     Of({Command::Write, Command::Defaults, Command::ImportZones, Command::ForgetPanel});
 // Every command that works on the site in the current directory.
 constexpr CommandSet kInSite = Of({Command::Write, Command::Defaults, Command::ForgetPanel,
-                                   Command::VerifyDump, Command::Export, Command::ImportZones});
+                                   Command::VerifyDump, Command::Export, Command::ImportZones,
+                                   Command::Check});
 
 // An option's row. Which commands take it is decided here and nowhere else: the parser
 // refuses an option on any command its row does not name, before applying any, so a new
@@ -281,6 +282,12 @@ std::string ApplyOutput(ParseState& s, std::string_view, const std::string& valu
     return "";
 }
 
+std::string ApplyAmong(ParseState& s, std::string_view, const std::string& value) {
+    if (value.empty()) return "--among needs a ROOT folder";
+    s.o.amongRoots.push_back(value);
+    return "";
+}
+
 std::string ApplyShowPasswords(ParseState& s, std::string_view, const std::string&) {
     s.o.showPasswords = true;
     return "";
@@ -338,8 +345,8 @@ constexpr CliOption kOptions[] = {
     {"--sport", nullptr, ArgKind::Value, ApplyPort, kLine, Section::Hidden, "", "", false},
     {"--yes", nullptr, ArgKind::Flag, ApplyYes, Of({Command::Defaults, Command::ForgetPanel}),
      Section::Hidden, "", "", false},
-    {"--format", nullptr, ArgKind::Value, ApplyFormat, Of({Command::Export, Command::Sites}),
-     Section::Hidden, "", "", false},
+    {"--format", nullptr, ArgKind::Value, ApplyFormat,
+     Of({Command::Export, Command::Sites, Command::Check}), Section::Hidden, "", "", false},
     {"--show-passwords", nullptr, ArgKind::Flag, ApplyShowPasswords, Of({Command::Export}),
      Section::Hidden, "", "", false},
     {"--output", "-o", ArgKind::Value, ApplyOutput, Of({Command::Export}), Section::Hidden, "", "",
@@ -360,6 +367,11 @@ constexpr CliOption kOptions[] = {
     {"--force", nullptr, ArgKind::Flag, ApplyForce, kChangesSite, Section::General, "--force",
      "write, defaults, import-zones, forget-panel: change the site\n"
      "even while a window has it open (its lease names who)",
+     false},
+    {"--among", nullptr, ArgKind::Value, ApplyAmong, Of({Command::Check}), Section::General,
+     "--among ROOT",
+     "check: look for other sites naming the site's panel below\n"
+     "ROOT (may be given again) instead of the site's parent folder",
      false},
     {"--timeout", nullptr, ArgKind::Value, ApplyTimeout, kWrite, Section::General,
      "--timeout SECONDS",
@@ -382,7 +394,7 @@ const CliOption* FindOption(std::string_view name) {
 ParseResult Usage(std::string error) { return {std::nullopt, std::move(error)}; }
 
 constexpr const char* kCommandList =
-    "write, defaults, forget-panel, verify-dump, diff, export, import-zones or sites";
+    "write, defaults, forget-panel, verify-dump, diff, export, import-zones, sites or check";
 
 constexpr CommandWord kCommands[] = {
     {"help", Command::Help},
@@ -394,6 +406,7 @@ constexpr CommandWord kCommands[] = {
     {"import-zones", Command::ImportZones},
     {"sites", Command::Sites},
     {"forget-panel", Command::ForgetPanel},
+    {"check", Command::Check},
 };
 
 // The help's synopsis, line by line, each with the command it shows; a refused option is
@@ -414,6 +427,7 @@ constexpr UsageLine kUsageLines[] = {
      "[--dir DIR] export [--format text|csv|json|html] [--show-passwords] [-o FILE]"},
     {Command::ImportZones, "[--dir DIR] import-zones FILE.csv"},
     {Command::Sites, "sites ROOT [--format text|csv|json]"},
+    {Command::Check, "[--dir DIR] check [--format text|json] [--among ROOT]"},
     {Command::Write, "write --changed --sites ROOT|DIR... [--parallel N]"},
     {Command::Help, "--help"},
     {Command::Version, "--version"},
@@ -537,6 +551,15 @@ ParseResult CheckSitesCommand(ParseState& s) {
     return {s.o, ""};
 }
 
+ParseResult CheckCheckCommand(ParseState& s) {
+    if (s.positional.size() > 1) return Usage("unexpected argument '" + s.positional[1] + "'");
+    if (s.o.format == Format::Csv || s.o.format == Format::Html) {
+        return Usage("check prints text or json");
+    }
+    if (!s.o.format) s.o.format = Format::Text;
+    return {s.o, ""};
+}
+
 ParseResult CheckDumpCommand(ParseState& s) {
     if (s.positional.size() < 2) return Usage("verify-dump needs the dump FILE");
     if (s.positional.size() > 2) return Usage("unexpected argument '" + s.positional[2] + "'");
@@ -570,6 +593,8 @@ ParseResult Finish(ParseState& s) {
             return CheckDumpCommand(s);
         case Command::Sites:
             return CheckSitesCommand(s);
+        case Command::Check:
+            return CheckCheckCommand(s);
         default:
             return CheckImageCommand(s);
     }
@@ -640,6 +665,9 @@ constexpr TranslatedHelp kChineseHelp[] = {
     {"--force",
      "write、defaults、import-zones、forget-panel：即使有窗口\n"
      "打开着该站点（其租约写明是谁）也修改站点"},
+    {"--among",
+     "check：在 ROOT 下（可多次给出）而不是站点的上级文件夹中\n"
+     "查找记录着同一台主机的其他站点"},
     {"--timeout",
      "写入 SECONDS 秒后仍未结束即放弃（默认：与窗口一样，\n"
      "运行多久就等多久）"},
@@ -855,6 +883,15 @@ sites ROOT [--format text|csv|json]
   site has changes its panel lacks, a last write that did not complete, or a part
   that could not be read; otherwise 0.
 
+check [--format text|json] [--among ROOT]
+  Lists what a write would carry into the panel other than meant, as the window's
+  配置检查 does: a linkage to a device that is not there or to a point it lacks,
+  keypads left without a device while others have theirs, a gateway outside the
+  panel's subnet, zone types on zones the device does not have, and other sites
+  whose record names the same panel (below the site's parent folder, or each
+  --among ROOT). Reads only. Exit status 0 when nothing is found, 1 when something
+  is (or the image cannot be read).
+
 write --changed --sites ROOT|DIR... [--parallel N]
   Writes every site named (or found below a folder) into the panel its record
   names, only what that panel lacks. Sites without a known panel refuse the whole
@@ -926,6 +963,13 @@ sites ROOT [--format text|csv|json]
   部分的全部参数写入要发送多少帧（从未写入时为 未写入过），以及是否有其他程序占用
   其配置文件。只读；无法读取的站点连同原因列出。有站点存在主机缺少的改动、最后一次
   写入未完成或有部分无法读取时退出状态为 1，否则为 0。
+
+check [--format text|json] [--among ROOT]
+  列出写入后会使主机与本意不符之处，与窗口的“配置检查”相同：联动到不存在的设备或
+  设备没有的点、其他键盘已含有设备而某些键盘不含任何设备、网关不在主机的子网内、
+  设备没有的防区存有防区类型，以及记录着同一台主机的其他站点（在站点的上级文件夹
+  下，或每个 --among ROOT 下）。只读。未发现问题时退出状态为 0，发现问题（或无法
+  读取配置文件）时为 1。
 
 write --changed --sites ROOT|DIR... [--parallel N]
   把给出的（或在文件夹下找到的）每个站点写入其记录所指的主机，只写该主机缺少的

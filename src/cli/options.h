@@ -34,7 +34,8 @@ enum class Command {
     Export,
     ImportZones,
     Sites,
-    ForgetPanel
+    ForgetPanel,
+    Check
 };
 enum class Format { Text, Csv, Json, Html };
 enum class Job { Names, Items, All, Boot, Voice };
@@ -91,6 +92,8 @@ struct Options {
     std::string importPath;
     // sites: the folder whose sites are listed
     std::string sitesRoot;
+    // check: the folders below which other sites naming the site's panel are looked for
+    std::vector<std::string> amongRoots;
 };
 
 // The commands that change a site (its image or its record), which refuse a site that

@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/item_boxes.h"
-#include "app/main_window.h"
-#include "app/main_window_ids.h"
-#include "download/download_run.h"
 #include "platform/system/console.h"
 
 namespace console = platform::console;
-
-using namespace app;
-using namespace model;
-using namespace panel_link;
-using namespace download;
 
 namespace cli {
 
@@ -41,26 +32,26 @@ std::string ProgressBarLine(const std::string& status, uint64_t sent, uint64_t t
     return line;
 }
 
-void ProgressReporter::ControlChanged(int id) {
-    if (quiet_ || id != mainwin::kStatusEdit) return;
-    std::string text = window_.GetWindowText(mainwin::kStatusEdit);
-    // The window's words beside the run's status are for its box; the line keeps the status.
-    if (text.find("-->") != std::string::npos) text = text.substr(0, text.find(kStatusWordsGap));
-    if (text.find("-->") == std::string::npos) {
-        // The end of a run: its own line, after a bar brought up to date.
-        if (barShown_) DrawBar(true);
-        EndBarLine();
-        console::Print(console::Stream::Out, "%s\n", text.c_str());
-        last_.clear();
-        return;
-    }
+void ProgressReporter::Status(const std::string& text) {
+    if (quiet_) return;
+    // The end of a run: its own line, after a bar brought up to date.
+    if (barShown_) DrawBar(true);
+    EndBarLine();
+    console::Print(console::Stream::Out, "%s\n", text.c_str());
+    last_.clear();
+}
+
+void ProgressReporter::FrameStatus(const std::string& code, uint64_t taken, uint64_t total) {
+    if (quiet_) return;
+    taken_ = taken;
+    total_ = total;
     if (!bar_) {
-        if (text == last_) return;
-        last_ = text;
-        console::Print(console::Stream::Out, "%s\n", text.c_str());
+        if (code == last_) return;
+        last_ = code;
+        console::Print(console::Stream::Out, "%s\n", code.c_str());
         return;
     }
-    last_ = text;
+    last_ = code;
     if (!firstFrame_) firstFrame_ = Clock::now();
     DrawBar(false);
 }
@@ -83,10 +74,8 @@ void ProgressReporter::DrawBar(bool force) {
     if (!force && barShown_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
     lastDraw_ = now;
 
-    const JobCursor& job = window_.Run().Cursor();
-    const uint64_t total = job.TotalBytes(), sent = job.TakenBytes();
     const double elapsed = std::chrono::duration<double>(now - *firstFrame_).count();
-    console::Write(console::Stream::Out, ProgressBarLine(last_, sent, total, elapsed));
+    console::Write(console::Stream::Out, ProgressBarLine(last_, taken_, total_, elapsed));
     barShown_ = true;
 }
 

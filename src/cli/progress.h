@@ -1,17 +1,12 @@
 #pragma once
-// What the command line shows of a run: the status edit as it changes (a plain line per
-// new text, or one redrawn progress bar on a terminal) and each message box on stderr.
+// What the command line shows of a write: the statuses the write's events give (a plain
+// line per new text, or one redrawn progress bar on a terminal while frames go out) and
+// each message on stderr.
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/dialog/dialog.h"
-
-namespace app {
-class MainWindow;
-}
 
 namespace cli {
 
@@ -22,20 +17,21 @@ namespace cli {
 std::string ProgressBarLine(const std::string& status, uint64_t sent, uint64_t total,
                             double elapsedSeconds);
 
-class ProgressReporter : public platform::DialogView {
+class ProgressReporter {
   public:
     // quiet: no status lines at all (the run is reported as JSON lines instead).
-    ProgressReporter(const app::MainWindow& window, bool bar, bool quiet = false)
-        : window_(window), bar_(bar), quiet_(quiet) {}
+    ProgressReporter(bool bar, bool quiet = false) : bar_(bar), quiet_(quiet) {}
 
-    void ControlChanged(int id) override;
-    void Closed(int) override {}
-
-    // A message box's text, on its own line of stderr.
+    // A frame going out: its status code ("06.0-->77") and the job's bytes taken so far
+    // of its total.
+    void FrameStatus(const std::string& code, uint64_t taken, uint64_t total);
+    // Any other status (the link started, the end of a run, a refusal): its own line.
+    void Status(const std::string& text);
+    // A message's text, on its own line of stderr.
     void Message(const std::string& text);
     // Ends the bar's line, if one is showing, so that what follows starts a line.
     void EndBarLine();
-    // The text of the last message box, "" before any.
+    // The text of the last message, "" before any.
     const std::string& LastMessage() const { return lastMessage_; }
 
   private:
@@ -43,12 +39,12 @@ class ProgressReporter : public platform::DialogView {
 
     void DrawBar(bool force);
 
-    const app::MainWindow& window_;
     const bool bar_;
     const bool quiet_;
     std::string lastMessage_;
     bool barShown_ = false;
     std::string last_;
+    uint64_t taken_ = 0, total_ = 0;
     std::optional<Clock::time_point> firstFrame_;
     Clock::time_point lastDraw_{};
 };

@@ -4,23 +4,22 @@
 #include <cstdio>
 #include <variant>
 
-#include "app/defaults_question.h"
 #include "app/item_boxes.h"
-#include "app/main_window_ids.h"
-#include "app/record_actions.h"
+#include "app/site.h"
+#include "app/window_texts.h"
+#include "cli/cli_texts.h"
 #include "download/download_run.h"
-#include "download/frame_plan.h"
-#include "download/record_keeper.h"
 #include "link/serial_port.h"
 #include "link/udp_channel.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
 #include "office/panel_index.h"
 #include "office/write_events.h"
 #include "platform/system/console.h"
-#include "platform/system/folders.h"
 #include "platform/system/process.h"
 
 namespace console = platform::console;
+namespace window_texts = app::texts;
 
 using namespace app;
 using namespace model;
@@ -29,31 +28,46 @@ using namespace download;
 
 namespace cli {
 
-using namespace mainwin;
-
 Session::Session(bool bar, bool json)
-    : backend_(platform::HeadlessEventLoop::Clock::Real),
-      reporter_(window_, bar && !json, json),
+    : loop_(platform::HeadlessEventLoop::Clock::Real),
+      writer_([this]() -> platform::EventLoop& { return loop_; }, *this),
+      records_(writer_),
+      reporter_(bar && !json, json),
       json_(json) {
-    platform::InstallBackend(&backend_);
-    backend_.choosers = false;
-    backend_.onMessage = [this](const std::string& text) { reporter_.Message(text); };
+    // As the window does once a run has closed the record: a record that went wrong is
+    // set aside and said, and so is what went wrong with it.
+    writer_.Keeper().afterRun = [this] {
+        const std::string problem = writer_.Keeper().Problem();
+        if (const std::string damaged = records_.SetAsideDamagedRecord(); !damaged.empty()) {
+            Say(damaged);
+        }
+        if (!problem.empty()) Say(problem);
+    };
 }
 
-Session::~Session() { window_.AttachView(nullptr); }
+Session::~Session() = default;
+
+void Session::SetStatus(const std::string& text) {
+    status_ = text;
+    reporter_.Status(text);
+}
+
+void Session::Say(const std::string& text) { reporter_.Message(text); }
 
 void Session::Open(const model::Site& site) {
-    window_.OpenOnSite(site);
-    // The command line's line is given explicitly: a write into another panel than the
-    // site's is said, not asked.
-    window_.AskBeforeAnotherPanel(false);
+    site_ = site;
+    writer_.UseSite(site_);
     // The window's settings are not read here, but whose panel a write goes into is the
     // same question for both: they keep one index.
-    window_.UsePanelIndex(office::PanelIndexFolder());
-    window_.AttachView(&reporter_);
-    const size_t before = backend_.Messages().size();
-    window_.Create();
-    startupMessages_ = backend_.Messages().size() - before;
+    writer_.UsePanelIndex(office::PanelIndexFolder());
+    const ImageStatus status = CreateImageIfMissing(site_.Image());
+    if (status != ImageStatus::Ok) {
+        imageMissing_ = true;
+        Say(StartupImageMessage(status, site_.Image()));
+    }
+    if (const std::string damaged = records_.SetAsideDamagedRecord(); !damaged.empty()) {
+        Say(damaged);
+    }
 }
 
 int Session::Write(const Options& o) {
@@ -67,32 +81,45 @@ console::Stream Session::AnnounceStream() const {
     return json_ ? console::Stream::Err : console::Stream::Out;
 }
 
-void Session::ReportProgress() {
-    if (!json_ || !window_.Run().Running()) return;
-    const DownloadRun& run = window_.Run();
-    if (!reportedAny_) {
-        framesTotal_ = PlanFrames(run.Cursor().Groups(), run.Cursor().VoiceLength()).size();
+void Session::FrameGoing(const RunStatus& status) {
+    const JobCursor& job = writer_.Run().Cursor();
+    status_ = StatusCode(status);
+    reporter_.FrameStatus(status_, job.TakenBytes(), job.TotalBytes());
+}
+
+// As the window ends a write: the status, then what the end says.
+void Session::WriteEnded(const writer::WriteEnd& end) {
+    if (const std::string status = window_texts::RunEndStatus(end.run); !status.empty()) {
+        SetStatus(status);
     }
-    const SelectionTally& tally = window_.Records().Keeper().Tally();
-    const RunProgress p = window_.Progress();
-    const uint64_t frames = uint64_t{tally.accepted} + tally.held;
-    if (reportedAny_ && p.done == reportedBytes_ && frames == reportedFrames_) return;
+    const std::string message = window_texts::RunEndMessage(end.run);
+    if (message.empty()) return;
+    const window_texts::EndWords words =
+        window_texts::RunMessageWords(end.run.outcome, message, records_);
+    for (const std::string& status : words.statuses) SetStatus(status);
+    Say(words.message);
+}
+
+void Session::ReportProgress() {
+    if (!json_ || !writer_.Running()) return;
+    const writer::WriteProgress p = writer_.Progress();
+    if (reportedAny_ && p.figures.done == reportedBytes_ && p.frames == reportedFrames_) return;
     reportedAny_ = true;
-    reportedBytes_ = p.done;
-    reportedFrames_ = frames;
+    reportedBytes_ = p.figures.done;
+    reportedFrames_ = p.frames;
     office::WriteProgressEvent e;
-    e.bytes = p.done;
-    e.bytesTotal = p.total;
-    e.frames = frames;
-    e.framesTotal = framesTotal_;
-    e.elapsedMs = p.elapsedMs;
-    e.leftMs = p.leftMs;
+    e.bytes = p.figures.done;
+    e.bytesTotal = p.figures.total;
+    e.frames = p.frames;
+    e.framesTotal = p.framesTotal;
+    e.elapsedMs = p.figures.elapsedMs;
+    e.leftMs = p.figures.leftMs;
     console::Print(console::Stream::Out, "%s\n", office::JsonLine(e).c_str());
 }
 
 void Session::ReportEnd(int code) {
     ended_ = true;
-    const RunOutcome ran = window_.LastRunOutcome();
+    const RunOutcome ran = writer_.Outcome();
     office::WriteEndEvent e;
     if (code == kExitInterrupted) {
         e.outcome = RunOutcome::Stopped;
@@ -104,11 +131,11 @@ void Session::ReportEnd(int code) {
         e.outcome = reportedAny_ ? RunOutcome::Failed : RunOutcome::NotStarted;
     }
     if (ran != RunOutcome::None) {
-        const SelectionTally& tally = window_.Records().Keeper().Tally();
+        const SelectionTally& tally = writer_.Keeper().Tally();
         e.framesSent = tally.sent;
         e.framesHeld = tally.held;
         e.check = tally.check;
-        const RunProgress p = window_.Progress();
+        const RunProgress p = writer_.Progress().figures;
         e.bytes = p.done;
         e.bytesTotal = p.total;
         e.elapsedMs = p.elapsedMs;
@@ -117,8 +144,10 @@ void Session::ReportEnd(int code) {
     if (e.outcome != RunOutcome::Done) {
         // The command line's own refusal, when it made one, says why; else the run's words.
         const std::string& own = LastFailure();
-        if (!own.empty()) e.reason = own;
-        else if (!e.message.empty()) e.reason = e.message;
+        if (!own.empty())
+            e.reason = own;
+        else if (!e.message.empty())
+            e.reason = e.message;
     }
     console::Print(console::Stream::Out, "%s\n", office::JsonLine(e).c_str());
 }
@@ -126,7 +155,7 @@ void Session::ReportEnd(int code) {
 int Session::WriteJob(const Options& o) {
     std::optional<ResumePlan> resume;
     if (o.resume) {
-        auto plan = window_.Records().PlanResume();
+        auto plan = records_.PlanResume();
         if (auto* why = std::get_if<std::string>(&plan)) {
             // A write that already ended well leaves nothing to do, which is no failure.
             console::Print(console::Stream::Err, "%s: %s\n", kProgram, why->c_str());
@@ -141,106 +170,108 @@ int Session::WriteJob(const Options& o) {
         }
         resume = std::get<ResumePlan>(plan);
     }
-    if (int code = ChooseTransport(o); code != kExitOk) return code;
+    if (int code = ChooseLine(o); code != kExitOk) return code;
     if (o.tracePath) {
-        if (std::string refusal = window_.Records().SetTracePath(*o.tracePath); !refusal.empty()) {
+        if (std::string refusal = writer_.SetTracePath(*o.tracePath); !refusal.empty()) {
             return Fail(refusal);
         }
     }
     if (resume) {
-        AnnounceResume(o, *resume);
-        return RunJob(o, [&] { return window_.StartResume(); });
-    }
-    AnnounceWrite(o);
-    return RunJob(o, [&] {
-        window_.StartJob(InfoOf(*o.job).run, GroupsOfBoxes(o.items), o.changedOnly);
-        return true;
-    });
-}
-
-void Session::AnnounceResume(const Options& o, const ResumePlan& plan) {
-    console::Print(AnnounceStream(),
-                   "Resuming the last unfinished write, only what the panel did not accept,");
-    AnnounceLine(o);
-}
-
-int Session::ChooseTransport(const Options& o) {
-    MainWindow::WriteLine line;
-    if (o.com) {
-        line.device = SerialPort::DeviceName(*o.com);
-    } else if (o.portDevice) {
-        line.device = *o.portDevice;
+        console::Print(AnnounceStream(), "%s", texts::ResumeAnnouncement(o).c_str());
+        StartWrite(resume->job, resume->groups, true);
     } else {
-        line.udp = true;
-        line.address = *o.deviceIp;
-        line.destinationPort = *o.destinationPort;
-        line.sourcePort = *o.sourcePort;
+        console::Print(AnnounceStream(), "%s", texts::WriteAnnouncement(o).c_str());
+        StartWrite(InfoOf(*o.job).run, GroupsOfBoxes(o.items), o.changedOnly);
     }
-    // A refusal is the start's own message, printed as the window showed it.
-    if (!window_.UseLine(line).empty()) return kExitFailed;
-    if (line.udp && !window_.UdpState().udpStarted) return Fail("the UDP link did not start");
+    return RunJob(o);
+}
+
+int Session::ChooseLine(const Options& o) {
+    if (o.com) {
+        line_ = writer::SerialLine{SerialPort::DeviceName(*o.com)};
+        return kExitOk;
+    }
+    if (o.portDevice) {
+        line_ = writer::SerialLine{*o.portDevice};
+        return kExitOk;
+    }
+    line_ = writer::UdpLink{};
+    // A refusal is the start's own message, printed as the window shows it.
+    auto line = ParseUdpLine(*o.sourcePort, *o.destinationPort, *o.deviceIp);
+    if (auto* refusal = std::get_if<std::string>(&line)) {
+        Say(*refusal);
+        return kExitFailed;
+    }
+    const UdpStartResult started = writer_.StartUdp(std::get<UdpLine>(line));
+    if (!started.started) {
+        Say(started.message);
+        return kExitFailed;
+    }
+    SetStatus(window_texts::UdpStartedStatus(writer_.UdpState().localAddressText,
+                                             writer_.UdpBoundPort()));
     return kExitOk;
 }
 
-void Session::AnnounceWrite(const Options& o) {
-    console::Print(AnnounceStream(), "Writing %s", InfoOf(*o.job).description);
-    if (*o.job == Job::Items) {
-        const char* separator = ": ";
-        for (const ItemBox& box : kItemBoxes) {
-            if (std::find(o.items.begin(), o.items.end(), box.controlId) == o.items.end()) continue;
-            console::Print(AnnounceStream(), "%s%s", separator, box.cliKey);
-            separator = ", ";
-        }
-    }
-    if (o.changedOnly)
-        console::Print(AnnounceStream(), ", only what differs from the panel record");
-    AnnounceLine(o);
+void Session::SayWhosePanel() {
+    const writer::PanelCheck check = writer_.CheckPanel(line_, {site_.Folder()});
+    if (check.next.empty()) return;
+    if (check.AnotherPanel()) Say(AnotherPanelSentence(check.recorded, check.next));
+    if (check.otherSite.empty()) return;
+    const auto why = check.recorded.empty() ? office::OtherSiteCase::NeverWritten
+                                            : office::OtherSiteCase::SamePanel;
+    Say(office::OtherSiteSentence(why, check.next, check.otherSite));
 }
 
-void Session::AnnounceLine(const Options& o) {
-    if (o.com) {
-        console::Print(AnnounceStream(), " over COM%d (%s)\n", *o.com,
-                       SerialPort::DeviceName(*o.com).c_str());
-    } else if (o.portDevice) {
-        console::Print(AnnounceStream(), " over %s\n", o.portDevice->c_str());
-    } else {
-        console::Print(AnnounceStream(), " over UDP to %s port %s\n", o.deviceIp->c_str(),
-                       o.destinationPort->c_str());
-    }
+// As a job's button starts a write in the window: the status no longer speaks of what
+// came before, whose panel it is is said, and the service marks the job.
+void Session::StartWrite(download::Job job, const GroupSet& groups, bool changedOnly) {
+    if (!status_.empty()) SetStatus("");
+    SayWhosePanel();
+    writer::WriteRequest request;
+    request.line = line_;
+    request.job = job;
+    request.groups = groups;
+    request.changedOnly = changedOnly;
+    writer_.Start(request);
 }
 
-int Session::RunJob(const Options& o, const std::function<bool()>& start) {
-    if (!start()) return Fail("the job button did not respond");
-    const bool ended = backend_.Headless().RunUntil(
+int Session::RunJob(const Options& o) {
+    const bool ended = loop_.RunUntil(
         [&] {
             ReportProgress();
-            return !window_.WriteInProgress() || platform::process::InterruptRequested();
+            return !writer_.Busy() || platform::process::InterruptRequested();
         },
         o.timeoutMs.value_or(int64_t{1} << 50));
     if (platform::process::InterruptRequested()) {
         // Ctrl-C is the window's "停止写入": the run ends cleanly (files and line closed)
         // and the same status and message say what the panel holds now.
-        if (window_.WriteInProgress()) window_.StopWrite();
+        if (writer_.Busy()) {
+            const bool started = writer_.Running();
+            writer_.Stop();
+            SetStatus(window_texts::kStatusStopped);
+            Say(started ? window_texts::kMessageStopped : window_texts::kMessageStoppedBeforeStart);
+        }
         reporter_.EndBarLine();
         return kExitInterrupted;
     }
     reporter_.EndBarLine();
     if (!ended) {
-        return Fail("gave up after " + std::to_string(*o.timeoutMs / 1000) +
-                    " s: the run had not ended");
+        return Fail(texts::GaveUp(*o.timeoutMs));
     }
-    return window_.LastRunOutcome() == RunOutcome::Done ? kExitOk : kExitFailed;
+    return writer_.Outcome() == RunOutcome::Done ? kExitOk : kExitFailed;
 }
 
 int Session::Defaults() {
-    // Another program held the image at start-up (two resets at once, say): what it leaves
-    // is that program's, and this reset did nothing it could call done.
-    if (startupMessages_ != 0) return kExitFailed;
+    // Another program held the image when the site opened (two resets at once, say): what
+    // it leaves is that program's, and this reset did nothing it could call done.
+    if (imageMissing_) return kExitFailed;
     // --yes was the confirmation the window's question asks for.
-    if (!window_.ResetToDefaults()) return kExitFailed;
-    const std::string image = window_.ShownSite().Image();
-    console::Print(console::Stream::Out, "Every parameter of %s is at its factory value.\n",
-                   image.c_str());
+    const ImageStatus status = WriteFactoryDefaults(site_.Image());
+    if (status != ImageStatus::Ok) {
+        Say(ImageStatusMessage(status));
+        return kExitFailed;
+    }
+    console::Print(console::Stream::Out, "%s", texts::DefaultsDone(site_.Image()).c_str());
     return kExitOk;
 }
 

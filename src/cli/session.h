@@ -1,34 +1,34 @@
 #pragma once
-// The main window on the headless backend with a real-time loop, given the command line's
-// line and job as typed values (MainWindow::UseLine, StartJob …), so a write from the
-// command line follows exactly the path of a write from the window, its checks included,
-// without clicking or typing into its controls.
+// A write from the command line: the write service on the headless loop with a real
+// clock, given the command line's line and job as a request, its events printed as the
+// command line's lines. No window: the checks before a write that the window makes too
+// (another panel, another site's panel) come from the service, and the words of a run's
+// end from the same catalogue as the window's.
 
 #include <functional>
+#include <optional>
+#include <string>
 
-#include "app/main_window.h"
+#include "app/record_actions.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "platform/system/console.h"
+#include "model/site.h"
 #include "platform/headless/headless_backend.h"
-
-namespace app {
-struct ResumePlan;
-}
+#include "platform/system/console.h"
+#include "writer/panel_writer.h"
 
 namespace cli {
 
-class Session {
+class Session final : writer::WriteListener {
   public:
     // bar: show the run as a progress bar (a terminal) rather than as plain lines; json:
     // report it as JSON lines on stdout instead, every other line going to stderr.
     explicit Session(bool bar, bool json = false);
-    // The window goes before the backend, which uninstalls itself when it goes.
-    ~Session();
+    ~Session() override;
 
-    // Start-up's own message, if any (the image could not be made), is printed; the
-    // window opens all the same, as the boot and voice jobs do not need the image. The
-    // defaults do, and fail after such a message without resetting anything.
+    // Opening the site makes its image when it has none; a message says when that fails
+    // (the boot and voice jobs do not need the image; the defaults do, and fail after such
+    // a message without resetting anything). A damaged record is set aside and said.
     void Open(const model::Site& site);
 
     // Each returns the exit status.
@@ -36,29 +36,38 @@ class Session {
     int Defaults();
 
   private:
+    // WriteListener
+    void FrameGoing(const download::RunStatus& status) override;
+    void WriteEnded(const writer::WriteEnd& end) override;
+
+    // What the window's status box and its message boxes would show, printed.
+    void SetStatus(const std::string& text);
+    void Say(const std::string& text);
+
     int WriteJob(const Options& o);
-    int ChooseTransport(const Options& o);
+    int ChooseLine(const Options& o);
+    // Says (never asks: the line is given explicitly) when the write reaches another panel
+    // than the site's, or one another site was last written into.
+    void SayWhosePanel();
+    void StartWrite(download::Job job, const download::GroupSet& groups, bool changedOnly);
     // The JSON lines: the figures when they have changed since the last line, and the end.
     void ReportProgress();
     void ReportEnd(int code);
     platform::console::Stream AnnounceStream() const;
-    void AnnounceWrite(const Options& o);
-    void AnnounceResume(const Options& o, const app::ResumePlan& plan);
-    // " over ..." and the line end.
-    void AnnounceLine(const Options& o);
-    // start presses the job's button (or starts the job); false when it did not respond.
-    int RunJob(const Options& o, const std::function<bool()>& start);
+    int RunJob(const Options& o);
 
-    platform::HeadlessBackend backend_;
-    // Messages start-up printed: an image it could not use (held by another program, say)
-    // is no image for the defaults to reset.
-    size_t startupMessages_ = 0;
-    app::MainWindow window_;
+    platform::HeadlessEventLoop loop_;
+    model::Site site_{"."};
+    writer::PanelWriter writer_;
+    app::RecordActions records_;
+    writer::WriteLine line_;
     ProgressReporter reporter_;
     const bool json_;
+    std::string status_;  // as the window's status box would hold it
+    // The image could not be made when the site opened: no image for the defaults to reset.
+    bool imageMissing_ = false;
     bool ended_ = false;  // the end's JSON line has been printed
     bool reportedAny_ = false;
-    uint64_t framesTotal_ = 0;
     uint64_t reportedBytes_ = 0, reportedFrames_ = 0;
 };
 

@@ -71,6 +71,15 @@ std::string SettingsReport(const std::vector<ParamEntry>& entries, bool showPass
     return text;
 }
 
+// One write the record holds: when, over which line, what it wrote, frames and outcome.
+std::string WriteLine(const download::WriteEntry& w) {
+    return "  " + download::WriteTimeText(w.startMs, true) + "  " + w.link + "  " +
+           download::GroupsInWords(w.groups) + (w.changedOnly ? "（只写已修改部分）" : "") + "  " +
+           std::to_string(w.framesAccepted) + " 帧  " + download::OutcomeText(w.outcome) + "\n";
+}
+
+}  // namespace
+
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
@@ -87,15 +96,6 @@ std::string JsonString(const std::string& text) {
     }
     return out + "\"";
 }
-
-// One write the record holds: when, over which line, what it wrote, frames and outcome.
-std::string WriteLine(const download::WriteEntry& w) {
-    return "  " + download::WriteTimeText(w.startMs, true) + "  " + w.link + "  " +
-           download::GroupsInWords(w.groups) + (w.changedOnly ? "（只写已修改部分）" : "") + "  " +
-           std::to_string(w.framesAccepted) + " 帧  " + download::OutcomeText(w.outcome) + "\n";
-}
-
-}  // namespace
 
 std::string ExportText(const ImageView& image, bool showPasswords) {
     const std::vector<ParamEntry> entries = DescribeImage(image);

@@ -19,6 +19,8 @@ bool LinkInUse(const LinkText& link);
 std::string ExportText(const ImageView& image, bool showPasswords);
 // Every described parameter, grouped by section and subject.
 std::string ExportJson(const ImageView& image, bool showPasswords);
+// text as a JSON string, quotes included; UTF-8 passes as it is.
+std::string JsonString(const std::string& text);
 
 // What the report of a site is made from, and when.
 struct ReportSource {

@@ -6,18 +6,17 @@
 
 namespace download {
 
-namespace {
+std::string StatusCode(const RunStatus& status) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d.%d-->%d", status.group, status.entry, status.percent);
+    return text;
+}
 
-constexpr const char* kMsgDone = "写完成!";
-constexpr const char* kStatusDone = "写完毕!";
-constexpr const char* kStatusFailed = "通讯失败!";
-constexpr const char* kMsgFailed = "通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!";
-
-}  // namespace
-
-void DownloadRun::MarkJob(Job job, const GroupSet& groups) {
+void DownloadRun::MarkJob(Job job, const GroupSet& groups, panel_link::Transport& line) {
     cursor_.Mark(job, groups);
+    line_ = &line;
     pending_ = true;
+    clock_.WakeIn(kStartPeriodMs);
 }
 
 void DownloadRun::OnTimer(Trigger trigger) {
@@ -27,7 +26,7 @@ void DownloadRun::OnTimer(Trigger trigger) {
     }
     if (trigger == Trigger::AnswerArrived && !running_) {
         // Taken and then ignored: no run is waiting for it.
-        host_.CurrentTransport().TakeAnswer();
+        if (line_) line_->TakeAnswer();
         return;
     }
     if (!running_ && !Start()) return;
@@ -36,7 +35,7 @@ void DownloadRun::OnTimer(Trigger trigger) {
             case FrameExchange::Answer::Pending:
                 return;
             case FrameExchange::Answer::GaveUp:
-                End(RunOutcome::Failed, kMsgFailed);
+                End(RunOutcome::Failed, RunFailure::NoAnswer);
                 return;
             case FrameExchange::Answer::Accepted:
                 break;
@@ -50,8 +49,8 @@ void DownloadRun::OnTimer(Trigger trigger) {
     SendNext(trigger);
 }
 
-bool DownloadRun::FailStart(const std::string& message) {
-    End(RunOutcome::NotStarted, message);
+bool DownloadRun::FailStart(RunFailure failure, const std::string& detail) {
+    End(RunOutcome::NotStarted, failure, detail);
     return false;
 }
 
@@ -62,18 +61,18 @@ bool DownloadRun::Start() {
     // The access code is a setting: a malformed one stops the run before anything opens.
     std::string codeError;
     auto code = panel_link::LoadAccessCode(&codeError);
-    if (!code) return FailStart(codeError);
+    if (!code) return FailStart(RunFailure::AccessCode, codeError);
     code_ = *code;
 
     // Every byte the job sends is read here, before the line opens: a file that cannot
     // give them all refuses the job with nothing sent.
     if (std::string refusal = cursor_.Open(imagePath, voicePath); !refusal.empty()) {
-        return FailStart(refusal);
+        return FailStart(RunFailure::JobFile, refusal);
     }
 
-    panel_link::Transport& transport = host_.CurrentTransport();
+    panel_link::Transport& transport = *line_;
     if (std::string refusal = transport.Open(); !refusal.empty()) {
-        return FailStart(refusal);
+        return FailStart(RunFailure::Line, refusal);
     }
     transport_ = &transport;
     transport.BeginRun();
@@ -104,7 +103,7 @@ void DownloadRun::SendNext(Trigger trigger) {
     for (;;) {
         const std::optional<Slice> slice = cursor_.Next(outstandingData_);
         if (!slice) {
-            End(RunOutcome::Done, kMsgDone);
+            End(RunOutcome::Done);
             return;
         }
         outstanding_ = {slice->address,
@@ -125,10 +124,7 @@ void DownloadRun::SendSlice(const Slice& slice, Trigger trigger) {
         panel_link::BuildDataFrame(code_, outstanding_.address, outstanding_.data);
     if (observer_) observer_->FrameSending(outstanding_);
     exchange_.Send(std::move(frame), slice.count);
-
-    char status[32];
-    std::snprintf(status, sizeof status, "%02d.%d-->%d", slice.group, slice.entry, slice.percent);
-    host_.ShowStatus(status);
+    events_.FrameGoing({slice.group, slice.entry, slice.percent});
     // Over the serial port an answer-driven send needs its timeout too; over UDP the timer
     // keeps running and a tick that comes too soon waits out the rest.
     if (trigger == Trigger::Tick || transport_->AnswerDrivenSendSetsTimeout()) {
@@ -138,9 +134,9 @@ void DownloadRun::SendSlice(const Slice& slice, Trigger trigger) {
 
 // Every end goes one way: the run's time stops, no tick is to come, nothing is
 // outstanding, the job's files and the line are closed, the observer hears the end, and
-// only then the window gets its status, its controls and its last message. A stop and a
-// start that was refused never opened a line or began a time of their own to close.
-void DownloadRun::End(RunOutcome outcome, const std::string& message) {
+// only then whoever runs it. A stop and a start that was refused never opened a line or
+// began a time of their own to close.
+void DownloadRun::End(RunOutcome outcome, RunFailure failure, const std::string& detail) {
     const bool wasRunning = running_;
     if (wasRunning) meter_.End(clock_.NowMs());
     pending_ = false;
@@ -150,15 +146,12 @@ void DownloadRun::End(RunOutcome outcome, const std::string& message) {
     if (wasRunning) transport_->Close();
     running_ = false;
     outcome_ = outcome;
-    if (outcome == RunOutcome::Done) host_.ShowStatus(kStatusDone);
-    if (outcome == RunOutcome::Failed) host_.ShowStatus(kStatusFailed);
     if (observer_) observer_->RunEnded(wasRunning ? outcome : RunOutcome::NotStarted);
-    host_.EnableMainControls(outcome != RunOutcome::Done);
-    if (!message.empty()) host_.ShowMessage(message);
+    events_.RunEnded({outcome, failure, detail, wasRunning});
 }
 
 void DownloadRun::Stop() {
-    if (Busy()) End(RunOutcome::Stopped, "");
+    if (Busy()) End(RunOutcome::Stopped);
 }
 
 }  // namespace download

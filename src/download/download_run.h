@@ -1,7 +1,7 @@
 #pragma once
-// The write run: one step per call of the main window's timer handler (a tick of timer 1,
-// or an answer of the panel that has arrived: a datagram, or a complete answer buffered by
-// the serial port). It sends one data frame at a time and moves on only when the panel
+// The write run: one step per call of OnTimer (a tick of the wake-up it asked its clock
+// for, or an answer of the panel that has arrived: a datagram, or a complete answer
+// buffered by the serial port). It sends one data frame at a time and moves on only when the panel
 // accepts it. It is made of four parts: the job's cursor (which bytes go next and where),
 // the frame exchange (the outstanding frame, the sends in flight, replies), the answer
 // pace (how long an answer is given) and the progress meter.
@@ -15,15 +15,13 @@
 #include "download/frame_exchange.h"
 #include "download/job_cursor.h"
 #include "download/progress_meter.h"
-#include "download/run_host.h"
+#include "download/run_clock.h"
+#include "download/run_events.h"
 #include "download/run_observer.h"
 #include "link/download_frame.h"
 #include "model/config_image.h"
 
 namespace download {
-
-// How the last run ended, so that callers need not read message texts.
-enum class RunOutcome { None, Done, Failed, Stopped, NotStarted };
 
 class DownloadRun {
   public:
@@ -32,18 +30,22 @@ class DownloadRun {
     using Trigger = download::Trigger;
     using Job = download::Job;
 
-    explicit DownloadRun(RunHost& host) : host_(host), clock_(host), exchange_(clock_, pace_) {}
+    // The run keeps both for its life: its clock (time and its wake-ups) and whoever
+    // hears of its frames and its end.
+    DownloadRun(RunClock& clock, RunEvents& events)
+        : clock_(clock), events_(events), exchange_(clock_, pace_) {}
 
-    // Marks what the job writes; groups are what SelectedItems writes (the other jobs
-    // know their own). The caller locks the controls and sets timer 1 to kStartPeriodMs.
-    void MarkJob(Job job, const GroupSet& groups);
+    // Marks what the job writes, over line (which the run opens when it starts); groups
+    // are what SelectedItems writes (the other jobs know their own). The run's first step
+    // is the tick kStartPeriodMs later. The line must outlive the run.
+    void MarkJob(Job job, const GroupSet& groups, panel_link::Transport& line);
 
     // One step.
     void OnTimer(Trigger trigger);
 
     // Ends a run that is going, or one that a job has marked but not yet started: timer
-    // killed, files and transport closed, controls unlocked. No message is shown; what
-    // the panel accepted so far stays written. Does nothing when no run is going.
+    // cancelled, files and line closed, RunEnded heard as Stopped. What the panel accepted
+    // so far stays written. Does nothing when no run is going.
     void Stop();
     // A job is marked or a run is going.
     bool Busy() const { return running_ || pending_; }
@@ -64,35 +66,24 @@ class DownloadRun {
     // Not owned; a test puts in one whose reads fail.
     void SetJobFile(download::JobFile* file) { cursor_.SetFile(file); }
 
-    // Where the run finds its files (the current directory unless a test says otherwise).
+    // Where the run finds its files: the site's (the current directory's names unless set).
     std::string imagePath = model::kImageFileName;
     std::string voicePath = kVoiceFileName;
 
   private:
     bool Start();
-    bool FailStart(const std::string& message);
+    bool FailStart(RunFailure failure, const std::string& detail);
     // Sends the job's next frame, or ends the run when the job is through.
     void SendNext(Trigger trigger);
     void SendSlice(const Slice& slice, Trigger trigger);
     download::RunStart ObservedStart() const;
-    // The one way every run ends, done, failed, stopped or refused at its start; message
-    // is what the window shows last ("" for none).
-    void End(RunOutcome outcome, const std::string& message);
+    // The one way every run ends, done, failed, stopped or refused at its start.
+    void End(RunOutcome outcome, RunFailure failure = RunFailure::None,
+             const std::string& detail = "");
 
-    // The run's clock is the window's timer 1 and its time.
-    class HostClock final : public RunClock {
-      public:
-        explicit HostClock(RunHost& host) : host_(host) {}
-        int64_t NowMs() const override { return host_.NowMs(); }
-        void WakeIn(unsigned ms) override { host_.SetRunTimer(ms); }
-        void Cancel() override { host_.KillRunTimer(); }
-
-      private:
-        RunHost& host_;
-    };
-
-    RunHost& host_;
-    HostClock clock_;
+    RunClock& clock_;
+    RunEvents& events_;
+    panel_link::Transport* line_ = nullptr;       // the line the job was marked for
     panel_link::Transport* transport_ = nullptr;  // the line of the run going, from its start
     panel_link::AccessCode code_{};
     JobCursor cursor_;

@@ -17,6 +17,7 @@ namespace model {
 inline constexpr const char* kImageFileName = "PanelCfgV20.pel";
 inline constexpr uint32_t kImageFillLength = 32768;  // bytes of 0xFF a new image starts with
 inline constexpr uint8_t kErased = 0xFF;             // what the panel and a new image hold
+inline constexpr uint8_t kAbsentZoneType = 254;      // ZONE-SORT of a zone its device lacks
 
 class ConfigImage {
   public:

@@ -126,10 +126,10 @@ TEST_F(MainWindowQtTest, EnterAndEscNeverCloseTheMainWindowOrAnEditor) {
     auto* boot = qobject_cast<QPushButton*>(backend_->WidgetOf(w, kWriteBootButton));
     boot->setFocus();
     QTest::keyClick(boot, Qt::Key_Return);
-    EXPECT_EQ(300, backend_->QtLoop().TimerPeriod(&w, 1));
+    EXPECT_EQ(300, backend_->QtLoop().TimerPeriod(&w.Writer(), writer::PanelWriter::kRunTimer));
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_TRUE(w.IsOpen());
-    EXPECT_EQ(300, backend_->QtLoop().TimerPeriod(&w, 1));
+    EXPECT_EQ(300, backend_->QtLoop().TimerPeriod(&w.Writer(), writer::PanelWriter::kRunTimer));
     EXPECT_TRUE(backend_->Questions().empty());
 
     editors::PrinterEditor editor;
@@ -204,14 +204,14 @@ TEST_F(MainWindowQtTest, TheCloseBoxAsksWhileAWriteRunsAndNoKeepsItGoing) {
     EXPECT_EQ(buttons, (QStringList{QString::fromUtf8("是"), QString::fromUtf8("否")}));
     EXPECT_TRUE(w.IsOpen());
     EXPECT_TRUE(view->isVisible());
-    EXPECT_EQ(300, backend_->QtLoop().TimerPeriod(&w, 1));
+    EXPECT_EQ(300, backend_->QtLoop().TimerPeriod(&w.Writer(), writer::PanelWriter::kRunTimer));
 
     press = "是";
     view->close();
     EXPECT_FALSE(w.IsOpen());
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(RunOutcome::Stopped, w.Run().Outcome());
-    EXPECT_EQ(-1, backend_->QtLoop().TimerPeriod(&w, 1));
+    EXPECT_EQ(-1, backend_->QtLoop().TimerPeriod(&w.Writer(), writer::PanelWriter::kRunTimer));
     EXPECT_EQ(2u, backend_->Questions().size());
 }
 

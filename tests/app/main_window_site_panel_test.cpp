@@ -126,7 +126,7 @@ class SitePanelWindowTest : public e2e::MainWindowE2e {
         EXPECT_EQ(chooser.startDir, site);
         EXPECT_EQ(chooser.suggestedName, app::DatedReportFileName(app::TodayText()));
         if (dlg->GetCheck(kTraceCheck)) {
-            EXPECT_EQ(dlg->Records().TracePath(), (fs::path(site) / app::kTraceFileName).string());
+            EXPECT_EQ(dlg->Writer().TracePath(), (fs::path(site) / app::kTraceFileName).string());
         }
     }
     void SwitchByRecentBox(const std::string& site) {

@@ -350,7 +350,7 @@ TEST_F(MainWindowTest, AMissingPortIsRefusedAtOnce) {
     w.UserClick(kPasswordsCheck);
     EXPECT_TRUE(w.UserClick(kWriteSelectedButton));
     EXPECT_FALSE(w.WriteInProgress());
-    EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_FALSE(backend.Headless().HasTimer(&w.Writer(), writer::PanelWriter::kRunTimer));
     EXPECT_EQ(
         (std::vector<std::string>{"串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
                                   "串口设备不存在: " +
@@ -372,7 +372,7 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     ExpectAll(w, kTransport, false);
     EXPECT_TRUE(w.WriteInProgress()) << "a marked job counts as a write in progress";
     EXPECT_FALSE(w.UserClick(kWriteAllButton)) << "a second job cannot start while one is pending";
-    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1));
+    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w.Writer(), writer::PanelWriter::kRunTimer));
 
     backend.Headless().Advance(300);
     platform::SerialOpenFailure unusable;
@@ -384,7 +384,7 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     ExpectAll(w, kUdpFields, false);  // serial is chosen
     EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
     EXPECT_TRUE(w.IsWindowEnabled(kIpRadio));
-    EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_FALSE(w.Writer().WakeUpSet());
     EXPECT_TRUE(w.GetCheck(kPasswordsCheck)) << "the lock never touches the check boxes";
     EXPECT_FALSE(w.WriteInProgress());
     EXPECT_EQ(RunOutcome::NotStarted, w.LastRunOutcome());
@@ -411,7 +411,7 @@ TEST_F(MainWindowTest, SelectedItemsWithNothingTickedStartNoRun) {
     EXPECT_EQ((std::vector<std::string>{"请选择需要写入的配置项!"}), backend.Messages());
     ExpectAll(w, kWork, true);
     EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
-    EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_FALSE(w.Writer().WakeUpSet());
     EXPECT_FALSE(w.Run().Running());
 
     // One tick, even the box that selects two groups, is enough.
@@ -419,7 +419,7 @@ TEST_F(MainWindowTest, SelectedItemsWithNothingTickedStartNoRun) {
     w.UserClick(kIpCheck);
     w.UserClick(kWriteSelectedButton);
     EXPECT_TRUE(backend.Messages().empty());
-    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1));
+    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w.Writer(), writer::PanelWriter::kRunTimer));
     ExpectAll(w, kWork, false);
 }
 
@@ -464,7 +464,7 @@ TEST_F(MainWindowTest, EnterAndEscNeverCloseTheMainWindow) {
         }
         EXPECT_TRUE(w.IsOpen());
         EXPECT_EQ(c.focusAfter, w.Focus());
-        EXPECT_EQ(c.jobStarted, backend.Headless().HasTimer(&w, 1));
+        EXPECT_EQ(c.jobStarted, w.Writer().WakeUpSet());
     }
 }
 
@@ -492,27 +492,40 @@ TEST_F(MainWindowTest, EnterInAnEditorKeepsItOpenAndItsEditsAndPressesTheFocused
     EXPECT_EQ("12", shown) << "the save button pressed by Enter wrote the interval";
 }
 
-// Alt+letter presses a button of the window: every button above the record's row has its
-// own letter, shown in its text, and a disabled one takes none.
+// Alt+letter presses a button of the window: the buttons of a full width (the editors
+// that share their row with another button have no room for it) have each their own
+// letter, shown in their text, and a disabled one takes none. Every control has a number
+// of its own.
 TEST_F(MainWindowTest, EachButtonOfTheWindowHasItsOwnAltLetter) {
     MainWindow w;
     w.Create();
+    const int withLetters[] = {kKeypadButton,     kTelButton,        kPrintButton,
+                               kDefaultsButton,   kRefreshPortsButton, kStartUdpButton,
+                               kWriteNamesButton, kWriteSelectedButton, kWriteAllButton,
+                               kWriteBootButton,  kWriteVoiceButton, kStopWriteButton,
+                               kOpenSiteButton,   kSaveSiteAsButton, kOverviewButton,
+                               kExportZonesButton, kAboutButton};
     std::vector<char> letters;
+    std::vector<int> ids;
     for (const platform::ControlTemplate& c : w.Template().controls) {
-        if (c.kind != platform::ControlKind::PushButton || c.id >= kChangedMarkFirst) continue;
+        if (c.id != platform::kStaticId) ids.push_back(c.id);
         const size_t at = c.text.find("(&");
-        ASSERT_NE(at, std::string::npos) << c.text;
-        letters.push_back(c.text[at + 2]);
+        if (at != std::string::npos) letters.push_back(c.text[at + 2]);
     }
+    for (int id : withLetters) {
+        EXPECT_NE(w.GetWindowText(id).find("(&"), std::string::npos) << w.GetWindowText(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a number twice";
     std::vector<char> unique = letters;
     std::sort(unique.begin(), unique.end());
     EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "a letter twice";
 
     EXPECT_TRUE(w.UserMnemonic('b'));  // 写引导文件(&B)
-    EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w, 1)) << "the boot job started";
+    EXPECT_TRUE(w.WriteInProgress()) << "the boot job started";
     EXPECT_FALSE(w.UserMnemonic('B')) << "locked while the job runs";
     EXPECT_TRUE(w.UserMnemonic('S'));  // 停止写入(&S)
-    EXPECT_FALSE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_FALSE(w.WriteInProgress());
     EXPECT_FALSE(w.UserMnemonic('Q')) << "no button has it";
 }
 
@@ -680,7 +693,7 @@ TEST_F(MainWindowCloseTest, EnterAndEscLeaveARunningWriteAlone) {
     w.UserOk();
     EXPECT_TRUE(w.IsOpen());
     EXPECT_TRUE(w.Run().Running());
-    EXPECT_TRUE(backend.Headless().HasTimer(&w, 1));
+    EXPECT_TRUE(w.Writer().WakeUpSet());
     EXPECT_TRUE(backend.Questions().empty());
 }
 

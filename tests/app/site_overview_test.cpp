@@ -317,7 +317,7 @@ TEST_F(OverviewFromMainWindowTest, TheSortIsRememberedForTheNextTime) {
 TEST_F(OverviewFromMainWindowTest, TheWindowLetsGoOfItsTraceWhileTheOverviewIsUp) {
     ASSERT_TRUE(window.UserClick(mainwin::kTraceCheck));
     const std::string trace = platform::folders::Join(root / "a", kTraceFileName);
-    ASSERT_EQ(window.Records().TracePath(), trace);
+    ASSERT_EQ(window.Writer().TracePath(), trace);
     panel_link::TraceFile other;
     ASSERT_FALSE(other.Open(trace)) << "held by the window";
     bool freeMeanwhile = false;
@@ -328,7 +328,7 @@ TEST_F(OverviewFromMainWindowTest, TheWindowLetsGoOfItsTraceWhileTheOverviewIsUp
     });
     ASSERT_TRUE(window.UserClick(mainwin::kOverviewButton));
     EXPECT_TRUE(freeMeanwhile);
-    EXPECT_EQ(window.Records().TracePath(), trace);
+    EXPECT_EQ(window.Writer().TracePath(), trace);
     EXPECT_TRUE(window.GetCheck(mainwin::kTraceCheck));
     EXPECT_FALSE(other.Open(trace)) << "the window holds it again";
 }

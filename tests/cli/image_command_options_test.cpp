@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"import-zones", "a.csv", "--show-passwords"},
                 NotHere("--show-passwords belongs to 'export'", Command::ImportZones)},
         Refused{{"diff", "a", "b", "--format", "csv"},
-                NotHere("--format belongs to 'export' and 'sites'", Command::Diff)},
+                NotHere("--format belongs to 'export', 'sites' and 'check'", Command::Diff)},
         Refused{{"write", "--all", "--com", "1", "--show-passwords"},
                 NotHere("--show-passwords belongs to 'export'", Command::Write)},
         Refused{{"export", "--yes"},
@@ -135,11 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                 NotHere("--items belongs to 'write'", Command::Export)},
         Refused{{"--dir", "site", "diff", "a", "b"},
                 NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
-                        "'import-zones' and 'forget-panel'",
+                        "'import-zones', 'forget-panel' and 'check'",
                         Command::Diff)},
         Refused{{"sites", "root", "--dir", "site"},
                 NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
-                        "'import-zones' and 'forget-panel'",
+                        "'import-zones', 'forget-panel' and 'check'",
                         Command::Sites)}));
 
 }  // namespace

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{{},
                 "no command given: write, defaults, forget-panel, verify-dump, diff, export, "
-                "import-zones or sites"},
+                "import-zones, sites or check"},
         Refused{{"-h=1"}, "unknown option '-h=1'"}, Refused{{"--help=1"}, "--help takes no value"},
         Refused{{"--frob=1", "write"}, "--frob takes no value"},
         Refused{{"write", "--dir"}, "--dir needs a value"},
@@ -226,10 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                 NotHere("--yes belongs to 'defaults' and 'forget-panel'", Command::VerifyDump)},
         // The options read before the command word are refused by it all the same.
         Refused{{"--com=1", "--format", "csv", "forget-panel", "--yes"},
-                NotHere("--format belongs to 'export' and 'sites'", Command::ForgetPanel)},
+                NotHere("--format belongs to 'export', 'sites' and 'check'", Command::ForgetPanel)},
         Refused{{"erase"},
                 "unknown command 'erase': use write, defaults, forget-panel, verify-dump, diff, "
-                "export, import-zones or sites"}));
+                "export, import-zones, sites or check"}));
 
 // Which command takes which option, as the installer reads the usage: what the table must
 // say. Every option of the table has its line, so a new one cannot go unnoticed here.
@@ -238,7 +238,8 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
     const std::vector<std::string> line = {"write", "forget-panel"};
     const std::vector<std::string> every = {"help",         "write", "defaults",
                                             "verify-dump",  "diff",  "export",
-                                            "import-zones", "sites", "forget-panel"};
+                                            "import-zones", "sites", "forget-panel",
+                                            "check"};
     const std::map<std::string, std::vector<std::string>> expected = {
         {"--all", write},
         {"--names", write},
@@ -259,11 +260,13 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
         {"--dport", line},
         {"--sport", line},
         {"--yes", {"defaults", "forget-panel"}},
-        {"--format", {"export", "sites"}},
+        {"--format", {"export", "sites", "check"}},
+        {"--among", {"check"}},
         {"--show-passwords", {"export"}},
         {"--output", {"export"}},
         {"-o", {"export"}},
-        {"--dir", {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel"}},
+        {"--dir",
+         {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel", "check"}},
         {"--help", every},
         {"-h", every},
         {"--version", every},

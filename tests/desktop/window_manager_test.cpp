@@ -309,7 +309,8 @@ TEST_F(WindowManagerTest, AboutBoxIsADialogOverTheMainWindow) {
 }
 
 // The first control of the window, the zone editor's button, has the focus as the window
-// opens; Enter presses it. The defaults button is five Tabs further on.
+// opens; Enter presses it. The defaults button is seven Tabs further on (the four other
+// editors, 防区总表 beside the zone editor and 配置检查 beside the system editor).
 TEST_F(WindowManagerTest, EditorsAndQuestionsAreDialogsKeptOverTheWindow) {
     const std::string id = StartTool();
     ASSERT_FALSE(id.empty()) << window.Err();
@@ -347,7 +348,8 @@ TEST_F(WindowManagerTest, EditorsAndQuestionsAreDialogsKeptOverTheWindow) {
         WaitFor([&] { return ClientNamed(editors::DeviceZoneEditorTemplate().caption).empty(); },
                 std::chrono::seconds(10)));
 
-    const std::string question = OpenByKeys(id, {"Tab", "Tab", "Tab", "Tab", "Tab", "Return"},
+    const std::string question =
+        OpenByKeys(id, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Return"},
                                             app::DefaultsQuestionTemplate().caption);
     ASSERT_FALSE(question.empty()) << "the defaults question did not open";
     ExpectDialogOver(question, id);

@@ -66,8 +66,7 @@ class RunTest : public ::testing::Test {
 
     // What a job button does after marking: lock (not modelled here) and start timer 1.
     void StartJob(Job job, std::vector<int> groups = {}) {
-        run.MarkJob(job, GroupSetOf(groups));
-        host.SetRunTimer(DownloadRun::kStartPeriodMs);
+        run.MarkJob(job, GroupSetOf(groups), host.Line());
     }
     // Fires ticks until the run is over (or limit ticks); returns the ticks fired.
     int TickUntilIdle(int limit = 100000) {
@@ -93,7 +92,7 @@ class RunTest : public ::testing::Test {
     FakeHost host{loop};
     FakeSerialTransport serial;
     FakeUdpTransport udp;
-    DownloadRun run{host};
+    DownloadRun run{host, host};
     platform::BinaryFile holder;  // another program's hold on a file
 };
 
@@ -113,9 +112,7 @@ TEST_F(RunTest, NamesJobSendsOnTheStartTickAndEndsWithTheLastAccept) {
     // cost no tick: each tick takes an answer and sends the next frame.
     for (size_t i = 0; i < sendTicks.size(); ++i) ASSERT_EQ(int(i) + 1, sendTicks[i]) << i;
     EXPECT_EQ(sendTicks.back() + 1, host.ticks) << "done on the tick of the last accept";
-    EXPECT_EQ("写完毕!", host.statuses.back());
-    EXPECT_EQ((std::vector<std::string>{"写完成!"}), host.messages);
-    EXPECT_EQ((std::vector<bool>{false}), host.enables);
+    EXPECT_TRUE(host.EndedOnceAs(RunOutcome::Done));
     EXPECT_FALSE(serial.open);
     EXPECT_FALSE(host.TimerSet());
     EXPECT_EQ(1, serial.opens);
@@ -139,7 +136,7 @@ TEST_F(RunTest, NamesJobSendsOnTheStartTickAndEndsWithTheLastAccept) {
     // Progress is the entry's share after the frame's bytes: half-way and complete.
     EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), "06.0-->50"),
               host.statuses.end());
-    EXPECT_EQ("06.0-->100", host.statuses[host.statuses.size() - 2]);
+    EXPECT_EQ("06.0-->100", host.statuses.back());
 }
 
 TEST_F(RunTest, TickPeriodsFollowTheSteps) {
@@ -163,8 +160,7 @@ TEST_F(RunTest, NoBoxCheckedStillOpensImageAndPortAndEndsOnTheStartTick) {
     EXPECT_EQ(1, TickUntilIdle());
     EXPECT_EQ(1, serial.opens);
     EXPECT_TRUE(serial.writes.empty());
-    EXPECT_EQ((std::vector<std::string>{"写完成!"}), host.messages);
-    EXPECT_EQ((std::vector<std::string>{"写完毕!"}), host.statuses);
+    EXPECT_TRUE(host.EndedOnceAs(RunOutcome::Done));
 }
 
 // A line that gives back only noise, its fourth byte an accepting code or not, is a
@@ -178,7 +174,6 @@ TEST_F(RunTest, NoiseOnTheSerialLineIsNoAnswer) {
     for (const auto& noise : noises) {
         SCOPED_TRACE(noise[2]);
         serial.writes.clear();
-        host.messages.clear();
         serial.panel = [noise](const std::vector<uint8_t>&) { return noise; };
         StartJob(Job::SelectedItems, {0});
         TickUntilIdle();
@@ -196,10 +191,7 @@ TEST_F(RunTest, ASilentPanelGetsTheSameFrameTenTimesThenTheRunFails) {
     auto frames = serial.DataFrames();
     ASSERT_EQ(size_t(FrameExchange::kMaxLooks), frames.size());
     for (const auto& f : frames) EXPECT_EQ(frames[0], f);
-    EXPECT_EQ("通讯失败!", host.statuses.back());
-    EXPECT_EQ((std::vector<std::string>{"通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!"}),
-              host.messages);
-    EXPECT_EQ((std::vector<bool>{true}), host.enables);
+    EXPECT_TRUE(host.EndedOnceAs(RunOutcome::Failed, RunFailure::NoAnswer));
     EXPECT_FALSE(serial.open);
     EXPECT_FALSE(host.TimerSet());
     // A resend after every look but the last, each 500 ms after the first frame's look.
@@ -210,7 +202,7 @@ TEST_F(RunTest, ASilentPanelGetsTheSameFrameTenTimesThenTheRunFails) {
     AcceptEverything();
     StartJob(Job::SelectedItems, {0});
     TickUntilIdle();
-    EXPECT_EQ("写完成!", host.messages.back());
+    EXPECT_EQ(RunOutcome::Done, host.ends.back().outcome);
 }
 
 TEST_F(RunTest, NonAcceptingAnswersGetAReplyFrameAndTheirOwnPeriod) {
@@ -235,7 +227,7 @@ TEST_F(RunTest, NonAcceptingAnswersGetAReplyFrameAndTheirOwnPeriod) {
         EXPECT_EQ(reply, serial.writes[1]);
         EXPECT_NE(std::find(host.periods.begin(), host.periods.end(), c.period),
                   host.periods.end());
-        EXPECT_EQ("写完成!", host.messages.back()) << "0xFC accepts too";
+        EXPECT_EQ(RunOutcome::Done, host.ends.back().outcome) << "0xFC accepts too";
     }
 }
 
@@ -243,7 +235,7 @@ TEST_F(RunTest, AFifteenByteAnswerDrainsWhatFollowsBeforeTheCodeIsRead) {
     serial.panel = [](const std::vector<uint8_t>&) { return FifteenByteAnswerAndATail(); };
     StartJob(Job::SelectedItems, {15});
     TickUntilIdle();
-    EXPECT_EQ("写完成!", host.messages.back());
+    EXPECT_EQ(RunOutcome::Done, host.ends.back().outcome);
     EXPECT_TRUE(serial.incoming.empty());
 }
 
@@ -293,7 +285,7 @@ TEST_F(RunTest, VoiceFilesAreSentFromTheirAddressWithAZeroTrailer) {
         EXPECT_TRUE(std::equal(file.begin(), file.end(), sent.begin()));
         EXPECT_TRUE(
             std::all_of(sent.begin() + c.length, sent.end(), [](uint8_t b) { return b == 0; }));
-        EXPECT_EQ("写完成!", host.messages.back());
+        EXPECT_EQ(RunOutcome::Done, host.ends.back().outcome);
     }
 }
 
@@ -323,13 +315,14 @@ TEST_F(RunTest, StartFailuresUnlockShowTheirMessageAndLeaveNoRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host.messages.clear();
-        host.enables.clear();
+        host.ends.clear();
         c.arrange(*this);
         StartJob(c.job);
         EXPECT_EQ(1, TickUntilIdle());
-        EXPECT_EQ((std::vector<std::string>{c.message}), host.messages);
-        EXPECT_EQ((std::vector<bool>{true}), host.enables);
+        ASSERT_EQ(1u, host.ends.size());
+        EXPECT_EQ(RunOutcome::NotStarted, host.ends[0].outcome);
+        EXPECT_EQ(c.message, host.ends[0].detail);
+        EXPECT_FALSE(host.ends[0].opened);
         EXPECT_FALSE(run.Running());
         EXPECT_FALSE(host.TimerSet());
         EXPECT_TRUE(serial.DataFrames().empty());
@@ -364,10 +357,9 @@ TEST_F(RunTest, AMalformedAccessCodeIsRefusedBeforeAnythingOpens) {
     accessCode.Set("12345");
     StartJob(Job::Names);
     TickUntilIdle();
-    ASSERT_EQ(1u, host.messages.size());
-    EXPECT_NE(std::string::npos, host.messages[0].find("PANEL_ACCESS_CODE"));
+    ASSERT_TRUE(host.EndedOnceAs(RunOutcome::NotStarted, RunFailure::AccessCode));
+    EXPECT_NE(std::string::npos, host.ends[0].detail.find("PANEL_ACCESS_CODE"));
     EXPECT_EQ(0, serial.opens);
-    EXPECT_EQ((std::vector<bool>{true}), host.enables);
 
     accessCode.Set("AB-9z!");
     AcceptEverything();
@@ -445,12 +437,11 @@ TEST_F(RunTest, AJobWhoseBytesCannotAllBeReadOpensNoLineAndSendsNothing) {
         StartWatcher watcher;
         run.SetJobFile(&file);
         run.SetObserver(&watcher);
-        host.messages.clear();
-        host.enables.clear();
+        host.ends.clear();
         StartJob(c.job);
         EXPECT_EQ(1, TickUntilIdle());
-        EXPECT_EQ((std::vector<std::string>{c.message}), host.messages);
-        EXPECT_EQ((std::vector<bool>{true}), host.enables);
+        ASSERT_TRUE(host.EndedOnceAs(RunOutcome::NotStarted, RunFailure::JobFile));
+        EXPECT_EQ(c.message, host.ends[0].detail);
         EXPECT_EQ(RunOutcome::NotStarted, run.Outcome());
         EXPECT_EQ(0, serial.opens) << "the line is not even opened";
         EXPECT_TRUE(serial.writes.empty());
@@ -502,22 +493,20 @@ TEST_F(RunTest, TheObserverIsHandedTheBytesTheRunRead) {
 }
 
 // Done, failed and stopped end the same way: when the observer hears the end, the line is
-// closed, no tick is to come and the job's files are closed, while the window has had
-// neither its controls back nor its last message; it gets them after.
+// closed, no tick is to come and the job's files are closed, while whoever runs it has not
+// yet heard the end; it hears it once, after, with why.
 TEST_F(RunTest, EveryEndTearsDownInOneOrder) {
     struct Case {
         const char* name;
         bool answers;
         bool stop;
         RunOutcome outcome;
-        std::vector<std::string> messages;
-        bool failedControls;
+        RunFailure failure;
     };
     const Case cases[] = {
-        {"done", true, false, RunOutcome::Done, {"写完成!"}, false},
-        {"failed", false, false, RunOutcome::Failed,
-         {"通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!"}, true},
-        {"stopped", false, true, RunOutcome::Stopped, {}, true},
+        {"done", true, false, RunOutcome::Done, RunFailure::None},
+        {"failed", false, false, RunOutcome::Failed, RunFailure::NoAnswer},
+        {"stopped", false, true, RunOutcome::Stopped, RunFailure::None},
     };
     struct EndWatcher : StartWatcher {
         std::function<void()> atEnd;
@@ -536,18 +525,16 @@ TEST_F(RunTest, EveryEndTearsDownInOneOrder) {
         FaultyJobFile file;
         EndWatcher watcher;
         bool lineOpen = true, timerSet = true, filesOpen = true;
-        size_t enablesAtEnd = 99, messagesAtEnd = 99;
+        size_t endsHeard = 99;
         watcher.atEnd = [&] {
             lineOpen = serial.open;
             timerSet = host.TimerSet();
             filesOpen = file.opens != file.closes;
-            enablesAtEnd = host.enables.size();
-            messagesAtEnd = host.messages.size();
+            endsHeard = host.ends.size();
         };
         run.SetJobFile(&file);
         run.SetObserver(&watcher);
-        host.enables.clear();
-        host.messages.clear();
+        host.ends.clear();
         StartJob(Job::Names);
         if (c.stop) {
             ASSERT_TRUE(loop.FireNextTimer());
@@ -561,10 +548,9 @@ TEST_F(RunTest, EveryEndTearsDownInOneOrder) {
         EXPECT_FALSE(lineOpen);
         EXPECT_FALSE(timerSet);
         EXPECT_FALSE(filesOpen);
-        EXPECT_EQ(0u, enablesAtEnd);
-        EXPECT_EQ(0u, messagesAtEnd);
-        EXPECT_EQ((std::vector<bool>{c.failedControls}), host.enables);
-        EXPECT_EQ(c.messages, host.messages);
+        EXPECT_EQ(0u, endsHeard);
+        EXPECT_TRUE(host.EndedOnceAs(c.outcome, c.failure));
+        EXPECT_TRUE(host.ends[0].opened);
         run.SetObserver(nullptr);
         run.SetJobFile(nullptr);
     }
@@ -695,7 +681,7 @@ TEST_F(RunTest, AnEntryWithNothingToSendCostsNoTick) {
             udp.sent.clear();
             udp.transport = udp.started = overUdp;
             host.ticks = 0;
-            host.messages.clear();
+            host.ends.clear();
             const int64_t start = loop.NowMs();
             StartJob(Job::SelectedItems, c.groups);
             ASSERT_TRUE(loop.FireNextTimer());  // the start tick
@@ -711,7 +697,7 @@ TEST_F(RunTest, AnEntryWithNothingToSendCostsNoTick) {
                 if (run.Exchange().AwaitingAnswer()) ++frames;
             }
             EXPECT_EQ(PlanFrames(GroupSetOf(c.groups)).size(), frames);
-            EXPECT_EQ((std::vector<std::string>{"写完成!"}), host.messages);
+            EXPECT_TRUE(host.EndedOnceAs(RunOutcome::Done));
             EXPECT_EQ(1, host.ticks) << "the start tick only";
             EXPECT_EQ(start + DownloadRun::kStartPeriodMs, loop.NowMs());
             EXPECT_FALSE(host.TimerSet());
@@ -731,8 +717,7 @@ TEST_F(RunTest, StopEndsARunQuietlyWhereverItIs) {
                    Case{"udp, mid-run", true, 6}}) {
         SCOPED_TRACE(c.name);
         serial = FakeSerialTransport{};
-        host.enables.clear();
-        host.messages.clear();
+        host.ends.clear();
         udp.transport = udp.started = c.udp;
         StartJob(Job::SelectedItems, {0});  // group 0: the first frame on the first tick
         for (int i = 0; i < c.ticks; ++i) ASSERT_TRUE(loop.FireNextTimer());
@@ -744,8 +729,7 @@ TEST_F(RunTest, StopEndsARunQuietlyWhereverItIs) {
         EXPECT_EQ(RunOutcome::Stopped, run.Outcome());
         EXPECT_FALSE(host.TimerSet());
         EXPECT_FALSE(serial.open);
-        EXPECT_EQ((std::vector<bool>{true}), host.enables);
-        EXPECT_TRUE(host.messages.empty());
+        EXPECT_TRUE(host.EndedOnceAs(RunOutcome::Stopped));
         platform::BinaryFile probe;
         EXPECT_TRUE(probe.Open(imagePath, platform::BinaryFile::Mode::Read)) << "image closed";
         probe.Close();
@@ -756,7 +740,7 @@ TEST_F(RunTest, StopEndsARunQuietlyWhereverItIs) {
         run.OnTimer(Trigger::AnswerArrived);
         run.Stop();
         EXPECT_EQ(sent, serial.writes.size() + udp.sent.size());
-        EXPECT_EQ(1u, host.enables.size());
+        EXPECT_EQ(1u, host.ends.size());
         EXPECT_FALSE(loop.FireNextTimer());
     }
 }
@@ -802,8 +786,8 @@ TEST_F(UdpRunTest, DatagramsDriveTheRunAndFramesTravelInTheEnvelope) {
     EXPECT_EQ((std::vector<uint8_t>{192, 168, 1, 20, 0, 0, 0, 0, 0xFF, 0xFF, 0x1D, 0x6A}),
               std::vector<uint8_t>(first.begin(), first.begin() + 12));
     EXPECT_EQ(Checksum(std::span(first).first(28)), first[28]);
-    EXPECT_EQ("写完成!", host.messages.back());
-    EXPECT_EQ((std::vector<bool>{false}), host.enables);
+    EXPECT_EQ(RunOutcome::Done, host.ends.back().outcome);
+    EXPECT_TRUE(host.EndedOnceAs(RunOutcome::Done));
 }
 
 TEST_F(UdpRunTest, ATickSoonAfterADatagramDrivenSendWaitsOutTheWaitInsteadOfResending) {
@@ -826,12 +810,8 @@ TEST_F(UdpRunTest, ATickSoonAfterADatagramDrivenSendWaitsOutTheWaitInsteadOfRese
     EXPECT_EQ(500u, *loop.TimerPeriod(&host, 1));
 }
 
-TEST_F(UdpRunTest, RuntAndIdleDatagramsChangeNothing) {
-    udp.buffer = {1, 2, 3};
-    run.OnTimer(Trigger::AnswerArrived);  // no run in progress
-    EXPECT_TRUE(udp.sent.empty());
-    EXPECT_TRUE(udp.buffer.empty());
-
+// A datagram with no run at all is the write service's to drop (PanelWriter's tests).
+TEST_F(UdpRunTest, RuntDatagramsChangeNothing) {
     StartJob(Job::SelectedItems, {15});  // group 15 alone: its frame goes on the start tick
     while (!run.Exchange().AwaitingAnswer()) ASSERT_TRUE(loop.FireNextTimer());
     ASSERT_EQ(1u, DataDatagrams().size());
@@ -857,8 +837,7 @@ TEST_F(UdpRunTest, TenTicksWithoutAnswerFailTheRun) {
     StartJob(Job::SelectedItems, {15});
     TickUntilIdle();
     EXPECT_EQ(size_t(FrameExchange::kMaxLooks), DataDatagrams().size());
-    EXPECT_EQ((std::vector<bool>{true}), host.enables);
-    EXPECT_EQ("通讯失败!", host.statuses.back());
+    EXPECT_TRUE(host.EndedOnceAs(RunOutcome::Failed, RunFailure::NoAnswer));
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_F(RecordOrderTest, TheMapIsOnTheDiskBeforeTheFirstFrameGoesOut) {
     platform::HeadlessEventLoop loop;
     FakeHost host{loop};
     NamedSerial serial;
-    DownloadRun run{host};
+    DownloadRun run{host, host};
     run.imagePath = imagePath;
     host.run = &run;
     host.serial = &serial;
@@ -177,8 +177,7 @@ TEST_F(RecordOrderTest, TheMapIsOnTheDiskBeforeTheFirstFrameGoesOut) {
     serial.onWrite = [&](const std::vector<uint8_t>&) { log_.push_back("send"); };
     serial.panel = [](const std::vector<uint8_t>&) { return Answer(0xEA); };
 
-    run.MarkJob(Job::SelectedItems, GroupSet().set(6));
-    host.SetRunTimer(DownloadRun::kStartPeriodMs);
+    run.MarkJob(Job::SelectedItems, GroupSet().set(6), host.Line());
     for (int fired = 0; fired < 100000 && loop.FireNextTimer() && run.Running(); ++fired) {
     }
     ASSERT_EQ(run.Outcome(), RunOutcome::Done);

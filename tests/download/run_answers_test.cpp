@@ -153,8 +153,7 @@ struct Rig {
         };
     }
     void Start(Job job, std::vector<int> groups) {
-        run.MarkJob(job, GroupSetOf(groups));
-        host.SetRunTimer(DownloadRun::kStartPeriodMs);
+        run.MarkJob(job, GroupSetOf(groups), host.Line());
     }
     void Deliver(const std::vector<uint8_t>& answer) {
         if (transport == Line::Udp) {
@@ -197,7 +196,7 @@ struct Rig {
     FakeHost host{loop};
     FakeSerialTransport serial;
     FakeUdpTransport udp;
-    DownloadRun run{host};
+    DownloadRun run{host, host};
     ModelPanel panel;
 };
 
@@ -518,7 +517,7 @@ TEST_P(WaitTest, LooksFollowTheAnswerTimesAndTenSilentLooksStillFail) {
 
     EXPECT_EQ(c.wait, rig.run.Pace().WaitMs());
     EXPECT_EQ(RunOutcome::Failed, rig.run.Outcome());
-    EXPECT_EQ("通讯失败!", rig.host.statuses.back());
+    EXPECT_TRUE(rig.host.EndedOnceAs(RunOutcome::Failed, RunFailure::NoAnswer));
     const auto& addresses = rig.panel.dataAddresses;
     const size_t first = static_cast<size_t>(
         std::find(addresses.begin(), addresses.end(), addresses.back()) - addresses.begin());
@@ -603,11 +602,7 @@ TEST_P(RefusalTest, ReplyFramesArePacedAndAMinuteOfRefusalsEndsTheRun) {
         const int64_t since = rig.loop.NowMs() - rig.panel.dataTimes[0];
         EXPECT_GE(since, 60000);
         EXPECT_LT(since, 60000 + 500);
-        EXPECT_EQ("通讯失败!", rig.host.statuses.back());
-        EXPECT_EQ(
-            (std::vector<std::string>{"通讯失败!请检查到电脑的接线、电源，请关闭中心监控软件!"}),
-            rig.host.messages);
-        EXPECT_EQ((std::vector<bool>{true}), rig.host.enables);
+        EXPECT_TRUE(rig.host.EndedOnceAs(RunOutcome::Failed, RunFailure::NoAnswer));
         EXPECT_FALSE(rig.serial.open);
         EXPECT_FALSE(rig.host.TimerSet());
     }

@@ -130,35 +130,47 @@ class FakeUdpTransport : public Transport {
     unsigned CopyWindowMs() const override { return copyWindowMs; }
 };
 
-class FakeHost : public RunHost {
+// The run's clock on the headless loop, and what the run tells as it goes.
+class FakeHost : public RunClock, public RunEvents {
   public:
     explicit FakeHost(platform::HeadlessEventLoop& loop) : loop_(loop) {}
     DownloadRun* run = nullptr;
     FakeSerialTransport* serial = nullptr;
     FakeUdpTransport* udp = nullptr;  // the transport while udp->transport is set
-    std::vector<std::string> statuses;
-    std::vector<std::string> messages;
-    std::vector<bool> enables;  // the failed flag of every EnableMainControls
+    std::vector<std::string> statuses;  // the status code of every frame going out
+    std::vector<RunEnd> ends;
     std::vector<unsigned> periods;
     int ticks = 0;
 
-    void SetRunTimer(unsigned ms) override {
+    // RunClock
+    void WakeIn(unsigned ms) override {
         periods.push_back(ms);
         loop_.SetTimer(this, 1, ms, [this] {
             ++ticks;
             run->OnTimer(Trigger::Tick);
         });
     }
-    void KillRunTimer() override { loop_.KillTimer(this, 1); }
-    void ShowStatus(const std::string& t) override { statuses.push_back(t); }
-    void ShowMessage(const std::string& t) override { messages.push_back(t); }
-    void EnableMainControls(bool failed) override { enables.push_back(failed); }
+    void Cancel() override { loop_.KillTimer(this, 1); }
     int64_t NowMs() const override { return loop_.NowMs(); }
-    Transport& CurrentTransport() override {
+    // RunEvents
+    void FrameGoing(const RunStatus& status) override { statuses.push_back(StatusCode(status)); }
+    void RunEnded(const RunEnd& end) override { ends.push_back(end); }
+
+    // The line a job is marked for: UDP while udp->transport is set, else the serial one.
+    Transport& Line() {
         if (udp && udp->transport) return *udp;
         return *serial;
     }
     bool TimerSet() const { return loop_.HasTimer(this, 1); }
+    std::vector<RunOutcome> Outcomes() const {
+        std::vector<RunOutcome> outcomes;
+        for (const RunEnd& e : ends) outcomes.push_back(e.outcome);
+        return outcomes;
+    }
+    // The run ended once, as outcome, for failure.
+    bool EndedOnceAs(RunOutcome outcome, RunFailure failure = RunFailure::None) const {
+        return ends.size() == 1 && ends[0].outcome == outcome && ends[0].failure == failure;
+    }
 
   private:
     platform::HeadlessEventLoop& loop_;

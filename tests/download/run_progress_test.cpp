@@ -61,8 +61,7 @@ class RunProgressTest : public ::testing::Test {
         for (size_t i = 0; i < length; ++i) out.put(static_cast<char>(i));
     }
     void StartJob(Job job) {
-        run.MarkJob(job, {});
-        host.SetRunTimer(DownloadRun::kStartPeriodMs);
+        run.MarkJob(job, {}, host.Line());
     }
     // The panel accepts over UDP answerMs after each frame went out.
     void Accept(int64_t answerMs) {
@@ -76,7 +75,7 @@ class RunProgressTest : public ::testing::Test {
     FakeHost host{loop};
     FakeSerialTransport serial;
     FakeUdpTransport udp;
-    DownloadRun run{host};
+    DownloadRun run{host, host};
 };
 
 // A voice file of 1024 bytes and its 256-byte trailer: ten frames of 128 bytes, each

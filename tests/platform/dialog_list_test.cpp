@@ -112,6 +112,37 @@ TEST_F(DialogListTest, AListViewIsInteractiveAndNamed) {
 
 namespace {
 
+// Notes which controls the dialog told its view about.
+class ChangeLog : public DialogView {
+  public:
+    void ControlChanged(int id) override { changed.push_back(id); }
+    void Closed(int) override {}
+    std::vector<int> changed;
+};
+
+TEST_F(DialogListTest, AllRowsAtOnceAreOneChangeAndKeepTheSelectionThatRemains) {
+    ASSERT_TRUE(dlg.UserSelectRows(kList, {0, 2}));
+    ChangeLog log;
+    DialogView* shown = dlg.View();
+    dlg.AttachView(&log);
+    const size_t heard = dlg.events.size();
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < 1000; ++r) rows.push_back({"n" + std::to_string(r)});
+    dlg.ListSetRows(kList, rows);
+    EXPECT_EQ(log.changed, std::vector<int>{kList});
+    EXPECT_EQ(dlg.ListRowCount(kList), 1000);
+    EXPECT_EQ(dlg.ListCell(kList, 999, 0), "n999");
+    EXPECT_EQ(dlg.ListCell(kList, 999, 2), "") << "padded to the columns";
+    EXPECT_EQ(dlg.ListSelection(kList), (std::vector<int>{0, 2}));
+    // The same rows again are no change; fewer rows drop the selection past them.
+    dlg.ListSetRows(kList, rows);
+    EXPECT_EQ(log.changed.size(), 1u);
+    dlg.ListSetRows(kList, {{"a"}, {"b"}});
+    EXPECT_EQ(dlg.ListSelection(kList), std::vector<int>{0});
+    EXPECT_EQ(dlg.events.size(), heard) << "the program's change tells no handler";
+    dlg.AttachView(shown);
+}
+
 TEST(FitColumnWidths, TheWidestGiveUpRoomSoEveryColumnStaysInSight) {
     struct Case {
         const char* what;

@@ -604,6 +604,17 @@ bool Dialog::ListSetRow(int id, int row, std::vector<std::string> cells) {
     return true;
 }
 
+void Dialog::ListSetRows(int id, std::vector<std::vector<std::string>> rows) {
+    ControlState* c = FindList(id);
+    if (!c) return;
+    for (std::vector<std::string>& cells : rows) cells.resize(c->tmpl->items.size());
+    if (rows == c->rows) return;
+    c->rows = std::move(rows);
+    const int count = static_cast<int>(c->rows.size());
+    std::erase_if(c->selectedRows, [count](int r) { return r >= count; });
+    Changed(id);
+}
+
 void Dialog::ListClear(int id) {
     if (ControlState* c = FindList(id)) {
         c->rows.clear();

@@ -121,6 +121,10 @@ class Dialog {
     std::string ListCell(int id, int row, int column) const;
     // Replaces row, or appends it when row is the row count; false for any other row.
     bool ListSetRow(int id, int row, std::vector<std::string> cells);
+    // Replaces every row at once, a single change for the view to show (a table of a
+    // thousand rows refilled row by row would be redrawn a thousand times); the selection
+    // keeps the rows that remain.
+    void ListSetRows(int id, std::vector<std::vector<std::string>> rows);
     // Removes every row (and the selection).
     void ListClear(int id);
     std::vector<int> ListSelection(int id) const;

@@ -10,8 +10,6 @@
 
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
-#include "app/site_overview.h"
-#include "app/site_overview_ids.h"
 #include "editors/device_zone_editor.h"
 #include "editors/device_zone_editor_ids.h"
 #include "editors/keypad_editor.h"
@@ -22,6 +20,12 @@
 #include "editors/printer_editor_ids.h"
 #include "editors/system_editor.h"
 #include "editors/system_editor_ids.h"
+#include "app/consistency_list.h"
+#include "app/consistency_list_ids.h"
+#include "app/site_overview.h"
+#include "app/site_overview_ids.h"
+#include "app/zone_grid.h"
+#include "app/zone_grid_ids.h"
 #include "platform/dialog/dialog.h"
 #include "platform/win32/win32_backend.h"  // first: it tames <windows.h> for the rest
 #include "support/status_samples.h"
@@ -224,6 +228,21 @@ TEST_F(WindowFitTest, SiteOverviewOpensWithEveryButtonInSight) {
     ExpectFitsWithInSight(overview, {kOpenButton, kWriteButton, kStopButton, kParallelEdit,
                                      platform::IDCANCEL, kChooseButton, kRefreshButton,
                                      kSiteList});
+}
+
+// The grid gives up rows rather than its fields and buttons.
+TEST_F(WindowFitTest, ZoneGridOpensWithItsFieldsAndButtonsInSight) {
+    using namespace app::zone_grid_ids;
+    app::ZoneGrid grid;
+    ExpectFitsWithInSight(grid, {kSaveButton, kCopyButton, kTypeBox, LinkPropertyBox(kLinks - 1),
+                                 kSearchEdit, kLinkFilter, platform::IDCANCEL, kGrid});
+}
+
+TEST_F(WindowFitTest, ConsistencyListOpensWithItsButtonsInSight) {
+    using namespace app::consistency_ids;
+    app::ConsistencyList list(true, nullptr, nullptr);
+    ExpectFitsWithInSight(list, {kGoButton, kRecheckButton, kWriteAnywayButton,
+                                 platform::IDCANCEL, kFindingList});
 }
 
 }  // namespace
