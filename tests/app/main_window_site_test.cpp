@@ -498,7 +498,7 @@ TEST_F(SiteTest, SaveAsMakesATypedNewFolder) {
     backend.ExpectFolder(typed);
     ASSERT_TRUE(w.UserClick(kSaveSiteAsButton));
     EXPECT_TRUE(backend.Messages().empty()) << backend.Messages().front();
-    EXPECT_EQ(Canonical(typed), w.ShownSite().Folder());
+    EXPECT_EQ(Canonical(testsupport::PathOfUtf8(typed)), w.ShownSite().Folder());
     EXPECT_EQ('N', Mark(typed));
 }
 
