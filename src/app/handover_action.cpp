@@ -5,9 +5,22 @@
 #include "documents/diff.h"
 #include "documents/handover_html.h"
 #include "link/trace_transport.h"
+#include "model/site_history.h"
 #include "model/text_rules.h"
 
 namespace app {
+
+std::string NewestLabelBefore(const model::SiteHistory& history) {
+    const auto& versions = history.Versions();
+    for (auto it = versions.rbegin(); it != versions.rend(); ++it) {
+        if (it != versions.rbegin() && !it->labels.empty()) return it->labels.back();
+    }
+    return "";
+}
+
+std::string SinceLabelQuestion(const std::string& label) {
+    return "交接文档中要附上自“" + label + "”以来的修改吗？";
+}
 
 void ExportHandover(platform::Dialog& window, const std::string& site) {
     if (!model::TextCodecAvailable()) {
@@ -23,8 +36,13 @@ void ExportHandover(platform::Dialog& window, const std::string& site) {
         return;
     }
     const bool showPasswords = window.AskYesNo(kHandoverPasswordsQuestion);
-    const documents::HandoverFacts facts =
-        documents::SiteFacts(site, panel_link::WallClockMs(), kVersion);
+    const int64_t now = panel_link::WallClockMs();
+    documents::HandoverFacts facts = documents::SiteFacts(site, now, kVersion);
+    // The changes since the newest labelled version (交接, 验收 …), when the installer wants them.
+    const std::string label = NewestLabelBefore(model::PeekHistory(model::Site(site)).history);
+    if (!label.empty() && window.AskYesNo(SinceLabelQuestion(label))) {
+        if (auto since = documents::SiteFacts(site, now, kVersion, label)) facts = std::move(*since);
+    }
     const std::string html =
         documents::HandoverHtml(documents::ImageView(*bytes), facts, showPasswords);
     const std::string refusal = documents::SaveHandover(path, html);

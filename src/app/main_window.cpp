@@ -5,6 +5,7 @@
 
 #include "app/about_box.h"
 #include "app/defaults_question.h"
+#include "app/history_dialog.h"
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
@@ -13,6 +14,7 @@
 #include "office/panel_index.h"
 #include "app/write_progress.h"
 #include "download/download_run.h"
+#include "documents/site_versions.h"
 #include "download/site_panel.h"
 #include "editors/device_zone_editor.h"
 #include "editors/keypad_editor.h"
@@ -54,7 +56,7 @@ constexpr int kUdpControls[] = {kDeviceIpEdit, kDestinationPortEdit, kSourcePort
                                 kStartUdpButton};
 // A run holds the site's files: no switching site under it.
 constexpr int kSiteControls[] = {kOpenSiteButton, kSaveSiteAsButton, kRecentSitesBox,
-                                 kOverviewButton};
+                                 kOverviewButton, kHistoryButton, kSiteInfoButton};
 
 constexpr const char* kDefaultDeviceIp = "10.0.0.190";
 constexpr const char* kDefaultUdpPort = "4017";
@@ -105,6 +107,8 @@ MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<
     OnClicked(kStopWriteButton, [this] { OnStopWrite(); });
     OnClicked(kOpenSiteButton, [this] { OnOpenSite(); });
     OnClicked(kSaveSiteAsButton, [this] { OnSaveSiteAs(); });
+    OnClicked(kHistoryButton, [this] { OnHistory(); });
+    OnClicked(kSiteInfoButton, [this] { OnSiteInfo(); });
     OnSelChange(kRecentSitesBox, [this] { OnRecentSite(); });
     OnClicked(kAboutButton, [] {
         AboutBox about;
@@ -307,8 +311,10 @@ void MainWindow::StartJob(DownloadRun::Job job, const GroupSet& groups, bool cha
 
 bool MainWindow::ResetToDefaults() {
     if (RefusedReadOnly()) return false;
+    KeepHistory();
     const ImageStatus status = WriteFactoryDefaults(site_.Image());
     if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
+    if (status == ImageStatus::Ok) RecordHistory(documents::kDefaultsWhat);
     ShowRecordState();
     return status == ImageStatus::Ok;
 }
@@ -400,6 +406,7 @@ void MainWindow::ShowWriteEnd(const writer::WriteEnd& end) {
     if (const std::string status = texts::RunEndStatus(end.run); !status.empty()) {
         SetWindowText(kStatusEdit, status);
     }
+    if (end.run.opened) NoteHistoryWrite(end.panel);
     EnableMainControls(end.run.outcome != RunOutcome::Done);
     if (const std::string message = texts::RunEndMessage(end.run); !message.empty()) {
         ShowRunMessage(message);
@@ -506,7 +513,8 @@ void MainWindow::OnDefaults() {
     if (RefusedReadOnly()) return;
     DefaultsQuestion confirm(site_.Folder());
     if (confirm.DoModal() != platform::IDOK) return;
-    ResetToDefaults();
+    const int kept = KeepHistory();
+    if (ResetToDefaults() && kept > 0) MessageBox(DefaultsKeptNote(kept));
 }
 
 namespace {
@@ -523,6 +531,7 @@ void MainWindow::OnEditor(int buttonId) {
     // Read-only for another window's lease, or for a folder that cannot be written.
     const bool readOnly = readOnly_ || folderReadOnly_;
     const char* why = readOnly_ ? editors::kReadOnlySiteMessage : kReadOnlyFolderMessage;
+    KeepHistory();
     switch (buttonId) {
         case kZdsbButton: {
             editors::DeviceZoneEditor editor;
@@ -545,6 +554,7 @@ void MainWindow::OnEditor(int buttonId) {
             RunEditor<editors::SystemEditor>(readOnly, why, site_);
             break;
     }
+    RecordHistory(EditorSaveWhat(buttonId));
     ShowRecordState();
 }
 

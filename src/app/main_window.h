@@ -138,6 +138,16 @@ class MainWindow : public platform::Dialog {
         folderWritable_ = std::move(writable);
     }
 
+    // --- the site's history and card (main_window_history.cpp) -----------------------
+    // Before a change: the image as it stands is kept as a version when the history does
+    // not hold it yet. Nothing for a read-only site. The number of the version kept.
+    int KeepHistory();
+    // After a change: the image and card as they are now, a version doing what. Any
+    // message of the history (it could not be saved, a damaged one set aside) is shown.
+    int RecordHistory(const std::string& what);
+    // 历史's 恢复 once confirmed: false (after saying why) when not done.
+    bool RestoreVersion(int number);
+
   protected:
     bool OnInitDialog() override;
     // Another copy of the tool may have changed the site meanwhile.
@@ -206,6 +216,11 @@ class MainWindow : public platform::Dialog {
     void OnRecentSite();
     // 站点总览 (main_window_overview.cpp); a site chosen there is opened here.
     void OnOverview();
+    // 历史 and 站点信息 (main_window_history.cpp).
+    void OnHistory();
+    void OnSiteInfo();
+    // After a write: the run noted on the version it wrote.
+    void NoteHistoryWrite(const std::string& panel);
     // Runs work with the site's trace file closed, so that another process may write it.
     void ReleaseTraceWhile(const std::function<void()>& work);
     // Makes folder the current site; a folder without an image gets the factory image,

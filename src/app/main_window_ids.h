@@ -69,10 +69,14 @@ inline constexpr int kRecentSitesBox = 1172;
 // "站点总览": every site below a folder, and several written at once.
 inline constexpr int kOverviewButton = 1173;
 
+// The site's history (历史) and its card (站点信息).
+inline constexpr int kHistoryButton = 1177;
+inline constexpr int kSiteInfoButton = 1178;
+
 // Opens the About box, which the system menu also offers.
 inline constexpr int kAboutButton = 1174;
 // "导出防区表": the zone table as CSV, as the command line's export writes it.
-inline constexpr int kExportZonesButton = 1177;
+inline constexpr int kExportZonesButton = 1179;
 
 inline constexpr int kIconId = 128;
 // Fires once the window is on the screen, for what start-up has to say over it.

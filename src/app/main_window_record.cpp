@@ -6,12 +6,14 @@
 
 #include "app/compare_dialog.h"
 #include "app/handover_action.h"
+#include "app/history_dialog.h"
 #include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
 #include "app/record_controls.h"
 #include "app/site.h"
+#include "documents/site_versions.h"
 #include "documents/zone_table.h"
 #include "editors/editor_dialog.h"
 #include "model/text_rules.h"
@@ -31,6 +33,10 @@ constexpr int kRecordButtons[] = {kSelectChangedButton, kChangedOnlyCheck,  kRes
 constexpr const char* kReportTitle = "导出报告";
 constexpr const char* kReportPattern = "文本文件 (*.txt);;所有文件 (*)";
 constexpr const char* kImportTitle = "导入防区表";
+std::string ImportKeptNote(int version) {
+    if (version <= 0) return "";
+    return "\n导入前的配置保存在站点历史第 " + std::to_string(version) + " 版，可在“历史”中恢复。";
+}
 constexpr const char* kZoneTablePattern = "防区表 (*.csv);;所有文件 (*)";
 constexpr const char* kExportZonesTitle = "导出防区表";
 constexpr const char* kZoneTableFileName = "防区表.csv";
@@ -179,11 +185,14 @@ void MainWindow::ImportZoneTable(platform::Dialog& editor) {
     }
     const std::string path = editor.ChooseFile(kImportTitle, site_.Folder(), kZoneTablePattern);
     if (path.empty()) return;
+    // What the editor saved before is a version of its own, kept before the import.
+    const int before = RecordHistory(EditorSaveWhat(kZdsbButton));
     const documents::ImportResult result =
         documents::ImportZoneFile(path, Records().Keeper().imagePath);
     if (result.imported) {
-        // How many zones came in, and from where.
-        editor.MessageBox(result.message + "\n" + path);
+        RecordHistory(documents::kImportWhat);
+        // How many zones came in, from where, and where the image before them is kept.
+        editor.MessageBox(result.message + "\n" + path + ImportKeptNote(before));
         return;
     }
     std::string text = "防区表没有导入，配置未作任何修改: " + path + "\n" + result.message;

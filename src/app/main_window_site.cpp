@@ -10,11 +10,13 @@
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
 #include "app/site.h"
+#include "documents/site_versions.h"
 #include "download/download_group.h"
 #include "download/panel_record.h"
 #include "link/serial_transport.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
+#include "model/site_card.h"
 #include "office/panel_index.h"
 #include "platform/dialog/backend.h"
 #include "platform/system/file.h"
@@ -72,6 +74,7 @@ void MainWindow::SetUpSite() {
     if (!settingsPath_.empty()) {
         settings_ = LoadSettings(settingsPath_);
         ApplySettings(settings_);
+        documents::SetTechnician(settings_.technician);
     }
     RememberSite(settings_.recentSites, site_.Folder());
     ShowSiteState();
@@ -128,6 +131,7 @@ WindowSettings MainWindow::CurrentSettings() const {
     s.parallelWrites = settings_.parallelWrites;
     s.overviewSort = settings_.overviewSort;
     s.overviewSortDescending = settings_.overviewSortDescending;
+    s.technician = settings_.technician;
     return s;
 }
 
@@ -142,7 +146,8 @@ void MainWindow::SaveSettingsNow() {
 // The title names the site; the recent box lists the sites still there, this one first.
 void MainWindow::ShowSite() {
     const std::string here = site_.Folder();
-    SetCaption(SiteCaption(Template().caption, here) + ReadOnlyMark());
+    SetCaption(SiteCaption(Template().caption, here, model::ReadCard(site_).Get(CardField::Customer)) +
+               ReadOnlyMark());
     auto& recent = settings_.recentSites;
     recent.erase(std::remove_if(recent.begin(), recent.end(),
                                 [](const std::string& site) { return !folders::IsDirectory(site); }),
@@ -231,11 +236,13 @@ void MainWindow::OnSaveSiteAs() {
         MessageBox(SaveAsTakenMessage(folder));
         return;
     }
+    const int from = KeepHistory();
     if (const std::string failed = CopySiteFiles(here, folder); !failed.empty()) {
         MessageBox(CopyFailedMessage(failed, folder));
         return;
     }
-    SwitchToSite(folder);
+    // The copy starts a history of its own, which says where it came from.
+    if (SwitchToSite(folder) && from > 0) RecordHistory(documents::SavedFromWhat(here, from));
 }
 
 void MainWindow::OnRecentSite() {

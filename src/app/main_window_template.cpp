@@ -153,20 +153,29 @@ void AddProgress(DialogTemplate& d) {
 void AddSite(DialogTemplate& d) {
     const int y = kRowsY + 30 + kRowGap + 28 + kRowGap;
     d.Group("站点", {7, y, 505, 28}).anchor = kDownWide;
-    const std::pair<int, const char*> buttons[] = {{kOpenSiteButton, "打开站点(&O)"},
-                                                   {kSaveSiteAsButton, "另存站点为(&A)"},
-                                                   {kOverviewButton, "站点总览(&Z)"},
-                                                   {kExportZonesButton, "导出防区表(&E)"}};
-    int x = 17;
-    for (auto [id, text] : buttons) {
-        d.Add(ControlKind::PushButton, id, text, {x, y + 10, 62, 15}).anchor = kDown;
-        x += 66;
+    d.Add(ControlKind::PushButton, kOpenSiteButton, "打开站点(&O)", {17, y + 10, 60, 15}).anchor =
+        kDown;
+    d.Add(ControlKind::PushButton, kSaveSiteAsButton, "另存站点为(&A)", {81, y + 10, 66, 15}).anchor =
+        kDown;
+    d.Add(ControlKind::PushButton, kOverviewButton, "站点总览(&Z)", {151, y + 10, 60, 15}).anchor =
+        kDown;
+    d.Add(ControlKind::PushButton, kSiteInfoButton, "站点信息(&X)", {215, y + 10, 60, 15}).anchor =
+        kDown;
+    d.Add(ControlKind::PushButton, kHistoryButton, "历史(&J)", {279, y + 10, 40, 15}).anchor = kDown;
+    d.Label("最近站点：", {323, y + 12, 50, 10}, platform::kAlignRight).anchor = kDown;
+    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {378, y + 10, 124, 120}).anchor = kDownWide;
+    d.Add(ControlKind::PushButton, kAboutButton, "关于(&H)", {520, y + 10, 60, 15}).anchor = kDownRight;
+}
+
+// 导出防区表 at the end of the record's row, among the other documents the window saves.
+void AddZoneTableExport(DialogTemplate& d) {
+    for (const platform::ControlTemplate& c : d.controls) {
+        if (c.id != kForgetPanelButton) continue;
+        d.Add(ControlKind::PushButton, kExportZonesButton, "导出防区表",
+              {c.rect.x + c.rect.w + 4, c.rect.y, 51, c.rect.h})
+            .anchor = kDown;
+        return;
     }
-    d.Label("最近站点：", {x, y + 12, 46, 10}, platform::kAlignRight).anchor = kDown;
-    d.Add(ControlKind::ComboBox, kRecentSitesBox, "", {x + 50, y + 10, 502 - x - 50, 120}).anchor =
-        kDownWide;
-    d.Add(ControlKind::PushButton, kAboutButton, "关于(&H)", {520, y + 10, 60, 15}).anchor =
-        kDownRight;
 }
 
 }  // namespace
@@ -186,6 +195,7 @@ const DialogTemplate& MainWindowTemplate() {
         AddProgress(d);
         AddSite(d);
         AppendRecordControls(d);
+        AddZoneTableExport(d);
         return d;
     }();
     return t;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/consistency_list.h"
+#include "app/history_dialog.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/site_consistency.h"
@@ -20,11 +21,13 @@ void MainWindow::BindZoneGridControls() {
 }
 
 void MainWindow::OpenZoneGrid(int device, int zone) {
+    KeepHistory();
     ZoneGrid grid;
     grid.SetReadOnly(readOnly_);
     grid.SetImagePath(site_.Image());
     if (device >= 0 && zone >= 0) grid.StartAt(device, zone);
     grid.DoModal();
+    RecordHistory(ZoneGridSaveWhat());
     ShowRecordState();
 }
 

@@ -64,6 +64,8 @@ void Apply(WindowSettings& s, std::string_view key, std::string_view value) {
         s.overviewSort = std::string(value);
     } else if (key == "overview_sort_descending") {
         s.overviewSortDescending = value == "1";
+    } else if (key == "technician") {
+        s.technician = std::string(value);
     } else if (key == "recent_site") {
         if (IsAbsoluteFolder(value) && s.recentSites.size() < kMaxRecentSites &&
             std::find(s.recentSites.begin(), s.recentSites.end(), value) == s.recentSites.end()) {
@@ -125,6 +127,7 @@ std::string FormatSettings(const WindowSettings& s) {
     if (s.parallelWrites != 0) line("parallel_writes", std::to_string(s.parallelWrites));
     line("overview_sort", s.overviewSort);
     if (s.overviewSortDescending) line("overview_sort_descending", "1");
+    if (!s.technician.empty()) line("technician", s.technician);
     return out;
 }
 

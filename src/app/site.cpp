@@ -114,10 +114,11 @@ std::string ReadOnlyFolderNote(const std::string& folder) {
     return std::string(kReadOnlyFolderMessage) + "\n" + platform::SystemPath(folder).Shown();
 }
 
-std::string SiteCaption(const std::string& caption, const std::string& folder) {
+std::string SiteCaption(const std::string& caption, const std::string& folder,
+                        const std::string& customer) {
     std::string name = folders::BaseName(folder);
     if (name.empty()) name = folder;  // the root of a drive or of the system
-    return caption + " - " + name;
+    return caption + " - " + name + (customer.empty() ? "" : " - " + customer);
 }
 
 std::vector<std::string> SiteFiles(const std::string& folder) {

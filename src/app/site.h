@@ -66,8 +66,10 @@ inline constexpr const char* kReadOnlyFolderMessage =
     "此站点文件夹只读（没有写入权限）：可以查看，但不能保存修改。";
 std::string ReadOnlyFolderNote(const std::string& folder);
 
-// The window title for a site: the program's caption and the site folder's name.
-std::string SiteCaption(const std::string& caption, const std::string& folder);
+// The window title for a site: the program's caption, the site folder's name and the
+// customer of its card when it names one.
+std::string SiteCaption(const std::string& caption, const std::string& folder,
+                        const std::string& customer = {});
 
 // The site's own files in folder: the image, the voice file and every PanelCfgV20.*
 // file but the panel records, as bare names, when present. The trace

@@ -62,6 +62,7 @@ SiteOverview::SiteOverview(std::string folder, size_t parallel, std::string cliP
     OnColumnClick(kSiteList, [this] { SortByClickedColumn(); });
     OnSelChange(kSiteList, [this] { EnableControls(); });
     OnClicked(kWriteButton, [this] { OnWrite(); });
+    OnEditChange(kSearchEdit, [this] { SortRows(); });
     OnClicked(kStopButton, [this] {
         if (batch_) batch_->Stop(WallMs());
         EnableControls();
@@ -99,8 +100,10 @@ void SiteOverview::StartReading() {
 void SiteOverview::ReadTick() {
     const size_t before = reader_.Sites().size();
     reader_.ReadSome(kSitesPerTick);
+    const std::string search = GetWindowText(kSearchEdit);
     for (size_t i = before; i < reader_.Sites().size(); ++i) {
         sites_.push_back(reader_.Sites()[i]);
+        if (!SiteMatches(sites_.back(), folder_, search)) continue;
         order_.push_back(i);
         ShowRow(static_cast<int>(order_.size() - 1));
     }
@@ -155,13 +158,19 @@ void SiteOverview::SortByClickedColumn() {
     SortRows();
 }
 
-// Sorts the rows by the chosen column, keeping the selected sites selected; the column's
-// heading shows the order.
+// Sorts the rows by the chosen column, keeping the selected sites selected; only the
+// sites the search finds have rows, and the column's heading shows the order.
 void SiteOverview::SortRows() {
     const auto column = std::find(std::begin(kColumns), std::end(kColumns), sortColumn_);
     ListSetSortIndicator(kSiteList, static_cast<int>(column - std::begin(kColumns)), descending_);
     std::vector<std::string> selected;
     for (int row : ListSelection(kSiteList)) selected.push_back(SiteOfRow(row).folder);
+    const std::string search = GetWindowText(kSearchEdit);
+    order_.clear();
+    for (size_t i = 0; i < sites_.size(); ++i) {
+        if (SiteMatches(sites_[i], folder_, search)) order_.push_back(i);
+    }
+    ListClear(kSiteList);
     std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t b) {
         return descending_ ? SiteLess(sites_[b], sites_[a], sortColumn_)
                            : SiteLess(sites_[a], sites_[b], sortColumn_);

@@ -24,7 +24,10 @@ const platform::DialogTemplate& SiteOverviewTemplate() {
         std::vector<std::string> headings;
         for (office::Column c : office::kColumns) headings.push_back(office::ColumnTitle(c));
         headings.push_back(kWriteColumnTitle);
-        d.Add(ControlKind::ListView, kSiteList, "", {8, 28, 624, 250}, 0, headings).anchor = {0, 0,
+        // Keeps the rows one of whose cells holds the text (a customer, a folder, a panel).
+        d.Label("查找：", {8, 30, 36, 10}, platform::kAlignRight);
+        d.Add(ControlKind::Edit, kSearchEdit, "", {48, 28, 200, 14});
+        d.Add(ControlKind::ListView, kSiteList, "", {8, 46, 624, 232}, 0, headings).anchor = {0, 0,
                                                                                               1, 1};
         d.Add(ControlKind::Static, kProgressLabel, "", {8, 284, 624, 10}).anchor = {0, 1, 1, 1};
         const platform::Anchor bottom{0, 1, 0, 1};

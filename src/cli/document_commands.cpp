@@ -1,9 +1,11 @@
 #include "cli/document_commands.h"
 
 #include "app/version.h"
+#include "cli/history_commands.h"
 #include "documents/diff.h"
 #include "documents/handover_html.h"
 #include "documents/report.h"
+#include "documents/site_versions.h"
 #include "documents/zone_table.h"
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
@@ -75,7 +77,7 @@ int RunDiff(const std::string& before, const std::string& after) {
 }
 
 int RunExport(const model::Site& site, Format format, bool showPasswords,
-              const std::optional<std::string>& output) {
+              const std::optional<std::string>& output, const std::optional<std::string>& since) {
     // Every format shows the names, which the image holds in GBK.
     if (!TextCodecAvailable()) return Fail(kTextCodecMissingMessage);
     const auto bytes = ReadImageOrSite(site.Folder());
@@ -92,9 +94,11 @@ int RunExport(const model::Site& site, Format format, bool showPasswords,
     } else if (format == Format::Json) {
         out = ExportJson(image, showPasswords);
     } else if (format == Format::Html) {
-        out = HandoverHtml(image,
-                           SiteFacts(site.Folder(), panel_link::WallClockMs(), app::kVersion),
-                           showPasswords);
+        const int64_t now = panel_link::WallClockMs();
+        const auto facts = since ? SiteFacts(site.Folder(), now, app::kVersion, *since)
+                                 : std::optional(SiteFacts(site.Folder(), now, app::kVersion));
+        if (!facts) return Fail("--since: the site's history has no version '" + *since + "'");
+        out = HandoverHtml(image, *facts, showPasswords);
     } else {
         const ReportSource source{site.Image(), site.Record(), app::kVersion,
                                   panel_link::WallClockMs(), showPasswords};
@@ -112,12 +116,18 @@ int RunExport(const model::Site& site, Format format, bool showPasswords,
 }
 
 int RunImportZones(const model::Site& site, const std::string& path) {
+    const VersionResult before = KeepCurrent(site);
     const ImportResult result = ImportZoneFile(path, site.Image());
     for (const std::string& e : result.errors)
         console::Print(console::Stream::Err, "%s: %s\n", platform::SystemPath(path).Shown().c_str(),
                        e.c_str());
     if (!result.imported) return Fail(result.message);
     console::Print(console::Stream::Out, "%s\n", result.message.c_str());
+    console::Write(console::Stream::Out, KeptVersionLine(before.number));
+    const VersionResult after = RecordVersion(site, kImportWhat);
+    for (const std::string& said : {before.message, after.message}) {
+        if (!said.empty()) console::Print(console::Stream::Err, "%s: %s\n", kProgram, said.c_str());
+    }
     return kExitOk;
 }
 

@@ -16,8 +16,10 @@ int RunDiff(const std::string& before, const std::string& after);
 
 // Prints the working directory's image, or writes it to output (owner-only); html goes to
 // the site's handover file unless output names another. 1 when it cannot be read or written.
+// since: the handover adds the changes since that version (a label or a number).
 int RunExport(const model::Site& site, Format format, bool showPasswords,
-              const std::optional<std::string>& output);
+              const std::optional<std::string>& output,
+              const std::optional<std::string>& since = std::nullopt);
 
 // import-zones FILE into the working directory's image: 0 when written, 1 otherwise.
 int RunImportZones(const model::Site& site, const std::string& path);

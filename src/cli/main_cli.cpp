@@ -15,6 +15,8 @@
 #include "cli/document_commands.h"
 #include "cli/dump_check.h"
 #include "cli/forget_panel.h"
+#include "cli/history_commands.h"
+#include "documents/site_versions.h"
 #include "cli/options.h"
 #include "cli/session.h"
 #include "platform/system/console.h"
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
     if (o.tracePath) o.tracePath = process::AbsolutePath(*o.tracePath);
     if (o.outputPath) o.outputPath = process::AbsolutePath(*o.outputPath);
     if (o.command == Command::Diff) return RunDiff(o.diffPaths[0], o.diffPaths[1]);
-    if (o.command == Command::Sites) return RunSites(o.sitesRoot, *o.format);
+    if (o.command == Command::Sites) return RunSites(o.sitesRoot, *o.format, o.search);
     if (o.batch) {
         process::CatchInterrupts();
         return RunBatchWrite(o.siteFolders, *o.parallel);
@@ -83,13 +85,18 @@ int main(int argc, char** argv) {
     if (int code = RefuseLeasedSite(o, site); code != kExitOk) return code;
     if (o.command == Command::VerifyDump) return VerifyDump(site, o.dumpPath);
     if (o.command == Command::Export) {
-        return RunExport(site, *o.format, o.showPasswords, o.outputPath);
+        return RunExport(site, *o.format, o.showPasswords, o.outputPath, o.since);
     }
+    if (o.technician) documents::SetTechnician(*o.technician);
     if (o.command == Command::ImportZones) return RunImportZones(site, o.importPath);
     if (o.command == Command::Check) {
         return RunCheck(site, *o.format, o.amongRoots, office::PanelIndexFolder());
     }
     if (o.command == Command::ForgetPanel) return RunForgetPanel(site, o);
+    if (o.command == Command::History) return RunHistory(site, *o.format);
+    if (o.command == Command::Restore) return RunRestore(site, o.version);
+    if (o.command == Command::Label) return RunLabel(site, o.version, o.labelText);
+    if (o.command == Command::SiteInfo) return RunSiteInfo(site, o.cardSets, *o.format);
 
     if (!app::StartSocketLayer()) return Fail("Windows 通信端口初始化失败。");
     process::CatchInterrupts();

@@ -8,6 +8,7 @@
 
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
+#include "model/site_card.h"
 #include "link/udp_channel.h"
 #include "office/batch_write.h"
 #include "platform/system/console.h"
@@ -62,19 +63,23 @@ constexpr CommandSet Of(std::initializer_list<Command> commands) {
     return set;
 }
 constexpr bool Holds(CommandSet set, Command c) { return (set >> static_cast<unsigned>(c)) & 1u; }
-static_assert(static_cast<unsigned>(Command::Check) < 32, "a command set holds 32");
+static_assert(static_cast<unsigned>(Command::SiteInfo) < 32, "a command set holds 32");
 // --help and --version: they end the reading wherever they stand.
 constexpr CommandSet kEveryCommand = ~CommandSet{0};
 constexpr CommandSet kWrite = Of({Command::Write});
 constexpr CommandSet kLine = Of({Command::Write, Command::ForgetPanel});
 // The commands that change a site: --force belongs to them, and a live lease of another
 // process refuses them.
-constexpr CommandSet kChangesSite =
-    Of({Command::Write, Command::Defaults, Command::ImportZones, Command::ForgetPanel});
+constexpr CommandSet kChangesSite = Of({Command::Write, Command::Defaults, Command::ImportZones,
+                                        Command::ForgetPanel, Command::Restore, Command::Label});
+// The commands that make a version of the site's history, whose author --technician names.
+constexpr CommandSet kMakesVersions = Of({Command::Write, Command::Defaults, Command::ImportZones,
+                                          Command::Restore, Command::SiteInfo});
 // Every command that works on the site in the current directory.
-constexpr CommandSet kInSite = Of({Command::Write, Command::Defaults, Command::ForgetPanel,
-                                   Command::VerifyDump, Command::Export, Command::ImportZones,
-                                   Command::Check});
+constexpr CommandSet kInSite =
+    Of({Command::Write, Command::Defaults, Command::ForgetPanel, Command::VerifyDump, Command::Export,
+        Command::ImportZones, Command::Check, Command::History, Command::Restore, Command::Label,
+        Command::SiteInfo});
 
 // An option's row. Which commands take it is decided here and nowhere else: the parser
 // refuses an option on any command its row does not name, before applying any, so a new
@@ -269,6 +274,8 @@ std::string ApplyFormat(ParseState& s, std::string_view, const std::string& valu
         s.o.format = Format::Json;
     } else if (value == "html") {
         s.o.format = Format::Html;
+    } else if (s.o.command == Command::History || s.o.command == Command::SiteInfo) {
+        return "--format needs text or json";
     } else {
         return "--format needs text, csv, json or html";
     }
@@ -279,6 +286,42 @@ std::string ApplyOutput(ParseState& s, std::string_view, const std::string& valu
     if (s.o.outputPath) return "--output given twice";
     if (value.empty()) return "--output needs a FILE";
     s.o.outputPath = value;
+    return "";
+}
+
+std::string ApplyTechnician(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.technician) return "--technician given twice";
+    if (value.empty()) return "--technician needs a NAME";
+    s.o.technician = value;
+    return "";
+}
+
+std::string ApplySet(ParseState& s, std::string_view, const std::string& value) {
+    const size_t equals = value.find('=');
+    const std::string key = value.substr(0, equals);
+    if (equals == std::string::npos || !CardFieldOfKey(key)) {
+        std::string keys;
+        for (const CardFieldInfo& info : kCardFields) keys += (keys.empty() ? "" : ", ") + std::string(info.key);
+        return "--set needs KEY=VALUE, KEY one of " + keys;
+    }
+    if (value.size() - equals - 1 > kMaxCardFieldBytes) {
+        return "--set: " + key + " takes at most " + std::to_string(kMaxCardFieldBytes) + " bytes";
+    }
+    s.o.cardSets.emplace_back(key, value.substr(equals + 1));
+    return "";
+}
+
+std::string ApplySearch(ParseState& s, std::string_view, const std::string& value) {
+    if (!s.o.search.empty()) return "--search given twice";
+    if (value.empty()) return "--search needs a TEXT";
+    s.o.search = value;
+    return "";
+}
+
+std::string ApplySince(ParseState& s, std::string_view, const std::string& value) {
+    if (s.o.since) return "--since given twice";
+    if (value.empty()) return "--since needs a LABEL (or a version number)";
+    s.o.since = value;
     return "";
 }
 
@@ -343,10 +386,14 @@ constexpr CliOption kOptions[] = {
      false},
     {"--dport", nullptr, ArgKind::Value, ApplyPort, kLine, Section::Hidden, "", "", false},
     {"--sport", nullptr, ArgKind::Value, ApplyPort, kLine, Section::Hidden, "", "", false},
-    {"--yes", nullptr, ArgKind::Flag, ApplyYes, Of({Command::Defaults, Command::ForgetPanel}),
-     Section::Hidden, "", "", false},
+    {"--yes", nullptr, ArgKind::Flag, ApplyYes,
+     Of({Command::Defaults, Command::ForgetPanel, Command::Restore}), Section::Hidden, "", "", false},
     {"--format", nullptr, ArgKind::Value, ApplyFormat,
-     Of({Command::Export, Command::Sites, Command::Check}), Section::Hidden, "", "", false},
+     Of({Command::Export, Command::Sites, Command::Check, Command::History, Command::SiteInfo}),
+     Section::Hidden, "", "", false},
+    {"--set", nullptr, ArgKind::Value, ApplySet, Of({Command::SiteInfo}), Section::Hidden, "", "", false},
+    {"--since", nullptr, ArgKind::Value, ApplySince, Of({Command::Export}), Section::Hidden, "", "", false},
+    {"--search", nullptr, ArgKind::Value, ApplySearch, Of({Command::Sites}), Section::Hidden, "", "", false},
     {"--show-passwords", nullptr, ArgKind::Flag, ApplyShowPasswords, Of({Command::Export}),
      Section::Hidden, "", "", false},
     {"--output", "-o", ArgKind::Value, ApplyOutput, Of({Command::Export}), Section::Hidden, "", "",
@@ -367,6 +414,11 @@ constexpr CliOption kOptions[] = {
     {"--force", nullptr, ArgKind::Flag, ApplyForce, kChangesSite, Section::General, "--force",
      "write, defaults, import-zones, forget-panel: change the site\n"
      "even while a window has it open (its lease names who)",
+     false},
+    {"--technician", nullptr, ArgKind::Value, ApplyTechnician, kMakesVersions, Section::General,
+     "--technician NAME",
+     "write, defaults, import-zones, restore, site-info: the versions\n"
+     "of the site's history this command makes name NAME as technician",
      false},
     {"--among", nullptr, ArgKind::Value, ApplyAmong, Of({Command::Check}), Section::General,
      "--among ROOT",
@@ -394,7 +446,8 @@ const CliOption* FindOption(std::string_view name) {
 ParseResult Usage(std::string error) { return {std::nullopt, std::move(error)}; }
 
 constexpr const char* kCommandList =
-    "write, defaults, forget-panel, verify-dump, diff, export, import-zones, sites or check";
+    "write, defaults, forget-panel, verify-dump, diff, export, import-zones, sites, check, "
+    "history, restore, label or site-info";
 
 constexpr CommandWord kCommands[] = {
     {"help", Command::Help},
@@ -407,6 +460,10 @@ constexpr CommandWord kCommands[] = {
     {"sites", Command::Sites},
     {"forget-panel", Command::ForgetPanel},
     {"check", Command::Check},
+    {"history", Command::History},
+    {"restore", Command::Restore},
+    {"label", Command::Label},
+    {"site-info", Command::SiteInfo},
 };
 
 // The help's synopsis, line by line, each with the command it shows; a refused option is
@@ -424,11 +481,15 @@ constexpr UsageLine kUsageLines[] = {
     {Command::VerifyDump, "[--dir DIR] verify-dump FILE"},
     {Command::Diff, "diff A B"},
     {Command::Export,
-     "[--dir DIR] export [--format text|csv|json|html] [--show-passwords] [-o FILE]"},
+     "[--dir DIR] export [--format text|csv|json|html] [--since LABEL] [--show-passwords] [-o FILE]"},
     {Command::ImportZones, "[--dir DIR] import-zones FILE.csv"},
-    {Command::Sites, "sites ROOT [--format text|csv|json]"},
+    {Command::Sites, "sites ROOT [--format text|csv|json] [--search TEXT]"},
     {Command::Check, "[--dir DIR] check [--format text|json] [--among ROOT]"},
     {Command::Write, "write --changed --sites ROOT|DIR... [--parallel N]"},
+    {Command::History, "[--dir DIR] history [--format text|json]"},
+    {Command::Restore, "[--dir DIR] restore N --yes"},
+    {Command::Label, "[--dir DIR] label N TEXT"},
+    {Command::SiteInfo, "[--dir DIR] site-info [--set KEY=VALUE]... [--format text|json]"},
     {Command::Help, "--help"},
     {Command::Version, "--version"},
 };
@@ -539,6 +600,7 @@ ParseResult CheckImageCommand(ParseState& s) {
     if (o.command == Command::Diff) o.diffPaths = {p[1], p[2]};
     if (o.command == Command::ImportZones) o.importPath = p[1];
     if (o.command == Command::Export && !o.format) o.format = Format::Text;
+    if (o.since && o.format != Format::Html) return Usage("--since needs --format html");
     return {o, ""};
 }
 
@@ -549,6 +611,40 @@ ParseResult CheckSitesCommand(ParseState& s) {
     s.o.sitesRoot = s.positional[1];
     if (!s.o.format) s.o.format = Format::Text;
     return {s.o, ""};
+}
+
+// history, restore N, label N TEXT, site-info.
+ParseResult CheckHistoryCommand(ParseState& s) {
+    Options& o = s.o;
+    const std::vector<std::string>& p = s.positional;
+    const size_t wanted = o.command == Command::Restore ? 2 : o.command == Command::Label ? 3 : 1;
+    if (p.size() < wanted) {
+        return Usage(o.command == Command::Restore ? "restore needs the version N to restore"
+                                                   : "label needs the version N and the label TEXT");
+    }
+    if (p.size() > wanted) return Usage("unexpected argument '" + p[wanted] + "'");
+    if (o.command == Command::Restore || o.command == Command::Label) {
+        const auto n = ParseWholeNumber(p[1], 1000000000);
+        if (!n || *n == 0) return Usage("'" + p[1] + "' is no version number (1, 2, ...)");
+        o.version = static_cast<int>(*n);
+    }
+    if (o.command == Command::Label) {
+        if (p[2].empty()) return Usage("label needs a TEXT that is not empty");
+        o.labelText = p[2];
+    }
+    if (o.command == Command::Restore && !o.confirmed) {
+        return Usage("restore replaces the image with version " + p[1] +
+                     " (what stands now stays in the history); add --yes to confirm");
+    }
+    if (o.format == Format::Csv || o.format == Format::Html) {
+        return Usage(std::string(o.command == Command::History ? "history" : "site-info") +
+                     " prints text or json");
+    }
+    if (o.format && o.command != Command::History && o.command != Command::SiteInfo) {
+        return Usage("--format belongs to history and site-info");
+    }
+    if (!o.format) o.format = Format::Text;
+    return {o, ""};
 }
 
 ParseResult CheckCheckCommand(ParseState& s) {
@@ -595,6 +691,11 @@ ParseResult Finish(ParseState& s) {
             return CheckSitesCommand(s);
         case Command::Check:
             return CheckCheckCommand(s);
+        case Command::History:
+        case Command::Restore:
+        case Command::Label:
+        case Command::SiteInfo:
+            return CheckHistoryCommand(s);
         default:
             return CheckImageCommand(s);
     }
@@ -668,6 +769,9 @@ constexpr TranslatedHelp kChineseHelp[] = {
     {"--among",
      "check：在 ROOT 下（可多次给出）而不是站点的上级文件夹中\n"
      "查找记录着同一台主机的其他站点"},
+    {"--technician",
+     "write、defaults、import-zones、restore、site-info：本命令\n"
+     "在站点历史中建立的版本以 NAME 为技术员"},
     {"--timeout",
      "写入 SECONDS 秒后仍未结束即放弃（默认：与窗口一样，\n"
      "运行多久就等多久）"},
@@ -859,14 +963,15 @@ diff A B
   parameter the record does not know shows as 未知.
   Exit status 0 when equal, 1 when different, 2 when a side cannot be read.
 
-export [--format text|csv|json|html] [--show-passwords] [--output FILE]
+export [--format text|csv|json|html] [--since LABEL] [--show-passwords] [--output FILE]
   Prints the image: text (default) is a handover report; csv the zone table
   (device, zone, name, type and the three linkages' device, point and property),
   in UTF-8; json every parameter grouped. html is the handover document, one page
   to print on A4 (site, panel, last write, then every table); it goes to
   PanelCfgV20-handover.html in the site unless --output names a file. Passwords
   show as ****** unless --show-passwords is given. --output (-o) FILE writes any
-  format to FILE instead, readable by its owner only.
+  format to FILE instead, readable by its owner only. With html, --since LABEL
+  adds the changes since the newest version with that label (or version LABEL).
 
 import-zones FILE.csv
   Reads a zone table in the columns export writes (UTF-8, or GBK when it is not
@@ -874,11 +979,13 @@ import-zones FILE.csv
   the import, every error is listed with its line and nothing is written. An empty
   type or linkage cell keeps what the image holds.
 
-sites ROOT [--format text|csv|json]
+sites ROOT [--format text|csv|json] [--search TEXT]
   Lists every site below ROOT (a folder holding PanelCfgV20.pel, at most 4 levels
   down; links to folders are not followed): its panel, its last write (when, what,
   how it ended), how many frames a changed-only write of all parameters would send
-  (未写入过 when never written) and whether another program holds its image. Reads
+  (未写入过 when never written), whether another program holds its image, the
+  customer of its site card and its last change (when, who). --search TEXT lists
+  only the sites one of whose columns holds TEXT. Reads
   only; a site that cannot be read is listed with the reason. Exit status 1 when a
   site has changes its panel lacks, a last write that did not complete, or a part
   that could not be read; otherwise 0.
@@ -897,6 +1004,23 @@ write --changed --sites ROOT|DIR... [--parallel N]
   names, only what that panel lacks. Sites without a known panel refuse the whole
   batch before anything starts. One line per site as it ends, a table at the end;
   exit status 0 only when every site completed. Ctrl-C stops every site cleanly.
+
+history [--format text|json]
+  Lists the site's history (PanelCfgV20-history.dat), newest first: each version's
+  number, time, who, what was done, the parameters it changed, its labels and the
+  panels it was written into. diff takes a version wherever it takes a site:
+  DIR@N, or DIR@LABEL for the newest version with that label.
+
+restore N --yes
+  Puts version N's image and site card back; the restore is a new version, and
+  what stood before it is kept as one.
+
+label N TEXT
+  Gives version N the label TEXT (such as 交接 or 验收).
+
+site-info [--set KEY=VALUE]... [--format text|json]
+  Shows the site card, or sets its fields first (a change is a version): customer,
+  address, contact, phone, contract, company, technician, notes.
 
 Options:
 )";
@@ -945,24 +1069,26 @@ diff A B
   记录不知道的参数显示为 未知。
   相同时退出状态为 0，不同时为 1，某一方无法读取时为 2。
 
-export [--format text|csv|json|html] [--show-passwords] [--output FILE]
+export [--format text|csv|json|html] [--since LABEL] [--show-passwords] [--output FILE]
   输出配置：text（默认）为交接报告；csv 为防区表（设备、防区、名称、类型以及三个
   联动的设备、点和属性），UTF-8 编码；json 为按组排列的全部参数。html 为交接文档，
   按 A4 打印的一个页面（站点、主机、最后一次写入，然后是每张表）；除非 --output
   指定文件，它写到站点中的 PanelCfgV20-handover.html。除非给出 --show-passwords，
   密码显示为 ******。--output (-o) FILE 把任一格式写到 FILE，只有其所有者可读。
+  html 加 --since LABEL 时附上自带该标签的最新版本（或第 LABEL 版）以来的修改。
 
 import-zones FILE.csv
   把 export 所写各列的防区表（UTF-8；不是有效 UTF-8 时按 GBK）读入配置文件。先检查
   整个文件：任何一行有错都拒绝导入，列出每个错误及其行号，不写入任何内容。类型或
   联动为空的单元格保留配置文件中原有的值。
 
-sites ROOT [--format text|csv|json]
+sites ROOT [--format text|csv|json] [--search TEXT]
   列出 ROOT 下的每个站点（含有 PanelCfgV20.pel 的文件夹，至多向下 4 层；不跟随
   指向文件夹的链接）：其主机、最后一次写入（何时、写了什么、如何结束）、只写改变
-  部分的全部参数写入要发送多少帧（从未写入时为 未写入过），以及是否有其他程序占用
-  其配置文件。只读；无法读取的站点连同原因列出。有站点存在主机缺少的改动、最后一次
-  写入未完成或有部分无法读取时退出状态为 1，否则为 0。
+  部分的全部参数写入要发送多少帧（从未写入时为 未写入过）、是否有其他程序占用
+  其配置文件、站点信息中的用户名称和最后一次修改（何时、何人）。--search TEXT 只列出
+  某一列含有 TEXT 的站点。只读；无法读取的站点连同原因列出。有站点存在主机缺少的
+  改动、最后一次写入未完成或有部分无法读取时退出状态为 1，否则为 0。
 
 check [--format text|json] [--among ROOT]
   列出写入后会使主机与本意不符之处，与窗口的“配置检查”相同：联动到不存在的设备或
@@ -975,6 +1101,22 @@ write --changed --sites ROOT|DIR... [--parallel N]
   把给出的（或在文件夹下找到的）每个站点写入其记录所指的主机，只写该主机缺少的
   内容。有站点不知道其主机时，在开始前拒绝整批。每个站点结束时一行，最后一张表；
   只有每个站点都完成时退出状态为 0。Ctrl-C 使每个站点都干净地停止。
+
+history [--format text|json]
+  列出站点历史（PanelCfgV20-history.dat），最新的在前：每个版本的编号、时间、
+  操作人、操作、修改的参数、标签以及写入过的主机。diff 在接受站点的地方也接受
+  版本：DIR@N，或 DIR@标签（带该标签的最新版本）。
+
+restore N --yes
+  恢复第 N 版的配置和站点信息；恢复本身是一个新版本，恢复前的配置也保留为一个版本。
+
+label N TEXT
+  给第 N 版加上标签 TEXT（如 交接、验收）。
+
+site-info [--set KEY=VALUE]... [--format text|json]
+  显示站点信息，或先设置其中的项（修改即是一个版本）：customer（用户名称）、
+  address（地址）、contact（联系人）、phone（联系电话）、contract（合同号）、
+  company（安装单位）、technician（技术员）、notes（备注）。
 
 选项：
 )";

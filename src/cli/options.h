@@ -35,7 +35,11 @@ enum class Command {
     ImportZones,
     Sites,
     ForgetPanel,
-    Check
+    Check,
+    History,
+    Restore,
+    Label,
+    SiteInfo
 };
 enum class Format { Text, Csv, Json, Html };
 enum class Job { Names, Items, All, Boot, Voice };
@@ -90,8 +94,18 @@ struct Options {
     std::optional<std::string> outputPath;
     // import-zones
     std::string importPath;
-    // sites: the folder whose sites are listed
+    // sites: the folder whose sites are listed, and the text a listed site's cells hold
     std::string sitesRoot;
+    std::string search;
+    // Who the versions this command makes name as technician (the site history).
+    std::optional<std::string> technician;
+    // restore, label: the version; label: its label
+    int version = 0;
+    std::string labelText;
+    // site-info --set KEY=VALUE, in the order given
+    std::vector<std::pair<std::string, std::string>> cardSets;
+    // export --format html: the changes since the newest version with this label
+    std::optional<std::string> since;
     // check: the folders below which other sites naming the site's panel are looked for
     std::vector<std::string> amongRoots;
 };

@@ -8,6 +8,8 @@
 #include "app/site.h"
 #include "app/window_texts.h"
 #include "cli/cli_texts.h"
+#include "cli/history_commands.h"
+#include "documents/site_versions.h"
 #include "download/download_run.h"
 #include "link/serial_port.h"
 #include "link/udp_channel.h"
@@ -54,6 +56,11 @@ void Session::SetStatus(const std::string& text) {
 
 void Session::Say(const std::string& text) { reporter_.Message(text); }
 
+// What the site's history has to say (a damaged file set aside, a version not saved).
+void Session::SayAny(const std::string& text) {
+    if (!text.empty()) Say(text);
+}
+
 void Session::Open(const model::Site& site) {
     site_ = site;
     writer_.UseSite(site_);
@@ -92,6 +99,7 @@ void Session::WriteEnded(const writer::WriteEnd& end) {
     if (const std::string status = window_texts::RunEndStatus(end.run); !status.empty()) {
         SetStatus(status);
     }
+    if (end.run.opened) SayAny(documents::NoteRecordedWrite(site_, end.panel).message);
     const std::string message = window_texts::RunEndMessage(end.run);
     if (message.empty()) return;
     const window_texts::EndWords words =
@@ -266,12 +274,16 @@ int Session::Defaults() {
     // it leaves is that program's, and this reset did nothing it could call done.
     if (imageMissing_) return kExitFailed;
     // --yes was the confirmation the window's question asks for.
+    const documents::VersionResult kept = documents::KeepCurrent(site_);
+    SayAny(kept.message);
     const ImageStatus status = WriteFactoryDefaults(site_.Image());
     if (status != ImageStatus::Ok) {
         Say(ImageStatusMessage(status));
         return kExitFailed;
     }
+    SayAny(documents::RecordVersion(site_, documents::kDefaultsWhat).message);
     console::Print(console::Stream::Out, "%s", texts::DefaultsDone(site_.Image()).c_str());
+    console::Write(console::Stream::Out, KeptVersionLine(kept.number));
     return kExitOk;
 }
 

@@ -43,6 +43,7 @@ class Session final : writer::WriteListener {
     // What the window's status box and its message boxes would show, printed.
     void SetStatus(const std::string& text);
     void Say(const std::string& text);
+    void SayAny(const std::string& text);
 
     int WriteJob(const Options& o);
     int ChooseLine(const Options& o);

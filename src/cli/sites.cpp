@@ -223,11 +223,12 @@ std::string SitesTable(const std::vector<SiteStatus>& sites, const std::string& 
     return out;
 }
 
-int RunSites(const std::string& root, Format format) {
+int RunSites(const std::string& root, Format format, const std::string& search) {
     if (!folders::IsDirectory(root)) return Fail("sites: no folder '" + root + "'");
     std::vector<SiteStatus> sites;
     for (const std::string& folder : FindSites(root)) sites.push_back(ReadSite(folder));
     MarkSharedPanels(sites);
+    std::erase_if(sites, [&](const SiteStatus& site) { return !SiteMatches(site, root, search); });
     for (const SiteStatus& site : sites) {
         if (FolderIsUtf8(site)) continue;
         console::Print(console::Stream::Err,

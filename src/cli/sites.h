@@ -17,7 +17,8 @@ std::string SitesTable(const std::vector<office::SiteStatus>& sites, const std::
 // Prints the table of the sites below root; exit status 1 when any site needs looking at
 // (changes its panel lacks, a last write that did not end well, a part that could not be
 // read), otherwise 0.
-int RunSites(const std::string& root, Format format);
+// search: only the sites one of whose cells holds it (customer, folder, panel …).
+int RunSites(const std::string& root, Format format, const std::string& search = {});
 
 // The sites that folders name: a folder that is a site, or every site below it.
 std::vector<std::string> SitesOf(const std::vector<std::string>& folders);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "documents/param_text.h"
+#include "documents/site_versions.h"
 #include "model/config_image.h"
 #include "platform/system/direct_file.h"
 #include "platform/system/folders.h"
@@ -87,6 +88,10 @@ DiffSide RecordSide(const download::PanelRecord& record) {
 }
 
 SideRead ReadDiffSide(const std::string& path) {
+    if (auto version = VersionImageAt(path)) {
+        if (!*version) return {std::nullopt, SideProblem::Unreadable};
+        return {ImageSide(**version), SideProblem::None};
+    }
     download::PanelRecord record;
     if (record.Load(path)) return {RecordSide(record), SideProblem::None};
     if (path.ends_with(download::kRecordExtension)) {

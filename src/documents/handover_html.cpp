@@ -1,12 +1,17 @@
 #include "documents/handover_html.h"
 
+#include <algorithm>
 #include <iterator>
 
+#include "documents/diff.h"
 #include "documents/document_file.h"
 #include "documents/report.h"
+#include "documents/site_versions.h"
 #include "download/group_names.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
+#include "model/param_labels.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
 
@@ -42,6 +47,9 @@ thead th { background: #e4e4e4; }
 tr.device th { background: #f3f3f3; }
 table.zones { font-size: 8pt; line-height: 1.3; }
 table.zones td, table.zones th { padding: 0.5mm 1.2mm; }
+p.agreement { font-weight: bold; margin: 0 0 4mm 0; }
+table.signatures td { height: 16mm; }
+ul.lines { margin: 0 0 4mm 0; padding-left: 6mm; }
 )";
 
 // Zones, their linkages and a device's line share one table: the zone's number, name and
@@ -93,6 +101,124 @@ std::string LastWriteText(const std::optional<download::WriteEntry>& w) {
            "　" + std::to_string(w->framesAccepted) + " 帧　" + w->link;
 }
 
+std::string VersionText(const HandoverFacts& f) {
+    if (f.siteVersion == 0) return "站点历史中没有与本文档相同的版本";
+    std::string text = "第 " + std::to_string(f.siteVersion) + " 版";
+    if (!f.versionLabels.empty()) {
+        text += "（标签：";
+        for (size_t i = 0; i < f.versionLabels.size(); ++i) text += (i ? "，" : "") + f.versionLabels[i];
+        text += "）";
+    }
+    return text;
+}
+
+// The customer, where the panel is and who installed it: the site card, every field.
+std::string CardTable(const model::SiteCard& card) {
+    std::string html =
+        "<table class=\"card\"><colgroup><col style=\"width:22%\"><col>"
+        "</colgroup><tbody>\n";
+    for (const model::CardFieldInfo& info : model::kCardFields) {
+        html += "<tr>" + Cell("th", info.label) + Cell("td", card.Get(info.field)) + "</tr>\n";
+    }
+    return html + "</tbody></table>\n";
+}
+
+// Room for both parties to sign, and the date, on the first page.
+std::string SignatureBlock() {
+    return "<table class=\"signatures\"><thead><tr>" + Cell("th", "安装单位签字") +
+           Cell("th", "用户签字") + Cell("th", "日期") +
+           "</tr></thead>\n<tbody><tr><td></td><td></td><td></td></tr></tbody></table>\n";
+}
+
+// "设备 001 属性: …" as its device's number and the rest; nothing for another line.
+std::optional<std::pair<int, std::string>> DeviceLine(const std::string& line) {
+    const std::string head = "设备 ";
+    if (!line.starts_with(head) || line.size() < head.size() + 4) return std::nullopt;
+    const std::string number = line.substr(head.size(), 3);
+    if (number.find_first_not_of("0123456789") != std::string::npos || line[head.size() + 3] != ' ') {
+        return std::nullopt;
+    }
+    return std::make_pair(std::stoi(number), line.substr(head.size() + 3));
+}
+
+std::string DeviceNumberText(int d) {
+    std::string text = std::to_string(d);
+    return std::string(text.size() < 3 ? 3 - text.size() : 0, '0') + text;
+}
+
+// Devices in a row that changed alike read as one line ("设备 001-059 属性: 1：模块 →
+// 0：禁止"): a job that turns off the devices it does not use changes a hundred of them.
+std::vector<std::string> JoinedDeviceLines(const std::vector<std::string>& lines) {
+    struct Run {
+        int first, last;
+        std::string rest;
+    };
+    std::vector<Run> runs;       // of the device lines, by their rest
+    std::vector<std::string> out;
+    std::vector<size_t> runAt;   // where each run's line goes in out
+    for (const std::string& line : lines) {
+        const auto device = DeviceLine(line);
+        if (!device) {
+            out.push_back(line);
+            continue;
+        }
+        bool joined = false;
+        for (Run& run : runs) {
+            if (run.rest == device->second && run.last + 1 == device->first) {
+                run.last = device->first;
+                joined = true;
+                break;
+            }
+        }
+        if (!joined) {
+            runs.push_back({device->first, device->first, device->second});
+            runAt.push_back(out.size());
+            out.emplace_back();
+        }
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Run& run = runs[i];
+        out[runAt[i]] = "设备 " + DeviceNumberText(run.first) +
+                        (run.last > run.first ? "-" + DeviceNumberText(run.last) : "") + run.rest;
+    }
+    return out;
+}
+
+std::string LinesList(const std::vector<std::string>& lines) {
+    std::string html = "<ul class=\"lines\">\n";
+    for (const std::string& line : JoinedDeviceLines(lines)) html += Cell("li", line) + "\n";
+    return html + "</ul>\n";
+}
+
+// What the document ends with: what differs from the factory values, what the panel
+// does not hold, and the changes since a labelled version.
+std::string EndSection(const HandoverFacts& f) {
+    std::string html = "<section class=\"end\">\n" + Cell("h2", "与出厂值不同的参数") + "\n";
+    html += f.factoryDifferences.empty() ? Cell("p", "没有与出厂值不同的参数。") + "\n"
+                                         : LinesList(f.factoryDifferences);
+    if (f.agreement == PanelAgreement::Differs) {
+        html += Cell("h3", "与主机不一致的项目（共 " + std::to_string(f.panelDifferences.size()) + " 项）") +
+                "\n" + LinesList(f.panelDifferences);
+    }
+    if (f.since) {
+        html += Cell("h3", "自“" + f.since->name + "”（第 " + std::to_string(f.since->number) +
+                               " 版）以来的修改") + "\n";
+        if (f.since->later.empty()) html += Cell("p", "此后没有修改。") + "\n";
+        for (const model::HistoryVersion& v : f.since->later) {
+            html += Cell("p", "第 " + std::to_string(v.number) + " 版　" + download::WriteTimeText(v.timeMs) +
+                                  "　" + model::AuthorText(v.author) + "　" + v.what + "（修改 " +
+                                  std::to_string(v.changedCount) + " 项）") +
+                    "\n";
+            std::vector<std::string> lines = v.changes;
+            if (static_cast<int>(lines.size()) < v.changedCount) {
+                lines.push_back("……另有 " + std::to_string(v.changedCount - static_cast<int>(lines.size())) + " 项");
+            }
+            if (!lines.empty()) html += LinesList(lines);
+        }
+    }
+    return html + "</section>\n";
+}
+
 std::string FactsTable(const HandoverFacts& f) {
     const std::pair<const char*, std::string> rows[] = {
         {"站点", f.site},
@@ -100,6 +226,7 @@ std::string FactsTable(const HandoverFacts& f) {
         {"生成时间", Timestamp(f.madeMs)},
         {"配置工具版本", f.version},
         {"最后一次写入", LastWriteText(f.lastWrite)},
+        {"站点版本", VersionText(f)},
     };
     std::string html =
         "<table class=\"facts\"><colgroup><col style=\"width:22%\"><col>"
@@ -139,6 +266,7 @@ std::string ZoneHead() {
 std::string DevicesTable(const ImageView& image, const Entries& entries) {
     std::string html = ZoneHead();
     int device = 0;
+    int leftOut = 0;
     for (size_t i = 0; i < entries.size();) {
         if (entries[i].section != Section::Devices) {
             ++i;
@@ -149,6 +277,12 @@ std::string DevicesTable(const ImageView& image, const Entries& entries) {
         for (; i < entries.size() && entries[i].subject == subject; ++i) {
             line += "　" + entries[i].label + ": " + entries[i].value;
         }
+        // Only what is installed: a device that is off or has no zone is counted, not shown.
+        if (!DeviceInUse(image, device)) {
+            ++leftOut;
+            ++device;
+            continue;
+        }
         html += "<tbody><tr class=\"device\">" +
                 Cell("th", line, " colspan=\"" + std::to_string(kZoneTableColumns) + "\"") +
                 "</tr>\n";
@@ -158,7 +292,34 @@ std::string DevicesTable(const ImageView& image, const Entries& entries) {
         html += "</tbody>\n";
         ++device;
     }
-    return html + "</table>\n";
+    html += "</table>\n";
+    if (leftOut > 0) html += Cell("p", LeftOutDevicesSentence(leftOut)) + "\n";
+    return html;
+}
+
+// What a part lists of a section: keypads that own devices and the phone numbers that
+// are set; everything of the others.
+Entries InUse(const Entries& entries, Section section) {
+    if (section == Section::Keypads) {
+        const std::string devices(model::LabelOf("ZDSB-KEYPAD"));
+        std::vector<std::string> owners;
+        for (const ParamEntry& e : entries) {
+            if (e.label == devices && e.value != "无") owners.push_back(e.subject);
+        }
+        Entries out;
+        for (const ParamEntry& e : entries) {
+            if (std::find(owners.begin(), owners.end(), e.subject) != owners.end()) out.push_back(e);
+        }
+        return out;
+    }
+    if (section == Section::Phone) {
+        Entries out;
+        for (const ParamEntry& e : entries) {
+            if (e.value.find_first_not_of(' ') != std::string::npos) out.push_back(e);
+        }
+        return out;
+    }
+    return entries;
 }
 
 Entries Of(const Entries& entries, Section section) {
@@ -224,12 +385,38 @@ std::string MatrixTable(const Entries& entries, Section section, bool showPasswo
     return html + "</tbody></table>\n";
 }
 
-std::string SectionTables(const Entries& all, Section section, bool showPasswords) {
-    const Entries entries = Of(all, section);
+size_t Subjects(const Entries& entries) {
+    std::vector<std::string> seen;
     for (const ParamEntry& e : entries) {
-        if (e.subject != SectionName(section)) return MatrixTable(entries, section, showPasswords);
+        if (std::find(seen.begin(), seen.end(), e.subject) == seen.end()) seen.push_back(e.subject);
     }
-    return ValueTable(entries, showPasswords);
+    return seen.size();
+}
+
+// What was left out of a section, counted as the devices are.
+std::string LeftOutSentence(const Entries& all, const Entries& shown, Section section) {
+    if (section == Section::Keypads && Subjects(all) > Subjects(shown)) {
+        return Cell("p", "另有 " + std::to_string(Subjects(all) - Subjects(shown)) +
+                             " 个不管理设备的键盘未列出") + "\n";
+    }
+    if (section == Section::Phone && all.size() > shown.size()) {
+        return Cell("p", "另有 " + std::to_string(all.size() - shown.size()) + " 个未设置的号码未列出") +
+               "\n";
+    }
+    return "";
+}
+
+std::string SectionTables(const Entries& all, Section section, bool showPasswords) {
+    const Entries ofSection = Of(all, section);
+    const Entries entries = InUse(ofSection, section);
+    const std::string leftOut = LeftOutSentence(ofSection, entries, section);
+    if (entries.empty()) return leftOut;
+    for (const ParamEntry& e : entries) {
+        if (e.subject != SectionName(section)) {
+            return MatrixTable(entries, section, showPasswords) + leftOut;
+        }
+    }
+    return ValueTable(entries, showPasswords) + leftOut;
 }
 
 std::string PartHtml(const ImageView& image, const Entries& entries, const HandoverPart& part,
@@ -271,6 +458,30 @@ const std::vector<HandoverPart>& HandoverParts() {
         return out;
     }();
     return parts;
+}
+
+std::string AgreementSentence(const HandoverFacts& f) {
+    switch (f.agreement) {
+        case PanelAgreement::Same:
+            return "主机中的配置与本文档一致（依据 " + f.panel +
+                   (f.lastWrite ? " " + download::WriteTimeText(f.lastWrite->startMs) : std::string()) +
+                   " 的写入记录）";
+        case PanelAgreement::Differs:
+            return "注意：主机中的配置与本文档不一致（共 " + std::to_string(f.panelDifferences.size()) +
+                   " 项，见文末）";
+        case PanelAgreement::NeverWritten:
+            break;
+    }
+    return "注意：主机尚未写入本文档中的配置";
+}
+
+std::string LeftOutDevicesSentence(int count) {
+    return "另有 " + std::to_string(count) + " 个未使用的设备未列出";
+}
+
+bool DeviceInUse(const ImageView& image, int device) {
+    const std::vector<uint8_t> attr = image.Element("ZDSB-ATTR", 0, static_cast<uint32_t>(device));
+    return !attr.empty() && attr[0] != 0 && PresentZones(image, device) > 0;
 }
 
 std::string EscapeHtml(std::string_view text) {
@@ -317,24 +528,76 @@ std::string HandoverHtml(const ImageView& image, const HandoverFacts& facts, boo
         "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n" +
         Cell("title", "交接文档 " + facts.site) + "\n<style>" + PageRule() + kStyle +
         "</style>\n</head>\n<body>\n<header>\n" + Cell("h1", "交接文档") + "\n" +
-        FactsTable(facts) + "</header>\n";
+        CardTable(facts.card) + FactsTable(facts) + Cell("p", AgreementSentence(facts), " class=\"agreement\"") +
+        "\n" + SignatureBlock() + "</header>\n";
     for (const HandoverPart& part : HandoverParts()) {
         html += PartHtml(image, entries, part, showPasswords);
     }
-    return html + "</body>\n</html>\n";
+    return html + EndSection(facts) + "</body>\n</html>\n";
 }
+
+namespace {
+
+// A fresh site's factory image, made once in a file of its own beside path and removed
+// again: the factory values come from the one writer of them. Nothing where it cannot be.
+std::optional<std::vector<uint8_t>> FactoryImageBeside(const std::string& path) {
+    static std::optional<std::vector<uint8_t>> made;
+    if (made) return made;
+    const std::string scratch = platform::TemporaryNameBeside(path);
+    if (model::CreateImageIfMissing(scratch) == model::ImageStatus::Ok) made = ReadImageOrSite(scratch);
+    platform::RemoveFile(scratch);
+    return made;
+}
+
+}  // namespace
 
 HandoverFacts SiteFacts(const std::string& folder, int64_t nowMs, const std::string& version) {
     HandoverFacts facts;
     facts.site = folder;
     facts.madeMs = nowMs;
     facts.version = version;
+    const model::Site site(folder);
     download::PanelRecord record;
-    const std::string image = platform::folders::Join(folder, model::kImageFileName);
-    if (record.Load(download::PanelRecord::PathBeside(image))) {
+    const bool recorded = record.Load(site.Record());
+    if (recorded) {
         facts.panel = record.Panel();
         if (!record.Writes().empty()) facts.lastWrite = record.Writes().back();
     }
+    facts.card = model::ReadCard(site);
+    const auto image = ReadImageOrSite(site.Image());
+    if (!image) return facts;
+    const model::HistoryLoad history = model::PeekHistory(site);
+    const model::HistoryVersion* newest = history.history.Newest();
+    if (newest && history.history.NewestImage() == *image) {
+        facts.siteVersion = newest->number;
+        facts.versionLabels = newest->labels;
+    }
+    if (recorded && !facts.panel.empty()) {
+        const DiffSide held = RecordSide(record);
+        // A record that knows no byte of the panel says nothing of what it holds.
+        const bool knowsSome = std::find(held.unknown.begin(), held.unknown.end(), false) != held.unknown.end();
+        if (knowsSome) {
+            facts.panelDifferences = DiffSides(held, ImageSide(*image));
+            facts.agreement = facts.panelDifferences.empty() ? PanelAgreement::Same : PanelAgreement::Differs;
+        }
+    }
+    if (const auto factory = FactoryImageBeside(site.Image())) {
+        facts.factoryDifferences = DiffLines(*factory, *image);
+    }
+    return facts;
+}
+
+std::optional<HandoverFacts> SiteFacts(const std::string& folder, int64_t nowMs,
+                                       const std::string& version, const std::string& since) {
+    HandoverFacts facts = SiteFacts(folder, nowMs, version);
+    const model::HistoryLoad history = model::PeekHistory(model::Site(folder));
+    const model::HistoryVersion* from = FindVersion(history.history, since);
+    if (!from) return std::nullopt;
+    ChangesSince changes{since, from->number, {}};
+    for (const model::HistoryVersion& v : history.history.Versions()) {
+        if (v.number > from->number) changes.later.push_back(v);
+    }
+    facts.since = std::move(changes);
     return facts;
 }
 

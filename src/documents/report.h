@@ -11,6 +11,9 @@
 
 namespace documents {
 
+// text as a JSON string, quotes included.
+std::string JsonString(const std::string& text);
+
 // A linkage whose property is the first item drives nothing, and reports leave it out.
 bool LinkInUse(const LinkText& link);
 

@@ -8,6 +8,9 @@
 #include "download/record_keeper.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "model/site.h"
+#include "model/site_card.h"
+#include "model/site_history.h"
 #include "platform/system/direct_file.h"
 #include "platform/system/folders.h"
 #include "platform/system/gbk.h"
@@ -92,6 +95,15 @@ SiteStatus ReadSite(const std::string& folder) {
     } else if (site.problem.empty() && !site.neverWritten) {
         site.pendingFrames = FramesToSend(PlanFrames(AllParameterGroups()), *image, {}, record);
     }
+    const model::Site here(folder);
+    site.customer = model::ReadCard(here).Get(model::CardField::Customer);
+    // Read as every reader of the table reads: a damaged history is said, never moved.
+    const model::HistoryLoad history = model::PeekHistory(here);
+    if (const model::HistoryVersion* newest = history.history.Newest()) {
+        site.lastChangeMs = newest->timeMs;
+        site.lastChangeBy = model::AuthorText(newest->author);
+    }
+    if (history.state == model::HistoryState::Damaged) site.problem = Joined(site.problem, "站点历史已损坏");
     return site;
 }
 
@@ -139,6 +151,10 @@ const char* ColumnTitle(Column column) {
             return "占用";
         case Column::Problem:
             return "说明";
+        case Column::Customer:
+            return "用户名称";
+        case Column::LastChange:
+            return "最后修改";
     }
     return "";
 }
@@ -163,6 +179,10 @@ const char* ColumnKey(Column column) {
             return "in_use";
         case Column::Problem:
             return "problem";
+        case Column::Customer:
+            return "customer";
+        case Column::LastChange:
+            return "last_change";
     }
     return "";
 }
@@ -187,7 +207,17 @@ std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& ro
             w ? OutcomeText(w->outcome) : "",
             pending,
             site.imageInUse ? kInUseText : "",
-            site.problem};
+            site.problem,
+            site.customer,
+            site.lastChangeMs > 0 ? WriteTimeText(site.lastChangeMs) + " " + site.lastChangeBy : ""};
+}
+
+bool SiteMatches(const SiteStatus& site, const std::string& root, const std::string& text) {
+    if (text.empty()) return true;
+    for (const std::string& cell : SiteCells(site, root)) {
+        if (cell.find(text) != std::string::npos) return true;
+    }
+    return false;
 }
 
 bool SiteLess(const SiteStatus& a, const SiteStatus& b, Column column) {
@@ -195,11 +225,13 @@ bool SiteLess(const SiteStatus& a, const SiteStatus& b, Column column) {
         // Time and frame counts compare as numbers; every other column by its text.
         int64_t number = 0;
         if (column == Column::LastWrite) number = s.lastWrite ? s.lastWrite->startMs : -1;
+        if (column == Column::LastChange) number = s.lastChangeMs > 0 ? s.lastChangeMs : -1;
         if (column == Column::Pending) {
             number = s.pendingFrames ? static_cast<int64_t>(*s.pendingFrames)
                                      : (s.neverWritten ? INT64_MAX - 1 : INT64_MAX);
         }
-        const bool numeric = column == Column::LastWrite || column == Column::Pending;
+        const bool numeric =
+            column == Column::LastWrite || column == Column::Pending || column == Column::LastChange;
         std::string text = numeric ? "" : SiteCells(s, "")[static_cast<size_t>(column)];
         return std::make_tuple(number, CollationKey(text), CollationKey(s.folder), s.folder);
     };

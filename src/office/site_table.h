@@ -44,6 +44,10 @@ struct SiteStatus {
     // Another site of the table whose record names the same panel (a folder copied by hand
     // with its record): one of the two is wrong about what the panel holds. Empty: none.
     std::string samePanelAs;
+    // The site card's customer, and the newest version of the site's history: when and who.
+    std::string customer;
+    int64_t lastChangeMs = 0;  // 0: no history
+    std::string lastChangeBy;
 };
 
 SiteStatus ReadSite(const std::string& folder);
@@ -56,10 +60,23 @@ void MarkSharedPanels(std::vector<SiteStatus>& sites);
 // installer has to look at.
 bool NeedsAttention(const SiteStatus& site);
 
-enum class Column { Folder, Panel, SamePanel, LastWrite, Job, Outcome, Pending, InUse, Problem };
-inline constexpr Column kColumns[] = {Column::Folder,    Column::Panel, Column::SamePanel,
-                                      Column::LastWrite, Column::Job,   Column::Outcome,
-                                      Column::Pending,   Column::InUse, Column::Problem};
+enum class Column {
+    Folder,
+    Panel,
+    SamePanel,
+    LastWrite,
+    Job,
+    Outcome,
+    Pending,
+    InUse,
+    Problem,
+    Customer,
+    LastChange,
+};
+inline constexpr Column kColumns[] = {Column::Folder,    Column::Panel,      Column::SamePanel,
+                                      Column::LastWrite, Column::Job,        Column::Outcome,
+                                      Column::Pending,   Column::InUse,      Column::Problem,
+                                      Column::Customer,  Column::LastChange};
 inline constexpr size_t kColumnCount = std::size(kColumns);
 
 // The column's heading, as the window and the command line show it.
@@ -72,6 +89,8 @@ inline constexpr const char* kInUseText = "正被其他程序使用";
 
 // The site's cells in column order; the folder relative to root when it lies below it.
 std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& root);
+// Whether any of the site's cells holds text (case as typed): what a search keeps.
+bool SiteMatches(const SiteStatus& site, const std::string& root, const std::string& text);
 // Orders two sites by one column: by time, by number of frames (never-written sites
 // after all others), otherwise by text in pinyin order, ties by folder.
 bool SiteLess(const SiteStatus& a, const SiteStatus& b, Column column);

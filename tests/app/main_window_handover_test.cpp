@@ -12,6 +12,7 @@
 #include "app/site.h"
 #include "documents/handover_html.h"
 #include "documents/param_text.h"
+#include "documents/site_versions.h"
 #include "download/e2e_fixture.h"
 #include "support/temp_dir.h"
 
@@ -60,6 +61,27 @@ TEST_F(HandoverWindowTest, SavesThePageOfTheWrittenSiteWhereChosen) {
     }
     EXPECT_NE(html.find(std::string("<td>") + documents::kMaskedPassword + "</td>"),
               std::string::npos);
+}
+
+// A write is noted on the version it wrote, and the handover says the panel holds it.
+TEST_F(HandoverWindowTest, AWriteIsNotedOnItsVersionAndThePageSaysThePanelHoldsIt) {
+    const uint16_t port = StartPanelUdp();
+    OpenWindow();
+    StartUdpLink(port);
+    ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
+    const model::Site site(app::CurrentSite());
+    const documents::HistoryRead read = documents::ReadHistory(site);
+    ASSERT_FALSE(read.history.Empty());
+    const model::HistoryVersion& newest = *read.history.Newest();
+    ASSERT_EQ(1u, newest.writes.size());
+    const std::string panel = "udp 127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(panel, newest.writes[0].panel);
+    EXPECT_EQ("完成", newest.writes[0].outcome);
+
+    const documents::HandoverFacts facts = documents::SiteFacts(site.Folder(), 0, "3.0");
+    EXPECT_EQ(documents::PanelAgreement::Same, facts.agreement) << facts.panelDifferences.size();
+    EXPECT_EQ(newest.number, facts.siteVersion);
+    EXPECT_NE(std::string::npos, documents::AgreementSentence(facts).find(panel));
 }
 
 TEST_F(HandoverWindowTest, AYesShowsTheCodes) {

@@ -310,11 +310,12 @@ TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableItsChooserPicks) {
     backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, importAndLook);
     ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
     EXPECT_EQ(shown, expected) << "the editor shows the device again after the import";
-    // How many zones came in: every row of the table.
+    // How many zones came in (every row of the table), from where, and where the image
+    // before them is kept (the first version: nothing was saved in the editor before).
     const auto rows = std::count(table.begin(), table.end(), '\n') - 1;
-    EXPECT_TRUE(LastBox().starts_with("已导入 " + std::to_string(rows) + " 个防区到 "))
-        << LastBox();
-    EXPECT_TRUE(LastBox().ends_with("\n" + tablePath)) << LastBox();
+    EXPECT_EQ(LastBox(), "已导入 " + std::to_string(rows) + " 个防区到 " +
+                             dlg->Records().Keeper().imagePath + "。\n" + tablePath +
+                             "\n导入前的配置保存在站点历史第 1 版，可在“历史”中恢复。");
     const Bytes imported = e2e::ReadFileBytes(kImageFileName);
     EXPECT_NE(imported, factory);
 

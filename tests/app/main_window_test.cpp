@@ -13,6 +13,7 @@
 #include "app/about_box.h"
 #include "app/application.h"
 #include "app/defaults_question.h"
+#include "app/history_dialog.h"
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "app/version.h"
@@ -211,7 +212,8 @@ TEST_F(MainWindowTest, DefaultsAskFirstAndResetOnlyOnConfirm) {
     EXPECT_EQ(0xB4, reset[4701]);
     EXPECT_EQ("192.168.0.9", w.GetWindowText(kDeviceIpEdit)) << "the window's own fields stay";
     EXPECT_TRUE(w.GetCheck(kIpRadio));
-    EXPECT_TRUE(backend.Messages().empty());
+    // The reset says where the image before it is kept, and nothing else.
+    EXPECT_EQ(std::vector<std::string>{DefaultsKeptNote(1)}, backend.Messages());
     EXPECT_EQ((std::vector<int>{DefaultsQuestion::kDialogId, DefaultsQuestion::kDialogId,
                                 DefaultsQuestion::kDialogId}),
               backend.ModalLog());
@@ -492,8 +494,8 @@ TEST_F(MainWindowTest, EnterInAnEditorKeepsItOpenAndItsEditsAndPressesTheFocused
     EXPECT_EQ("12", shown) << "the save button pressed by Enter wrote the interval";
 }
 
-// Alt+letter presses a button of the window: the buttons of a full width (the editors
-// that share their row with another button have no room for it) have each their own
+// Alt+letter presses a button of the window: the buttons with room for it (not the editors
+// that share their row with another button, nor the record's row) have each their own
 // letter, shown in their text, and a disabled one takes none. Every control has a number
 // of its own.
 TEST_F(MainWindowTest, EachButtonOfTheWindowHasItsOwnAltLetter) {
@@ -504,7 +506,7 @@ TEST_F(MainWindowTest, EachButtonOfTheWindowHasItsOwnAltLetter) {
                                kWriteNamesButton, kWriteSelectedButton, kWriteAllButton,
                                kWriteBootButton,  kWriteVoiceButton, kStopWriteButton,
                                kOpenSiteButton,   kSaveSiteAsButton, kOverviewButton,
-                               kExportZonesButton, kAboutButton};
+                               kSiteInfoButton,   kHistoryButton,    kAboutButton};
     std::vector<char> letters;
     std::vector<int> ids;
     for (const platform::ControlTemplate& c : w.Template().controls) {

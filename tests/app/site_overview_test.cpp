@@ -13,6 +13,7 @@
 #include "app/site.h"
 #include "app/site_overview.h"
 #include "app/site_overview_ids.h"
+#include "model/site_card.h"
 #include "link/trace_transport.h"
 #include "office/site_fixture.h"
 #include "platform/headless/headless_backend.h"
@@ -331,6 +332,30 @@ TEST_F(OverviewFromMainWindowTest, TheWindowLetsGoOfItsTraceWhileTheOverviewIsUp
     EXPECT_EQ(window.Writer().TracePath(), trace);
     EXPECT_TRUE(window.GetCheck(mainwin::kTraceCheck));
     EXPECT_FALSE(other.Open(trace)) << "the window holds it again";
+}
+
+}  // namespace
+
+namespace {
+
+// 查找 keeps the rows one of whose cells holds the text, the customer of the card among
+// them, and an empty search shows every site again.
+TEST_F(SiteOverviewTest, TheSearchKeepsTheSitesWhoseCellsHoldTheText) {
+    MakeThreeSites();
+    model::SiteCard card;
+    card.Set(model::CardField::Customer, "华联超市");
+    ASSERT_TRUE(model::WriteCard(model::Site((root / "b")), card));
+    SiteOverview overview(root.Path().string(), 4, "");
+    overview.Create();
+    ReadAll(overview);
+    ASSERT_EQ(3, overview.ListRowCount(kSiteList));
+    EXPECT_EQ("华联超市", overview.ListCell(kSiteList, 1, ColumnOf(office::Column::Customer)));
+    ASSERT_TRUE(overview.UserType(kSearchEdit, "华联"));
+    EXPECT_EQ(std::vector<std::string>{"b"}, FolderColumn(overview));
+    ASSERT_TRUE(overview.UserType(kSearchEdit, "没有这个用户"));
+    EXPECT_EQ(0, overview.ListRowCount(kSiteList));
+    ASSERT_TRUE(overview.UserType(kSearchEdit, ""));
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), FolderColumn(overview));
 }
 
 }  // namespace

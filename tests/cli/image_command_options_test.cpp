@@ -124,22 +124,25 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"import-zones", "a.csv", "--show-passwords"},
                 NotHere("--show-passwords belongs to 'export'", Command::ImportZones)},
         Refused{{"diff", "a", "b", "--format", "csv"},
-                NotHere("--format belongs to 'export', 'sites' and 'check'", Command::Diff)},
+                NotHere("--format belongs to 'export', 'sites', 'check', 'history' and 'site-info'",
+                        Command::Diff)},
         Refused{{"write", "--all", "--com", "1", "--show-passwords"},
                 NotHere("--show-passwords belongs to 'export'", Command::Write)},
         Refused{{"export", "--yes"},
-                NotHere("--yes belongs to 'defaults' and 'forget-panel'", Command::Export)},
+                NotHere("--yes belongs to 'defaults', 'forget-panel' and 'restore'", Command::Export)},
         Refused{{"export", "--all"}, NotHere("--all belongs to 'write'", Command::Export)},
         // Refused before its value is looked at: the option has no business here at all.
         Refused{{"export", "--items", "bogus"},
                 NotHere("--items belongs to 'write'", Command::Export)},
         Refused{{"--dir", "site", "diff", "a", "b"},
                 NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
-                        "'import-zones', 'forget-panel' and 'check'",
+                        "'import-zones', 'forget-panel', 'check', 'history', 'restore', 'label' "
+                        "and 'site-info'",
                         Command::Diff)},
         Refused{{"sites", "root", "--dir", "site"},
                 NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
-                        "'import-zones', 'forget-panel' and 'check'",
+                        "'import-zones', 'forget-panel', 'check', 'history', 'restore', 'label' "
+                        "and 'site-info'",
                         Command::Sites)}));
 
 }  // namespace

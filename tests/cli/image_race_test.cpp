@@ -261,10 +261,11 @@ TEST_P(ImageRaceTest, NoProcessLeavesAWrongImageAndNoneSucceedsOverOne) {
             << (&expected == &factory_ ? "not the factory image" : "not the image as it was")
             << ": length " << actual.size() << ", first difference at offset "
             << (differs.first - actual.begin());
-        // A write that reached the panel leaves its record beside the image; nothing else
-        // (no temporary file) may be left.
+        // A write that reached the panel leaves its record beside the image, and a reset or
+        // a write the site's history; nothing else (no temporary file) may be left.
         std::vector<std::string> names = WorkNames();
         std::erase(names, std::string("PanelCfgV20.panel"));
+        std::erase(names, std::string("PanelCfgV20-history.dat"));
         ASSERT_EQ(names, std::vector<std::string>{kImageFileName})
             << "only the image (and the panel record) is left in the directory";
     }

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{{},
                 "no command given: write, defaults, forget-panel, verify-dump, diff, export, "
-                "import-zones, sites or check"},
+                "import-zones, sites, check, history, restore, label or site-info"},
         Refused{{"-h=1"}, "unknown option '-h=1'"}, Refused{{"--help=1"}, "--help takes no value"},
         Refused{{"--frob=1", "write"}, "--frob takes no value"},
         Refused{{"write", "--dir"}, "--dir needs a value"},
@@ -223,23 +223,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "defaults resets every parameter of PanelCfgV20.pel to its factory value; add "
                 "--yes to confirm"},
         Refused{{"verify-dump", "--yes", "a"},
-                NotHere("--yes belongs to 'defaults' and 'forget-panel'", Command::VerifyDump)},
+                NotHere("--yes belongs to 'defaults', 'forget-panel' and 'restore'", Command::VerifyDump)},
         // The options read before the command word are refused by it all the same.
         Refused{{"--com=1", "--format", "csv", "forget-panel", "--yes"},
-                NotHere("--format belongs to 'export', 'sites' and 'check'", Command::ForgetPanel)},
+                NotHere("--format belongs to 'export', 'sites', 'check', 'history' and 'site-info'",
+                        Command::ForgetPanel)},
         Refused{{"erase"},
                 "unknown command 'erase': use write, defaults, forget-panel, verify-dump, diff, "
-                "export, import-zones, sites or check"}));
+                "export, import-zones, sites, check, history, restore, label or site-info"}));
 
 // Which command takes which option, as the installer reads the usage: what the table must
 // say. Every option of the table has its line, so a new one cannot go unnoticed here.
 TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
     const std::vector<std::string> write = {"write"};
     const std::vector<std::string> line = {"write", "forget-panel"};
-    const std::vector<std::string> every = {"help",         "write", "defaults",
-                                            "verify-dump",  "diff",  "export",
-                                            "import-zones", "sites", "forget-panel",
-                                            "check"};
+    const std::vector<std::string> every = {"help",         "write",   "defaults", "verify-dump",
+                                            "diff",         "export",  "import-zones", "sites",
+                                            "forget-panel", "check",   "history",  "restore",
+                                            "label",        "site-info"};
     const std::map<std::string, std::vector<std::string>> expected = {
         {"--all", write},
         {"--names", write},
@@ -253,20 +254,25 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
         {"--trace", write},
         {"--timeout", write},
         {"--progress", write},
-        {"--force", {"write", "defaults", "import-zones", "forget-panel"}},
+        {"--force", {"write", "defaults", "import-zones", "forget-panel", "restore", "label"}},
+        {"--technician", {"write", "defaults", "import-zones", "restore", "site-info"}},
+        {"--set", {"site-info"}},
+        {"--since", {"export"}},
+        {"--search", {"sites"}},
         {"--com", line},
         {"--port", line},
         {"--udp", line},
         {"--dport", line},
         {"--sport", line},
-        {"--yes", {"defaults", "forget-panel"}},
-        {"--format", {"export", "sites", "check"}},
+        {"--yes", {"defaults", "forget-panel", "restore"}},
+        {"--format", {"export", "sites", "check", "history", "site-info"}},
         {"--among", {"check"}},
         {"--show-passwords", {"export"}},
         {"--output", {"export"}},
         {"-o", {"export"}},
         {"--dir",
-         {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel", "check"}},
+         {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel", "check",
+          "history", "restore", "label", "site-info"}},
         {"--help", every},
         {"-h", every},
         {"--version", every},

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "app/record_actions.h"
+#include "documents/site_versions.h"
 #include "download/e2e_fixture.h"
 #include "download/frame_plan.h"
 #include "download/panel_record.h"
@@ -178,6 +179,21 @@ TEST_F(CliRecordTest, KilledMidWriteLeavesATrueRecordAndResumeFinishesTheJob) {
         EXPECT_EQ(Record()->Writes().back().outcome, download::WriteOutcome::Done);
         sim->Stop();
     }
+}
+
+// A write is noted on the site's version it wrote: which panel, how it ended.
+TEST_F(CliRecordTest, AWriteIsNotedOnTheVersionItWrote) {
+    StartPanel();
+    std::vector<std::string> args = Write({"--all"});
+    args.insert(args.begin(), {"--technician", "张工"});
+    ASSERT_EQ(RunCli(args).exitCode, 0);
+    const documents::HistoryRead read = documents::ReadHistory(model::Site(fs::current_path().string()));
+    ASSERT_EQ(1u, read.history.Versions().size());
+    const model::HistoryVersion& v = read.history.Versions()[0];
+    EXPECT_EQ("张工", v.author.technician);
+    ASSERT_EQ(1u, v.writes.size());
+    EXPECT_EQ("udp 127.0.0.1:" + std::to_string(port_), v.writes[0].panel);
+    EXPECT_EQ("完成", v.writes[0].outcome);
 }
 
 TEST_F(CliRecordTest, ResumeAfterAFinishedWriteHasNothingToDo) {

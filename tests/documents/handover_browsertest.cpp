@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -249,6 +250,38 @@ TEST_F(HandoverBrowserTest, PrintsEveryPartOnA4WithinTheMargins) {
     EXPECT_TRUE(outside.empty()) << outside.size() << " words in the margins, the first \""
                                  << outside.front().text << "\" from " << outside.front().xMin
                                  << " to " << outside.front().xMax << " pt of " << p.width;
+}
+
+// An 8-zone job (one device of eight zones in use, the others off) fits on a few pages:
+// only what is installed is listed, the rest counted. The figure is the printed count.
+constexpr int kMostPagesOfAnEightZoneJob = 6;
+
+TEST_F(HandoverBrowserTest, AnEightZoneJobFitsOnAFewPages) {
+    Bytes image = FactoryImage();
+    for (uint32_t d = 1; d < static_cast<uint32_t>(documents::kDeviceCount); ++d) {
+        Put(image, "ZDSB-ATTR", 0, d, {0});  // 0：禁止
+    }
+    Put(image, "ZDSB-KEYPAD", 0, 0, {1});
+    for (int z = 0; z < 8; ++z) {
+        Put(image, "ZONE-NAME", 0, ZoneCol(0, z), Gbk(platform::Utf8ToGbk("前门" + std::to_string(z + 1))));
+    }
+    documents::HandoverFacts facts;
+    facts.site = "/srv/sites/三号楼";
+    facts.panel = "udp 10.0.0.190:4017";
+    facts.version = "3.0";
+    facts.card.Set(model::CardField::Customer, "华联超市");
+    facts.factoryDifferences.assign(20, "设备 000 防区 1 名称: 防区1 → 前门1");
+    const std::string html = documents::HandoverHtml(documents::ImageView(image), facts, false);
+    ASSERT_NE(html.find(documents::LeftOutDevicesSentence(documents::kDeviceCount - 1)), std::string::npos);
+    const auto printed = Print(html, dir_);
+    ASSERT_TRUE(printed);
+    RecordProperty("pages", printed->pages);
+    std::printf("an 8-zone job's handover: %d A4 pages\n", printed->pages);
+    EXPECT_LE(printed->pages, kMostPagesOfAnEightZoneJob);
+    EXPECT_NE(printed->pageTexts[0].find("安装单位签字"), std::string::npos) << "signatures on page 1";
+    EXPECT_NE(printed->pageTexts[0].find("华联超市"), std::string::npos);
+    EXPECT_NE(PageWith(*printed, "前门8"), -1);
+    EXPECT_TRUE(InMargins(*printed).empty());
 }
 
 // The check itself finds a table wider than the page, which the browser prints smaller.

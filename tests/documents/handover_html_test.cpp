@@ -143,8 +143,21 @@ const Code kCodes[] = {{"P-PWS", 0, 0, "246813"},
                        {"P-PWP", 0, 0, "112358"},
                        {"P-PWU", 3, 1, "314159"}};
 
-Bytes WithCodes() {
+// The document lists only what is in use: here every keypad owns a device and every
+// phone number is set, so that every parameter of the sections is listed.
+Bytes AllInUse() {
     Bytes image = FactoryImage();
+    for (uint32_t kp = 0; kp < static_cast<uint32_t>(documents::kKeypadCount); ++kp) {
+        Put(image, "ZDSB-KEYPAD", kp, kp, {1});
+    }
+    ParamItem numbers;
+    EXPECT_TRUE(LookupParam("TEL-NUM", numbers));
+    for (uint32_t n = 0; n < numbers.cols; ++n) Put(image, "TEL-NUM", 0, n, Gbk("8800" + std::to_string(n)));
+    return image;
+}
+
+Bytes WithCodes() {
+    Bytes image = AllInUse();
     for (const Code& c : kCodes) Put(image, c.item, c.row, c.col, Gbk(c.value));
     return image;
 }
@@ -219,16 +232,23 @@ TEST(HandoverHtml, DeviceTableHasEveryDeviceAndExactlyItsPresentZones) {
                (documents::PresentZones(factory, 6) - 3);
     }()) << "the edits take the zones the test means";
 
-    ParamItem attr;
-    ASSERT_TRUE(LookupParam("ZDSB-ATTR", attr));
+    // Only the devices in use are listed (on, with zones); the others are counted.
+    size_t inUse = 0;
+    for (int d = 0; d < documents::kDeviceCount; ++d) inUse += documents::DeviceInUse(view, d) ? 1 : 0;
+    EXPECT_FALSE(documents::DeviceInUse(view, 5)) << "off";
+    EXPECT_FALSE(documents::DeviceInUse(view, 60)) << "an output device has no zones";
+    EXPECT_TRUE(documents::DeviceInUse(view, 6));
     const std::string devices = Parts(Page(image))[PartIndexOf(Section::Devices)];
-    EXPECT_EQ(Count(devices, "<tr class=\"device\">"), attr.cols);
+    EXPECT_EQ(Count(devices, "<tr class=\"device\">"), inUse);
     EXPECT_EQ(Count(devices, "<tr class=\"zone\">"), static_cast<size_t>(present));
-    EXPECT_EQ(Count(devices, "<tbody>"), attr.cols) << "a body a device keeps it on one page";
+    EXPECT_EQ(Count(devices, "<tbody>"), inUse) << "a body a device keeps it on one page";
+    EXPECT_NE(devices.find(documents::LeftOutDevicesSentence(
+                  documents::kDeviceCount - static_cast<int>(inUse))),
+              std::string::npos);
 }
 
 TEST(HandoverHtml, SettingsTablesHaveARowAParameterAndKeypadsACellEach) {
-    const Bytes image = FactoryImage();
+    const Bytes image = AllInUse();
     const auto entries = documents::DescribeImage(ImageView(image));
     const std::vector<std::string> parts = Parts(Page(image));
     for (const auto& part : HandoverParts()) {
