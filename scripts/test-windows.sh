@@ -57,12 +57,18 @@ wineserver -w
 prepared=$SECONDS
 
 status=0
-(cd "$build" && ctest -j "$jobs" -LE timing --output-on-failure) || status=$?
-# How soon the windows appear under Wine, alone, so that the other suites do not slow it.
-# A measurement, printed as one: on a loaded or small machine its figures say how it went,
-# and a slow run is no failure of the suite.
-(cd "$build" && ctest -L timing --output-on-failure --verbose | grep -E 'appears|switching|Passed|Failed|tests passed') ||
-  echo "test-windows: the editors' timing under Wine is above its bound on this machine (figures above)"
+(cd "$build" && ctest -j "$jobs" --output-on-failure) || status=$?
+# How soon the editors appear under Wine, alone, so that the other suites do not slow it,
+# in the Chinese prefix the fit tests made. A measurement, printed as one with its goals:
+# on a loaded or small machine its figures say how it went, and a slow run fails nothing.
+timing=0
+bash tests/platform/win32/at_dpi.sh 96 chinese "$PWD/$build/tests/platform/win32/locales" \
+  "$PWD/$build/bench/win32/editor_timing.exe" || timing=$?
+case $timing in
+  0) ;;
+  77) echo "test-windows: the editors' timing was not measured (no Chinese system here)" ;;
+  *) echo "test-windows: an editor did not open under Wine (timing above)"; status=$timing ;;
+esac
 suites=$SECONDS
 
 # The Windows command line against the simulated panel, which only builds for Linux.

@@ -43,7 +43,7 @@ std::string ZoneGridSaveWhat();
 
 class HistoryDialog : public platform::Dialog {
   public:
-    static constexpr int kDialogId = 150;
+    static constexpr int kDialogId = 153;
 
     // restore puts a version back (the window's, which refreshes what it shows); false
     // when it was not done. A read-only site can only be looked at.

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "app/window_texts.h"
 #include "office/panel_index.h"
 #include "app/write_progress.h"
+#include "app/zone_grid.h"
 #include "download/download_run.h"
 #include "documents/site_versions.h"
 #include "download/site_panel.h"
@@ -163,6 +165,14 @@ bool MainWindow::OnInitDialog() {
         return true;
     }
     SetUpSite();
+    // The editors' windows are made while the installer looks at this one, so that each
+    // appears at once at its button (a few hundred controls for 终端设备).
+    for (const platform::DialogTemplate* editor :
+         {&editors::DeviceZoneEditorTemplate(), &editors::KeypadEditorTemplate(),
+          &editors::PhoneReportEditorTemplate(), &editors::PrinterEditorTemplate(),
+          &editors::SystemEditorTemplate(), &ZoneGridTemplate()}) {
+        platform::CurrentBackend().PrepareWindow(*editor);
+    }
     // A box opened while the window is being made stands alone on the screen, the window
     // behind it not yet shown (Win32 shows a dialog only after its initialisation): the
     // start-up's messages wait for the loop, when the window is up.

@@ -212,6 +212,7 @@ class MainWindow : public platform::Dialog {
     void ClearRunDisplay();
     void ClearStatus();
     void OnOpenSite();
+    void OnDropPaths(const std::vector<std::string>& paths) override;
     void OnSaveSiteAs();
     void OnRecentSite();
     // 站点总览 (main_window_overview.cpp); a site chosen there is opened here.

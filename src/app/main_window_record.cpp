@@ -131,7 +131,10 @@ void MainWindow::OnCompare() {
         return;
     }
     CompareDialog compare(Records().Keeper().imagePath, Records().RecordPath(), site_.Folder());
+    compare.SetReadOnly(readOnly_);
     compare.DoModal();
+    // What a copy changed waits to be written: the item boxes' markers say so.
+    if (compare.Copied() > 0) ShowRecordState();
 }
 
 void MainWindow::OnExportReport() {

@@ -10,6 +10,7 @@
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
 #include "app/site.h"
+#include "app/site_copy.h"
 #include "documents/site_versions.h"
 #include "download/download_group.h"
 #include "download/panel_record.h"
@@ -214,6 +215,18 @@ void MainWindow::OnOpenSite() {
     if (!folder.empty()) SwitchToSite(folder);
 }
 
+// A site's image or folder dropped on the window opens that site, as one given to the
+// window at start does; of several, the first.
+void MainWindow::OnDropPaths(const std::vector<std::string>& paths) {
+    if (WriteInProgress()) return;
+    const std::string site = SiteOfPath(paths.front());
+    if (site.empty()) {
+        MessageBox(NotASiteMessage(paths.front()));
+        return;
+    }
+    if (site != site_.Folder()) SwitchToSite(site);
+}
+
 // A new site goes into a folder the chooser names: an existing one, or one typed in, made
 // here.
 void MainWindow::OnSaveSiteAs() {
@@ -241,6 +254,8 @@ void MainWindow::OnSaveSiteAs() {
         MessageBox(CopyFailedMessage(failed, folder));
         return;
     }
+    // The site it was saved from is its template, for every item.
+    if (!RememberSavedFrom(folder, here)) MessageBox(TemplateNotRememberedMessage(folder));
     // The copy starts a history of its own, which says where it came from.
     if (SwitchToSite(folder) && from > 0) RecordHistory(documents::SavedFromWhat(here, from));
 }

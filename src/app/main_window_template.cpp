@@ -188,6 +188,7 @@ const DialogTemplate& MainWindowTemplate() {
         d.width = 587;
         d.height = kRowsY + 30 + kRowGap + 28 + kRowGap + 28 + kRowGap;
         d.minimizeBox = true;
+        d.takesDroppedPaths = true;
         AddEditorsAndDefaults(d);
         AddItemBoxes(d);
         AddTransport(d);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/apply_template_dialog.h"
 #include "app/record_actions.h"
 #include "app/site_overview_ids.h"
 #include "office/panel_index.h"
@@ -63,6 +64,7 @@ SiteOverview::SiteOverview(std::string folder, size_t parallel, std::string cliP
     OnSelChange(kSiteList, [this] { EnableControls(); });
     OnClicked(kWriteButton, [this] { OnWrite(); });
     OnEditChange(kSearchEdit, [this] { SortRows(); });
+    OnClicked(kApplyTemplateButton, [this] { OnApplyTemplate(); });
     OnClicked(kStopButton, [this] {
         if (batch_) batch_->Stop(WallMs());
         EnableControls();
@@ -215,6 +217,7 @@ void SiteOverview::EnableControls() {
     EnableWindow(kRefreshButton, !writing);
     EnableWindow(kOpenButton, !writing && selected);
     EnableWindow(kWriteButton, !writing && selected && !Reading());
+    EnableWindow(kApplyTemplateButton, !writing && selected && !Reading());
     EnableWindow(kParallelEdit, !writing);
     EnableWindow(kStopButton, writing && !batch_->Stopping());
 }
@@ -260,6 +263,30 @@ void SiteOverview::OnWrite() {
     }
     if (!ReadParallel()) return;
     StartBatch(std::move(chosen));
+}
+
+// The template's items into the selected sites, then, if the installer says so, the
+// changed-only write of the same sites: what the copy changed is what their panels lack.
+void SiteOverview::OnApplyTemplate() {
+    std::vector<std::string> chosen;
+    for (int row : ListSelection(kSiteList)) chosen.push_back(SiteOfRow(row).folder);
+    if (chosen.empty()) {
+        MessageBox(kNoTemplateTargetsMessage);
+        return;
+    }
+    ApplyTemplateDialog dialog(chosen, folder_);
+    dialog.UseLeaseSystem(leases_);
+    dialog.DoModal();
+    if (dialog.Applied()) {
+        for (SiteStatus& site : sites_) {
+            if (std::find(chosen.begin(), chosen.end(), site.folder) != chosen.end())
+                site = ReadSite(site.folder);
+        }
+        MarkSharedPanels(sites_);
+        SortRows();
+        ShowProgress();
+    }
+    if (dialog.WriteNow()) OnWrite();
 }
 
 void SiteOverview::StartBatch(std::vector<SiteStatus> chosen) {

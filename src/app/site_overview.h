@@ -27,6 +27,7 @@ inline constexpr unsigned kBatchTickMs = 100;
 
 inline constexpr const char* kChooseFolderTitle = "选择站点所在的文件夹";
 inline constexpr const char* kNothingSelectedMessage = "请先选择要写入的站点。";
+inline constexpr const char* kNoTemplateTargetsMessage = "请先选择要应用模板的站点。";
 inline constexpr const char* kBusyOpenMessage = "正在写入站点，请等写入结束后再打开站点。";
 inline constexpr const char* kStopAndCloseQuestion = "正在写入站点。要停止全部写入并关闭吗？";
 std::string RefusedSitesMessage(const std::vector<std::string>& folders);
@@ -79,6 +80,7 @@ class SiteOverview : public platform::Dialog {
     void SortByClickedColumn();
     void OnOpen(int row);
     void OnWrite();
+    void OnApplyTemplate();
     void StartBatch(std::vector<office::SiteStatus> chosen);
     bool ReadParallel();
     void SortRows();

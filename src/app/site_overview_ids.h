@@ -13,6 +13,7 @@ inline constexpr int kWriteButton = 1507;    // "写入所选站点（只写已�
 inline constexpr int kStopButton = 1508;     // stops every write
 inline constexpr int kParallelEdit = 1509;   // how many sites write at once
 inline constexpr int kSearchEdit = 1510;     // only the sites whose cells hold its text
+inline constexpr int kApplyTemplateButton = 1511;  // "应用模板…" on the selected sites
 
 // Timers: one reads a few sites a tick, the other follows the writes.
 inline constexpr int kReadTimer = 1;

@@ -39,6 +39,8 @@ const platform::DialogTemplate& SiteOverviewTemplate() {
         d.Label("同时写入站点数：", {292, 308, 68, 10}, platform::kAlignRight).anchor = bottom;
         d.Add(ControlKind::Edit, kParallelEdit, "", {364, 306, 30, 14}, platform::kDigitsOnly)
             .anchor = bottom;
+        d.Add(ControlKind::PushButton, kApplyTemplateButton, "应用模板…", {402, 304, 60, 18})
+            .anchor = bottom;
         d.Add(ControlKind::PushButton, platform::IDCANCEL, "关闭", {572, 304, 60, 18}).anchor =
             platform::kKeepBottomRight;
         return d;

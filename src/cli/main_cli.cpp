@@ -12,6 +12,7 @@
 #include "app/site_lease.h"
 #include "app/version.h"
 #include "cli/check_command.h"
+#include "cli/copy_from.h"
 #include "cli/document_commands.h"
 #include "cli/dump_check.h"
 #include "cli/forget_panel.h"
@@ -19,10 +20,10 @@
 #include "documents/site_versions.h"
 #include "cli/options.h"
 #include "cli/session.h"
+#include "cli/sites.h"
 #include "platform/system/console.h"
 #include "platform/system/folders.h"
 #include "platform/system/path.h"
-#include "cli/sites.h"
 #include "office/panel_index.h"
 #include "platform/system/process.h"
 
@@ -37,6 +38,8 @@ namespace {
 // its editors and markers would go on showing what is no longer so.
 int RefuseLeasedSite(const Options& o, const model::Site& site) {
     if (!ChangesSite(o.command) || o.force) return kExitOk;
+    // A trial only reads.
+    if (o.command == Command::CopyFrom && o.dryRun) return kExitOk;
     const std::string refusal = app::LeaseRefusal(site.Folder(), app::SystemLeaseSystem());
     if (refusal.empty()) return kExitOk;
     return Fail(refusal + " (--force changes it all the same)");
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
     if (o.outputPath) o.outputPath = process::AbsolutePath(*o.outputPath);
     if (o.command == Command::Diff) return RunDiff(o.diffPaths[0], o.diffPaths[1]);
     if (o.command == Command::Sites) return RunSites(o.sitesRoot, *o.format, o.search);
+    if (o.command == Command::CopyFrom && o.batch) return RunCopyFromSites(o);
     if (o.batch) {
         process::CatchInterrupts();
         return RunBatchWrite(o.siteFolders, *o.parallel);
@@ -97,6 +101,7 @@ int main(int argc, char** argv) {
     if (o.command == Command::Restore) return RunRestore(site, o.version);
     if (o.command == Command::Label) return RunLabel(site, o.version, o.labelText);
     if (o.command == Command::SiteInfo) return RunSiteInfo(site, o.cardSets, *o.format);
+    if (o.command == Command::CopyFrom) return RunCopyFrom(site, o);
 
     if (!app::StartSocketLayer()) return Fail("Windows 通信端口初始化失败。");
     process::CatchInterrupts();

@@ -8,6 +8,7 @@
 
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
+#include "app/site_copy.h"
 #include "model/site_card.h"
 #include "link/udp_channel.h"
 #include "office/batch_write.h"
@@ -63,7 +64,7 @@ constexpr CommandSet Of(std::initializer_list<Command> commands) {
     return set;
 }
 constexpr bool Holds(CommandSet set, Command c) { return (set >> static_cast<unsigned>(c)) & 1u; }
-static_assert(static_cast<unsigned>(Command::SiteInfo) < 32, "a command set holds 32");
+static_assert(static_cast<unsigned>(Command::CopyFrom) < 32, "a command set holds 32");
 // --help and --version: they end the reading wherever they stand.
 constexpr CommandSet kEveryCommand = ~CommandSet{0};
 constexpr CommandSet kWrite = Of({Command::Write});
@@ -71,15 +72,17 @@ constexpr CommandSet kLine = Of({Command::Write, Command::ForgetPanel});
 // The commands that change a site: --force belongs to them, and a live lease of another
 // process refuses them.
 constexpr CommandSet kChangesSite = Of({Command::Write, Command::Defaults, Command::ImportZones,
-                                        Command::ForgetPanel, Command::Restore, Command::Label});
+                                        Command::ForgetPanel, Command::Restore, Command::Label,
+                                        Command::CopyFrom});
 // The commands that make a version of the site's history, whose author --technician names.
-constexpr CommandSet kMakesVersions = Of({Command::Write, Command::Defaults, Command::ImportZones,
-                                          Command::Restore, Command::SiteInfo});
+constexpr CommandSet kMakesVersions =
+    Of({Command::Write, Command::Defaults, Command::ImportZones, Command::Restore,
+        Command::SiteInfo, Command::CopyFrom});
 // Every command that works on the site in the current directory.
 constexpr CommandSet kInSite =
-    Of({Command::Write, Command::Defaults, Command::ForgetPanel, Command::VerifyDump, Command::Export,
-        Command::ImportZones, Command::Check, Command::History, Command::Restore, Command::Label,
-        Command::SiteInfo});
+    Of({Command::Write, Command::Defaults, Command::ForgetPanel, Command::VerifyDump,
+        Command::Export, Command::ImportZones, Command::Check, Command::History, Command::Restore,
+        Command::Label, Command::SiteInfo, Command::CopyFrom});
 
 // An option's row. Which commands take it is decided here and nowhere else: the parser
 // refuses an option on any command its row does not name, before applying any, so a new
@@ -151,6 +154,16 @@ std::string ApplyJob(ParseState& s, std::string_view option, const std::string&)
 }
 
 std::string ApplyItems(ParseState& s, std::string_view option, const std::string& value) {
+    if (s.o.command == Command::CopyFrom) {
+        if (!s.o.copyItems.empty()) return "--items given twice";
+        std::string unknown;
+        auto keys = app::ParseItemList(value, &unknown);
+        if (!keys || value.empty()) {
+            return "--items: unknown item '" + unknown + "'; the items are all or " + ItemKeyList();
+        }
+        s.o.copyItems = std::move(*keys);
+        return "";
+    }
     if (std::string error = ApplyJob(s, option, value); !error.empty()) return error;
     size_t start = 0;
     for (;;) {
@@ -254,6 +267,11 @@ std::string ApplyParallel(ParseState& s, std::string_view, const std::string& va
     return "";
 }
 
+std::string ApplyDryRun(ParseState& s, std::string_view, const std::string&) {
+    s.o.dryRun = true;
+    return "";
+}
+
 std::string ApplyYes(ParseState& s, std::string_view, const std::string&) {
     s.o.confirmed = true;
     return "";
@@ -342,7 +360,8 @@ constexpr CliOption kOptions[] = {
      "all parameters (groups 0 to 15)", false},
     {"--names", nullptr, ArgKind::Flag, ApplyJob, kWrite, Section::Job, "--names",
      "the device names and the zone names", false},
-    {"--items", nullptr, ArgKind::Value, ApplyItems, kWrite, Section::Job, "--items LIST",
+    {"--items", nullptr, ArgKind::Value, ApplyItems, Of({Command::Write, Command::CopyFrom}),
+     Section::Job, "--items LIST",
      "the items in LIST (at least one; an empty LIST is a bad\n"
      "argument), comma-separated, from:",
      true},
@@ -358,11 +377,13 @@ constexpr CliOption kOptions[] = {
      "instead of a job: the last write that failed or was stopped,\n"
      "only the frames the panel did not accept",
      false},
-    {"--sites", nullptr, ArgKind::Flag, ApplySites, kWrite, Section::Job, "--sites",
+    {"--sites", nullptr, ArgKind::Flag, ApplySites, Of({Command::Write, Command::CopyFrom}),
+     Section::Job, "--sites",
      "with --changed, instead of a transport: write every site the\n"
      "folders after 'write' name (a site, or the sites below a\n"
      "folder) into the panel its record names, each as a run of its\n"
-     "own in its folder (its record, trace and lock), several at once",
+     "own in its folder (its record, trace and lock), several at once;\n"
+     "copy-from: copy into every site the folders after SOURCE name",
      false},
     {"--parallel", nullptr, ArgKind::Value, ApplyParallel, kWrite, Section::Job, "--parallel N",
      "with --sites: at most N sites at once (default 4); serial sites\n"
@@ -398,6 +419,8 @@ constexpr CliOption kOptions[] = {
      Section::Hidden, "", "", false},
     {"--output", "-o", ArgKind::Value, ApplyOutput, Of({Command::Export}), Section::Hidden, "", "",
      false},
+    {"--dry-run", nullptr, ArgKind::Flag, ApplyDryRun, Of({Command::CopyFrom}), Section::General,
+     "--dry-run", "copy-from: list what would change and change nothing", false},
     {"--dir", nullptr, ArgKind::Value, ApplyDir, kInSite, Section::General, "--dir DIR",
      "work in DIR instead of the current directory", false},
     {"--trace", nullptr, ArgKind::Value, ApplyTrace, kWrite, Section::General, "--trace FILE",
@@ -412,13 +435,15 @@ constexpr CliOption kOptions[] = {
      "frames_held, message, reason); the other lines go to stderr",
      false},
     {"--force", nullptr, ArgKind::Flag, ApplyForce, kChangesSite, Section::General, "--force",
-     "write, defaults, import-zones, forget-panel: change the site\n"
-     "even while a window has it open (its lease names who)",
+     "write, defaults, import-zones, forget-panel, copy-from:\n"
+     "change the site even while a window has it open (its lease\n"
+     "names who)",
      false},
     {"--technician", nullptr, ArgKind::Value, ApplyTechnician, kMakesVersions, Section::General,
      "--technician NAME",
-     "write, defaults, import-zones, restore, site-info: the versions\n"
-     "of the site's history this command makes name NAME as technician",
+     "write, defaults, import-zones, restore, site-info, copy-from:\n"
+     "the versions of the site's history this command makes name\n"
+     "NAME as technician",
      false},
     {"--among", nullptr, ArgKind::Value, ApplyAmong, Of({Command::Check}), Section::General,
      "--among ROOT",
@@ -447,7 +472,7 @@ ParseResult Usage(std::string error) { return {std::nullopt, std::move(error)}; 
 
 constexpr const char* kCommandList =
     "write, defaults, forget-panel, verify-dump, diff, export, import-zones, sites, check, "
-    "history, restore, label or site-info";
+    "history, restore, label, site-info or copy-from";
 
 constexpr CommandWord kCommands[] = {
     {"help", Command::Help},
@@ -464,6 +489,7 @@ constexpr CommandWord kCommands[] = {
     {"restore", Command::Restore},
     {"label", Command::Label},
     {"site-info", Command::SiteInfo},
+    {"copy-from", Command::CopyFrom},
 };
 
 // The help's synopsis, line by line, each with the command it shows; a refused option is
@@ -490,6 +516,8 @@ constexpr UsageLine kUsageLines[] = {
     {Command::Restore, "[--dir DIR] restore N --yes"},
     {Command::Label, "[--dir DIR] label N TEXT"},
     {Command::SiteInfo, "[--dir DIR] site-info [--set KEY=VALUE]... [--format text|json]"},
+    {Command::CopyFrom, "[--dir DIR] copy-from SOURCE --items LIST [--dry-run]"},
+    {Command::CopyFrom, "copy-from SOURCE --items LIST --sites ROOT|DIR... [--dry-run]"},
     {Command::Help, "--help"},
     {Command::Version, "--version"},
 };
@@ -656,6 +684,23 @@ ParseResult CheckCheckCommand(ParseState& s) {
     return {s.o, ""};
 }
 
+// copy-from SOURCE --items LIST: into the site, or with --sites into every site named.
+ParseResult CheckCopyFrom(ParseState& s) {
+    Options& o = s.o;
+    const std::vector<std::string>& p = s.positional;
+    if (p.size() < 2) return Usage("copy-from needs the SOURCE: a site, an image or factory");
+    if (o.copyItems.empty()) return Usage("copy-from needs --items LIST (or --items all)");
+    o.copySource = p[1];
+    if (o.batch) {
+        if (!o.dir.empty()) return Usage("--sites names its folders itself: leave out --dir");
+        if (p.size() < 3) return Usage("--sites needs at least one FOLDER after SOURCE");
+        o.siteFolders.assign(p.begin() + 2, p.end());
+        return {o, ""};
+    }
+    if (p.size() > 2) return Usage("unexpected argument '" + p[2] + "'");
+    return {o, ""};
+}
+
 ParseResult CheckDumpCommand(ParseState& s) {
     if (s.positional.size() < 2) return Usage("verify-dump needs the dump FILE");
     if (s.positional.size() > 2) return Usage("unexpected argument '" + s.positional[2] + "'");
@@ -696,6 +741,8 @@ ParseResult Finish(ParseState& s) {
         case Command::Label:
         case Command::SiteInfo:
             return CheckHistoryCommand(s);
+        case Command::CopyFrom:
+            return CheckCopyFrom(s);
         default:
             return CheckImageCommand(s);
     }
@@ -739,7 +786,8 @@ constexpr TranslatedHelp kChineseHelp[] = {
      "与 --changed 同用，代替传输方式：把 write 之后的文件夹\n"
      "（一个站点，或某文件夹下的各站点）各自写入其记录所指的\n"
      "主机，每个站点在自己的文件夹中单独运行（自己的记录、跟踪\n"
-     "和锁），可同时写多个"},
+     "和锁），可同时写多个；copy-from：复制到 SOURCE 之后的文件夹\n"
+     "所指的每个站点"},
     {"--parallel",
      "与 --sites 同用：至多同时写 N 个站点（默认 4）；同一串口\n"
      "设备上的站点总是依次写入"},
@@ -763,15 +811,16 @@ constexpr TranslatedHelp kChineseHelp[] = {
      "对象（已接受的字节数和帧数及总数、elapsed_ms、left_ms），\n"
      "最后一行是结果（outcome、frames_sent、frames_held、message、\n"
      "reason）；其他内容输出到标准错误"},
+    {"--dry-run", "copy-from：列出会改变什么，不做任何改变"},
     {"--force",
-     "write、defaults、import-zones、forget-panel：即使有窗口\n"
-     "打开着该站点（其租约写明是谁）也修改站点"},
+     "write、defaults、import-zones、forget-panel、copy-from：即使\n"
+     "有窗口打开着该站点（其租约写明是谁）也修改站点"},
     {"--among",
      "check：在 ROOT 下（可多次给出）而不是站点的上级文件夹中\n"
      "查找记录着同一台主机的其他站点"},
     {"--technician",
-     "write、defaults、import-zones、restore、site-info：本命令\n"
-     "在站点历史中建立的版本以 NAME 为技术员"},
+     "write、defaults、import-zones、restore、site-info、copy-from：\n"
+     "本命令在站点历史中建立的版本以 NAME 为技术员"},
     {"--timeout",
      "写入 SECONDS 秒后仍未结束即放弃（默认：与窗口一样，\n"
      "运行多久就等多久）"},
@@ -960,7 +1009,8 @@ diff A B
   site folder (its PanelCfgV20.pel) or a panel record (PanelCfgV20.panel: what the
   panel holds as far as known), one line each in the window's terms:
   "设备 003 防区 2 名称: 前门 → 后门". Passwords show only that they changed. A
-  parameter the record does not know shows as 未知.
+  parameter the record does not know shows as 未知. Either side may be factory:
+  the factory values (a folder of that name is ./factory).
   Exit status 0 when equal, 1 when different, 2 when a side cannot be read.
 
 export [--format text|csv|json|html] [--since LABEL] [--show-passwords] [--output FILE]
@@ -1022,6 +1072,20 @@ site-info [--set KEY=VALUE]... [--format text|json]
   Shows the site card, or sets its fields first (a change is a version): customer,
   address, contact, phone, contract, company, technician, notes.
 
+copy-from SOURCE --items LIST [--dry-run] [--sites ROOT|DIR...]
+  Copies the parameters of the items in LIST (the names --items takes, or all)
+  from SOURCE (a site folder, an image, or factory: the factory values) into the
+  site's image, each value through the rule of the editor field that shows it: a
+  value the site cannot store is refused with that field's message, the rest is
+  copied. Prints each parameter that changes, in diff's words; --dry-run prints
+  them and changes nothing. A site SOURCE (or factory) is remembered as the
+  site's template for those items, which 'sites' compares it with. With --sites,
+  into every site named or found below a folder (SOURCE itself left out), a line
+  per site; a site another process holds is refused. Nothing goes to a panel.
+  Each copy is a version of the site's history; SOURCE may be a version, DIR@N.
+  Exit status 0 when something changed or nothing had to, 1 when a value was
+  refused or a site could not be changed, 2 for bad arguments.
+
 Options:
 )";
 constexpr const char* kHelpTail = R"(
@@ -1066,7 +1130,8 @@ diff A B
   列出两个配置之间不同的每个参数，每一方可以是配置文件、站点文件夹（其中的
   PanelCfgV20.pel）或主机记录（PanelCfgV20.panel：已知的主机内容），每项一行，
   用窗口中的说法："设备 003 防区 2 名称: 前门 → 后门"。密码只显示已改变。
-  记录不知道的参数显示为 未知。
+  记录不知道的参数显示为 未知。任一方可以是 factory：出厂值（同名文件夹写作
+  ./factory）。
   相同时退出状态为 0，不同时为 1，某一方无法读取时为 2。
 
 export [--format text|csv|json|html] [--since LABEL] [--show-passwords] [--output FILE]
@@ -1117,6 +1182,16 @@ site-info [--set KEY=VALUE]... [--format text|json]
   显示站点信息，或先设置其中的项（修改即是一个版本）：customer（用户名称）、
   address（地址）、contact（联系人）、phone（联系电话）、contract（合同号）、
   company（安装单位）、technician（技术员）、notes（备注）。
+
+copy-from SOURCE --items LIST [--dry-run] [--sites ROOT|DIR...]
+  把 LIST 中各项（--items 所用的名称，或 all）的参数从 SOURCE（站点文件夹、配置文件，
+  或 factory：出厂值）复制到站点的配置文件，每个值都经过显示它的编辑器字段的规则：
+  站点无法存储的值以该字段的消息拒绝，其余照常复制。按 diff 的说法打印每个改变的
+  参数；--dry-run 只打印，不做改变。站点 SOURCE（或 factory）被记为这些项的模板，
+  'sites' 与之比较。带 --sites 时复制到给出的（或文件夹下找到的）每个站点（SOURCE
+  本身除外），每个站点一行；其他进程占用的站点被拒绝。不向任何主机写入。
+  每次复制都是站点历史中的一个版本；SOURCE 也可以是版本 DIR@N。
+  有改变或无需改变时退出状态为 0，有值被拒绝或有站点无法修改时为 1，参数错误时为 2。
 
 选项：
 )";

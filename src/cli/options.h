@@ -39,7 +39,8 @@ enum class Command {
     History,
     Restore,
     Label,
-    SiteInfo
+    SiteInfo,
+    CopyFrom
 };
 enum class Format { Text, Csv, Json, Html };
 enum class Job { Names, Items, All, Boot, Voice };
@@ -108,6 +109,12 @@ struct Options {
     std::optional<std::string> since;
     // check: the folders below which other sites naming the site's panel are looked for
     std::vector<std::string> amongRoots;
+    // copy-from: where the values come from (a site, an image or "factory"), the items
+    // (their command-line names), and whether only to list what would change; with
+    // --sites (batch), the sites or folders of sites in siteFolders
+    std::string copySource;
+    std::vector<std::string> copyItems;
+    bool dryRun = false;
 };
 
 // The commands that change a site (its image or its record), which refuse a site that

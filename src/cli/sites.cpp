@@ -142,10 +142,21 @@ std::string JsonSite(const SiteStatus& site, const std::vector<std::string>& cel
             out += site.pendingFrames ? std::to_string(*site.pendingFrames) : "null";
         } else if (kColumns[c] == Column::InUse) {
             out += site.imageInUse ? "true" : "false";
+        } else if (kColumns[c] == Column::Template && !site.templateMatch) {
+            out += "null";
+        } else if (kColumns[c] == Column::TemplateMatch) {
+            const auto& m = site.templateMatch;
+            out += m && m->differences ? std::to_string(*m->differences) : "null";
         } else {
             out += JsonText(cells[c]);
         }
     }
+    std::string items;
+    if (site.templateMatch) {
+        for (const std::string& item : site.templateMatch->items)
+            items += (items.empty() ? "" : ", ") + JsonText(item);
+    }
+    out += ", \"template_items\": [" + items + "]";
     out += std::string(", \"never_written\": ") + (site.neverWritten ? "true" : "false");
     // The folder's own bytes are not UTF-8 (a name made on a system writing GBK): the text
     // above replaced them, so a script is told that the name is not the folder's.

@@ -5,6 +5,7 @@
 #include "documents/param_text.h"
 #include "documents/site_versions.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
 #include "platform/system/direct_file.h"
 #include "platform/system/folders.h"
 
@@ -61,6 +62,7 @@ DiffSide ImageSide(const std::vector<uint8_t>& bytes) {
     DiffSide side;
     side.entries = DescribeImage(ImageView(bytes));
     side.unknown.assign(side.entries.size(), false);
+    side.bytes = bytes;
     return side;
 }
 
@@ -87,7 +89,10 @@ DiffSide RecordSide(const download::PanelRecord& record) {
     return side;
 }
 
+DiffSide FactorySide() { return ImageSide(model::FactoryImageBytes()); }
+
 SideRead ReadDiffSide(const std::string& path) {
+    if (path == kFactoryWord) return {FactorySide(), SideProblem::None};
     if (auto version = VersionImageAt(path)) {
         if (!*version) return {std::nullopt, SideProblem::Unreadable};
         return {ImageSide(**version), SideProblem::None};
@@ -116,8 +121,8 @@ std::string SideProblemText(SideProblem problem, const std::string& path) {
     return "无法读取: " + path;
 }
 
-std::vector<std::string> DiffSides(const DiffSide& before, const DiffSide& after) {
-    std::vector<std::string> lines;
+std::vector<Difference> Differences(const DiffSide& before, const DiffSide& after) {
+    std::vector<Difference> out;
     const auto& a = before.entries;
     const auto& b = after.entries;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
@@ -125,11 +130,22 @@ std::vector<std::string> DiffSides(const DiffSide& before, const DiffSide& after
         const bool unknownB = after.unknown[i];
         if (unknownA && unknownB) continue;
         if (!unknownA && !unknownB && a[i].value == b[i].value) continue;
-        lines.push_back(a[i].subject + " " + a[i].label + ": " +
-                        (unknownA ? kUnknownValue : ShownValue(a[i], false)) + " → " +
-                        (unknownB ? kUnknownValue : ShownValue(b[i], false)));
+        std::string line = a[i].subject + " " + a[i].label + ": " +
+                           (unknownA ? kUnknownValue : ShownValue(a[i], false)) + " → " +
+                           (unknownB ? kUnknownValue : ShownValue(b[i], false));
+        out.push_back({a[i], b[i], unknownA, unknownB, std::move(line)});
     }
+    return out;
+}
+
+std::vector<std::string> DiffSides(const DiffSide& before, const DiffSide& after) {
+    std::vector<std::string> lines;
+    for (Difference& d : Differences(before, after)) lines.push_back(std::move(d.line));
     return lines;
+}
+
+std::vector<Difference> FactoryDifferences(const DiffSide& side) {
+    return Differences(FactorySide(), side);
 }
 
 Comparison CompareImage(const std::string& imagePath, const std::string& other,
@@ -148,9 +164,13 @@ Comparison CompareImage(const std::string& imagePath, const std::string& other,
         }
         return c;
     }
-    c.lines = DiffSides(*mine.side, *theirs.side);
+    c.differences = Differences(*mine.side, *theirs.side);
+    c.otherBytes = theirs.side->bytes;
+    for (const Difference& d : c.differences) c.lines.push_back(d.line);
     if (c.lines.empty()) {
-        c.summary = otherIsRecord ? kSameAsRecordText : kSameAsOtherText;
+        c.summary = otherIsRecord           ? kSameAsRecordText
+                    : other == kFactoryWord ? kSameAsFactoryText
+                                            : kSameAsOtherText;
     } else {
         const auto unknown = static_cast<size_t>(
             std::count_if(c.lines.begin(), c.lines.end(), [](const std::string& line) {

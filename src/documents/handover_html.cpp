@@ -10,7 +10,6 @@
 #include "download/group_names.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
-#include "model/factory_defaults.h"
 #include "model/param_labels.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
@@ -536,21 +535,6 @@ std::string HandoverHtml(const ImageView& image, const HandoverFacts& facts, boo
     return html + EndSection(facts) + "</body>\n</html>\n";
 }
 
-namespace {
-
-// A fresh site's factory image, made once in a file of its own beside path and removed
-// again: the factory values come from the one writer of them. Nothing where it cannot be.
-std::optional<std::vector<uint8_t>> FactoryImageBeside(const std::string& path) {
-    static std::optional<std::vector<uint8_t>> made;
-    if (made) return made;
-    const std::string scratch = platform::TemporaryNameBeside(path);
-    if (model::CreateImageIfMissing(scratch) == model::ImageStatus::Ok) made = ReadImageOrSite(scratch);
-    platform::RemoveFile(scratch);
-    return made;
-}
-
-}  // namespace
-
 HandoverFacts SiteFacts(const std::string& folder, int64_t nowMs, const std::string& version) {
     HandoverFacts facts;
     facts.site = folder;
@@ -581,9 +565,8 @@ HandoverFacts SiteFacts(const std::string& folder, int64_t nowMs, const std::str
             facts.agreement = facts.panelDifferences.empty() ? PanelAgreement::Same : PanelAgreement::Differs;
         }
     }
-    if (const auto factory = FactoryImageBeside(site.Image())) {
-        facts.factoryDifferences = DiffLines(*factory, *image);
-    }
+    for (Difference& d : FactoryDifferences(ImageSide(*image)))
+        facts.factoryDifferences.push_back(std::move(d.line));
     return facts;
 }
 

@@ -17,6 +17,10 @@ namespace {
 
 using Items = const std::vector<std::string>& (*)();
 
+uint32_t ZoneColumn(int device, int zone) {
+    return static_cast<uint32_t>(device * kZonesPerDevice + zone);
+}
+
 // The ZONE-SORT byte of a zone the device does not have.
 constexpr uint8_t kAbsentZone = 254;
 
@@ -164,17 +168,23 @@ void AddKeypad(const ImageView& image, int kp, std::vector<ParamEntry>& out) {
         std::string value = s.kind == K::Number ? std::to_string(Number(bytes))
                             : s.kind == K::Flag ? FlagText(bytes)
                                                 : TextValue(bytes);
-        out.push_back(
-            {S::Keypads, subject, std::move(label), std::move(value), s.kind == K::Secret});
+        out.push_back({S::Keypads,
+                       subject,
+                       std::move(label),
+                       std::move(value),
+                       s.kind == K::Secret,
+                       {{s.item, row, s.col}}});
     }
     std::vector<bool> ticked(kDeviceCount, false);
+    std::vector<ElementRef> flags;
     for (int d = 0; d < kDeviceCount; ++d) {
+        flags.push_back({"ZDSB-KEYPAD", row, static_cast<uint32_t>(d)});
         const std::vector<uint8_t> bytes =
             image.Element("ZDSB-KEYPAD", row, static_cast<uint32_t>(d));
         ticked[static_cast<size_t>(d)] = !bytes.empty() && Number(bytes) == 1;
     }
-    out.push_back(
-        {S::Keypads, subject, std::string(LabelOf("ZDSB-KEYPAD")), DeviceRuns(ticked), false});
+    out.push_back({S::Keypads, subject, std::string(LabelOf("ZDSB-KEYPAD")), DeviceRuns(ticked),
+                   false, std::move(flags)});
 }
 
 void AddDevice(const ImageView& image, int d, std::vector<ParamEntry>& out) {
@@ -182,28 +192,59 @@ void AddDevice(const ImageView& image, int d, std::vector<ParamEntry>& out) {
     const auto col = static_cast<uint32_t>(d);
     const std::vector<uint8_t> attr = image.Element("ZDSB-ATTR", 0, col);
     if (!attr.empty()) {
-        out.push_back({S::Devices, subject, std::string(LabelOf("ZDSB-ATTR")),
-                       ChoiceText(DeviceAttributeItems(), Number(attr), 0, false)});
+        out.push_back({S::Devices,
+                       subject,
+                       std::string(LabelOf("ZDSB-ATTR")),
+                       ChoiceText(DeviceAttributeItems(), Number(attr), 0, false),
+                       false,
+                       {{"ZDSB-ATTR", 0, col}}});
     }
     const std::vector<uint8_t> name = image.Element("ZDSB-NAME", 0, col);
     if (!name.empty()) {
-        out.push_back({S::Devices, subject, std::string(LabelOf("ZDSB-NAME")), GbkText(name)});
+        out.push_back({S::Devices,
+                       subject,
+                       std::string(LabelOf("ZDSB-NAME")),
+                       GbkText(name),
+                       false,
+                       {{"ZDSB-NAME", 0, col}}});
     }
-    out.push_back({S::Devices, subject, "防区个数", std::to_string(PresentZones(image, d))});
+    std::vector<ElementRef> types;
+    for (int z = 0; z < kZonesPerDevice; ++z) types.push_back({"ZONE-SORT", 0, ZoneColumn(d, z)});
+    out.push_back({S::Devices, subject, "防区个数", std::to_string(PresentZones(image, d)), false,
+                   std::move(types)});
 }
 
 void AddZone(const ImageView& image, int d, int z, std::vector<ParamEntry>& out) {
     const std::string subject = "设备 " + DeviceNumber(d) + " 防区 " + std::to_string(z + 1);
     const ZoneText zone = DescribeZone(image, d, z);
-    out.push_back({S::Zones, subject, std::string(LabelOf("ZONE-NAME")), zone.name});
-    out.push_back({S::Zones, subject, std::string(LabelOf("ZONE-SORT")), zone.type});
+    const uint32_t col = ZoneColumn(d, z);
+    out.push_back({S::Zones,
+                   subject,
+                   std::string(LabelOf("ZONE-NAME")),
+                   zone.name,
+                   false,
+                   {{"ZONE-NAME", 0, col}}});
+    out.push_back({S::Zones,
+                   subject,
+                   std::string(LabelOf("ZONE-SORT")),
+                   zone.type,
+                   false,
+                   {{"ZONE-SORT", 0, col}}});
     for (int k = 0; k < kLinksPerZone; ++k) {
         const LinkText& link = zone.links[static_cast<size_t>(k)];
         // A linkage's element holds its output device and point; its property is LD-ATTR.
         const std::string slot = std::string(LabelOf("ZONE-LD")) + std::to_string(k + 1) + " ";
-        out.push_back({S::Zones, subject, slot + "设备", link.device});
-        out.push_back({S::Zones, subject, slot + "点数", link.point});
-        out.push_back({S::Zones, subject, slot + std::string(LabelOf("LD-ATTR")), link.property});
+        const auto row = static_cast<uint32_t>(k);
+        out.push_back(
+            {S::Zones, subject, slot + "设备", link.device, false, {{"ZONE-LD", row, col}}});
+        out.push_back(
+            {S::Zones, subject, slot + "点数", link.point, false, {{"ZONE-LD", row, col}}});
+        out.push_back({S::Zones,
+                       subject,
+                       slot + std::string(LabelOf("LD-ATTR")),
+                       link.property,
+                       false,
+                       {{"LD-ATTR", row, col}}});
     }
 }
 
@@ -215,10 +256,6 @@ uint8_t ByteAt(const std::vector<uint8_t>& bytes, size_t i) {
 std::string ItemAt(const std::vector<std::string>& items, int index) {
     if (index < 0 || index >= static_cast<int>(items.size())) return "";
     return items[static_cast<size_t>(index)];
-}
-
-uint32_t ZoneColumn(int device, int zone) {
-    return static_cast<uint32_t>(device * kZonesPerDevice + zone);
 }
 
 }  // namespace
@@ -271,8 +308,12 @@ std::vector<ParamEntry> DescribeImage(const ImageView& image) {
         const std::vector<uint8_t> bytes = image.Element(s.item, 0, s.col);
         if (bytes.empty()) continue;
         std::string label(LabelOf(s.item, s.col));
-        out.push_back({s.section, SectionName(s.section), std::move(label), ValueText(s, bytes),
-                       s.kind == K::Secret});
+        out.push_back({s.section,
+                       SectionName(s.section),
+                       std::move(label),
+                       ValueText(s, bytes),
+                       s.kind == K::Secret,
+                       {{s.item, 0, s.col}}});
     }
     return out;
 }

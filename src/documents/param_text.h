@@ -36,12 +36,24 @@ enum class Section { Devices, Zones, Keypads, Phone, Reporting, Printer, System,
 // The section's heading, as the report and the JSON name it.
 const char* SectionName(Section section);
 
+// One element of a map parameter: where an entry's value is stored.
+struct ElementRef {
+    std::string_view name;
+    uint32_t row = 0;
+    uint32_t col = 0;
+    bool operator==(const ElementRef&) const = default;
+};
+
 struct ParamEntry {
     Section section = Section::System;
     std::string subject;  // "设备 003", "设备 003 防区 2", "键盘 主键盘", "系统" ...
     std::string label;    // "名称", "报警时间" ...
     std::string value;    // the real value, passwords included
     bool secret = false;  // a password: shown masked unless asked
+    // The elements the value is read from, which a copy of the entry takes: a linkage's
+    // device and point are one element, a device's zone count its zones' types, a
+    // keypad's devices one flag a device.
+    std::vector<ElementRef> elements;
 };
 
 // value, or kMaskedPassword for a secret entry when passwords are not to be shown.

@@ -246,6 +246,36 @@ std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, con
     return std::nullopt;
 }
 
+std::optional<std::vector<uint8_t>> StoredElement(const Field& field,
+                                                  std::span<const uint8_t> value,
+                                                  std::span<const std::string> items) {
+    const uint64_t number = DecodeNumber(value);
+    switch (field.kind) {
+        case FieldKind::Text:
+        case FieldKind::Ip:
+            // Bytes the edit shows and gives back as they are.
+            return std::vector<uint8_t>(value.begin(), value.end());
+        case FieldKind::Number: {
+            // The edit's text is the decimal number, which the save parses against the limit.
+            const uint64_t capacity = uint64_t{1} << (8 * value.size());
+            const uint64_t limit =
+                field.limit == 0 ? capacity : std::min<uint64_t>(field.limit, capacity);
+            if (number >= limit) return std::nullopt;
+            return EncodeNumber(number, value.size());
+        }
+        case FieldKind::Flag:
+            // A check box shows ticked for 1 only, and a save stores what it shows.
+            return EncodeNumber(number == 1 ? 1 : 0, value.size());
+        case FieldKind::Choice: {
+            const int64_t v = static_cast<int64_t>(number);
+            const int64_t index = v == 0 && field.zeroShowsFirst ? 0 : v - field.choiceBase;
+            if (index < 0 || index >= static_cast<int64_t>(items.size())) return std::nullopt;
+            return EncodeNumber(static_cast<uint64_t>(index + field.choiceBase), value.size());
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 void FailLoad(platform::Dialog& dlg, std::span<const Field> fields, LoadState& state,

@@ -118,6 +118,14 @@ void ClearField(platform::Dialog& dlg, const Field& field);
 std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, const Field& field,
                                                 size_t elemSize);
 
+// The bytes a save stores for the field when its control is given value, an element another
+// image holds (a copy from another site), or nullopt where the control could not show it
+// and the save would refuse it with field.message: a number at or over the field's limit,
+// a choice no one of the combo's items stands for. items are the combo's, from its template.
+std::optional<std::vector<uint8_t>> StoredElement(const Field& field,
+                                                  std::span<const uint8_t> value,
+                                                  std::span<const std::string> items);
+
 // What typing may leave in the fields' edits: a text field no more bytes of GBK than its
 // element holds, an address field only what can still become an address.
 void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields);

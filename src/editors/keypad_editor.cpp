@@ -5,6 +5,7 @@
 
 #include "editors/fields.h"
 #include "editors/keypad_editor_ids.h"
+#include "model/param_labels.h"
 
 namespace editors {
 
@@ -79,6 +80,15 @@ KeypadEditor::KeypadEditor() : EditorDialog(KeypadEditorTemplate(), ids::kSavedN
     OnEditChange(ids::kDeviceCount, [this] {
         if (ResolveComboText(*this, ids::kDeviceCount)) SelectFirstDevices();
     });
+}
+
+std::vector<Field> KeypadEditor::Fields() {
+    std::vector<Field> all;
+    for (size_t kp = 0; kp < model::KeypadNames().size(); ++kp) {
+        std::vector<Field> one = KeypadFields(static_cast<uint32_t>(kp));
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
 }
 
 std::vector<std::string_view> KeypadEditor::ParamNames() { return ItemNames(KeypadFields(0)); }

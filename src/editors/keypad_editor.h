@@ -22,6 +22,9 @@ class KeypadEditor : public EditorDialog {
 
     // Every parameter name the editor reads or writes.
     static std::vector<std::string_view> ParamNames();
+    // Its fields, as its save stores them (every keypad's for the keypad editor): what a
+    // copy from another site goes through.
+    static std::vector<Field> Fields();
 
     // Without a keypad the selector resolves to, both tell the installer to choose one
     // and touch no element. After a failed load the save is refused until a load succeeds.

@@ -59,6 +59,8 @@ PhoneReportEditor::PhoneReportEditor()
     OnClicked(ids::kSave, [this] { SaveAndConfirm(); });
 }
 
+std::vector<Field> PhoneReportEditor::Fields() { return PhoneReportFields(); }
+
 std::vector<std::string_view> PhoneReportEditor::ParamNames() {
     return ItemNames(PhoneReportFields());
 }

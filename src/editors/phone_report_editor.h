@@ -21,6 +21,8 @@ class PhoneReportEditor : public EditorDialog {
 
     // Every parameter name the editor reads or writes.
     static std::vector<std::string_view> ParamNames();
+    // Its fields, as its save stores them: what a copy from another site goes through.
+    static std::vector<Field> Fields();
 
   protected:
     bool OnInitDialog() override;

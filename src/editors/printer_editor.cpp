@@ -1,5 +1,7 @@
 #include "editors/printer_editor.h"
 
+#include <iterator>
+
 #include "editors/fields.h"
 #include "editors/printer_editor_ids.h"
 
@@ -28,6 +30,10 @@ constexpr Field kPrinterFields[] = {
 PrinterEditor::PrinterEditor() : EditorDialog(PrinterEditorTemplate(), ids::kSavedNote) {
     ApplyInputRules(*this, kPrinterFields);
     OnClicked(ids::kSave, [this] { SaveAndConfirm(); });
+}
+
+std::vector<Field> PrinterEditor::Fields() {
+    return {std::begin(kPrinterFields), std::end(kPrinterFields)};
 }
 
 std::vector<std::string_view> PrinterEditor::ParamNames() { return ItemNames(kPrinterFields); }

@@ -1,5 +1,7 @@
 #include "editors/system_editor.h"
 
+#include <iterator>
+
 #include "editors/fields.h"
 #include "editors/system_editor_ids.h"
 
@@ -73,6 +75,10 @@ SystemEditor::SystemEditor() : EditorDialog(SystemEditorTemplate(), S::kSavedNot
     OnClicked(S::kSave, [this] { SaveAndConfirm(); });
     BindPasswordToggle(S::kShowAdminPassword, {S::kAdminPassword});
     BindPasswordToggle(S::kShowSubHostPassword, {S::kSubHostPassword});
+}
+
+std::vector<Field> SystemEditor::Fields() {
+    return {std::begin(kSystemFields), std::end(kSystemFields)};
 }
 
 std::vector<std::string_view> SystemEditor::ParamNames() { return ItemNames(kSystemFields); }

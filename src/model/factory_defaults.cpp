@@ -1,6 +1,7 @@
 #include "model/factory_defaults.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -40,7 +41,10 @@ constexpr uint32_t kZonesPerDevice = 8;
 // over; every value is laid into exactly elemSize bytes (zeros after a shorter value).
 class DefaultsWriter {
   public:
-    explicit DefaultsWriter(ConfigImage& image) : image_(image) {}
+    explicit DefaultsWriter(ConfigImage& image) : image_(&image) {}
+    // Into bytes, which grow (with zeros, as a file written past its end) to hold each
+    // element.
+    explicit DefaultsWriter(std::vector<uint8_t>& bytes) : bytes_(&bytes) {}
 
     template <typename ValueOf>
     void Each(const char* name, ValueOf valueOf) {
@@ -52,7 +56,7 @@ class DefaultsWriter {
                 const Bytes value = valueOf(r, c);
                 std::fill(element.begin(), element.end(), uint8_t{0});
                 std::copy_n(value.begin(), std::min(value.size(), element.size()), element.begin());
-                image_.WriteElement(item, r, c, element);
+                Put(item, r, c, element);
             }
         }
     }
@@ -67,11 +71,23 @@ class DefaultsWriter {
         if (!LookupParam(name, item)) return;
         Bytes element(item.elemSize, 0);
         std::copy_n(value.begin(), std::min(value.size(), element.size()), element.begin());
-        image_.WriteElement(item, 0, 0, element);
+        Put(item, 0, 0, element);
     }
 
   private:
-    ConfigImage& image_;
+    void Put(const ParamItem& item, uint32_t r, uint32_t c, const Bytes& element) {
+        if (image_) {
+            image_->WriteElement(item, r, c, element);
+            return;
+        }
+        const size_t at = ElementOffset(item, r, c);
+        if (bytes_->size() < at + element.size()) bytes_->resize(at + element.size(), 0);
+        std::copy(element.begin(), element.end(),
+                  bytes_->begin() + static_cast<std::ptrdiff_t>(at));
+    }
+
+    ConfigImage* image_ = nullptr;
+    std::vector<uint8_t>* bytes_ = nullptr;
 };
 
 Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
@@ -226,6 +242,13 @@ ImageStatus WriteFactoryDefaults(const std::string& path) {
         return ImageStatus::IoFailed;
     }
     return ImageStatus::Ok;
+}
+
+std::vector<uint8_t> FactoryImageBytes() {
+    std::vector<uint8_t> bytes(kImageFillLength, kErased);
+    DefaultsWriter writer(bytes);
+    WriteAllDefaults(writer);
+    return bytes;
 }
 
 ImageStatus CreateImageIfMissing(const std::string& path) {

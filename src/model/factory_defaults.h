@@ -2,7 +2,9 @@
 // Factory values of every parameter the tool manages, and the start-up creation of a
 // missing image.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/config_image.h"
 #include "model/text_rules.h"
@@ -39,5 +41,9 @@ ImageStatus WriteFactoryDefaults(const std::string& path = kImageFileName);
 // InUse when another holder has it, CreateFailed when it cannot be read for another reason.
 // CodecMissing when a missing image would have to be made without the converter.
 ImageStatus CreateImageIfMissing(const std::string& path = kImageFileName);
+
+// The image CreateImageIfMissing makes, as bytes: what every comparison with the factory
+// values compares with.
+std::vector<uint8_t> FactoryImageBytes();
 
 }  // namespace model

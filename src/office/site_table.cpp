@@ -104,6 +104,7 @@ SiteStatus ReadSite(const std::string& folder) {
         site.lastChangeBy = model::AuthorText(newest->author);
     }
     if (history.state == model::HistoryState::Damaged) site.problem = Joined(site.problem, "站点历史已损坏");
+    site.templateMatch = MatchTemplate(folder);
     return site;
 }
 
@@ -155,6 +156,10 @@ const char* ColumnTitle(Column column) {
             return "用户名称";
         case Column::LastChange:
             return "最后修改";
+        case Column::Template:
+            return "模板";
+        case Column::TemplateMatch:
+            return "与模板";
     }
     return "";
 }
@@ -183,6 +188,10 @@ const char* ColumnKey(Column column) {
             return "customer";
         case Column::LastChange:
             return "last_change";
+        case Column::Template:
+            return "template";
+        case Column::TemplateMatch:
+            return "template_differences";
     }
     return "";
 }
@@ -199,6 +208,15 @@ std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& ro
     std::string pending;
     if (site.neverWritten) pending = kNeverWrittenText;
     if (site.pendingFrames) pending = std::to_string(*site.pendingFrames);
+    std::string templates;
+    std::string match;
+    if (site.templateMatch) {
+        for (const std::string& t : site.templateMatch->templates) {
+            if (!templates.empty()) templates += "、";
+            templates += t == kFactoryTemplate ? std::string(kFactoryTemplateText) : shown(t);
+        }
+        match = MatchText(*site.templateMatch);
+    }
     return {shown(site.folder),
             site.panel,
             shown(site.samePanelAs),
@@ -209,7 +227,9 @@ std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& ro
             site.imageInUse ? kInUseText : "",
             site.problem,
             site.customer,
-            site.lastChangeMs > 0 ? WriteTimeText(site.lastChangeMs) + " " + site.lastChangeBy : ""};
+            site.lastChangeMs > 0 ? WriteTimeText(site.lastChangeMs) + " " + site.lastChangeBy : "",
+            templates,
+            match};
 }
 
 bool SiteMatches(const SiteStatus& site, const std::string& root, const std::string& text) {

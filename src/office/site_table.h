@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "download/panel_record.h"
+#include "office/site_template.h"
 
 namespace office {
 
@@ -48,6 +49,9 @@ struct SiteStatus {
     std::string customer;
     int64_t lastChangeMs = 0;  // 0: no history
     std::string lastChangeBy;
+    // The site's templates and whether it still matches them in their items; nothing when
+    // it remembers no template.
+    std::optional<TemplateMatch> templateMatch;
 };
 
 SiteStatus ReadSite(const std::string& folder);
@@ -72,11 +76,14 @@ enum class Column {
     Problem,
     Customer,
     LastChange,
+    Template,
+    TemplateMatch
 };
-inline constexpr Column kColumns[] = {Column::Folder,    Column::Panel,      Column::SamePanel,
-                                      Column::LastWrite, Column::Job,        Column::Outcome,
-                                      Column::Pending,   Column::InUse,      Column::Problem,
-                                      Column::Customer,  Column::LastChange};
+inline constexpr Column kColumns[] = {
+    Column::Folder,  Column::Panel,    Column::SamePanel,  Column::LastWrite,
+    Column::Job,     Column::Outcome,  Column::Pending,    Column::InUse,
+    Column::Problem, Column::Customer, Column::LastChange, Column::Template,
+    Column::TemplateMatch};
 inline constexpr size_t kColumnCount = std::size(kColumns);
 
 // The column's heading, as the window and the command line show it.
@@ -86,6 +93,8 @@ const char* ColumnKey(Column column);
 
 inline constexpr const char* kNeverWrittenText = "未写入过";
 inline constexpr const char* kInUseText = "正被其他程序使用";
+// The factory values as a template, in the template column.
+inline constexpr const char* kFactoryTemplateText = "出厂值";
 
 // The site's cells in column order; the folder relative to root when it lies below it.
 std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& root);

@@ -23,6 +23,9 @@
 #include "editors/printer_editor.h"
 #include "editors/printer_editor_ids.h"
 #include "link/udp_channel.h"
+#include "model/config_image.h"
+#include "model/factory_defaults.h"
+#include "model/param_map.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_window_image.h"
 #include "support/qt_backend_test.h"
@@ -103,6 +106,30 @@ TEST_F(MainWindowQtTest, SmallDialogsAreTidy) {
     CompareDialog compare(model::kImageFileName, "missing.panel", ".");
     compare.Create();
     Check(compare, "compare_dialog");
+}
+
+// 比较 against the factory values with some differences ticked: the picture in docs/.
+TEST_F(MainWindowQtTest, CompareWithTheFactoryValuesAndTickedDifferencesIsTidy) {
+    ASSERT_EQ(model::ImageStatus::Ok, model::CreateImageIfMissing(model::kImageFileName));
+    {
+        model::ConfigImage image;
+        ASSERT_TRUE(image.OpenWrite(model::kImageFileName));
+        model::ParamItem item;
+        ASSERT_TRUE(model::LookupParam("EXIT-TIME", item));
+        image.WriteElement(item, 0, 0, std::vector<uint8_t>{0, 20});
+        ASSERT_TRUE(model::LookupParam("ENTER-TIME", item));
+        image.WriteElement(item, 0, 0, std::vector<uint8_t>{0, 45});
+        ASSERT_TRUE(model::LookupParam("IP-ADDR", item));
+        image.WriteElement(item, 0, 0, std::vector<uint8_t>{192, 168, 1, 10});
+        ASSERT_TRUE(image.Close());
+    }
+    CompareDialog compare(model::kImageFileName, "", ".");
+    compare.Create();
+    ASSERT_TRUE(compare.UserClick(compare_ids::kFactoryButton));
+    ASSERT_EQ(compare.ListRowCount(compare_ids::kLinesList), 3);
+    ASSERT_TRUE(compare.UserSelectRows(compare_ids::kLinesList, {0}));
+    ASSERT_TRUE(compare.UserClick(compare_ids::kTickItemButton));
+    Check(compare, "compare_factory");
 }
 
 // The keys through the real widgets: the window and an editor stay open, the small

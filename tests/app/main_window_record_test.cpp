@@ -202,6 +202,34 @@ TEST_F(RecordWindowTest, CompareShowsTheDifferencesWithTheRecordAndAnotherSite) 
     EXPECT_EQ(sides[5], prefix + here + " → " + app::kRecordSideName + "（" + here + "）");
 }
 
+// Ticked differences copied in 比较 wait to be written: the item boxes' markers say so as
+// the dialog closes.
+TEST_F(RecordWindowTest, ACopyInCompareShowsAsChangedUnderItsItem) {
+    OpenOnPanel();
+    ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
+    ASSERT_TRUE(Marked().empty());
+    fs::create_directory("other");
+    fs::copy_file(kImageFileName, "other/PanelCfgV20.pel");
+    {
+        ConfigImage other;
+        ASSERT_TRUE(other.OpenWrite("other/PanelCfgV20.pel"));
+        ParamItem item;
+        ASSERT_TRUE(LookupParam("EXIT-TIME", item));
+        other.WriteElement(item, 1, 0, std::vector<uint8_t>{0, 99});
+        ASSERT_TRUE(other.Close());
+    }
+    backend->ExpectModal(app::CompareDialog::kDialogId, [&](platform::Dialog& d) {
+        ASSERT_TRUE(d.UserType(app::compare_ids::kOtherEdit, "other"));
+        ASSERT_TRUE(d.UserClick(app::compare_ids::kRunButton));
+        ASSERT_EQ(d.ListRowCount(app::compare_ids::kLinesList), 1);
+        ASSERT_TRUE(d.UserClick(app::compare_ids::kTickAllButton));
+        ASSERT_TRUE(d.UserClick(app::compare_ids::kCopyButton));
+        EXPECT_EQ(d.ListRowCount(app::compare_ids::kLinesList), 0);
+    });
+    ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
+    EXPECT_EQ(Marked(), std::vector<int>{app::mainwin::kKeypadTimesCheck});
+}
+
 // Every parameter of the map changed: more differences than the dialog lists. The list
 // holds the first of them and a last row saying how many more the report has.
 TEST_F(RecordWindowTest, CompareListsManyDifferencesAndSaysHowManyMore) {

@@ -26,6 +26,7 @@
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "office/panel_index.h"
+#include "office/site_template.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
@@ -314,6 +315,61 @@ TEST_F(SiteTest, APathThatNamesNoSiteIsSaidAndStartUpGoesOnWithoutIt) {
     }
 }
 
+// --- dropped on the window --------------------------------------------------------------
+
+TEST_F(SiteTest, AFolderImageOrRecordDroppedOnTheWindowOpensItsSiteAndAnythingElseIsSaid) {
+    const std::string north = Site("north", 'N');
+    const std::string south = Site("south", 'S');
+    {
+        download::PanelRecord record;
+        ASSERT_TRUE(record.OpenForPanel(
+            (testsupport::PathOfUtf8(south) / "PanelCfgV20.panel").string(), "udp 10.0.0.9:4017"));
+        record.Close();
+    }
+    const std::string home = Folder("home");
+    WriteText(testsupport::PathOfUtf8(home) / "notes.txt", "hello");
+    struct Case {
+        const char* what;
+        std::vector<std::string> dropped;
+        std::string opened;  // empty: the window stays on north and says why
+    };
+    const Case cases[] = {
+        {"a site's folder", {south}, south},
+        {"its image", {(testsupport::PathOfUtf8(south) / kImageFileName).string()}, south},
+        {"its panel record",
+         {(testsupport::PathOfUtf8(south) / "PanelCfgV20.panel").string()},
+         south},
+        {"of several, the first", {south, north}, south},
+        {"the site it is on", {north}, north},
+        {"a file of no site", {(testsupport::PathOfUtf8(home) / "notes.txt").string()}, ""},
+        {"a path to nothing", {(root.Path() / "nowhere").string()}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::current_path(north);
+        backend.ClearMessages();
+        MainWindow w;
+        Open(w);
+        w.UserDropPaths(c.dropped);
+        EXPECT_EQ(c.opened.empty() ? north : c.opened, w.ShownSite().Folder());
+        const std::vector<std::string> said =
+            c.opened.empty() ? std::vector<std::string>{NotASiteMessage(c.dropped.front())}
+                             : std::vector<std::string>{};
+        EXPECT_EQ(said, backend.Messages());
+        if (!c.opened.empty())
+            EXPECT_EQ(c.opened, LoadSettings(SettingsPath()).recentSites.front());
+    }
+    EXPECT_EQ('S', Mark(south)) << "an image opened is not replaced";
+
+    // Not while a write runs, as 打开站点.
+    fs::current_path(north);
+    MainWindow w;
+    Open(w);
+    ASSERT_TRUE(w.UserClick(kWriteBootButton));
+    w.UserDropPaths({south});
+    EXPECT_EQ(north, w.ShownSite().Folder());
+}
+
 // --- 打开站点 ----------------------------------------------------------------------------
 
 TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
@@ -467,6 +523,16 @@ TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     }
     EXPECT_EQ(app::MainWindowTemplate().caption + " - north-copy", w.Caption());
     EXPECT_EQ((std::vector<std::string>{Canonical(copy), north}), RecentBox(w));
+    // The site it was saved from is its template, for every item.
+    const std::vector<office::TemplateItem> remembered = office::ReadTemplate(copy);
+    ASSERT_EQ(std::size(kItemBoxes), remembered.size());
+    for (size_t i = 0; i < remembered.size(); ++i) {
+        EXPECT_EQ(kItemBoxes[i].cliKey, remembered[i].item);
+        EXPECT_EQ(north, remembered[i].source);
+    }
+    const auto match = office::MatchTemplate(copy);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(office::kMatchesTemplateText, office::MatchText(*match));
 }
 
 TEST_F(SiteTest, SaveAsNeverOverwritesAnotherSiteOrCopiesOntoItself) {

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "app/apply_template_dialog.h"
+#include "app/item_boxes.h"
 #include "app/site_overview.h"
 #include "app/site_overview_ids.h"
 #include "office/site_fixture.h"
@@ -80,6 +82,36 @@ TEST_F(SiteOverviewQtTest, TheListShowsTheSitesAndTheWindowIsTidy) {
     const std::string png =
         (fs::absolute(platform::ScreenshotDir()) / "site_overview.png").string();
     EXPECT_TRUE(backend_->SaveScreenshot(overview, png));
+}
+
+// 应用模板 after counting what a template's items would change in two sites: the window is
+// tidy, and its picture is the one in docs/.
+TEST_F(SiteOverviewQtTest, ApplyTemplateIsTidy) {
+    testsupport::TempDir root;
+    for (const char* name : {"模板", "北区/1号楼", "北区/2号楼"}) MakeSite(root / name);
+    {
+        model::ConfigImage image;
+        ASSERT_TRUE(image.OpenWrite(ImageOf(root / "模板")));
+        model::ParamItem item;
+        ASSERT_TRUE(model::LookupParam("IP-ADDR", item));
+        ASSERT_TRUE(image.WriteElement(item, 0, 0, std::vector<uint8_t>{10, 0, 0, 77}));
+        ASSERT_TRUE(model::LookupParam("CENTER1-IP-ADDR", item));
+        ASSERT_TRUE(image.WriteElement(item, 0, 0, std::vector<uint8_t>{10, 0, 0, 1}));
+        ASSERT_TRUE(image.Close());
+    }
+    ApplyTemplateDialog dialog({root / "北区/1号楼", root / "北区/2号楼"}, root.Path().string());
+    dialog.Create();
+    dialog.UserType(apply_template_ids::kTemplateEdit, root / "模板");
+    for (size_t i = 0; i < std::size(kItemBoxes); ++i) {
+        if (std::string_view(kItemBoxes[i].cliKey) == "ip")
+            dialog.UserClick(apply_template_ids::kFirstItemCheck + static_cast<int>(i));
+    }
+    ASSERT_TRUE(dialog.UserClick(apply_template_ids::kPreviewButton));
+    EXPECT_EQ(dialog.ListCell(apply_template_ids::kSiteList, 0, 1), "2");
+    for (const auto& p : backend_->LayoutProblems(dialog)) ADD_FAILURE() << p;
+    const std::string png =
+        (fs::absolute(platform::ScreenshotDir()) / "apply_template.png").string();
+    EXPECT_TRUE(backend_->SaveScreenshot(dialog, png));
 }
 
 }  // namespace

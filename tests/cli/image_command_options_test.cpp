@@ -133,16 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"export", "--all"}, NotHere("--all belongs to 'write'", Command::Export)},
         // Refused before its value is looked at: the option has no business here at all.
         Refused{{"export", "--items", "bogus"},
-                NotHere("--items belongs to 'write'", Command::Export)},
+                NotHere("--items belongs to 'write' and 'copy-from'", Command::Export)},
         Refused{{"--dir", "site", "diff", "a", "b"},
                 NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
-                        "'import-zones', 'forget-panel', 'check', 'history', 'restore', 'label' "
-                        "and 'site-info'",
+                        "'import-zones', 'forget-panel', 'check', 'history', 'restore', 'label', "
+                        "'site-info' and 'copy-from'",
                         Command::Diff)},
         Refused{{"sites", "root", "--dir", "site"},
                 NotHere("--dir belongs to 'write', 'defaults', 'verify-dump', 'export', "
-                        "'import-zones', 'forget-panel', 'check', 'history', 'restore', 'label' "
-                        "and 'site-info'",
+                        "'import-zones', 'forget-panel', 'check', 'history', 'restore', 'label', "
+                        "'site-info' and 'copy-from'",
                         Command::Sites)}));
 
 }  // namespace

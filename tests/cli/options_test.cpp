@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{{},
                 "no command given: write, defaults, forget-panel, verify-dump, diff, export, "
-                "import-zones, sites, check, history, restore, label or site-info"},
+                "import-zones, sites, check, history, restore, label, site-info or copy-from"},
         Refused{{"-h=1"}, "unknown option '-h=1'"}, Refused{{"--help=1"}, "--help takes no value"},
         Refused{{"--frob=1", "write"}, "--frob takes no value"},
         Refused{{"write", "--dir"}, "--dir needs a value"},
@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                         Command::ForgetPanel)},
         Refused{{"erase"},
                 "unknown command 'erase': use write, defaults, forget-panel, verify-dump, diff, "
-                "export, import-zones, sites, check, history, restore, label or site-info"}));
+                "export, import-zones, sites, check, history, restore, label, site-info or "
+                "copy-from"}));
 
 // Which command takes which option, as the installer reads the usage: what the table must
 // say. Every option of the table has its line, so a new one cannot go unnoticed here.
@@ -240,22 +241,24 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
     const std::vector<std::string> every = {"help",         "write",   "defaults", "verify-dump",
                                             "diff",         "export",  "import-zones", "sites",
                                             "forget-panel", "check",   "history",  "restore",
-                                            "label",        "site-info"};
+                                            "label",        "site-info", "copy-from"};
     const std::map<std::string, std::vector<std::string>> expected = {
         {"--all", write},
         {"--names", write},
-        {"--items", write},
+        {"--items", {"write", "copy-from"}},
         {"--boot", write},
         {"--voice", write},
         {"--changed", write},
         {"--resume", write},
-        {"--sites", write},
+        {"--sites", {"write", "copy-from"}},
         {"--parallel", write},
         {"--trace", write},
         {"--timeout", write},
         {"--progress", write},
-        {"--force", {"write", "defaults", "import-zones", "forget-panel", "restore", "label"}},
-        {"--technician", {"write", "defaults", "import-zones", "restore", "site-info"}},
+        {"--force",
+         {"write", "defaults", "import-zones", "forget-panel", "restore", "label", "copy-from"}},
+        {"--dry-run", {"copy-from"}},
+        {"--technician", {"write", "defaults", "import-zones", "restore", "site-info", "copy-from"}},
         {"--set", {"site-info"}},
         {"--since", {"export"}},
         {"--search", {"sites"}},
@@ -272,7 +275,7 @@ TEST(CliOptionTable, EachOptionBelongsToTheCommandsItsUsageShows) {
         {"-o", {"export"}},
         {"--dir",
          {"write", "defaults", "verify-dump", "export", "import-zones", "forget-panel", "check",
-          "history", "restore", "label", "site-info"}},
+          "history", "restore", "label", "site-info", "copy-from"}},
         {"--help", every},
         {"-h", every},
         {"--version", every},

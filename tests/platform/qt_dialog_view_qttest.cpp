@@ -12,9 +12,12 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "platform/dialog/dialog.h"
 #include "platform/qt/qt_backend.h"
@@ -677,6 +681,63 @@ TEST_F(QtViewTest, AWindowThatBecomesActiveTellsItsDialog) {
     b->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(b));
     EXPECT_EQ(before + 1, first.activated) << "losing the activation is no news";
+}
+
+TEST_F(QtViewTest, FilesAndFoldersDroppedReachADialogWhoseTemplateTakesThem) {
+    class Dropped : public SampleDialog {
+      public:
+        using SampleDialog::SampleDialog;
+        std::vector<std::string> paths;
+
+      protected:
+        void OnDropPaths(const std::vector<std::string>& p) override { paths = p; }
+    };
+    DialogTemplate taking = SampleTemplate();
+    taking.takesDroppedPaths = true;
+    const std::vector<std::string> local = {"/tmp/一号楼", "/tmp/二号楼/PanelCfgV20.pel"};
+    struct Case {
+        const char* what;
+        const DialogTemplate& tmpl;
+        std::vector<QUrl> urls;
+        bool accepted;
+        std::vector<std::string> reached;
+    };
+    const Case cases[] = {
+        {"local files and folders",
+         taking,
+         {QUrl::fromLocalFile(QString::fromStdString(local[0])),
+          QUrl::fromLocalFile(QString::fromStdString(local[1]))},
+         true,
+         local},
+        {"a web address is no file",
+         taking,
+         {QUrl("https://example.com/PanelCfgV20.pel")},
+         false,
+         {}},
+        {"a window that takes none",
+         Sample(),
+         {QUrl::fromLocalFile(QString::fromStdString(local[0]))},
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dropped dlg(c.tmpl);
+        dlg.Create();
+        QWidget* view = View(dlg);
+        EXPECT_EQ(view->acceptDrops(), c.tmpl.takesDroppedPaths);
+        QMimeData data;
+        data.setUrls(QList<QUrl>(c.urls.begin(), c.urls.end()));
+        const QPoint at = view->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        if (view->acceptDrops()) {
+            QApplication::sendEvent(view, &enter);
+            EXPECT_EQ(enter.isAccepted(), c.accepted);
+        }
+        QApplication::sendEvent(view, &drop);
+        EXPECT_EQ(dlg.paths, c.reached);
+    }
 }
 
 TEST_F(QtViewTest, SystemMenuEntriesAppearOnRightClickAndRunTheirCommand) {

@@ -8,6 +8,7 @@
 namespace platform {
 
 class Dialog;
+struct DialogTemplate;
 class EventLoop;
 
 // The answers to whether changes should be saved before they would be lost.
@@ -23,6 +24,10 @@ class Backend {
     virtual void Show(Dialog& dlg) = 0;
     // Releases whatever the backend made for dlg (called from the dialog's destructor).
     virtual void Forget(Dialog& dlg) = 0;
+    // A dialog of template t will be opened: a backend whose windows take long to make may
+    // make one ahead while the program waits for the person. t lives as long as the
+    // backend.
+    virtual void PrepareWindow(const DialogTemplate& t) {}
     virtual void MessageBox(Dialog* owner, const std::string& text) = 0;
     // A yes/no question; true for yes.
     virtual bool AskYesNo(Dialog* owner, const std::string& text) = 0;

@@ -464,6 +464,10 @@ void Dialog::UserSysCommand(int command) {
     if (open_) OnSysCommand(command);
 }
 
+void Dialog::UserDropPaths(const std::vector<std::string>& paths) {
+    if (open_ && Template().takesDroppedPaths && !paths.empty()) OnDropPaths(paths);
+}
+
 bool Dialog::UserFocus(int id) {
     if (id == 0) {
         focus_ = 0;

@@ -196,6 +196,9 @@ class Dialog {
     bool UserFocus(int id);
     int Focus() const { return focus_; }  // 0: no control has it
     void UserSysCommand(int command);
+    // Files or folders dropped on the window (UTF-8 paths, as the system names them);
+    // only a template that takes them has them passed on.
+    void UserDropPaths(const std::vector<std::string>& paths);
     void UserCancel();  // the close box
     // The window became the active one (the person came back to it from another window
     // or program).
@@ -222,6 +225,7 @@ class Dialog {
     virtual bool OnInitDialog() { return true; }
     virtual void OnTimer(int timerId) {}
     virtual void OnSysCommand(int command) {}
+    virtual void OnDropPaths(const std::vector<std::string>& paths) {}
     // The window became the active one: what it shows may have been changed meanwhile by
     // something outside it.
     virtual void OnWindowActivated() {}

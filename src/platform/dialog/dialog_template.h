@@ -90,6 +90,8 @@ struct DialogTemplate {
     std::string font = "宋体";
     int pointSize = 9;
     bool minimizeBox = false;
+    // Files and folders dropped on the window reach the dialog (Dialog::UserDropPaths).
+    bool takesDroppedPaths = false;
     std::vector<ControlTemplate> controls;
 
     // A window whose controls can use more room may be made larger, in the directions

@@ -7,10 +7,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,8 +23,8 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QHeaderView>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_controls.h"
@@ -130,6 +134,7 @@ QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()
     setWindowIcon(AppIcon());
     setFont(DialogFont());
     setObjectName(QStringLiteral("dialog%1").arg(tmpl_.id));
+    setAcceptDrops(tmpl_.takesDroppedPaths);
     base_ = QSize(DluToPx(tmpl_.width), DluToPx(tmpl_.height));
 
     // The page goes into its scroll area before the controls are made, so that they
@@ -571,6 +576,38 @@ void QtDialogView::changeEvent(QEvent* e) {
     if (e->type() != QEvent::ActivationChange || !dlg_ || !isActiveWindow()) return;
     BusyScope busy(*this);
     dlg_->UserActivateWindow();
+}
+
+namespace {
+// The local files and folders a drag carries; empty when it carries anything else.
+std::vector<std::string> DroppedPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths.push_back(url.toLocalFile().toStdString());
+    }
+    return paths;
+}
+}  // namespace
+
+void QtDialogView::dragEnterEvent(QDragEnterEvent* e) {
+    if (dlg_ && !DroppedPaths(e->mimeData()).empty()) {
+        e->acceptProposedAction();
+    } else {
+        e->ignore();
+    }
+}
+
+void QtDialogView::dropEvent(QDropEvent* e) {
+    const std::vector<std::string> paths = DroppedPaths(e->mimeData());
+    if (!dlg_ || paths.empty()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    BusyScope busy(*this);
+    dlg_->UserDropPaths(paths);
 }
 
 void QtDialogView::contextMenuEvent(QContextMenuEvent* e) {

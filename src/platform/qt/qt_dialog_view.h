@@ -82,6 +82,9 @@ class QtDialogView : public QDialog, public DialogView {
   protected:
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // Local files and folders dropped on a window whose template takes them.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     // Activation is passed on to the dialog (UserActivateWindow).
     void changeEvent(QEvent* e) override;

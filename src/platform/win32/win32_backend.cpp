@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "platform/dialog/dialog.h"
 #include "platform/win32/win32_dialog_view.h"
@@ -184,6 +185,9 @@ static void Release(Win32DialogView* view, Win32EventLoop& loop) {
 }
 
 Win32Backend::~Win32Backend() {
+    loop_.KillTimers(this);
+    for (Ahead& a : ahead_) delete a.view;
+    ahead_.clear();
     for (auto& [dlg, view] : views_) {
         view->Detach();
         delete view;
@@ -217,9 +221,64 @@ Win32DialogView* Win32Backend::Make(Dialog& dlg) {
         view->SyncAll();
         return view;
     }
-    auto* view = new Win32DialogView(dlg, TopWindow(), workArea_ ? &*workArea_ : nullptr);
+    Win32DialogView* view = TakeAhead(dlg.Template());
+    if (view) {
+        view->Adopt(dlg, TopWindow());
+    } else {
+        view = new Win32DialogView(dlg, TopWindow(), workArea_ ? &*workArea_ : nullptr);
+    }
     views_[&dlg] = view;
     dlg.AttachView(view);
+    return view;
+}
+
+namespace {
+// A slice of making a window ahead: short enough that a click meanwhile is not kept
+// waiting, and the loop's timer comes only when nothing else is waiting.
+constexpr int kAheadSliceMs = 15;
+constexpr int kAheadTimer = 1;
+constexpr unsigned kAheadPeriodMs = 1;
+}  // namespace
+
+void Win32Backend::PrepareWindow(const DialogTemplate& t) {
+    for (const Ahead& a : ahead_) {
+        if (a.tmpl == &t) return;
+    }
+    ahead_.push_back({&t});
+    KeepMakingAhead();
+}
+
+bool Win32Backend::Preparing() const {
+    return std::any_of(ahead_.begin(), ahead_.end(), [](const Ahead& a) { return !a.ready; });
+}
+
+void Win32Backend::KeepMakingAhead() {
+    if (Preparing() && !loop_.HasTimer(this, kAheadTimer))
+        loop_.SetTimer(this, kAheadTimer, kAheadPeriodMs, [this] { MakeAhead(); });
+}
+
+void Win32Backend::MakeAhead() {
+    auto it = std::find_if(ahead_.begin(), ahead_.end(), [](const Ahead& a) { return !a.ready; });
+    if (it == ahead_.end()) {
+        loop_.KillTimer(this, kAheadTimer);
+        return;
+    }
+    if (!it->view) it->view = new Win32DialogView(*it->tmpl, workArea_ ? &*workArea_ : nullptr);
+    it->ready = it->view->MakeControls(kAheadSliceMs);
+}
+
+Win32DialogView* Win32Backend::TakeAhead(const DialogTemplate& t) {
+    auto it =
+        std::find_if(ahead_.begin(), ahead_.end(), [&](const Ahead& a) { return a.tmpl == &t; });
+    if (it == ahead_.end() || !it->view) return nullptr;
+    Win32DialogView* view = std::exchange(it->view, nullptr);
+    it->ready = false;
+    KeepMakingAhead();
+    // Made for a screen of another size: of no use.
+    if (!view->MadeFor(workArea_)) {
+        delete view;
+        return nullptr;
+    }
     return view;
 }
 

@@ -96,6 +96,11 @@ class Win32Backend : public Backend {
     Win32Backend& operator=(const Win32Backend&) = delete;
 
     EventLoop& Loop() override { return loop_; }
+    // Makes the window of t in the loop's idle time, a slice at a time, for the next
+    // dialog of t; and again once that dialog has taken it.
+    void PrepareWindow(const DialogTemplate& t) override;
+    // Whether windows asked for are still being made ahead.
+    bool Preparing() const;
     Win32EventLoop& WinLoop() { return loop_; }
     int RunModal(Dialog& dlg) override;
     void Show(Dialog& dlg) override;
@@ -167,7 +172,21 @@ class Win32Backend : public Backend {
                          const std::string& pattern, const std::string& suggestedName, bool save);
     static LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam);
 
+    // The window made ahead of the next dialog of a template, or made first at the click
+    // when none is ready; a window that was given to a dialog is never given to another.
+    struct Ahead {
+        const DialogTemplate* tmpl;
+        Win32DialogView* view = nullptr;  // being made, or made
+        bool ready = false;               // every control made
+    };
+    // A ready window of t fitted into the work area windows are made for now, taken from
+    // those made ahead (another is made in its stead); nullptr when there is none.
+    Win32DialogView* TakeAhead(const DialogTemplate& t);
+    void MakeAhead();
+    void KeepMakingAhead();
+
     Win32EventLoop loop_;
+    std::vector<Ahead> ahead_;
     std::map<const Dialog*, Win32DialogView*> views_;
     std::vector<Win32DialogView*> modal_;  // innermost last
     std::vector<std::string> messages_;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
+#include <shellapi.h>
 
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_text.h"
@@ -142,6 +144,10 @@ RECT MonitorWorkArea(HWND wnd) {
 
 constexpr wchar_t kPasswordBullet = 0x25CF;
 
+// Rows that come or go one by one, the list drawing each; more at once come with its drawing
+// off.
+constexpr int kRowsChangedOneByOne = 16;
+
 // Combos with more items than this that one may type into are filled when first used.
 constexpr size_t kItemsFilledAtOnce = 32;
 
@@ -266,39 +272,41 @@ class Syncing {
 }  // namespace
 
 Win32DialogView::Win32DialogView(Dialog& dlg, HWND owner, const RECT* workArea)
-    : tmpl_(dlg.Template()), dlg_(&dlg), owner_(owner) {
+    : Win32DialogView(dlg.Template(), workArea, owner) {
+    Adopt(dlg, owner);
+}
+
+Win32DialogView::Win32DialogView(const DialogTemplate& tmpl, const RECT* workArea, HWND owner)
+    : tmpl_(tmpl), dlg_(nullptr), owner_(owner) {
     if (workArea) workArea_ = *workArea;
     RegisterClassOnce();
-    wnd_ = ::CreateWindowExW(WindowExStyle(tmpl_), kClassName, Wide(dlg.Caption()).c_str(),
+    wnd_ = ::CreateWindowExW(WindowExStyle(tmpl_), kClassName, Wide(tmpl_.caption).c_str(),
                              WindowStyle(tmpl_), CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner, nullptr,
                              ::GetModuleHandleW(nullptr), nullptr);
     if (!wnd_) return;
     ::SetWindowLongPtrW(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SetWindowLongPtrW(wnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
-
+    if (tmpl_.takesDroppedPaths) ::DragAcceptFiles(wnd_, TRUE);
     // The controls are made in their font, where they lie in the template: a window of a
     // few hundred controls made first and then moved and given their font waits for each
     // one twice.
-    HFONT font = Measure(WindowDpi(wnd_));
-    MakeControls(font);
-    Place(font, false);
-    Centre();
-    UpdateIcons();
-    SystemMenuChanged();
-    SyncAll();
+    font_ = Measure(WindowDpi(wnd_));
 }
 
-void Win32DialogView::MakeControls(HFONT font) {
-    for (const ControlTemplate& t : tmpl_.controls) {
-        RECT at = DluToPx(t.rect);
-        HWND w = MakeControl(t, at);
-        if (!w) continue;
-        ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        placed_.push_back(at);
-        ::SetWindowSubclass(w, &ControlProc, 1, reinterpret_cast<DWORD_PTR>(this));
-        if (t.id != kStaticId) byId_.emplace(t.id, w);  // a repeated number: the first one
-        controls_.push_back({&t, w});
+bool Win32DialogView::MadeFor(const std::optional<RECT>& workArea) const {
+    if (workArea.has_value() != workArea_.has_value()) return false;
+    return !workArea || ::EqualRect(&*workArea, &*workArea_);
+}
+
+bool Win32DialogView::MakeControls(int budgetMs) {
+    if (!wnd_ || made_) return true;
+    const ULONGLONG start = ::GetTickCount64();
+    while (next_ < tmpl_.controls.size()) {
+        MakeControl(tmpl_.controls[next_++]);
+        if (budgetMs >= 0 && ::GetTickCount64() - start >= static_cast<ULONGLONG>(budgetMs)) break;
     }
+    if (next_ < tmpl_.controls.size()) return false;
+    made_ = true;
     // Frames and labels go behind the controls they surround or name; the first group
     // (usually the outermost) ends up at the very back. One deferred batch: a window of
     // a few hundred controls moved one call at a time is what a person waits for.
@@ -312,6 +320,49 @@ void Win32DialogView::MakeControls(HFONT font) {
         }
     }
     if (batch) ::EndDeferWindowPos(batch);
+    Place(font_, false);
+    Centre();
+    return true;
+}
+
+void Win32DialogView::Adopt(Dialog& dlg, HWND owner) {
+    dlg_ = &dlg;
+    while (!MakeControls(-1)) {
+    }
+    if (!wnd_) return;
+    if (owner != owner_) {
+        // The window stays above, and goes and comes back with, the one it opens over.
+        owner_ = owner;
+        ::SetWindowLongPtrW(wnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+        Centre();
+    }
+    // Made ahead on one screen, shown on another of another scale.
+    if (const int dpi = WindowDpi(wnd_); dpi != dpi_) {
+        Layout(dpi);
+        Centre();
+    }
+    if (WindowText(wnd_) != Wide(dlg.Caption())) CaptionChanged();
+    UpdateIcons();
+    SystemMenuChanged();
+    SyncAll();
+}
+
+void Win32DialogView::MakeControl(const ControlTemplate& t) {
+    RECT at = DluToPx(t.rect);
+    HWND w = MakeWindow(t, at);
+    if (!w) return;
+    ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    placed_.push_back(at);
+    // The control's own procedure comes after the view's, which finds itself in the
+    // control's user data: both are read in the process. The common controls' own
+    // subclassing looks its chain up in a window property at every message, which under
+    // Wine is a call to its server: painting and setting a few hundred controls took
+    // three times as long as the controls themselves.
+    ::SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    procs_[w] = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc)));
+    if (t.id != kStaticId) byId_.emplace(t.id, w);  // a repeated number: the first one
+    controls_.push_back({&t, w});
 }
 
 // Centred over the owner, or on the work area; never above or left of the work area.
@@ -365,7 +416,7 @@ int Win32DialogView::ControlIdOf(HWND w) const {
     return 0;
 }
 
-HWND Win32DialogView::MakeControl(const ControlTemplate& t, const RECT& at) {
+HWND Win32DialogView::MakeWindow(const ControlTemplate& t, const RECT& at) {
     const ControlLook& look = LookOf(t.kind);
     const DWORD style = WS_CHILD | WS_VISIBLE | look.style | look.styleFor(t.style);
     const std::wstring text = look.showsCaption ? Wide(t.text) : std::wstring();
@@ -395,30 +446,44 @@ void Win32DialogView::AddListColumns(const ControlTemplate& t, HWND list) {
 }
 
 // Only the cells that changed are set: a table filling as it is read changes a row or two
-// at a time.
+// at a time. Rows that come or go by the hundred (防区总表's thousand zones, a filter) do so
+// with the list's drawing off, and new rows are made with their first cell: a list view
+// that redraws and measures itself at every row it is given took over a second under Wine.
 void Win32DialogView::SyncList(const ControlState& s, HWND w) {
     const int count = static_cast<int>(s.rows.size());
     const int before = static_cast<int>(::SendMessageW(w, LVM_GETITEMCOUNT, 0, 0));
-    while (static_cast<int>(::SendMessageW(w, LVM_GETITEMCOUNT, 0, 0)) > count) {
-        ::SendMessageW(w, LVM_DELETEITEM, static_cast<WPARAM>(count), 0);
+    const bool many = std::abs(count - before) > kRowsChangedOneByOne;
+    if (many) ::SendMessageW(w, WM_SETREDRAW, FALSE, 0);
+    for (int row = before - 1; row >= count; --row) {
+        ::SendMessageW(w, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
     }
+    if (count > before) ::SendMessageW(w, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), 0);
     for (int row = 0; row < count; ++row) {
-        if (row >= static_cast<int>(::SendMessageW(w, LVM_GETITEMCOUNT, 0, 0))) {
-            LVITEMW item{};
-            item.iItem = row;
-            ::SendMessageW(w, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        }
         const auto& cells = s.rows[static_cast<size_t>(row)];
-        for (size_t col = 0; col < cells.size(); ++col) {
-            wchar_t shown[512] = {};
-            LVITEMW get{};
-            get.iSubItem = static_cast<int>(col);
-            get.pszText = shown;
-            get.cchTextMax = static_cast<int>(std::size(shown));
-            ::SendMessageW(w, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                           reinterpret_cast<LPARAM>(&get));
+        size_t col = 0;
+        if (row >= before) {
+            std::wstring first = cells.empty() ? std::wstring() : Wide(cells[0]);
+            LVITEMW item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = row;
+            item.pszText = first.data();
+            ::SendMessageW(w, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            col = 1;
+        }
+        for (; col < cells.size(); ++col) {
             std::wstring text = Wide(cells[col]);
-            if (text == shown) continue;
+            if (row < before) {
+                wchar_t shown[512] = {};
+                LVITEMW get{};
+                get.iSubItem = static_cast<int>(col);
+                get.pszText = shown;
+                get.cchTextMax = static_cast<int>(std::size(shown));
+                ::SendMessageW(w, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                               reinterpret_cast<LPARAM>(&get));
+                if (text == shown) continue;
+            } else if (text.empty()) {
+                continue;  // a new row's cells are empty
+            }
             LVITEMW set{};
             set.iSubItem = static_cast<int>(col);
             set.pszText = text.data();
@@ -437,6 +502,10 @@ void Win32DialogView::SyncList(const ControlState& s, HWND w) {
                        reinterpret_cast<LPARAM>(&change));
     }
     if (count != before) FitListColumns(w);
+    if (many) {
+        ::SendMessageW(w, WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(w, nullptr, TRUE);
+    }
     ShowSortIndicator(w, s.sortColumn, s.sortDescending);
 }
 
@@ -567,8 +636,10 @@ void Win32DialogView::Place(HFONT font, bool newFont) {
     }
     give_ = GiveBack();
     smallest_ = FittedFrame();
-    if (font_) ::DeleteObject(font_);
-    font_ = font;
+    if (font_ != font) {
+        if (font_) ::DeleteObject(font_);
+        font_ = font;
+    }
     scroll_ = {};
     ::SetWindowPos(wnd_, nullptr, 0, 0, smallest_.cx, smallest_.cy,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -1056,6 +1127,8 @@ std::optional<LRESULT> Win32DialogView::Dispatch(UINT msg, WPARAM wParam, LPARAM
             return std::nullopt;
         case WM_CLOSE:
             return OnClose();
+        case WM_DROPFILES:
+            return OnDropFiles(wParam);
         case WM_SYSCOMMAND:
             return OnSysCommand(wParam);
         case WM_ACTIVATE:
@@ -1093,6 +1166,23 @@ std::optional<LRESULT> Win32DialogView::OnCommand(WPARAM wParam, LPARAM lParam) 
         dlg_->UserEscape();
     } else if (dlg_ && LOWORD(wParam) == platform::IDOK) {
         Key(::GetFocus(), VK_RETURN);
+    }
+    return 0;
+}
+
+std::optional<LRESULT> Win32DialogView::OnDropFiles(WPARAM wParam) {
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    std::vector<std::string> paths;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+        if (!path.empty()) paths.push_back(Utf8(path));
+    }
+    ::DragFinish(drop);
+    if (dlg_) {
+        BusyScope busy(*this);
+        dlg_->UserDropPaths(paths);
     }
     return 0;
 }
@@ -1186,24 +1276,36 @@ std::optional<LRESULT> Win32DialogView::OnDpiChanged(WPARAM wParam, LPARAM lPara
     return 0;
 }
 
-LRESULT CALLBACK Win32DialogView::ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                              UINT_PTR, DWORD_PTR self) {
-    auto* view = reinterpret_cast<Win32DialogView*>(self);
+LRESULT Win32DialogView::CallControl(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) const {
+    auto it = procs_.find(wnd);
+    if (it == procs_.end() || !it->second) return ::DefWindowProcW(wnd, msg, wParam, lParam);
+    return ::CallWindowProcW(it->second, wnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32DialogView::ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* view = reinterpret_cast<Win32DialogView*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    if (!view) return ::DefWindowProcW(wnd, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
-        ::RemoveWindowSubclass(wnd, &ControlProc, 1);
-        return ::DefSubclassProc(wnd, msg, wParam, lParam);
+        // The control's own procedure is back for what follows its end.
+        auto it = view->procs_.find(wnd);
+        const WNDPROC own = it == view->procs_.end() ? nullptr : it->second;
+        if (it != view->procs_.end()) view->procs_.erase(it);
+        ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+        if (!own) return ::DefWindowProcW(wnd, msg, wParam, lParam);
+        ::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+        return ::CallWindowProcW(own, wnd, msg, wParam, lParam);
     }
     if (msg == WM_SETFOCUS) {
         // However the focus came (Tab, a mnemonic, a click, the program), a control
         // scrolled out of sight comes into it.
-        const LRESULT result = ::DefSubclassProc(wnd, msg, wParam, lParam);
+        const LRESULT result = view->CallControl(wnd, msg, wParam, lParam);
         view->EnsureVisible(wnd);
         return result;
     }
     const Control* c = view->Find(wnd);
     if (!c || !view->dlg_ || view->syncing_ || c->tmpl->id == kStaticId ||
         view->ControlWindow(c->tmpl->id) != wnd) {
-        return ::DefSubclassProc(wnd, msg, wParam, lParam);
+        return view->CallControl(wnd, msg, wParam, lParam);
     }
     return view->HandleControl(*c, msg, wParam, lParam);
 }
@@ -1220,33 +1322,33 @@ LRESULT Win32DialogView::HandleControl(const Control& c, UINT msg, WPARAM wParam
                 break;
             }
             ++outsideText_;
-            const LRESULT result = ::DefSubclassProc(w, msg, wParam, lParam);
+            const LRESULT result = CallControl(w, msg, wParam, lParam);
             --outsideText_;
             if (result && dlg_) dlg_->SetWindowText(id, Utf8(WindowText(w)));
             return result;
         }
         case BM_SETCHECK: {
-            const LRESULT result = ::DefSubclassProc(w, msg, wParam, lParam);
+            const LRESULT result = CallControl(w, msg, wParam, lParam);
             if (dlg_ && (kind == ControlKind::CheckBox || kind == ControlKind::RadioButton))
                 dlg_->SetCheck(id, wParam == BST_CHECKED);
             return result;
         }
         case CB_SETCURSEL: {
             ++outsideText_;
-            const LRESULT result = ::DefSubclassProc(w, msg, wParam, lParam);
+            const LRESULT result = CallControl(w, msg, wParam, lParam);
             --outsideText_;
             if (dlg_) dlg_->SetCurSel(id, static_cast<int>(wParam));
             return result;
         }
         case WM_ENABLE: {
-            const LRESULT result = ::DefSubclassProc(w, msg, wParam, lParam);
+            const LRESULT result = CallControl(w, msg, wParam, lParam);
             if (dlg_) dlg_->EnableWindow(id, wParam != 0);
             return result;
         }
         default:
             break;
     }
-    return ::DefSubclassProc(w, msg, wParam, lParam);
+    return CallControl(w, msg, wParam, lParam);
 }
 
 }  // namespace platform

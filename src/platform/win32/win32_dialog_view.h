@@ -20,6 +20,10 @@ class Win32DialogView : public DialogView {
     // Makes the (hidden) window of dlg, owned by owner (may be nullptr), fitted into
     // workArea (in screen pixels) when given, else into the work area of its monitor.
     Win32DialogView(Dialog& dlg, HWND owner, const RECT* workArea = nullptr);
+    // Makes the (hidden) window of a dialog of template tmpl ahead of the dialog, which
+    // Adopt gives it; tmpl lives as long as the window. Its controls are made by
+    // MakeControls, a few at a time, or by Adopt.
+    Win32DialogView(const DialogTemplate& tmpl, const RECT* workArea, HWND owner = nullptr);
     ~Win32DialogView() override;
     Win32DialogView(const Win32DialogView&) = delete;
     Win32DialogView& operator=(const Win32DialogView&) = delete;
@@ -40,6 +44,14 @@ class Win32DialogView : public DialogView {
     int BaseX() const { return baseX_; }
     int BaseY() const { return baseY_; }
     RECT DluToPx(const Rect& r) const;
+
+    // Makes controls until every one is made or budgetMs of time has passed (-1: no
+    // limit); true once every control is made and placed.
+    bool MakeControls(int budgetMs);
+    // The window shows dlg from now on, over owner. Makes what is left to make.
+    void Adopt(Dialog& dlg, HWND owner);
+    // Whether the window was fitted into workArea (none: its monitor's work area).
+    bool MadeFor(const std::optional<RECT>& workArea) const;
 
     void SyncAll();
     void Detach();
@@ -98,12 +110,14 @@ class Win32DialogView : public DialogView {
         bool inControl = false;          // the control holds them
     };
     static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR subclass, DWORD_PTR self);
+    static LRESULT CALLBACK ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The control's own procedure, for what the view leaves to it.
+    LRESULT CallControl(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) const;
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
     std::optional<LRESULT> Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
     std::optional<LRESULT> OnCommand(WPARAM wParam, LPARAM lParam);
     std::optional<LRESULT> OnClose();
+    std::optional<LRESULT> OnDropFiles(WPARAM wParam);  // wParam: the drop's HDROP
     std::optional<LRESULT> OnSysCommand(WPARAM wParam);
     std::optional<LRESULT> OnActivate(WPARAM wParam);
     std::optional<LRESULT> OnSize();
@@ -114,8 +128,8 @@ class Win32DialogView : public DialogView {
     std::optional<LRESULT> OnDpiChanged(WPARAM wParam, LPARAM lParam);
     LRESULT HandleControl(const Control& c, UINT msg, WPARAM wParam, LPARAM lParam);
     void Command(HWND control, int code);
-    HWND MakeControl(const ControlTemplate& t, const RECT& at);
-    void MakeControls(HFONT font);
+    HWND MakeWindow(const ControlTemplate& t, const RECT& at);
+    void MakeControl(const ControlTemplate& t);
     void Centre();
     RECT WorkArea() const;
     // The frame the window opens with and may not be made smaller than.
@@ -162,6 +176,8 @@ class Win32DialogView : public DialogView {
     int dpi_ = 96;
     int baseX_ = 6, baseY_ = 12;
     std::vector<Control> controls_;
+    size_t next_ = 0;         // the template's next control to make
+    bool made_ = false;       // every control made and placed
     std::vector<RECT> base_;  // each control's rectangle in the template's size, in pixels
     std::vector<RECT> placed_;  // where Arrange last put each control
     std::map<HWND, ComboItems> comboItems_;
@@ -173,6 +189,7 @@ class Win32DialogView : public DialogView {
     int arranging_ = 0;
     std::map<HWND, WPARAM> placeholders_;  // password edits' own placeholder characters
     std::map<int, HWND> byId_;
+    std::map<HWND, WNDPROC> procs_;  // each control's own procedure
     int busy_ = 0;
     int syncing_ = 0;      // the view itself is setting a control
     int outsideText_ = 0;  // a WM_SETTEXT from outside is running

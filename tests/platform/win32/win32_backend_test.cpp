@@ -16,11 +16,13 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <shellapi.h>
+#include <shlobj.h>  // DROPFILES
 #include <string>
 #include <vector>
 
-#include "platform/system/datagram_socket.h"
 #include "platform/dialog/dialog.h"
+#include "platform/system/datagram_socket.h"
 #include "platform/win32/win32_text.h"
 
 namespace {
@@ -788,6 +790,137 @@ RECT WindowRectOf(HWND w) {
     return r;
 }
 
+// What a dialog's window shows, to compare one made ahead with one made at the click.
+std::vector<std::wstring> Shows(Win32Backend& backend, const Dialog& dlg) {
+    HWND wnd = backend.WindowOf(dlg);
+    const RECT frame = WindowRectOf(wnd);
+    std::vector<std::wstring> shown = {TextOf(wnd), std::to_wstring(frame.right - frame.left) +
+                                                        L"x" +
+                                                        std::to_wstring(frame.bottom - frame.top)};
+    for (const platform::ControlTemplate& t : dlg.Template().controls) {
+        if (t.id == platform::kStaticId) continue;
+        HWND c = backend.ControlOf(dlg, t.id);
+        const RECT r = ClientRectOf(c);
+        shown.push_back(
+            std::to_wstring(t.id) + L" " + TextOf(c) + L" at " + std::to_wstring(r.left) + L"," +
+            std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) + L"x" +
+            std::to_wstring(r.bottom - r.top) + (::IsWindowEnabled(c) ? L"" : L" disabled") +
+            (::SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED ? L" checked" : L"") + L" items " +
+            std::to_wstring(::SendMessageW(c, CB_GETCOUNT, 0, 0)));
+    }
+    return shown;
+}
+
+TEST_F(Win32BackendTest, WindowMadeAheadShowsItsDialogAsOneMadeAtTheClick) {
+    auto open = [&](bool ahead) {
+        if (ahead) {
+            backend_->PrepareWindow(TestTemplate());
+            backend_->WinLoop().RunUntil([&] { return !backend_->Preparing(); }, 20000);
+            EXPECT_FALSE(backend_->Preparing());
+        }
+        auto dlg = std::make_unique<TestDialog>();
+        dlg->SetCaption("测试窗口 - 一号楼");
+        dlg->SetWindowText(kNameEdit, "前门");
+        dlg->SetCheck(kEnableCheck, true);
+        dlg->SetCurSel(kListCombo, 2);
+        dlg->EnableWindow(kApplyButton, false);
+        dlg->Create();
+        // The window made ahead was taken, and another is being made for the next dialog.
+        EXPECT_EQ(backend_->Preparing(), ahead);
+        return dlg;
+    };
+    const std::unique_ptr<TestDialog> atTheClick = open(false);
+    const std::unique_ptr<TestDialog> madeAhead = open(true);
+    EXPECT_EQ(Shows(*backend_, *madeAhead), Shows(*backend_, *atTheClick));
+    EXPECT_NE(backend_->WindowOf(*madeAhead), backend_->WindowOf(*atTheClick));
+
+    // What a person does reaches the dialog that took the window.
+    ::SendMessageW(Ctl(*madeAhead, kEnableCheck), BM_CLICK, 0, 0);
+    EXPECT_EQ(madeAhead->log, std::vector<std::string>{"click 1003"});
+    EXPECT_TRUE(atTheClick->log.empty());
+}
+
+TEST_F(Win32BackendTest, WindowMadeAheadOpensOverTheWindowThatRunsAndOnTheScreenOfNow) {
+    backend_->PrepareWindow(TestTemplate());
+    backend_->WinLoop().RunUntil([&] { return !backend_->Preparing(); }, 20000);
+    WorkDialog outer;
+    TestDialog inner;
+    HWND owner = nullptr;
+    bool ownerEnabled = true;
+    backend_->onModalShown = [&](Dialog& shown) {
+        if (&shown == &outer) {
+            inner.DoModal();
+            outer.EndDialog(platform::IDOK);
+        } else {
+            owner = ::GetWindow(backend_->WindowOf(inner), GW_OWNER);
+            ownerEnabled = ::IsWindowEnabled(backend_->WindowOf(outer)) != FALSE;
+            inner.EndDialog(platform::IDCANCEL);
+        }
+    };
+    outer.DoModal();
+    EXPECT_EQ(owner, backend_->WindowOf(outer));
+    EXPECT_FALSE(ownerEnabled);
+    backend_->onModalShown = nullptr;
+
+    // Made for the monitor's work area, it is of no use on a screen smaller than the
+    // template: that dialog's window is made for it.
+    backend_->WinLoop().RunUntil([&] { return !backend_->Preparing(); }, 20000);
+    const RECT area{0, 0, 160, 120};
+    backend_->SetWorkArea(area);
+    TestDialog small;
+    small.Create();
+    const RECT frame = WindowRectOf(backend_->WindowOf(small));
+    EXPECT_LE(frame.right - frame.left, area.right);
+    EXPECT_LE(frame.bottom - frame.top, area.bottom);
+}
+
+// A drop of paths as the shell hands it to the window it lands on.
+HDROP DropOf(const std::vector<std::wstring>& paths) {
+    std::wstring list;
+    for (const std::wstring& p : paths) list += p + L'\0';
+    list += L'\0';
+    HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(list.begin(), list.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    ::GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+TEST_F(Win32BackendTest, FilesAndFoldersDroppedReachADialogWhoseTemplateTakesThem) {
+    class Dropped : public TestDialog {
+      public:
+        using TestDialog::TestDialog;
+        std::vector<std::string> paths;
+
+      protected:
+        void OnDropPaths(const std::vector<std::string>& p) override { paths = p; }
+    };
+    static const DialogTemplate taking = [] {
+        DialogTemplate t = TestTemplate();
+        t.takesDroppedPaths = true;
+        return t;
+    }();
+    for (const DialogTemplate* t : {&taking, &TestTemplate()}) {
+        SCOPED_TRACE(t->takesDroppedPaths ? "takes them" : "takes none");
+        Dropped dlg(*t);
+        dlg.Create();
+        HWND wnd = backend_->WindowOf(dlg);
+        EXPECT_EQ((::GetWindowLongW(wnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0,
+                  t->takesDroppedPaths);
+        ::SendMessageW(wnd, WM_DROPFILES,
+                       reinterpret_cast<WPARAM>(
+                           DropOf({L"C:\\站点\\一号楼", L"C:\\站点\\二号楼\\PanelCfgV20.pel"})),
+                       0);
+        const std::vector<std::string> want =
+            t->takesDroppedPaths
+                ? std::vector<std::string>{"C:\\站点\\一号楼", "C:\\站点\\二号楼\\PanelCfgV20.pel"}
+                : std::vector<std::string>{};
+        EXPECT_EQ(dlg.paths, want);
+    }
+}
+
 TEST_F(Win32BackendTest, ProgressBarMirrorsItsRangeAndPosition) {
     WorkDialog dlg;
     dlg.Create();
@@ -1091,6 +1224,76 @@ TEST_F(Win32BackendTest, ListColumnsFitTheirTextsUntilDragged) {
     ::SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, 40);  // dragged narrow
     dlg.ListSetRow(kList, 1, {"一号楼", "未写入过"});
     EXPECT_EQ(::SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), 40);
+    dlg.EndDialog(platform::IDCANCEL);
+}
+
+// A list shows every row and cell the dialog holds and its selection, whether rows come a
+// few at a time or a thousand at once (drawn again once they are in).
+TEST_F(Win32BackendTest, ListRowsSetAtOnceOrOneByOneShowEveryCellAndTheSelection) {
+    constexpr int kList = 1402;
+    DialogTemplate t;
+    t.id = 906;
+    t.caption = "列表";
+    t.width = 200;
+    t.height = 120;
+    t.Add(ControlKind::ListView, kList, "", {5, 5, 190, 90}, 0, {"防区", "名称", "类型"});
+    t.Add(ControlKind::PushButton, platform::IDCANCEL, "关闭", {145, 100, 50, 14});
+    Dialog dlg(t);
+    dlg.Create();
+    HWND list = Ctl(dlg, kList);
+    ASSERT_NE(list, nullptr);
+    auto rows = [](int n, const std::string& name) {
+        std::vector<std::vector<std::string>> r;
+        for (int i = 0; i < n; ++i) r.push_back({std::to_string(i + 1), name + std::to_string(i), ""});
+        return r;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a thousand at once", [&] { dlg.ListSetRows(kList, rows(1024, "前门")); }},
+        {"a few cells changed", [&] { dlg.ListSetRow(kList, 7, {"8", "后门", "火警"}); }},
+        {"rows selected", [&] { dlg.ListSetSelection(kList, {0, 7, 1023}); }},
+        {"most of them gone", [&] { dlg.ListSetRows(kList, rows(3, "东门")); }},
+        {"one more", [&] { dlg.ListSetRow(kList, 3, {"4", "", "盗警"}); }},
+        {"none", [&] { dlg.ListClear(kList); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        std::vector<std::vector<std::string>> want(static_cast<size_t>(dlg.ListRowCount(kList)));
+        for (size_t row = 0; row < want.size(); ++row) {
+            for (int col = 0; col < 3; ++col)
+                want[row].push_back(dlg.ListCell(kList, static_cast<int>(row), col));
+        }
+        std::vector<std::vector<std::string>> shown;
+        std::vector<int> selected;
+        const int count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < count; ++row) {
+            std::vector<std::string>& cells = shown.emplace_back();
+            for (int col = 0; col < 3; ++col) {
+                wchar_t text[128] = {};
+                LVITEMW get{};
+                get.iSubItem = col;
+                get.pszText = text;
+                get.cchTextMax = 128;
+                ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                               reinterpret_cast<LPARAM>(&get));
+                cells.push_back(Utf8(text));
+            }
+            if (::SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED))
+                selected.push_back(row);
+        }
+        EXPECT_EQ(shown, want);
+        EXPECT_EQ(selected, dlg.ListSelection(kList));
+        if (count > 0) {
+            // Drawn, then a cell changed: the list draws its changes again.
+            ::UpdateWindow(list);
+            dlg.ListSetRow(kList, 0, {"1", std::string(step.what), ""});
+            EXPECT_TRUE(::GetUpdateRect(list, nullptr, FALSE)) << "the list was left undrawn";
+        }
+    }
     dlg.EndDialog(platform::IDCANCEL);
 }
 

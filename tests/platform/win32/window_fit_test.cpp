@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "app/apply_template_dialog.h"
+#include "app/compare_dialog.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "editors/device_zone_editor.h"
@@ -225,9 +227,25 @@ TEST_F(WindowFitTest, SiteOverviewOpensWithEveryButtonInSight) {
     using namespace app::overview_ids;
     testsupport::TempDir root{"overview"};
     app::SiteOverview overview(root.Path().string(), 1, "");
-    ExpectFitsWithInSight(overview, {kOpenButton, kWriteButton, kStopButton, kParallelEdit,
-                                     platform::IDCANCEL, kChooseButton, kRefreshButton,
-                                     kSiteList});
+    ExpectFitsWithInSight(
+        overview, {kOpenButton, kWriteButton, kStopButton, kParallelEdit, kApplyTemplateButton,
+                   platform::IDCANCEL, kChooseButton, kRefreshButton, kSiteList});
+}
+
+TEST_F(WindowFitTest, CompareOpensWithEveryButtonInSight) {
+    using namespace app::compare_ids;
+    app::CompareDialog compare("PanelCfgV20.pel", "", ".");
+    ExpectFitsWithInSight(compare,
+                          {kFactoryButton, kTickSelectedButton, kTickItemButton, kTickAllButton,
+                           kTickNoneButton, kCopyButton, platform::IDCANCEL});
+}
+
+TEST_F(WindowFitTest, ApplyTemplateOpensWithEveryButtonInSight) {
+    using namespace app::apply_template_ids;
+    testsupport::TempDir root{"apply"};
+    app::ApplyTemplateDialog apply({}, root.Path().string());
+    ExpectFitsWithInSight(apply, {kChooseButton, kAllItemsButton, kPreviewButton, kApplyButton,
+                                  kSiteList, platform::IDCANCEL});
 }
 
 // The grid gives up rows rather than its fields and buttons.
