@@ -17,6 +17,7 @@
 #include "model/factory_defaults.h"
 #include "model/param_labels.h"
 #include "model/param_map.h"
+#include "model/params.h"
 #include "model/site.h"
 #include "model/text_rules.h"
 #include "office/site_template.h"
@@ -70,16 +71,16 @@ bool Listed(const std::vector<std::string>& items, int index) {
 std::optional<const char*> ZoneEditorRefusal(const ElementRef& e, std::span<const uint8_t> v) {
     using Z = editors::DeviceZoneEditor;
     if (v.empty()) return std::nullopt;
-    if (e.name == "ZDSB-ATTR") {
+    if (e.name == model::NameOf(model::Param::ZdsbAttr)) {
         if (!Listed(model::DeviceAttributeItems(), v[0])) return Z::kAttrMessage;
-    } else if (e.name == "ZONE-SORT") {
+    } else if (e.name == model::NameOf(model::Param::ZoneSort)) {
         const int zone = static_cast<int>(e.col % documents::kZonesPerDevice);
         if (v[0] != kAbsentZone && !Listed(model::ZoneTypeItems(zone), v[0]))
             return Z::kZoneTypeMessage;
-    } else if (e.name == "ZONE-LD") {
+    } else if (e.name == model::NameOf(model::Param::ZoneLd)) {
         if (!Listed(model::LinkDeviceItems(), v[0])) return Z::kLinkDeviceMessage;
         if (v.size() < 2 || !Listed(model::LinkPointItems(), v[1] - 1)) return Z::kLinkPointMessage;
-    } else if (e.name == "LD-ATTR") {
+    } else if (e.name == model::NameOf(model::Param::LdAttr)) {
         if (!Listed(model::LinkPropertyItems(), v[0])) return Z::kLinkAttrMessage;
     } else {
         return std::nullopt;
@@ -96,7 +97,7 @@ struct Stored {
 Stored StoreThroughEditor(const ElementRef& e, std::span<const uint8_t> value) {
     for (const FieldRule& rule : FieldRules()) {
         const editors::Field& f = rule.field;
-        if (f.item != e.name || f.row != e.row || f.col != e.col) continue;
+        if (model::NameOf(f.item) != e.name || f.row != e.row || f.col != e.col) continue;
         if (auto bytes = editors::StoredElement(f, value, rule.items)) return {std::move(*bytes)};
         return {{},
                 f.message ? f.message : model::ImageStatusMessage(model::ImageStatus::IoFailed)};
@@ -185,7 +186,8 @@ std::vector<ElementRef> GroupElements(download::GroupSet groups) {
             const char* name = group.names[i];
             model::ParamItem item;
             if (!name || !model::LookupParam(name, item)) continue;
-            if (model::LabelOf(name, 0).empty() && model::LabelOf(name, 1).empty()) continue;
+            const model::Param param = group.params[i];
+            if (model::LabelOf(param, 0).empty() && model::LabelOf(param, 1).empty()) continue;
             for (uint32_t r = 0; r < item.rows; ++r) {
                 for (uint32_t c = 0; c < item.cols; ++c) out.push_back({name, r, c});
             }

@@ -13,6 +13,7 @@
 #include "model/factory_defaults.h"
 #include "model/param_labels.h"
 #include "model/param_map.h"
+#include "model/params.h"
 #include "model/text_rules.h"
 
 using namespace model;
@@ -52,7 +53,10 @@ std::string Joined(const std::vector<std::string>& items) {
     return text;
 }
 
-bool Lookup(const char* name, ParamItem& item) { return LookupParam(name, item); }
+bool Lookup(Param param, ParamItem& item) {
+    item = ItemOf(param);
+    return true;
+}
 
 // Writes one byte of a linkage's element (0: the device, 1: the point), as the editor
 // does when only one of the two has a value.
@@ -61,7 +65,7 @@ bool WriteLinkByte(ConfigImage& image, const ParamItem& item, uint32_t row, uint
     return index < item.elemSize && image.WriteAt(ElementOffset(item, row, col) + index, &value, 1);
 }
 
-bool WriteOne(ConfigImage& image, const char* name, uint32_t row, uint32_t col, uint8_t value) {
+bool WriteOne(ConfigImage& image, Param name, uint32_t row, uint32_t col, uint8_t value) {
     ParamItem item;
     if (!Lookup(name, item)) return true;
     std::vector<uint8_t> data(item.elemSize, 0);
@@ -70,7 +74,8 @@ bool WriteOne(ConfigImage& image, const char* name, uint32_t row, uint32_t col, 
 }
 
 std::string DeviceName(const documents::ImageView& view, int device) {
-    return editors::ShownGbkField(view.Element("ZDSB-NAME", 0, static_cast<uint32_t>(device)));
+    return editors::ShownGbkField(
+        view.Element(model::Param::ZdsbName, 0, static_cast<uint32_t>(device)));
 }
 
 // Every type's name once, in the order of the lists.
@@ -96,7 +101,7 @@ ZoneGrid::ZoneGrid() : EditorDialog(ZoneGridTemplate(), ids::kSavedNote) {
         NotAnEdit(id);
     }
     ParamItem item;
-    if (Lookup("ZONE-NAME", item) && item.elemSize > 0) {
+    if (Lookup(model::Param::ZoneName, item) && item.elemSize > 0) {
         LimitText(ids::kNameEdit, item.elemSize - 1);
     }
     OnEditChange(ids::kSearchEdit, [this] { Refilter(); });
@@ -148,7 +153,7 @@ bool ZoneGrid::LoadImage() {
     return true;
 }
 
-uint8_t ZoneGrid::Byte(const char* name, uint32_t row, int zone) const {
+uint8_t ZoneGrid::Byte(model::Param name, uint32_t row, int zone) const {
     const std::vector<uint8_t> bytes =
         documents::ImageView(image_).Element(name, row, static_cast<uint32_t>(zone));
     return bytes.empty() ? kErased : bytes[0];
@@ -195,8 +200,8 @@ std::vector<std::string> ZoneGrid::MakeCells(int zone) const {
     cells[ids::kDeviceColumn] = documents::DeviceNumber(d);
     cells[ids::kDeviceNameColumn] = DeviceName(view, d);
     cells[ids::kZoneColumn] = std::to_string(z + 1);
-    cells[ids::kNameColumn] =
-        editors::ShownGbkField(view.Element("ZONE-NAME", 0, static_cast<uint32_t>(zone)));
+    cells[ids::kNameColumn] = editors::ShownGbkField(
+        view.Element(model::Param::ZoneName, 0, static_cast<uint32_t>(zone)));
     cells[ids::kTypeColumn] = Present(zone) ? text.type : kAbsentText;
     for (int k = 0; k < ids::kLinks; ++k) {
         const documents::LinkText& link = text.links[static_cast<size_t>(k)];
@@ -226,8 +231,9 @@ void ZoneGrid::Refilter() {
             for (int k = 0; k < ids::kLinks && !drives; ++k) {
                 const auto row = static_cast<uint32_t>(k);
                 const std::vector<uint8_t> link = documents::ImageView(image_).Element(
-                    "ZONE-LD", row, static_cast<uint32_t>(zone));
-                drives = !link.empty() && link[0] == target && Byte("LD-ATTR", row, zone) != 0;
+                    model::Param::ZoneLd, row, static_cast<uint32_t>(zone));
+                drives = !link.empty() && link[0] == target &&
+                         Byte(model::Param::LdAttr, row, zone) != 0;
             }
             if (!drives) continue;
         }
@@ -344,18 +350,20 @@ void ZoneGrid::LoadFields() {
     if (zones.size() > 1 || !anyPresent) return;
     const int zone = zones.front();
     const auto col = static_cast<uint32_t>(zone);
-    shownName_ = editors::ShownGbkField(documents::ImageView(image_).Element("ZONE-NAME", 0, col));
+    shownName_ = editors::ShownGbkField(
+        documents::ImageView(image_).Element(model::Param::ZoneName, 0, col));
     SetWindowText(ids::kNameEdit, shownName_);
     EnableWindow(ids::kNameEdit, true);
-    SetCurSel(ids::kTypeBox, Byte("ZONE-SORT", 0, zone));
+    SetCurSel(ids::kTypeBox, Byte(model::Param::ZoneSort, 0, zone));
     for (int k = 0; k < ids::kLinks; ++k) {
         const auto row = static_cast<uint32_t>(k);
-        const std::vector<uint8_t> link = documents::ImageView(image_).Element("ZONE-LD", row, col);
+        const std::vector<uint8_t> link =
+            documents::ImageView(image_).Element(model::Param::ZoneLd, row, col);
         if (link.size() >= 2) {
             SetCurSel(ids::LinkDeviceBox(k), link[0]);
             SetCurSel(ids::LinkPointBox(k), link[1] - 1);  // points 1 to 64; 0 is none
         }
-        SetCurSel(ids::LinkPropertyBox(k), Byte("LD-ATTR", row, zone));
+        SetCurSel(ids::LinkPropertyBox(k), Byte(model::Param::LdAttr, row, zone));
     }
     MarkUnmodified();
 }
@@ -397,7 +405,7 @@ std::optional<ZoneGrid::ZoneValues> ZoneGrid::TakeValues(int zone, bool single) 
     const std::string points = LinkPointItems().front() + " 至 " + LinkPointItems().back();
     for (int k = 0; k < ids::kLinks; ++k) {
         const std::string where =
-            Where(zone) + " " + std::string(LabelOf("ZONE-LD")) + std::to_string(k + 1);
+            Where(zone) + " " + std::string(LabelOf(model::Param::ZoneLd)) + std::to_string(k + 1);
         const auto device =
             take(ids::LinkDeviceBox(k), DeviceZoneEditor::kLinkDeviceMessage, where, devices);
         if (!device) return std::nullopt;
@@ -428,15 +436,15 @@ struct ZoneWrite {
 bool WriteZone(ConfigImage& image, const ZoneWrite& w) {
     const auto col = static_cast<uint32_t>(w.zone);
     ParamItem item;
-    if (w.name && Lookup("ZONE-NAME", item) && item.elemSize > 0 &&
+    if (w.name && Lookup(model::Param::ZoneName, item) && item.elemSize > 0 &&
         !image.WriteElement(item, 0, col,
                             editors::EncodeGbkField(*w.name, item.elemSize, item.elemSize - 1))) {
         return false;
     }
-    if (w.type && !WriteOne(image, "ZONE-SORT", 0, col, *w.type)) return false;
+    if (w.type && !WriteOne(image, model::Param::ZoneSort, 0, col, *w.type)) return false;
     for (size_t k = 0; k < ids::kLinks; ++k) {
         const auto row = static_cast<uint32_t>(k);
-        if (Lookup("ZONE-LD", item) && row < item.rows) {
+        if (Lookup(model::Param::ZoneLd, item) && row < item.rows) {
             if (w.linkDevice[k] && w.linkPoint[k]) {
                 std::vector<uint8_t> data(item.elemSize, 0);
                 data[0] = *w.linkDevice[k];
@@ -448,8 +456,8 @@ bool WriteZone(ConfigImage& image, const ZoneWrite& w) {
                 if (!WriteLinkByte(image, item, row, col, 1, *w.linkPoint[k])) return false;
             }
         }
-        if (w.linkProperty[k] && Lookup("LD-ATTR", item) && row < item.rows &&
-            !WriteOne(image, "LD-ATTR", row, col, *w.linkProperty[k])) {
+        if (w.linkProperty[k] && Lookup(model::Param::LdAttr, item) && row < item.rows &&
+            !WriteOne(image, model::Param::LdAttr, row, col, *w.linkProperty[k])) {
             return false;
         }
     }
@@ -460,8 +468,8 @@ bool WriteZone(ConfigImage& image, const ZoneWrite& w) {
 // zone count on.
 bool WriteAbsentTypes(ConfigImage& image, int device, int count) {
     for (int z = count; z < kZonesPerDevice; ++z) {
-        if (!WriteOne(image, "ZONE-SORT", 0, static_cast<uint32_t>(ZoneGrid::RowOf(device, z)),
-                      kAbsentZoneType)) {
+        if (!WriteOne(image, model::Param::ZoneSort, 0,
+                      static_cast<uint32_t>(ZoneGrid::RowOf(device, z)), kAbsentZoneType)) {
             return false;
         }
     }
@@ -571,23 +579,23 @@ void ZoneGrid::CopyDevice() {
             // shows keeps its bytes, as the editor's save of the same values would.
             if (names) {
                 const std::string name = editors::ShownGbkField(
-                    view.Element("ZONE-NAME", 0, static_cast<uint32_t>(from)));
-                const std::string own =
-                    editors::ShownGbkField(view.Element("ZONE-NAME", 0, static_cast<uint32_t>(to)));
+                    view.Element(model::Param::ZoneName, 0, static_cast<uint32_t>(from)));
+                const std::string own = editors::ShownGbkField(
+                    view.Element(model::Param::ZoneName, 0, static_cast<uint32_t>(to)));
                 if (name != own) w.name = name;
             }
-            const uint8_t type = Byte("ZONE-SORT", 0, from);
+            const uint8_t type = Byte(model::Param::ZoneSort, 0, from);
             if (type < ZoneTypeItems(z).size()) w.type = type;
             for (size_t k = 0; k < ids::kLinks; ++k) {
                 const auto row = static_cast<uint32_t>(k);
                 const std::vector<uint8_t> link =
-                    view.Element("ZONE-LD", row, static_cast<uint32_t>(from));
+                    view.Element(model::Param::ZoneLd, row, static_cast<uint32_t>(from));
                 if (link.size() >= 2 && link[0] < LinkDeviceItems().size())
                     w.linkDevice[k] = link[0];
                 if (link.size() >= 2 && link[1] >= 1 && link[1] <= LinkPointItems().size()) {
                     w.linkPoint[k] = link[1];
                 }
-                const uint8_t property = Byte("LD-ATTR", row, from);
+                const uint8_t property = Byte(model::Param::LdAttr, row, from);
                 if (property < LinkPropertyItems().size()) w.linkProperty[k] = property;
             }
             mine.push_back(w);
@@ -596,11 +604,12 @@ void ZoneGrid::CopyDevice() {
         // would be written and then not be there.
         std::vector<uint8_t> after = image_;
         ParamItem sort;
-        if (Lookup("ZONE-SORT", sort)) {
+        if (Lookup(model::Param::ZoneSort, sort)) {
             for (int z = 0; z < kZonesPerDevice; ++z) {
                 const size_t at = ElementOffset(sort, 0, static_cast<uint32_t>(RowOf(t, z)));
                 if (at >= after.size()) after.resize(at + 1, kErased);
-                after[at] = z < count ? Byte("ZONE-SORT", 0, RowOf(*source, z)) : kAbsentZoneType;
+                after[at] = z < count ? Byte(model::Param::ZoneSort, 0, RowOf(*source, z))
+                                      : kAbsentZoneType;
             }
         }
         const int reached = documents::PresentZones(documents::ImageView(after), t);

@@ -16,6 +16,7 @@
 
 #include "app/zone_grid_ids.h"
 #include "editors/editor_dialog.h"
+#include "model/params.h"
 #include "platform/dialog/dialog_template.h"
 
 namespace app {
@@ -75,7 +76,7 @@ class ZoneGrid : public editors::EditorDialog {
     // wrong (the first refused field focused).
     std::optional<ZoneValues> TakeValues(int zone, bool single);
     bool Present(int zone) const;
-    uint8_t Byte(const char* name, uint32_t row, int zone) const;
+    uint8_t Byte(model::Param name, uint32_t row, int zone) const;
 
     std::vector<uint8_t> image_;
     std::vector<std::vector<std::string>> cells_;  // each zone's row, as the image has it

@@ -8,6 +8,7 @@
 #include "app/zone_grid.h"
 #include "app/zone_grid_ids.h"
 #include "model/param_labels.h"
+#include "model/params.h"
 
 namespace app {
 
@@ -32,7 +33,7 @@ std::vector<std::string> Headings() {
     headings[ids::kTypeColumn] = "防区类型";
     for (int k = 0; k < ids::kLinks; ++k) {
         headings[static_cast<size_t>(ids::kLink1Column + k)] =
-            std::string(model::LabelOf("ZONE-LD")) + std::to_string(k + 1);
+            std::string(model::LabelOf(model::Param::ZoneLd)) + std::to_string(k + 1);
     }
     return headings;
 }
@@ -63,7 +64,7 @@ void AddFields(DialogTemplate& t) {
     t.Add(ControlKind::Static, ids::kSavedNote, "", Rect{550, 236, 36, 10}).anchor = kDown;
     for (int k = 0; k < ids::kLinks; ++k) {
         const int x = 12 + k * 192;
-        t.Label(std::string(model::LabelOf("ZONE-LD")) + std::to_string(k + 1) + "：",
+        t.Label(std::string(model::LabelOf(model::Param::ZoneLd)) + std::to_string(k + 1) + "：",
                 Rect{x, 256, 34, 10}, platform::kAlignRight)
             .anchor = kDown;
         t.Add(ControlKind::ComboBox, ids::LinkDeviceBox(k), "", Rect{x + 36, 254, 34, kDropH},

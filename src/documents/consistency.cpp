@@ -10,6 +10,7 @@
 #include "documents/report.h"
 #include "model/config_image.h"
 #include "model/param_labels.h"
+#include "model/params.h"
 #include "model/text_rules.h"
 
 using namespace model;
@@ -27,7 +28,7 @@ uint8_t FirstByte(const std::vector<uint8_t>& bytes, uint8_t otherwise = kErased
 }
 
 uint8_t Attribute(const ImageView& image, int device) {
-    return FirstByte(image.Element("ZDSB-ATTR", 0, static_cast<uint32_t>(device)));
+    return FirstByte(image.Element(model::Param::ZdsbAttr, 0, static_cast<uint32_t>(device)));
 }
 
 // A device is there when its attribute names a kind of device other than "禁止".
@@ -58,8 +59,8 @@ uint32_t ZoneColumn(int device, int zone) {
 // A linkage drives something when its property is one of the list's and not its first
 // item ("0:禁止联动").
 bool LinkDrives(const ImageView& image, int device, int zone, int link) {
-    const uint8_t property =
-        FirstByte(image.Element("LD-ATTR", static_cast<uint32_t>(link), ZoneColumn(device, zone)));
+    const uint8_t property = FirstByte(
+        image.Element(model::Param::LdAttr, static_cast<uint32_t>(link), ZoneColumn(device, zone)));
     return property != 0 && property < LinkPropertyItems().size();
 }
 
@@ -67,12 +68,12 @@ void CheckLinks(const ImageView& image, int device, std::vector<Finding>& out) {
     for (int z = 0; z < PresentZones(image, device); ++z) {
         for (int k = 0; k < kLinksPerZone; ++k) {
             if (!LinkDrives(image, device, z, k)) continue;
-            const std::vector<uint8_t> link =
-                image.Element("ZONE-LD", static_cast<uint32_t>(k), ZoneColumn(device, z));
+            const std::vector<uint8_t> link = image.Element(
+                model::Param::ZoneLd, static_cast<uint32_t>(k), ZoneColumn(device, z));
             if (link.size() < 2) continue;
             Finding f;
             f.place = FindingPlace::Zone;
-            f.subject = ZoneSubject(device, z) + " " + std::string(LabelOf("ZONE-LD")) +
+            f.subject = ZoneSubject(device, z) + " " + std::string(LabelOf(model::Param::ZoneLd)) +
                         std::to_string(k + 1);
             f.device = device;
             f.zone = z;
@@ -110,7 +111,8 @@ void CheckAbsentZones(const ImageView& image, int device, std::vector<Finding>& 
     const int present = PresentZones(image, device);
     int typed = 0;
     while (typed < kZonesPerDevice &&
-           FirstByte(image.Element("ZONE-SORT", 0, ZoneColumn(device, typed))) != kAbsentZoneType) {
+           FirstByte(image.Element(model::Param::ZoneSort, 0, ZoneColumn(device, typed))) !=
+               kAbsentZoneType) {
         ++typed;
     }
     // A kind of device without zones (an output board, an audio device): its zone bytes
@@ -119,7 +121,8 @@ void CheckAbsentZones(const ImageView& image, int device, std::vector<Finding>& 
     std::string zones;
     int first = -1;
     for (int z = present; z < kZonesPerDevice; ++z) {
-        const uint8_t type = FirstByte(image.Element("ZONE-SORT", 0, ZoneColumn(device, z)));
+        const uint8_t type =
+            FirstByte(image.Element(model::Param::ZoneSort, 0, ZoneColumn(device, z)));
         if (type == kAbsentZoneType || type >= ZoneTypeItems(z).size()) continue;
         if (first < 0) first = z;
         zones += (zones.empty() ? "" : "、") + std::to_string(z + 1);
@@ -143,7 +146,7 @@ void CheckKeypads(const ImageView& image, std::vector<Finding>& out) {
     for (int kp = 0; kp < kKeypadCount; ++kp) {
         bool owns = false;
         for (int d = 0; d < kDeviceCount && !owns; ++d) {
-            owns = FirstByte(image.Element("ZDSB-KEYPAD", static_cast<uint32_t>(kp),
+            owns = FirstByte(image.Element(model::Param::ZdsbKeypad, static_cast<uint32_t>(kp),
                                            static_cast<uint32_t>(d)),
                              0) == 1;
         }
@@ -166,7 +169,7 @@ void CheckKeypads(const ImageView& image, std::vector<Finding>& out) {
     out.push_back(f);
 }
 
-std::optional<std::array<uint8_t, 4>> Address(const ImageView& image, const char* name) {
+std::optional<std::array<uint8_t, 4>> Address(const ImageView& image, Param name) {
     const std::vector<uint8_t> bytes = image.Element(name, 0, 0);
     if (bytes.size() != 4) return std::nullopt;
     return std::array<uint8_t, 4>{bytes[0], bytes[1], bytes[2], bytes[3]};
@@ -175,9 +178,9 @@ std::optional<std::array<uint8_t, 4>> Address(const ImageView& image, const char
 bool Unset(const std::array<uint8_t, 4>& a) { return a == std::array<uint8_t, 4>{}; }
 
 void CheckGateway(const ImageView& image, std::vector<Finding>& out) {
-    const auto ip = Address(image, "IP-ADDR");
-    const auto mask = Address(image, "IP-MASK");
-    const auto gateway = Address(image, "GATE-ADDR");
+    const auto ip = Address(image, model::Param::IpAddr);
+    const auto mask = Address(image, model::Param::IpMask);
+    const auto gateway = Address(image, model::Param::GateAddr);
     // An address left at 0.0.0.0 is one not yet set, not a subnet to hold the other to.
     if (!ip || !mask || !gateway || Unset(*ip) || Unset(*gateway)) return;
     for (size_t i = 0; i < 4; ++i) {
@@ -186,9 +189,10 @@ void CheckGateway(const ImageView& image, std::vector<Finding>& out) {
         f.kind = FindingKind::GatewayOutsideSubnet;
         f.place = FindingPlace::System;
         f.subject = "系统";
-        f.text = std::string(LabelOf("GATE-ADDR")) + " " + FormatIpv4(*gateway) + " 不在" +
-                 std::string(LabelOf("IP-ADDR")) + " " + FormatIpv4(*ip) + "（" +
-                 std::string(LabelOf("IP-MASK")) + " " + FormatIpv4(*mask) + "）的子网内";
+        f.text = std::string(LabelOf(model::Param::GateAddr)) + " " + FormatIpv4(*gateway) +
+                 " 不在" + std::string(LabelOf(model::Param::IpAddr)) + " " + FormatIpv4(*ip) +
+                 "（" + std::string(LabelOf(model::Param::IpMask)) + " " + FormatIpv4(*mask) +
+                 "）的子网内";
         out.push_back(f);
         return;
     }

@@ -11,6 +11,7 @@
 #include "link/trace_transport.h"
 #include "model/config_image.h"
 #include "model/param_labels.h"
+#include "model/params.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
 
@@ -300,7 +301,7 @@ std::string DevicesTable(const ImageView& image, const Entries& entries) {
 // are set; everything of the others.
 Entries InUse(const Entries& entries, Section section) {
     if (section == Section::Keypads) {
-        const std::string devices(model::LabelOf("ZDSB-KEYPAD"));
+        const std::string devices(model::LabelOf(model::Param::ZdsbKeypad));
         std::vector<std::string> owners;
         for (const ParamEntry& e : entries) {
             if (e.label == devices && e.value != "无") owners.push_back(e.subject);
@@ -479,7 +480,7 @@ std::string LeftOutDevicesSentence(int count) {
 }
 
 bool DeviceInUse(const ImageView& image, int device) {
-    const std::vector<uint8_t> attr = image.Element("ZDSB-ATTR", 0, static_cast<uint32_t>(device));
+    const std::vector<uint8_t> attr = image.Element(model::Param::ZdsbAttr, 0, static_cast<uint32_t>(device));
     return !attr.empty() && attr[0] != 0 && PresentZones(image, device) > 0;
 }
 

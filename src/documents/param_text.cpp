@@ -6,6 +6,7 @@
 #include "model/config_image.h"
 #include "model/param_labels.h"
 #include "model/param_map.h"
+#include "model/params.h"
 #include "model/text_rules.h"
 #include "platform/system/gbk.h"
 
@@ -14,8 +15,6 @@ using namespace model;
 namespace documents {
 
 namespace {
-
-using Items = const std::vector<std::string>& (*)();
 
 uint32_t ZoneColumn(int device, int zone) {
     return static_cast<uint32_t>(device * kZonesPerDevice + zone);
@@ -55,66 +54,32 @@ std::string TextValue(const std::vector<uint8_t>& bytes) {
 
 std::string FlagText(const std::vector<uint8_t>& bytes) { return Number(bytes) == 1 ? "是" : "否"; }
 
-enum class Kind { Text, Secret, Number, Flag, Choice, Ip };
-
-// One parameter of the one-of-a-kind settings, labelled as the model's table labels it; a
-// choice reads through the items of its list.
-struct Scalar {
-    Section section;
-    const char* item;
-    uint32_t col;
-    Kind kind;
-    Items items = nullptr;
-    int choiceBase = 0;
-    bool zeroShowsFirst = false;
-};
-
 using S = Section;
-using K = Kind;
+using K = ValueKind;
+using P = Param;
+
+// The documents' reading order of the one-of-a-kind settings, section by section; how each
+// reads (kind, items) is its row's.
+struct Scalar {
+    Param param;
+    uint32_t col = 0;
+};
 
 const Scalar kScalars[] = {
-    {S::Phone, "TEL-NUM", 0, K::Text},
-    {S::Phone, "TEL-NUM", 1, K::Text},
-    {S::Phone, "TEL-NUM", 2, K::Text},
-    {S::Phone, "TEL-NUM", 3, K::Text},
-    {S::Phone, "TEL-NUM", 4, K::Text},
-    {S::Phone, "TEL-NUM", 5, K::Text},
-    {S::Phone, "TEL-NUM", 6, K::Text},
-    {S::Phone, "TEL-NUM", 7, K::Text},
-    {S::Phone, "TEL-NUM", 8, K::Text},
-    {S::Phone, "TEL-NUM", 9, K::Text},
-    {S::Phone, "TEL-NUM", 10, K::Text},
-    {S::Reporting, "TEL-RING-NUM", 0, K::Choice, RingCountItems},
-    {S::Reporting, "TEL-ALARM-ID", 0, K::Number},
-    {S::Reporting, "TEL-ARM-REPORT", 0, K::Flag},
-    {S::Reporting, "TEL-TEST-TIME", 0, K::Number},
-    {S::Reporting, "TEL-ALARM-ATTR", 0, K::Choice, ReportTargetItems, 1},
-    {S::Reporting, "TEL-ARM-ATTR", 0, K::Choice, ReportTargetItems, 1},
-    {S::Printer, "PRN-ENABLE", 0, K::Flag},
-    {S::Printer, "PRN-ALARM-EN", 0, K::Flag},
-    {S::Printer, "PRN-TRL-EN", 0, K::Flag},
-    {S::Printer, "PRN-OPT-EN", 0, K::Flag},
-    {S::Printer, "PRN-TEST-TIME", 0, K::Number},
-    {S::System, "P-PWS", 0, K::Secret},
-    {S::System, "COMM-ADDR", 0, K::Number},
-    {S::System, "RS232-SPEC", 0, K::Choice, Rs232ProtocolItems, 1, true},
-    {S::System, "P-AL8X", 0, K::Secret},
-    {S::System, "BAT-TRL-EN", 0, K::Flag},
-    {S::System, "PWU-DISARM-EN", 0, K::Flag},
-    {S::Network, "IP-ADDR", 0, K::Ip},
-    {S::Network, "GATE-ADDR", 0, K::Ip},
-    {S::Network, "IP-MASK", 0, K::Ip},
-    {S::Network, "UDP-S-PORT", 0, K::Number},
-    {S::Network, "UDP-D-PORT", 0, K::Number},
-    {S::Network, "CENTER1-IP-ADDR", 0, K::Ip},
-    {S::Network, "CENTER2-IP-ADDR", 0, K::Ip},
-    {S::Network, "IP-CEN-SPEC", 0, K::Choice, CentreProtocolItems, 1, true},
-    {S::Network, "IP-CEN-SPEC", 1, K::Choice, CentreProtocolItems, 1, true},
+    {P::TelNum, 0},    {P::TelNum, 1},    {P::TelNum, 2},   {P::TelNum, 3},     {P::TelNum, 4},
+    {P::TelNum, 5},    {P::TelNum, 6},    {P::TelNum, 7},   {P::TelNum, 8},     {P::TelNum, 9},
+    {P::TelNum, 10},   {P::TelRingNum},   {P::TelAlarmId},  {P::TelArmReport},  {P::TelTestTime},
+    {P::TelAlarmAttr}, {P::TelArmAttr},   {P::PrnEnable},   {P::PrnAlarmEn},    {P::PrnTrlEn},
+    {P::PrnOptEn},     {P::PrnTestTime},  {P::PPws},        {P::CommAddr},      {P::Rs232Spec},
+    {P::PAl8x},        {P::BatTrlEn},     {P::PwuDisarmEn}, {P::IpAddr},        {P::GateAddr},
+    {P::IpMask},       {P::UdpSPort},     {P::UdpDPort},    {P::Center1IpAddr}, {P::Center2IpAddr},
+    {P::IpCenSpec, 0}, {P::IpCenSpec, 1},
 };
 
-std::string ValueText(const Scalar& s, const std::vector<uint8_t>& bytes) {
+std::string ValueText(const ParamSpec& s, const std::vector<uint8_t>& bytes) {
     switch (s.kind) {
         case K::Text:
+        case K::Name:
         case K::Secret:
             return TextValue(bytes);
         case K::Number:
@@ -122,26 +87,17 @@ std::string ValueText(const Scalar& s, const std::vector<uint8_t>& bytes) {
         case K::Flag:
             return FlagText(bytes);
         case K::Choice:
+            if (!s.items) return "";
             return ChoiceText(s.items(), Number(bytes), s.choiceBase, s.zeroShowsFirst);
         case K::Ip:
             if (bytes.size() != 4) return "";
             return FormatIpv4(std::span<const uint8_t, 4>(bytes.data(), 4));
+        case K::Link:
+        case K::Record:
+            break;
     }
     return "";
 }
-
-// The keypad editor's parameters of one keypad (its row).
-struct KeypadScalar {
-    const char* item;
-    uint32_t col;
-    Kind kind;
-};
-
-const KeypadScalar kKeypadScalars[] = {
-    {"P-PWP", 0, K::Secret},      {"P-PWU", 0, K::Secret},     {"P-PWU", 1, K::Secret},
-    {"ALARM-TIME", 0, K::Number}, {"EXIT-TIME", 0, K::Number}, {"ENTER-TIME", 0, K::Number},
-    {"FOLLOW-ALARM", 0, K::Flag}, {"FOLLOW-OPT", 0, K::Flag},
-};
 
 // Ticked devices as runs: "000-015,127"; "无" when none is ticked.
 std::string DeviceRuns(const std::vector<bool>& ticked) {
@@ -161,55 +117,56 @@ std::string DeviceRuns(const std::vector<bool>& ticked) {
 void AddKeypad(const ImageView& image, int kp, std::vector<ParamEntry>& out) {
     const auto row = static_cast<uint32_t>(kp);
     const std::string subject = "键盘 " + KeypadNames()[static_cast<size_t>(kp)];
-    for (const KeypadScalar& s : kKeypadScalars) {
-        const std::vector<uint8_t> bytes = image.Element(s.item, row, s.col);
-        if (bytes.empty()) continue;
-        std::string label(LabelOf(s.item, s.col));
-        std::string value = s.kind == K::Number ? std::to_string(Number(bytes))
-                            : s.kind == K::Flag ? FlagText(bytes)
-                                                : TextValue(bytes);
-        out.push_back({S::Keypads,
-                       subject,
-                       std::move(label),
-                       std::move(value),
-                       s.kind == K::Secret,
-                       {{s.item, row, s.col}}});
+    // Each of a keypad's parameters in the map's order, its devices last, as runs.
+    for (const ParamSpec& s : Params()) {
+        if (s.section != S::Keypads || s.id == P::ZdsbKeypad) continue;
+        for (uint32_t col = 0; col < ShownColumns(s.id); ++col) {
+            const std::vector<uint8_t> bytes = image.Element(s.id, row, col);
+            if (bytes.empty()) continue;
+            out.push_back({S::Keypads,
+                           subject,
+                           std::string(LabelOf(s.id, col)),
+                           ValueText(s, bytes),
+                           s.kind == K::Secret,
+                           {{NameOf(s.id), row, col}}});
+        }
     }
     std::vector<bool> ticked(kDeviceCount, false);
     std::vector<ElementRef> flags;
     for (int d = 0; d < kDeviceCount; ++d) {
-        flags.push_back({"ZDSB-KEYPAD", row, static_cast<uint32_t>(d)});
+        flags.push_back({NameOf(P::ZdsbKeypad), row, static_cast<uint32_t>(d)});
         const std::vector<uint8_t> bytes =
-            image.Element("ZDSB-KEYPAD", row, static_cast<uint32_t>(d));
+            image.Element(P::ZdsbKeypad, row, static_cast<uint32_t>(d));
         ticked[static_cast<size_t>(d)] = !bytes.empty() && Number(bytes) == 1;
     }
-    out.push_back({S::Keypads, subject, std::string(LabelOf("ZDSB-KEYPAD")), DeviceRuns(ticked),
+    out.push_back({S::Keypads, subject, std::string(LabelOf(P::ZdsbKeypad)), DeviceRuns(ticked),
                    false, std::move(flags)});
 }
 
 void AddDevice(const ImageView& image, int d, std::vector<ParamEntry>& out) {
     const std::string subject = "设备 " + DeviceNumber(d);
     const auto col = static_cast<uint32_t>(d);
-    const std::vector<uint8_t> attr = image.Element("ZDSB-ATTR", 0, col);
+    const std::vector<uint8_t> attr = image.Element(P::ZdsbAttr, 0, col);
     if (!attr.empty()) {
         out.push_back({S::Devices,
                        subject,
-                       std::string(LabelOf("ZDSB-ATTR")),
+                       std::string(LabelOf(P::ZdsbAttr)),
                        ChoiceText(DeviceAttributeItems(), Number(attr), 0, false),
                        false,
-                       {{"ZDSB-ATTR", 0, col}}});
+                       {{NameOf(P::ZdsbAttr), 0, col}}});
     }
-    const std::vector<uint8_t> name = image.Element("ZDSB-NAME", 0, col);
+    const std::vector<uint8_t> name = image.Element(P::ZdsbName, 0, col);
     if (!name.empty()) {
         out.push_back({S::Devices,
                        subject,
-                       std::string(LabelOf("ZDSB-NAME")),
+                       std::string(LabelOf(P::ZdsbName)),
                        GbkText(name),
                        false,
-                       {{"ZDSB-NAME", 0, col}}});
+                       {{NameOf(P::ZdsbName), 0, col}}});
     }
     std::vector<ElementRef> types;
-    for (int z = 0; z < kZonesPerDevice; ++z) types.push_back({"ZONE-SORT", 0, ZoneColumn(d, z)});
+    for (int z = 0; z < kZonesPerDevice; ++z)
+        types.push_back({NameOf(P::ZoneSort), 0, ZoneColumn(d, z)});
     out.push_back({S::Devices, subject, "防区个数", std::to_string(PresentZones(image, d)), false,
                    std::move(types)});
 }
@@ -220,31 +177,35 @@ void AddZone(const ImageView& image, int d, int z, std::vector<ParamEntry>& out)
     const uint32_t col = ZoneColumn(d, z);
     out.push_back({S::Zones,
                    subject,
-                   std::string(LabelOf("ZONE-NAME")),
+                   std::string(LabelOf(P::ZoneName)),
                    zone.name,
                    false,
-                   {{"ZONE-NAME", 0, col}}});
+                   {{NameOf(P::ZoneName), 0, col}}});
     out.push_back({S::Zones,
                    subject,
-                   std::string(LabelOf("ZONE-SORT")),
+                   std::string(LabelOf(P::ZoneSort)),
                    zone.type,
                    false,
-                   {{"ZONE-SORT", 0, col}}});
+                   {{NameOf(P::ZoneSort), 0, col}}});
     for (int k = 0; k < kLinksPerZone; ++k) {
         const LinkText& link = zone.links[static_cast<size_t>(k)];
         // A linkage's element holds its output device and point; its property is LD-ATTR.
-        const std::string slot = std::string(LabelOf("ZONE-LD")) + std::to_string(k + 1) + " ";
+        const std::string slot = std::string(LabelOf(P::ZoneLd)) + std::to_string(k + 1) + " ";
         const auto row = static_cast<uint32_t>(k);
-        out.push_back(
-            {S::Zones, subject, slot + "设备", link.device, false, {{"ZONE-LD", row, col}}});
-        out.push_back(
-            {S::Zones, subject, slot + "点数", link.point, false, {{"ZONE-LD", row, col}}});
         out.push_back({S::Zones,
                        subject,
-                       slot + std::string(LabelOf("LD-ATTR")),
+                       slot + "设备",
+                       link.device,
+                       false,
+                       {{NameOf(P::ZoneLd), row, col}}});
+        out.push_back(
+            {S::Zones, subject, slot + "点数", link.point, false, {{NameOf(P::ZoneLd), row, col}}});
+        out.push_back({S::Zones,
+                       subject,
+                       slot + std::string(LabelOf(P::LdAttr)),
                        link.property,
                        false,
-                       {{"LD-ATTR", row, col}}});
+                       {{NameOf(P::LdAttr), row, col}}});
     }
 }
 
@@ -260,9 +221,9 @@ std::string ItemAt(const std::vector<std::string>& items, int index) {
 
 }  // namespace
 
-std::vector<uint8_t> ImageView::Element(std::string_view name, uint32_t row, uint32_t col) const {
-    ParamItem item;
-    if (!LookupParam(name, item) || row >= item.rows || col >= item.cols) return {};
+std::vector<uint8_t> ImageView::Element(Param param, uint32_t row, uint32_t col) const {
+    const ParamItem item = ItemOf(param);
+    if (row >= item.rows || col >= item.cols) return {};
     std::vector<uint8_t> bytes(item.elemSize, kErased);
     const size_t offset = ElementOffset(item, row, col);
     for (size_t i = 0; i < bytes.size() && offset + i < bytes_.size(); ++i) {
@@ -305,15 +266,15 @@ std::vector<ParamEntry> DescribeImage(const ImageView& image) {
     }
     for (int kp = 0; kp < kKeypadCount; ++kp) AddKeypad(image, kp, out);
     for (const Scalar& s : kScalars) {
-        const std::vector<uint8_t> bytes = image.Element(s.item, 0, s.col);
+        const std::vector<uint8_t> bytes = image.Element(s.param, 0, s.col);
         if (bytes.empty()) continue;
-        std::string label(LabelOf(s.item, s.col));
-        out.push_back({s.section,
-                       SectionName(s.section),
-                       std::move(label),
-                       ValueText(s, bytes),
-                       s.kind == K::Secret,
-                       {{s.item, 0, s.col}}});
+        const ParamSpec& spec = Spec(s.param);
+        out.push_back({spec.section,
+                       SectionName(spec.section),
+                       std::string(LabelOf(s.param, s.col)),
+                       ValueText(spec, bytes),
+                       spec.kind == K::Secret,
+                       {{NameOf(s.param), 0, s.col}}});
     }
     return out;
 }
@@ -327,13 +288,13 @@ std::string DeviceNumber(int device) {
 ZoneText DescribeZone(const ImageView& image, int device, int zone) {
     ZoneText out;
     const uint32_t col = ZoneColumn(device, zone);
-    out.name = GbkText(image.Element("ZONE-NAME", 0, col));
-    const std::vector<uint8_t> type = image.Element("ZONE-SORT", 0, col);
+    out.name = GbkText(image.Element(P::ZoneName, 0, col));
+    const std::vector<uint8_t> type = image.Element(P::ZoneSort, 0, col);
     out.type = ItemAt(ZoneTypeItems(zone), type.empty() ? -1 : type[0]);
     for (int k = 0; k < kLinksPerZone; ++k) {
         const auto row = static_cast<uint32_t>(k);
-        const std::vector<uint8_t> link = image.Element("ZONE-LD", row, col);
-        const std::vector<uint8_t> attr = image.Element("LD-ATTR", row, col);
+        const std::vector<uint8_t> link = image.Element(P::ZoneLd, row, col);
+        const std::vector<uint8_t> attr = image.Element(P::LdAttr, row, col);
         LinkText& text = out.links[static_cast<size_t>(k)];
         if (!link.empty()) {
             text.device = ItemAt(LinkDeviceItems(), ByteAt(link, 0));
@@ -345,13 +306,13 @@ ZoneText DescribeZone(const ImageView& image, int device, int zone) {
 }
 
 int PresentZones(const ImageView& image, int device) {
-    const std::vector<uint8_t> attr = image.Element("ZDSB-ATTR", 0, static_cast<uint32_t>(device));
+    const std::vector<uint8_t> attr = image.Element(P::ZdsbAttr, 0, static_cast<uint32_t>(device));
     const int a = attr.empty() ? -1 : attr[0];
     if (a == 0 || a == 5 || a == 6) return 0;
     if (a == 3) return 1;
     int count = 0;
     while (count < kZonesPerDevice) {
-        const std::vector<uint8_t> type = image.Element("ZONE-SORT", 0, ZoneColumn(device, count));
+        const std::vector<uint8_t> type = image.Element(P::ZoneSort, 0, ZoneColumn(device, count));
         if (type.empty() || type[0] == kAbsentZone) break;
         ++count;
     }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/params.h"
+
 namespace documents {
 
 inline constexpr int kDeviceCount = 128;
@@ -25,14 +27,14 @@ inline constexpr const char* kMaskedPassword = "******";
 class ImageView {
   public:
     explicit ImageView(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    // The element's elemSize bytes; empty when the map lacks the name or the element.
-    std::vector<uint8_t> Element(std::string_view name, uint32_t row, uint32_t col) const;
+    // The element's elemSize bytes; empty when the parameter lacks the element.
+    std::vector<uint8_t> Element(model::Param param, uint32_t row, uint32_t col) const;
 
   private:
     std::span<const uint8_t> bytes_;
 };
 
-enum class Section { Devices, Zones, Keypads, Phone, Reporting, Printer, System, Network };
+using Section = model::Section;
 // The section's heading, as the report and the JSON name it.
 const char* SectionName(Section section);
 

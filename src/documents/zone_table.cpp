@@ -9,6 +9,7 @@
 #include "model/factory_defaults.h"
 #include "model/param_labels.h"
 #include "model/param_map.h"
+#include "model/params.h"
 #include "model/text_rules.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
@@ -36,12 +37,12 @@ constexpr size_t kColumns = kFirstLinkColumn + 3 * kLinksPerZone;
 // The link parts as the zone editor labels them, in the order of a link's columns.
 std::string LinkPart(size_t part) {
     const char* parts[] = {"设备", "点数", nullptr};
-    return part < 2 ? std::string(parts[part]) : std::string(LabelOf("LD-ATTR"));
+    return part < 2 ? std::string(parts[part]) : std::string(LabelOf(Param::LdAttr));
 }
 
 // "联动1 设备": a link's column, as its heading and its messages name it.
 std::string LinkColumn(size_t k, size_t part) {
-    return std::string(LabelOf("ZONE-LD")) + std::to_string(k + 1) + " " + LinkPart(part);
+    return std::string(LabelOf(Param::ZoneLd)) + std::to_string(k + 1) + " " + LinkPart(part);
 }
 
 std::vector<std::string> HeaderCells(bool english) {
@@ -55,8 +56,8 @@ std::vector<std::string> HeaderCells(bool english) {
         return cells;
     }
     std::vector<std::string> cells = {"设备号", "设备名称", "防区号",
-                                      "防区" + std::string(LabelOf("ZONE-NAME")),
-                                      "防区" + std::string(LabelOf("ZONE-SORT"))};
+                                      "防区" + std::string(LabelOf(Param::ZoneName)),
+                                      "防区" + std::string(LabelOf(Param::ZoneSort))};
     for (size_t k = 0; k < kLinksPerZone; ++k) {
         for (size_t part = 0; part < 3; ++part) cells.push_back(LinkColumn(k, part));
     }
@@ -79,14 +80,11 @@ std::string Shown(const std::string& name) {
 
 std::string DeviceNameOf(const ImageView& image, int device) {
     return Shown(platform::GbkToUtf8(
-        DecodeTextField(image.Element("ZDSB-NAME", 0, static_cast<uint32_t>(device)))));
+        DecodeTextField(image.Element(Param::ZdsbName, 0, static_cast<uint32_t>(device)))));
 }
 
 // The bytes of GBK a zone name may take: its field less the zero that ends it.
-size_t NameBytes() {
-    ParamItem item;
-    return LookupParam("ZONE-NAME", item) && item.elemSize > 0 ? item.elemSize - 1 : 0;
-}
+size_t NameBytes() { return NameTextBytes(ItemOf(Param::ZoneName).elemSize); }
 
 // What is wrong with a row, and in which column (counted from 0; none for the whole row).
 struct Problem {
@@ -191,14 +189,14 @@ void TakeName(const std::string& name, ZoneEdit& edit, std::vector<Problem>& pro
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
     });
     if (control) {
-        problems.push_back(
-            {kNameColumn, std::string(LabelOf("ZONE-NAME")) + "含有控制字符（如换行、制表符）"});
+        problems.push_back({kNameColumn, std::string(LabelOf(Param::ZoneName)) +
+                                             "含有控制字符（如换行、制表符）"});
     } else if (platform::GbkToUtf8(edit.nameGbk) != name) {
-        problems.push_back({kNameColumn, std::string(LabelOf("ZONE-NAME")) + Quoted(name) +
+        problems.push_back({kNameColumn, std::string(LabelOf(Param::ZoneName)) + Quoted(name) +
                                              "含有 GBK 无法表示的字符"});
     } else if (edit.nameGbk.size() > NameBytes()) {
-        problems.push_back({kNameColumn, std::string(LabelOf("ZONE-NAME")) + Quoted(name) + "有 " +
-                                             std::to_string(edit.nameGbk.size()) +
+        problems.push_back({kNameColumn, std::string(LabelOf(Param::ZoneName)) + Quoted(name) +
+                                             "有 " + std::to_string(edit.nameGbk.size()) +
                                              " 字节（GBK），最多 " + std::to_string(NameBytes()) +
                                              " 字节"});
     }
@@ -226,41 +224,40 @@ ZoneEdit TakeRow(const Record& r, std::vector<Problem>& problems) {
     edit.zone = static_cast<int>(zone.value_or(1)) - 1;
     TakeName(r.fields[kNameColumn], edit, problems);
     edit.type = ListCell(ZoneTypeItems(zone && *zone > 0 ? edit.zone : 0), r, kTypeColumn,
-                         std::string(LabelOf("ZONE-SORT")), 0, problems);
+                         std::string(LabelOf(Param::ZoneSort)), 0, problems);
     TakeLinks(r, edit, problems);
     return edit;
 }
 
-bool WriteElement(ConfigImage& image, const char* name, uint32_t row, uint32_t col,
+bool WriteElement(ConfigImage& image, Param param, uint32_t row, uint32_t col,
                   const std::vector<uint8_t>& bytes) {
-    ParamItem item;
-    if (!LookupParam(name, item)) return true;
-    return image.WriteElement(item, row, col, bytes);
+    return image.WriteElement(ItemOf(param), row, col, bytes);
 }
 
 // The name, then the type, then each linkage: changed where the row says, written. The
 // image is written through a write-only open, so what an element holds comes from current.
 bool ApplyEdit(ConfigImage& image, const ImageView& current, const ZoneEdit& e) {
     const auto col = static_cast<uint32_t>(e.device * kZonesPerDevice + e.zone);
-    const std::vector<uint8_t> name = current.Element("ZONE-NAME", 0, col);
+    const std::vector<uint8_t> name = current.Element(Param::ZoneName, 0, col);
     // Compared as the export shows it: a name whose bytes are not all GBK reads with '?'
     // there, and the same table read back keeps those bytes rather than store the '?'.
     if (!name.empty() &&
         Shown(DescribeZone(current, e.device, e.zone).name) != platform::GbkToUtf8(e.nameGbk) &&
-        !WriteElement(image, "ZONE-NAME", 0, col,
-                      EncodeTextField(e.nameGbk, name.size(), name.size() - 1))) {
+        !WriteElement(image, Param::ZoneName, 0, col,
+                      EncodeGbkText(e.nameGbk, name.size(), NameTextBytes(name.size())))) {
         return false;
     }
-    if (e.type && !WriteElement(image, "ZONE-SORT", 0, col, {*e.type})) return false;
+    if (e.type && !WriteElement(image, Param::ZoneSort, 0, col, {*e.type})) return false;
     for (size_t k = 0; k < kLinksPerZone; ++k) {
         const auto row = static_cast<uint32_t>(k);
-        std::vector<uint8_t> link = current.Element("ZONE-LD", row, col);
+        std::vector<uint8_t> link = current.Element(Param::ZoneLd, row, col);
         if (link.size() >= 2 && (e.linkDevice[k] || e.linkPoint[k])) {
             if (e.linkDevice[k]) link[0] = *e.linkDevice[k];
             if (e.linkPoint[k]) link[1] = *e.linkPoint[k];
-            if (!WriteElement(image, "ZONE-LD", row, col, link)) return false;
+            if (!WriteElement(image, Param::ZoneLd, row, col, link)) return false;
         }
-        if (e.linkProperty[k] && !WriteElement(image, "LD-ATTR", row, col, {*e.linkProperty[k]})) {
+        if (e.linkProperty[k] &&
+            !WriteElement(image, Param::LdAttr, row, col, {*e.linkProperty[k]})) {
             return false;
         }
     }

@@ -43,7 +43,7 @@ void JobCursor::Mark(Job job, const GroupSet& groups) {
     selected_.fill(false);
     switch (job) {
         case Job::Names:
-            selected_[4] = selected_[6] = true;
+            selected_[kDeviceNamesGroup] = selected_[kZoneNamesGroup] = true;
             break;
         case Job::AllParameters:
             for (int g = 0; g < kParamGroupCount; ++g) selected_[static_cast<size_t>(g)] = true;

@@ -26,13 +26,13 @@ namespace ids = device_zone_ids;
 using ids::kLinks;
 using ids::kZones;
 
-// The parameters of one device, as the map names them.
-constexpr std::string_view kAttrItem = "ZDSB-ATTR";
-constexpr std::string_view kNameItem = "ZDSB-NAME";
-constexpr std::string_view kZoneNameItem = "ZONE-NAME";
-constexpr std::string_view kZoneTypeItem = "ZONE-SORT";
-constexpr std::string_view kLinkItem = "ZONE-LD";
-constexpr std::string_view kLinkAttrItem = "LD-ATTR";
+using P = model::Param;
+
+// The shared fields of one device, as Fields lists them: the attribute, the name, then
+// the zones' names.
+constexpr size_t kAttrField = 0;
+constexpr size_t kNameField = 1;
+constexpr size_t kFirstZoneNameField = 2;
 
 // The ZONE-SORT byte of a zone the device does not have.
 constexpr uint8_t kAbsentZone = 254;
@@ -58,13 +58,6 @@ bool WriteBytes(ConfigImage& image, const ParamItem& item, uint32_t row, uint32_
     return image.WriteElement(item, row, col, data);
 }
 
-// A name field holds at most width - 1 bytes of GBK and its terminator. A cut never
-// leaves the first byte of a double-byte character behind: the panel would show it
-// merged with the terminator as garbage.
-std::vector<uint8_t> EncodeName(const std::string& utf8, size_t width) {
-    return EncodeGbkField(utf8, width, width > 0 ? width - 1 : 0);
-}
-
 // Calls visit(link, zone) for every linkage slot of the item that the dialog has controls
 // for, link by link; stops at the first visit that returns false.
 bool ForEachLink(const ParamItem& item, const std::function<bool(int, int)>& visit) {
@@ -85,72 +78,17 @@ std::optional<int> ZoneCount(platform::Dialog& dlg) {
     return *index >= kZones ? 0 : *index + 1;
 }
 
-// The combos one save could not store. Each message is shown once however many fields
-// share it: the 24 linkage slots of an erased device would otherwise bring 24 boxes.
-class Refusals {
-  public:
-    explicit Refusals(platform::Dialog& dlg) : dlg_(dlg) {}
-
-    // The item the combo stands for, or nothing once the combo has been refused.
-    std::optional<int> Take(int control, const char* message) {
-        const std::optional<int> index = SettleCombo(dlg_, control);
-        if (!index) Refuse(control, message);
-        return index;
-    }
-
-    void Refuse(int control, std::string_view message) {
-        // A disabled combo cannot have been typed into: it shows what the load found, and
-        // an unlisted stored value is kept without asking for a choice nobody can make.
-        if (!dlg_.IsWindowEnabled(control)) return;
-        if (std::find(shown_.begin(), shown_.end(), message) != shown_.end()) return;
-        shown_.push_back(message);
-        dlg_.MessageBox(message);
-        // The installer goes on from the first field that was refused.
-        if (shown_.size() == 1) dlg_.SetFocus(control);
-    }
-
-    bool Any() const { return !shown_.empty(); }
-
-  private:
-    platform::Dialog& dlg_;
-    std::vector<std::string_view> shown_;
-};
-
-// A name left as the load showed it keeps its bytes, the factory's padding included.
-bool SaveName(platform::Dialog& dlg, const LoadState& state, ConfigImage& image,
-              const ParamItem& item, int control, uint32_t col) {
-    const std::string text = dlg.GetWindowText(control);
-    if (state.ShowsAsLoaded(control, text)) return true;
-    return image.WriteElement(item, 0, col, EncodeName(text, item.elemSize));
-}
-
 bool SaveDeviceItems(DeviceZoneEditor& dlg, const LoadState& state, ConfigImage& image, int d,
                      Refusals& refusals) {
-    ParamItem item;
-    if (LookupParam(kAttrItem, item)) {
-        const std::optional<int> attr =
-            refusals.Take(ids::kAttrList, DeviceZoneEditor::kAttrMessage);
-        if (attr &&
-            !WriteBytes(image, item, 0, static_cast<uint32_t>(d), {static_cast<uint8_t>(*attr)}))
-            return false;
-    }
-    if (LookupParam(kNameItem, item) &&
-        !SaveName(dlg, state, image, item, ids::kDeviceName, static_cast<uint32_t>(d))) {
-        return false;
-    }
     // Disabled zones are saved too: their controls still hold what the last load showed.
-    if (LookupParam(kZoneNameItem, item)) {
-        for (int z = 0; z < kZones; ++z) {
-            if (!SaveName(dlg, state, image, item, ids::kZoneNameFirst + z, ZoneColumn(d, z)))
-                return false;
-        }
+    for (const Field& field : DeviceZoneEditor::Fields(d)) {
+        if (!SaveField(dlg, field, state, image, refusals)) return false;
     }
     return true;
 }
 
 bool SaveZoneTypes(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refusals) {
-    ParamItem item;
-    if (!LookupParam(kZoneTypeItem, item)) return true;
+    const ParamItem item = ItemOf(P::ZoneSort);
     // The count list already shows any count the attribute forces. Without a count the
     // zones' presence is unknown, so every type byte of the device stays as it is.
     const std::optional<int> count = ZoneCount(dlg);
@@ -186,27 +124,22 @@ bool WriteLink(ConfigImage& image, const ParamItem& item, uint32_t row, uint32_t
 
 bool SaveLinks(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refusals) {
     using E = DeviceZoneEditor;
-    ParamItem item;
-    if (LookupParam(kLinkItem, item)) {
-        const bool ok = ForEachLink(item, [&](int k, int z) {
-            const std::optional<int> device =
-                refusals.Take(ids::LinkDeviceControl(z, k), E::kLinkDeviceMessage);
-            const std::optional<int> point =
-                refusals.Take(ids::LinkPointControl(z, k), E::kLinkPointMessage);
-            return WriteLink(image, item, static_cast<uint32_t>(k), ZoneColumn(d, z), device,
-                             point);
-        });
-        if (!ok) return false;
-    }
-    if (LookupParam(kLinkAttrItem, item)) {
-        return ForEachLink(item, [&](int k, int z) {
-            const std::optional<int> attr =
-                refusals.Take(ids::LinkAttrControl(z, k), E::kLinkAttrMessage);
-            return !attr || WriteBytes(image, item, static_cast<uint32_t>(k), ZoneColumn(d, z),
-                                       {static_cast<uint8_t>(*attr)});
-        });
-    }
-    return true;
+    const ParamItem link = ItemOf(P::ZoneLd);
+    const bool ok = ForEachLink(link, [&](int k, int z) {
+        const std::optional<int> device =
+            refusals.Take(ids::LinkDeviceControl(z, k), E::kLinkDeviceMessage);
+        const std::optional<int> point =
+            refusals.Take(ids::LinkPointControl(z, k), E::kLinkPointMessage);
+        return WriteLink(image, link, static_cast<uint32_t>(k), ZoneColumn(d, z), device, point);
+    });
+    if (!ok) return false;
+    const ParamItem attrs = ItemOf(P::LdAttr);
+    return ForEachLink(attrs, [&](int k, int z) {
+        const std::optional<int> attr =
+            refusals.Take(ids::LinkAttrControl(z, k), E::kLinkAttrMessage);
+        return !attr || WriteBytes(image, attrs, static_cast<uint32_t>(k), ZoneColumn(d, z),
+                                   {static_cast<uint8_t>(*attr)});
+    });
 }
 
 }  // namespace
@@ -217,13 +150,7 @@ DeviceZoneEditor::DeviceZoneEditor() : EditorDialog(DeviceZoneEditorTemplate(), 
     NotAnEdit(ids::kAttrList);
     NotAnEdit(ids::kCountList);
     // A name holds at most one byte less than its field: the panel wants the terminator.
-    ParamItem item;
-    if (LookupParam(kNameItem, item) && item.elemSize > 0) {
-        LimitText(ids::kDeviceName, item.elemSize - 1);
-    }
-    if (LookupParam(kZoneNameItem, item) && item.elemSize > 0) {
-        for (int z = 0; z < kZones; ++z) LimitText(ids::kZoneNameFirst + z, item.elemSize - 1);
-    }
+    ApplyInputRules(*this, Fields());
     OnClicked(ids::kSaveButton, [this] { SaveAndConfirm(); });
     OnClicked(ids::kImportButton, [this] { ImportTable(); });
     OnSelChange(ids::kDeviceList, [this] { DeviceChosen(); });
@@ -279,8 +206,20 @@ void DeviceZoneEditor::ShapeChosen(int combo) {
     if (state_.Loaded()) NoteUnsavedChoice();
 }
 
+std::vector<Field> DeviceZoneEditor::Fields(int device) {
+    const auto d = static_cast<uint32_t>(device);
+    std::vector<Field> fields = {FieldOf(P::ZdsbAttr, ids::kAttrList, 0, d),
+                                 FieldOf(P::ZdsbName, ids::kDeviceName, 0, d)};
+    for (int z = 0; z < kZones; ++z) {
+        fields.push_back(FieldOf(P::ZoneName, ids::kZoneNameFirst + z, 0, ZoneColumn(device, z)));
+    }
+    return fields;
+}
+
 std::vector<std::string_view> DeviceZoneEditor::ParamNames() {
-    return {kAttrItem, kNameItem, kZoneNameItem, kZoneTypeItem, kLinkItem, kLinkAttrItem};
+    std::vector<std::string_view> names = ItemNames(Fields());
+    for (P p : {P::ZoneSort, P::ZoneLd, P::LdAttr}) names.push_back(model::NameOf(p));
+    return names;
 }
 
 bool DeviceZoneEditor::OnInitDialog() {
@@ -378,36 +317,25 @@ void DeviceZoneEditor::ClearDevice() {
 }
 
 bool DeviceZoneEditor::LoadFrom(ConfigImage& image, int d, bool rereadAttrAndCount) {
-    ParamItem item;
-    std::vector<uint8_t> bytes;
+    const std::vector<Field> fields = Fields(d);
     if (rereadAttrAndCount) {
-        if (LookupParam(kAttrItem, item)) {
-            if (!ReadInto(image, item, 0, static_cast<uint32_t>(d), bytes)) return false;
-            SetCurSel(ids::kAttrList, ByteAt(bytes, 0));  // a byte above 7 leaves no selection
+        // A byte past the list leaves no selection.
+        if (!LoadField(*this, fields[kAttrField], image, state_)) return false;
+        const ParamItem item = ItemOf(P::ZoneSort);
+        std::vector<uint8_t> bytes;
+        int count = 0;
+        while (count < kZones) {
+            if (!ReadInto(image, item, 0, ZoneColumn(d, count), bytes)) return false;
+            if (ByteAt(bytes, 0) == kAbsentZone) break;
+            ++count;
         }
-        if (LookupParam(kZoneTypeItem, item)) {
-            int count = 0;
-            while (count < kZones) {
-                if (!ReadInto(image, item, 0, ZoneColumn(d, count), bytes)) return false;
-                if (ByteAt(bytes, 0) == kAbsentZone) break;
-                ++count;
-            }
-            // A count of 0 leaves the list without selection rather than on "0".
-            SetCurSel(ids::kCountList, count - 1);
-        }
+        // A count of 0 leaves the list without selection rather than on "0".
+        SetCurSel(ids::kCountList, count - 1);
     }
     // A count that names no item enables no zone; a save then refuses it.
     const int count = ApplyAttributeToCount(ZoneCount(*this).value_or(0));
-    if (LookupParam(kNameItem, item)) {
-        if (!ReadInto(image, item, 0, static_cast<uint32_t>(d), bytes)) return false;
-        ShowName(ids::kDeviceName, bytes);
-    }
+    if (!LoadField(*this, fields[kNameField], image, state_)) return false;
     return LoadZones(image, d, count) && LoadLinks(image, d, count);
-}
-
-void DeviceZoneEditor::ShowName(int control, std::span<const uint8_t> bytes) {
-    SetWindowText(control, ShownGbkField(bytes));
-    state_.NoteShown(control, GetWindowText(control));
 }
 
 int DeviceZoneEditor::ApplyAttributeToCount(int count) {
@@ -425,52 +353,44 @@ int DeviceZoneEditor::ApplyAttributeToCount(int count) {
 }
 
 bool DeviceZoneEditor::LoadZones(ConfigImage& image, int d, int count) {
-    ParamItem item;
-    std::vector<uint8_t> bytes;
-    if (LookupParam(kZoneNameItem, item)) {
-        for (int z = 0; z < kZones; ++z) {
-            if (!ReadInto(image, item, 0, ZoneColumn(d, z), bytes)) return false;
-            ShowName(ids::kZoneNameFirst + z, bytes);
-            EnableWindow(ids::kZoneNameFirst + z, z < count);
-        }
+    const std::vector<Field> fields = Fields(d);
+    for (int z = 0; z < kZones; ++z) {
+        if (!LoadField(*this, fields[kFirstZoneNameField + static_cast<size_t>(z)], image, state_))
+            return false;
+        EnableWindow(ids::kZoneNameFirst + z, z < count);
     }
-    if (LookupParam(kZoneTypeItem, item)) {
-        for (int z = 0; z < kZones; ++z) {
-            if (!ReadInto(image, item, 0, ZoneColumn(d, z), bytes)) return false;
-            // 254, 255 and any byte past the list leave the type unselected.
-            SetCurSel(ids::kZoneTypeFirst + z, ByteAt(bytes, 0));
-            EnableWindow(ids::kZoneTypeFirst + z, z < count);
-        }
+    const ParamItem types = ItemOf(P::ZoneSort);
+    std::vector<uint8_t> bytes;
+    for (int z = 0; z < kZones; ++z) {
+        if (!ReadInto(image, types, 0, ZoneColumn(d, z), bytes)) return false;
+        // 254, 255 and any byte past the list leave the type unselected.
+        SetCurSel(ids::kZoneTypeFirst + z, ByteAt(bytes, 0));
+        EnableWindow(ids::kZoneTypeFirst + z, z < count);
     }
     return true;
 }
 
 bool DeviceZoneEditor::LoadLinks(ConfigImage& image, int d, int count) {
-    ParamItem item;
     std::vector<uint8_t> bytes;
-    if (LookupParam(kLinkItem, item)) {
-        const bool ok = ForEachLink(item, [&](int k, int z) {
-            if (!ReadInto(image, item, static_cast<uint32_t>(k), ZoneColumn(d, z), bytes))
-                return false;
-            SetCurSel(ids::LinkDeviceControl(z, k), ByteAt(bytes, 0));
-            // Points 1 to 64; 0 means none.
-            SetCurSel(ids::LinkPointControl(z, k), ByteAt(bytes, 1) - 1);
-            EnableWindow(ids::LinkDeviceControl(z, k), z < count);
-            EnableWindow(ids::LinkPointControl(z, k), z < count);
-            return true;
-        });
-        if (!ok) return false;
-    }
-    if (LookupParam(kLinkAttrItem, item)) {
-        return ForEachLink(item, [&](int k, int z) {
-            if (!ReadInto(image, item, static_cast<uint32_t>(k), ZoneColumn(d, z), bytes))
-                return false;
-            SetCurSel(ids::LinkAttrControl(z, k), ByteAt(bytes, 0));
-            EnableWindow(ids::LinkAttrControl(z, k), z < count);
-            return true;
-        });
-    }
-    return true;
+    const ParamItem link = ItemOf(P::ZoneLd);
+    const bool ok = ForEachLink(link, [&](int k, int z) {
+        if (!ReadInto(image, link, static_cast<uint32_t>(k), ZoneColumn(d, z), bytes)) return false;
+        SetCurSel(ids::LinkDeviceControl(z, k), ByteAt(bytes, 0));
+        // Points 1 to 64; 0 means none.
+        SetCurSel(ids::LinkPointControl(z, k), ByteAt(bytes, 1) - 1);
+        EnableWindow(ids::LinkDeviceControl(z, k), z < count);
+        EnableWindow(ids::LinkPointControl(z, k), z < count);
+        return true;
+    });
+    if (!ok) return false;
+    const ParamItem attrs = ItemOf(P::LdAttr);
+    return ForEachLink(attrs, [&](int k, int z) {
+        if (!ReadInto(image, attrs, static_cast<uint32_t>(k), ZoneColumn(d, z), bytes))
+            return false;
+        SetCurSel(ids::LinkAttrControl(z, k), ByteAt(bytes, 0));
+        EnableWindow(ids::LinkAttrControl(z, k), z < count);
+        return true;
+    });
 }
 
 }  // namespace editors

@@ -14,6 +14,7 @@
 #include "editors/device_zone_editor_ids.h"
 #include "editors/editor_dialog.h"
 #include "editors/fields.h"
+#include "model/params.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/dialog_template.h"
 
@@ -32,12 +33,12 @@ class DeviceZoneEditor : public EditorDialog {
     // Shown when the device selector holds typed text instead of a chosen device.
     static constexpr const char* kChooseDeviceMessage = "请选择终端设备!";
     // Shown by a save when a combo's text names none of its items.
-    static constexpr const char* kAttrMessage = "设备属性错误!";
+    static constexpr const char* kAttrMessage = model::MessageOf(model::Param::ZdsbAttr).data();
     static constexpr const char* kCountMessage = "防区数量错误!";
-    static constexpr const char* kZoneTypeMessage = "防区类型错误!";
+    static constexpr const char* kZoneTypeMessage = model::MessageOf(model::Param::ZoneSort).data();
     static constexpr const char* kLinkDeviceMessage = "联动设备错误!";
     static constexpr const char* kLinkPointMessage = "联动点数错误!";
-    static constexpr const char* kLinkAttrMessage = "联动属性错误!";
+    static constexpr const char* kLinkAttrMessage = model::MessageOf(model::Param::LdAttr).data();
 
     DeviceZoneEditor();
 
@@ -47,6 +48,9 @@ class DeviceZoneEditor : public EditorDialog {
 
     // Every parameter name the editor reads or writes.
     static std::vector<std::string_view> ParamNames();
+    // The fields of device d that are the shared kinds (its attribute, its name, its zones'
+    // names), in the order of the save; the zone types and linkages are the editor's own.
+    static std::vector<Field> Fields(int device = 0);
 
     // Fills every control of the selected device from the image. With
     // rereadAttrAndCount the attribute and zone count come from the image, otherwise from
@@ -73,8 +77,6 @@ class DeviceZoneEditor : public EditorDialog {
     bool LoadFrom(model::ConfigImage& image, int device, bool rereadAttrAndCount);
     bool LoadZones(model::ConfigImage& image, int device, int count);
     bool LoadLinks(model::ConfigImage& image, int device, int count);
-    // Shows a name field's bytes in its edit, and notes what it showed.
-    void ShowName(int control, std::span<const uint8_t> bytes);
     // The zone count the attribute list forces, shown in the count list, else count.
     int ApplyAttributeToCount(int count);
     // Empties every control a load fills.

@@ -36,8 +36,7 @@ std::vector<uint8_t> EncodeNumber(uint64_t v, size_t width) {
 // size the field's kind can hold. Anything else is skipped: an editor never touches bytes
 // outside the item it means.
 std::optional<ParamItem> Locate(const Field& field) {
-    ParamItem item;
-    if (!LookupParam(field.item, item)) return std::nullopt;
+    const ParamItem item = ItemOf(field.item);
     if (field.row >= item.rows || field.col >= item.cols || item.elemSize == 0) {
         return std::nullopt;
     }
@@ -83,8 +82,7 @@ std::optional<uint32_t> LeadingNumber(std::string_view item) {
 }  // namespace
 
 std::vector<uint8_t> EncodeGbkField(std::string_view utf8, size_t width, size_t maxText) {
-    const std::string gbk = platform::Utf8ToGbk(utf8);
-    return EncodeTextField(platform::CutGbk(gbk, maxText), width, maxText);
+    return EncodeGbkText(platform::Utf8ToGbk(utf8), width, maxText);
 }
 
 std::string DecodeGbkField(std::span<const uint8_t> field) {
@@ -101,17 +99,64 @@ void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields) {
     for (const Field& field : fields) {
         const std::optional<ParamItem> item = Locate(field);
         if (!item) continue;
-        if (field.kind == FieldKind::Text) dlg.LimitText(field.control, item->elemSize);
+        if (field.kind == FieldKind::Text) {
+            dlg.LimitText(field.control, field.limit == 0
+                                             ? item->elemSize
+                                             : std::min<size_t>(field.limit, item->elemSize));
+        }
         if (field.kind == FieldKind::Ip) dlg.SetInputRule(field.control, IsIpv4TextPrefix);
     }
+}
+
+Field FieldOf(Param param, int control, uint32_t row, uint32_t col) {
+    const ParamSpec& spec = Spec(param);
+    FieldKind kind = FieldKind::Text;
+    uint32_t limit = spec.limit;
+    switch (spec.kind) {
+        case ValueKind::Name:
+            limit = static_cast<uint32_t>(NameTextBytes(spec.elemSize));
+            break;
+        case ValueKind::Text:
+        case ValueKind::Secret:
+        case ValueKind::Link:
+        case ValueKind::Record:
+            kind = FieldKind::Text;
+            break;
+        case ValueKind::Number:
+            kind = FieldKind::Number;
+            break;
+        case ValueKind::Flag:
+            kind = FieldKind::Flag;
+            break;
+        case ValueKind::Choice:
+            kind = FieldKind::Choice;
+            break;
+        case ValueKind::Ip:
+            kind = FieldKind::Ip;
+            break;
+    }
+    const std::string_view message = MessageOf(param, col);
+    return {.kind = kind,
+            .item = param,
+            .row = row,
+            .col = col,
+            .control = control,
+            .limit = limit,
+            .message = message.empty() ? nullptr : message.data(),
+            .choiceBase = spec.choiceBase,
+            .zeroShowsFirst = spec.zeroShowsFirst};
+}
+
+bool FieldsFit(std::span<const Field> fields) {
+    return std::all_of(fields.begin(), fields.end(),
+                       [](const Field& field) { return Locate(field).has_value(); });
 }
 
 std::vector<std::string_view> ItemNames(std::span<const Field> fields) {
     std::vector<std::string_view> names;
     for (const Field& field : fields) {
-        if (std::find(names.begin(), names.end(), field.item) == names.end()) {
-            names.push_back(field.item);
-        }
+        const std::string_view name = NameOf(field.item);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     return names;
 }
@@ -216,8 +261,11 @@ std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, con
                                                 size_t elemSize) {
     switch (field.kind) {
         case FieldKind::Text:
-            // The field holds bytes, not characters, and may be filled to its last byte.
-            return EncodeGbkField(dlg.GetWindowText(field.control), elemSize, elemSize);
+            // The field holds bytes, not characters; without a limit it may be filled to
+            // its last byte.
+            return EncodeGbkField(
+                dlg.GetWindowText(field.control), elemSize,
+                field.limit == 0 ? elemSize : std::min<size_t>(field.limit, elemSize));
         case FieldKind::Number: {
             uint64_t capacity = uint64_t{1} << (8 * elemSize);
             uint64_t limit =
@@ -288,6 +336,18 @@ void FailLoad(platform::Dialog& dlg, std::span<const Field> fields, LoadState& s
 
 }  // namespace
 
+bool LoadField(platform::Dialog& dlg, const Field& field, ConfigImage& image, LoadState& state) {
+    std::optional<ParamItem> item = Locate(field);
+    if (!item) return true;
+    std::vector<uint8_t> element(item->elemSize);
+    if (!image.ReadElement(*item, field.row, field.col, element)) return false;
+    ShowElement(dlg, field, element);
+    if (field.kind == FieldKind::Text) {
+        state.NoteShown(field.control, dlg.GetWindowText(field.control));
+    }
+    return true;
+}
+
 void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState& state, int key) {
     // Text fields show GBK names: without the converter they would show '?' and save it.
     const bool text = std::any_of(fields.begin(), fields.end(),
@@ -304,20 +364,48 @@ void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState&
     }
     state.MarkLoaded(key);
     for (const Field& field : fields) {
-        std::optional<ParamItem> item = Locate(field);
-        if (!item) continue;
-        std::vector<uint8_t> element(item->elemSize);
-        if (!image.ReadElement(*item, field.row, field.col, element)) {
+        if (!LoadField(dlg, field, image, state)) {
             image.Close();
             FailLoad(dlg, fields, state, ImageStatus::IoFailed);
             return;
         }
-        ShowElement(dlg, field, element);
-        if (field.kind == FieldKind::Text) {
-            state.NoteShown(field.control, dlg.GetWindowText(field.control));
-        }
     }
     if (!image.Close()) FailLoad(dlg, fields, state, ImageStatus::IoFailed);
+}
+
+std::optional<int> Refusals::Take(int control, std::string_view message) {
+    const std::optional<int> index = SettleCombo(dlg_, control);
+    if (!index) Refuse(control, message);
+    return index;
+}
+
+void Refusals::Refuse(int control, std::string_view message) {
+    if (!dlg_.IsWindowEnabled(control)) return;
+    const bool first = !any_;
+    any_ = true;
+    if (!message.empty() && std::find(shown_.begin(), shown_.end(), message) == shown_.end()) {
+        shown_.push_back(message);
+        dlg_.MessageBox(std::string(message));
+    }
+    if (first) dlg_.SetFocus(control);
+}
+
+bool SaveField(platform::Dialog& dlg, const Field& field, const LoadState& state,
+               ConfigImage& image, Refusals& refusals) {
+    std::optional<ParamItem> item = Locate(field);
+    if (!item) return true;
+    // Left as the load showed it: the padding stays exactly as the image holds it.
+    if (field.kind == FieldKind::Text &&
+        state.ShowsAsLoaded(field.control, dlg.GetWindowText(field.control))) {
+        return true;
+    }
+    if (field.kind == FieldKind::Choice) SettleCombo(dlg, field.control);
+    std::optional<std::vector<uint8_t>> element = TakeElement(dlg, field, item->elemSize);
+    if (!element) {
+        refusals.Refuse(field.control, field.message ? field.message : "");
+        return true;
+    }
+    return image.WriteElement(*item, field.row, field.col, *element);
 }
 
 bool SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const LoadState& state) {
@@ -331,25 +419,9 @@ bool SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const Load
         dlg.MessageBox(ImageOpenFailure(image));
         return false;
     }
-    bool everything = true;
+    Refusals refusals(dlg);
     for (const Field& field : fields) {
-        std::optional<ParamItem> item = Locate(field);
-        if (!item) continue;
-        // Left as the load showed it: the padding stays exactly as the image holds it.
-        if (field.kind == FieldKind::Text &&
-            state.ShowsAsLoaded(field.control, dlg.GetWindowText(field.control))) {
-            continue;
-        }
-        if (field.kind == FieldKind::Choice) SettleCombo(dlg, field.control);
-        std::optional<std::vector<uint8_t>> element = TakeElement(dlg, field, item->elemSize);
-        if (!element) {
-            if (field.message) dlg.MessageBox(field.message);
-            // The installer goes on from the first field that was refused.
-            if (everything) dlg.SetFocus(field.control);
-            everything = false;
-            continue;
-        }
-        if (!image.WriteElement(*item, field.row, field.col, *element)) {
+        if (!SaveField(dlg, field, state, image, refusals)) {
             image.Close();
             dlg.MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
             return false;
@@ -360,7 +432,7 @@ bool SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const Load
         dlg.MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
         return false;
     }
-    return everything;
+    return !refusals.Any();
 }
 
 }  // namespace editors

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/config_image.h"
+#include "model/params.h"
 #include "platform/dialog/dialog.h"
 
 namespace editors {
@@ -29,11 +30,13 @@ enum class FieldKind {
 
 struct Field {
     FieldKind kind = FieldKind::Text;
-    std::string_view item;  // parameter map name
+    model::Param item = model::Param::PPws;
     uint32_t row = 0;
     uint32_t col = 0;
     int control = 0;
     // Number: the first value that is rejected (kThreeDigitLimit for a 0-999 field).
+    // Text: the most bytes of GBK it holds (a name: all but its NUL); 0 for the element's
+    // every byte.
     uint32_t limit = 0;
     // Number, Ip and Choice: shown when the control's text cannot be stored.
     const char* message = nullptr;
@@ -43,12 +46,16 @@ struct Field {
     bool zeroShowsFirst = false;
 };
 
+// The field of column col of row row of param, bound to control: its kind, limit, message
+// and choice are the parameter's row's (model/params.h).
+Field FieldOf(model::Param param, int control, uint32_t row = 0, uint32_t col = 0);
+
 // The text rules every editor goes through: the editors call each of them only from here.
 
 // Number: the limit of the three-digit fields (times and intervals, 0 to 999).
-inline constexpr uint32_t kThreeDigitLimit = 1000;
+inline constexpr uint32_t kThreeDigitLimit = model::kThreeDigitLimit;
 // Number: the limit of a UDP port field, 0 to 65535.
-inline constexpr uint32_t kPortLimit = 65536;
+inline constexpr uint32_t kPortLimit = model::kPortLimit;
 
 // The installer's UTF-8 text as a GBK text field of width bytes holding at most maxText
 // bytes of text, cut so that no half of a double-byte character is left at the end.
@@ -130,21 +137,55 @@ std::optional<std::vector<uint8_t>> StoredElement(const Field& field,
 // element holds, an address field only what can still become an address.
 void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields);
 
+// Whether every field's element lies inside its parameter with a size its kind can hold:
+// a field that does not is never loaded or saved, so each editor's test asks this.
+bool FieldsFit(std::span<const Field> fields);
+
 // The distinct parameter names of fields, in list order.
 std::vector<std::string_view> ItemNames(std::span<const Field> fields);
 
 // Loads the fields in order from the image, which is opened for the call only, and marks
-// state loaded for key. A field whose item the map lacks, or whose element lies outside
-// the item, is skipped silently. A failed open or read shows its message, empties every
-// field's control and marks state failed.
+// state loaded for key. A field whose element lies outside its parameter, or whose kind
+// cannot hold the element (FieldsFit says which), is skipped. A failed open or read shows its
+// message, empties every field's control and marks state failed.
 void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState& state,
                 int key = 0);
 
+// The save policy every editor shares: a control whose text cannot be stored is refused
+// with its field's message, each message once however many fields share it (the 24
+// linkage slots of an erased device would otherwise bring 24 boxes), a disabled control
+// never (it cannot have been typed into: it shows what the load found), and the first
+// refused control gets the focus, so the installer goes on from there.
+class Refusals {
+  public:
+    explicit Refusals(platform::Dialog& dlg) : dlg_(dlg) {}
+
+    // The item the combo stands for, or nothing once the combo has been refused.
+    std::optional<int> Take(int control, std::string_view message);
+    void Refuse(int control, std::string_view message);
+    bool Any() const { return any_; }
+
+  private:
+    platform::Dialog& dlg_;
+    std::vector<std::string_view> shown_;
+    bool any_ = false;
+};
+
+// Saves one field into the open image under the shared policy. False only when the image
+// could not be written (the caller stops and says so); a refused field keeps its bytes.
+bool SaveField(platform::Dialog& dlg, const Field& field, const LoadState& state,
+               model::ConfigImage& image, Refusals& refusals);
+
+// Reads one field's element from the open image and shows it (a text noted as shown, so
+// that a save leaves its padding). True when the element was read or lies outside its
+// parameter; false when the read failed.
+bool LoadField(platform::Dialog& dlg, const Field& field, model::ConfigImage& image,
+               LoadState& state);
+
 // Saves the fields in order. Refused, with the failed load's message, while state is not
-// loaded. A rejected field shows its message (in order, while the save goes on) and keeps
-// its bytes in the image; everything else is written; the first rejected field gets the
-// focus. A failed open writes nothing and never creates the image. True when every field
-// was stored.
+// loaded. A rejected field is refused as Refusals says (its message, in order, while the
+// save goes on) and keeps its bytes in the image; everything else is written. A failed open writes
+// nothing and never creates the image. True when every field was stored.
 bool SaveFields(platform::Dialog& dlg, std::span<const Field> fields, const LoadState& state);
 
 }  // namespace editors

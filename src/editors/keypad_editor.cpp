@@ -15,49 +15,20 @@ namespace ids = keypad_ids;
 
 constexpr const char* kChooseKeypad = "请选择键盘!";
 
-// Every element a keypad's controls edit, in the order of load and save: the rejected
-// times then report alarm, exit, entry, and the device flags follow them.
-std::vector<Field> KeypadFields(uint32_t kp) {
-    using K = FieldKind;
-    std::vector<Field> fields = {
-        {.kind = K::Text, .item = "P-PWP", .row = kp, .control = ids::kProgramPassword},
-        {.kind = K::Text,
-         .item = "P-PWU",
-         .row = kp,
-         .col = 0,
-         .control = ids::kOperationPassword1},
-        {.kind = K::Text,
-         .item = "P-PWU",
-         .row = kp,
-         .col = 1,
-         .control = ids::kOperationPassword2},
-        {.kind = K::Number,
-         .item = "ALARM-TIME",
-         .row = kp,
-         .control = ids::kAlarmTime,
-         .limit = kThreeDigitLimit,
-         .message = "报警时间超限！"},
-        {.kind = K::Number,
-         .item = "EXIT-TIME",
-         .row = kp,
-         .control = ids::kExitTime,
-         .limit = kThreeDigitLimit,
-         .message = "退出时间超限！"},
-        {.kind = K::Number,
-         .item = "ENTER-TIME",
-         .row = kp,
-         .control = ids::kEnterTime,
-         .limit = kThreeDigitLimit,
-         .message = "进入时间超限！"},
-        {.kind = K::Flag, .item = "FOLLOW-ALARM", .row = kp, .control = ids::kFollowAlarm},
-        {.kind = K::Flag, .item = "FOLLOW-OPT", .row = kp, .control = ids::kFollowOperation},
-    };
+// Every element a keypad's controls edit, in the order of load and save: the frames' rows,
+// then the device flags.
+std::vector<Field> FieldsOfKeypad(uint32_t kp) {
+    using P = model::Param;
+    std::vector<Field> fields;
+    for (std::span<const FieldRow> rows : {std::span<const FieldRow>(keypad_rows::kPasswords),
+                                           std::span<const FieldRow>(keypad_rows::kTimes),
+                                           std::span<const FieldRow>(keypad_rows::kFollow)}) {
+        const std::vector<Field> frame = FieldsOf(rows, kp);
+        fields.insert(fields.end(), frame.begin(), frame.end());
+    }
     for (int dev = 0; dev < ids::kDevices; ++dev) {
-        fields.push_back({.kind = K::Flag,
-                          .item = "ZDSB-KEYPAD",
-                          .row = kp,
-                          .col = static_cast<uint32_t>(dev),
-                          .control = ids::DeviceCheckId(dev)});
+        fields.push_back(
+            FieldOf(P::ZdsbKeypad, ids::DeviceCheckId(dev), kp, static_cast<uint32_t>(dev)));
     }
     return fields;
 }
@@ -67,8 +38,8 @@ std::vector<Field> KeypadFields(uint32_t kp) {
 KeypadEditor::KeypadEditor() : EditorDialog(KeypadEditorTemplate(), ids::kSavedNote) {
     ApplyInputRules(*this, KeypadFields(0));
     NotAnEdit(ids::kKeypadSelector);
-    BindPasswordToggle(ids::kShowPasswords, {ids::kProgramPassword, ids::kOperationPassword1,
-                                             ids::kOperationPassword2});
+    BindPasswordToggle(ids::kShowPasswords,
+                       {ids::kProgramPassword, ids::kOperationPassword1, ids::kOperationPassword2});
     OnClicked(ids::kSave, [this] { SaveAndConfirm(); });
     OnSelChange(ids::kKeypadSelector, [this] { KeypadChosen(); });
     OnSelChange(ids::kDeviceCount, [this] { SelectFirstDevices(); });
@@ -81,6 +52,8 @@ KeypadEditor::KeypadEditor() : EditorDialog(KeypadEditorTemplate(), ids::kSavedN
         if (ResolveComboText(*this, ids::kDeviceCount)) SelectFirstDevices();
     });
 }
+
+std::vector<Field> KeypadEditor::KeypadFields(uint32_t keypad) { return FieldsOfKeypad(keypad); }
 
 std::vector<Field> KeypadEditor::Fields() {
     std::vector<Field> all;

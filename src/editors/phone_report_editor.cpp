@@ -12,40 +12,15 @@ namespace {
 namespace ids = phone_report_ids;
 
 const std::vector<Field>& PhoneReportFields() {
-    using K = FieldKind;
+    using P = model::Param;
     static const std::vector<Field> fields = [] {
-        std::vector<Field> f;
-        for (int slot = 0; slot < ids::kNumbers; ++slot) {
-            f.push_back({.kind = K::Text,
-                         .item = "TEL-NUM",
-                         .col = static_cast<uint32_t>(slot),
-                         .control = ids::kFirstNumber + slot});
-        }
-        f.push_back({.kind = K::Choice,
-                     .item = "TEL-RING-NUM",
-                     .control = ids::kRingCount,
-                     .message = "振铃次数错误!"});
-        f.push_back({.kind = K::Flag, .item = "TEL-ARM-REPORT", .control = ids::kArmReport});
-        f.push_back({.kind = K::Number,
-                     .item = "TEL-TEST-TIME",
-                     .control = ids::kOnlineInterval,
-                     .limit = kThreeDigitLimit,
-                     .message = "在线上报中心3时间间隔超限！"});
-        f.push_back({.kind = K::Number,
-                     .item = "TEL-ALARM-ID",
-                     .control = ids::kCentreId,
-                     .limit = 10000,
-                     .message = "中心ID号超限！"});
-        f.push_back({.kind = K::Choice,
-                     .item = "TEL-ALARM-ATTR",
-                     .control = ids::kAlarmTarget,
-                     .message = "报警上报中心错误!",
-                     .choiceBase = 1});
-        f.push_back({.kind = K::Choice,
-                     .item = "TEL-ARM-ATTR",
-                     .control = ids::kArmTarget,
-                     .message = "撤布防上报中心错误!",
-                     .choiceBase = 1});
+        std::vector<Field> f = FieldsOf(phone_rows::kNumbers);
+        f.push_back(FieldOf(P::TelRingNum, ids::kRingCount));
+        f.push_back(FieldOf(P::TelArmReport, ids::kArmReport));
+        f.push_back(FieldOf(P::TelTestTime, ids::kOnlineInterval));
+        f.push_back(FieldOf(P::TelAlarmId, ids::kCentreId));
+        f.push_back(FieldOf(P::TelAlarmAttr, ids::kAlarmTarget));
+        f.push_back(FieldOf(P::TelArmAttr, ids::kArmTarget));
         return f;
     }();
     return fields;

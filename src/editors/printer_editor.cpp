@@ -10,44 +10,40 @@ namespace editors {
 namespace {
 
 namespace ids = printer_ids;
-using K = FieldKind;
 
-// The flags come before the interval, so a rejected interval never holds them back.
-constexpr Field kPrinterFields[] = {
-    {.kind = K::Flag, .item = "PRN-ENABLE", .control = ids::kEnable},
-    {.kind = K::Flag, .item = "PRN-ALARM-EN", .control = ids::kPrintAlarms},
-    {.kind = K::Flag, .item = "PRN-TRL-EN", .control = ids::kPrintFaults},
-    {.kind = K::Flag, .item = "PRN-OPT-EN", .control = ids::kPrintOperations},
-    {.kind = K::Number,
-     .item = "PRN-TEST-TIME",
-     .control = ids::kTestInterval,
-     .limit = kThreeDigitLimit,
-     .message = "打印测试时间超限！"},
-};
+std::vector<Field> PrinterFields() {
+    std::vector<Field> fields = FieldsOf(printer_rows::kOptions);
+    const std::vector<Field> test = FieldsOf(printer_rows::kTest);
+    fields.insert(fields.end(), test.begin(), test.end());
+    return fields;
+}
+
+const std::vector<Field>& AllPrinterFields() {
+    static const std::vector<Field> fields = PrinterFields();
+    return fields;
+}
 
 }  // namespace
 
 PrinterEditor::PrinterEditor() : EditorDialog(PrinterEditorTemplate(), ids::kSavedNote) {
-    ApplyInputRules(*this, kPrinterFields);
+    ApplyInputRules(*this, AllPrinterFields());
     OnClicked(ids::kSave, [this] { SaveAndConfirm(); });
 }
 
-std::vector<Field> PrinterEditor::Fields() {
-    return {std::begin(kPrinterFields), std::end(kPrinterFields)};
-}
+std::vector<Field> PrinterEditor::Fields() { return AllPrinterFields(); }
 
-std::vector<std::string_view> PrinterEditor::ParamNames() { return ItemNames(kPrinterFields); }
+std::vector<std::string_view> PrinterEditor::ParamNames() { return ItemNames(AllPrinterFields()); }
 
 bool PrinterEditor::OnInitDialog() {
     state_.imagePath = ImagePath();
-    LoadFields(*this, kPrinterFields, state_);
+    LoadFields(*this, AllPrinterFields(), state_);
     MarkUnmodified();
     return true;
 }
 
 bool PrinterEditor::Save() {
     state_.imagePath = ImagePath();
-    return SaveFields(*this, kPrinterFields, state_);
+    return SaveFields(*this, AllPrinterFields(), state_);
 }
 
 }  // namespace editors

@@ -1,11 +1,15 @@
 // The window of the printer editor.
+#include "editors/field_rows.h"
 #include "editors/printer_editor.h"
 #include "editors/printer_editor_ids.h"
 #include "model/param_labels.h"
+#include "model/params.h"
 
 namespace editors {
 
 namespace {
+
+using P = model::Param;
 
 namespace ids = printer_ids;
 using platform::ControlKind;
@@ -19,33 +23,42 @@ const DialogTemplate& PrinterEditorTemplate() {
         d.id = PrinterEditor::kDialogId;
         d.caption = "打印机设置";
         d.width = 200;
-        d.height = 158;
         using K = ControlKind;
 
         // Wider, the frames follow the window and the button keeps to its right edge.
-        d.Group("打印机选项", {7, 7, 186, 74}).anchor = platform::kStretchWide;
-        struct Option {
-            int id;
-            const char* param;
-        };
-        const Option options[] = {{ids::kEnable, "PRN-ENABLE"},
-                                  {ids::kPrintAlarms, "PRN-ALARM-EN"},
-                                  {ids::kPrintFaults, "PRN-TRL-EN"},
-                                  {ids::kPrintOperations, "PRN-OPT-EN"}};
-        for (int i = 0; i < 4; ++i) {
-            d.Add(K::CheckBox, options[i].id, std::string(model::LabelOf(options[i].param)),
-                  {17, 22 + i * 14, 120, 10});
-        }
+        const size_t optionsFrame = d.controls.size();
+        d.Group("打印机选项", {7, 7, 186, 0}).anchor = platform::kStretchWide;
+        const int optionsBottom = FlowRows(d, printer_rows::kOptions,
+                                           {.kind = K::CheckBox,
+                                            .controlX = 17,
+                                            .controlW = 120,
+                                            .controlH = 10,
+                                            .firstY = 22,
+                                            .pitch = 14});
+        // Each frame ends a margin below its last row, the next a margin below that.
+        constexpr int kMargin = 7;
+        const int optionsFrameBottom = optionsBottom + kMargin;
+        d.controls[optionsFrame].rect.h = optionsFrameBottom - d.controls[optionsFrame].rect.y;
 
-        d.Group("打印机定时在线测试", {7, 88, 186, 36}).anchor = platform::kStretchWide;
-        d.Label(model::FieldLabel("PRN-TEST-TIME"), {15, 105, 58, 10}, platform::kAlignRight);
-        d.Add(K::Edit, ids::kTestInterval, "", {75, 103, 40, 13}, platform::kDigitsOnly);
-        d.Label("（0-999小时）", {119, 105, 66, 10});
+        const int testTop = optionsFrameBottom + kMargin;
+        d.Group("打印机定时在线测试", {7, testTop, 186, 36}).anchor = platform::kStretchWide;
+        FlowRows(d, printer_rows::kTest,
+                 {.style = platform::kDigitsOnly,
+                  .labelX = 15,
+                  .labelW = 58,
+                  .controlX = 75,
+                  .controlW = 40,
+                  .hintX = 119,
+                  .hintW = 66,
+                  .firstY = testTop + 15,
+                  .pitch = 0});
 
-        d.Add(K::Static, ids::kSavedNote, "", {47, 136, 42, 10}, platform::kAlignRight).anchor =
+        const int saveTop = testTop + 36 + kMargin;
+        d.Add(K::Static, ids::kSavedNote, "", {47, saveTop + 5, 42, 10}, platform::kAlignRight)
+            .anchor = platform::kKeepRight;
+        d.Add(K::PushButton, ids::kSave, "保存当前设置", {93, saveTop, 100, 20}).anchor =
             platform::kKeepRight;
-        d.Add(K::PushButton, ids::kSave, "保存当前设置", {93, 131, 100, 20}).anchor =
-            platform::kKeepRight;
+        d.height = saveTop + 20 + kMargin;
         return d;
     }();
     return t;

@@ -22,7 +22,8 @@ class SystemEditor : public EditorDialog {
 
     // Every parameter name the editor reads or writes.
     static std::vector<std::string_view> ParamNames();
-    // Its fields, as its save stores them: what a copy from another site goes through.
+    // Every field of the editor, in the order of load and save, as its save stores them:
+    // what a copy from another site goes through.
     static std::vector<Field> Fields();
 
   protected:

@@ -1,14 +1,19 @@
 // The window of the system editor.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "editors/field_rows.h"
 #include "editors/system_editor.h"
 #include "editors/system_editor_ids.h"
 #include "model/param_labels.h"
+#include "model/params.h"
 
 namespace editors {
 
 namespace {
+
+using P = model::Param;
 
 namespace ids = system_ids;
 using platform::ControlKind;
@@ -18,36 +23,49 @@ using platform::kDigitsOnly;
 using platform::kDropDown;
 using platform::kPassword;
 
-// The panel's network settings and the centres' protocols.
-void AddNetwork(DialogTemplate& d) {
-    using K = ControlKind;
+constexpr int kTop = 7;
+constexpr int kMargin = 7;
+
+// The panel's addresses and ports, then the centres' addresses and the mask.
+constexpr FieldRow kNetworkRows[] = {{P::IpAddr, 0, ids::kPanelIp},
+                                     {P::GateAddr, 0, ids::kGateway},
+                                     {P::UdpSPort, 0, ids::kUdpSourcePort, 40},
+                                     {P::UdpDPort, 0, ids::kUdpDestPort, 40},
+                                     {P::Center1IpAddr, 0, ids::kCentre1Ip},
+                                     {P::Center2IpAddr, 0, ids::kCentre2Ip},
+                                     {P::IpMask, 0, ids::kMask}};
+constexpr int kFirstCentreRow = 4;
+static_assert(kNetworkRows[kFirstCentreRow].param == P::Center1IpAddr);
+constexpr FieldRow kProtocolRows[] = {{P::IpCenSpec, 0, ids::kCentre1Protocol},
+                                      {P::IpCenSpec, 1, ids::kCentre2Protocol}};
+
+// The panel's network settings and the centres' protocols; returns the frame's bottom.
+int AddNetwork(DialogTemplate& d) {
     // Wider, the frame takes the room and the protocols keep to its right edge.
-    d.Group("IP参数设置", {252, 7, 318, 165}).anchor = platform::kStretchWide;
-    struct Row {
-        int id;
-        const char* param;
-        int width;
-    };
-    const Row rows[] = {{ids::kPanelIp, "IP-ADDR", 76},
-                        {ids::kGateway, "GATE-ADDR", 76},
-                        {ids::kUdpSourcePort, "UDP-S-PORT", 40},
-                        {ids::kUdpDestPort, "UDP-D-PORT", 40},
-                        {ids::kCentre1Ip, "CENTER1-IP-ADDR", 76},
-                        {ids::kCentre2Ip, "CENTER2-IP-ADDR", 76},
-                        {ids::kMask, "IP-MASK", 76}};
-    for (int i = 0; i < 7; ++i) {
-        d.Label(model::FieldLabel(rows[i].param), {260, 26 + i * 20, 76, 10}, kAlignRight);
-        d.Add(K::Edit, rows[i].id, "", {338, 24 + i * 20, rows[i].width, 13});
-    }
-    const std::vector<std::string>& protocols = model::CentreProtocolItems();
-    d.Label(model::FieldLabel("IP-CEN-SPEC", 0), {418, 106, 68, 10}, kAlignRight).anchor =
-        platform::kKeepRight;
-    d.Add(K::ComboBox, ids::kCentre1Protocol, "", {488, 104, 72, 100}, kDropDown, protocols)
-        .anchor = platform::kKeepRight;
-    d.Label(model::FieldLabel("IP-CEN-SPEC", 1), {418, 126, 68, 10}, kAlignRight).anchor =
-        platform::kKeepRight;
-    d.Add(K::ComboBox, ids::kCentre2Protocol, "", {488, 124, 72, 100}, kDropDown, protocols)
-        .anchor = platform::kKeepRight;
+    const size_t frame = d.controls.size();
+    d.Group("IP参数设置", {252, kTop, 318, 0}).anchor = platform::kStretchWide;
+    const RowFlow addresses{.labelX = 260,
+                            .labelW = 76,
+                            .controlX = 338,
+                            .controlW = 76,
+                            .firstY = kTop + 17,
+                            .pitch = 20};
+    const int rowsBottom = FlowRows(d, kNetworkRows, addresses);
+    // The protocols stand beside the centres' addresses.
+    FlowRows(d, kProtocolRows,
+             {.kind = ControlKind::ComboBox,
+              .style = kDropDown,
+              .labelX = 418,
+              .labelW = 68,
+              .controlX = 488,
+              .controlW = 72,
+              .controlH = 100,
+              .firstY = RowTop(addresses, kFirstCentreRow),
+              .pitch = addresses.pitch,
+              .anchor = platform::kKeepRight});
+    const int bottom = rowsBottom + 15;
+    d.controls[frame].rect.h = bottom - kTop;
+    return bottom;
 }
 
 }  // namespace
@@ -58,19 +76,18 @@ const DialogTemplate& SystemEditorTemplate() {
         d.id = SystemEditor::kDialogId;
         d.caption = "系统相关设置";
         d.width = 577;
-        d.height = 230;
         using K = ControlKind;
 
         d.Group("管理员密码", {7, 7, 238, 36});
         d.Label("密码：", {15, 24, 26, 10}, kAlignRight);
         d.Add(K::Edit, ids::kAdminPassword, "", {43, 22, 60, 13}, kDigitsOnly | kPassword);
-        d.Label("（最多6位数字）", {107, 24, 66, 10});
+        d.Label(HintOf(P::PPws), {107, 24, 66, 10});
         d.Add(K::CheckBox, ids::kShowAdminPassword, "显示密码", {176, 24, 60, 10});
 
         d.Group("与中心软件连接的通讯机地址", {7, 50, 238, 36});
         d.Label("地址：", {15, 67, 26, 10}, kAlignRight);
         d.Add(K::Edit, ids::kCommAddress, "", {43, 65, 60, 13}, kDigitsOnly);
-        d.Label("（0-239）", {107, 67, 60, 10});
+        d.Label(HintOf(P::CommAddr), {107, 67, 60, 10});
 
         d.Group("RS232与监控中心通讯协议", {7, 93, 238, 36});
         d.Add(K::ComboBox, ids::kRs232Protocol, "", {43, 108, 100, 100}, kDropDown,
@@ -80,21 +97,25 @@ const DialogTemplate& SystemEditorTemplate() {
         d.Label("密码：", {15, 153, 26, 10}, kAlignRight);
         d.Add(K::Edit, ids::kSubHostPassword, "", {43, 151, 60, 13}, kDigitsOnly | kPassword);
         d.Add(K::CheckBox, ids::kShowSubHostPassword, "显示密码", {108, 153, 60, 10});
-        d.Label("（最多6位数字，数字全为0禁止）", {43, 169, 150, 10});
+        d.Label(HintOf(P::PAl8x), {43, 169, 150, 10});
 
-        d.Group("电池故障提醒", {7, 191, 115, 32});
-        d.Add(K::CheckBox, ids::kBatteryReminder, std::string(model::LabelOf("BAT-TRL-EN")),
+        constexpr platform::Rect kLastFrame{7, 191, 115, 32};
+        d.Group("电池故障提醒", kLastFrame);
+        d.Add(K::CheckBox, ids::kBatteryReminder, std::string(model::LabelOf(P::BatTrlEn)),
               {15, 207, 100, 10});
         d.Group("操作密码权限", {130, 191, 115, 32});
-        d.Add(K::CheckBox, ids::kOperationDisarm, std::string(model::LabelOf("PWU-DISARM-EN")),
+        d.Add(K::CheckBox, ids::kOperationDisarm, std::string(model::LabelOf(P::PwuDisarmEn)),
               {138, 207, 100, 10});
 
-        AddNetwork(d);
+        const int networkBottom = AddNetwork(d);
 
-        d.Add(K::Static, ids::kSavedNote, "", {424, 208, 42, 10}, kAlignRight).anchor =
+        // The save button stands at the foot of the taller column.
+        const int bottom = std::max(kLastFrame.y + kLastFrame.h, networkBottom);
+        d.Add(K::Static, ids::kSavedNote, "", {424, bottom - 15, 42, 10}, kAlignRight).anchor =
             platform::kKeepRight;
-        d.Add(K::PushButton, ids::kSave, "保存当前设置", {470, 203, 100, 20}).anchor =
+        d.Add(K::PushButton, ids::kSave, "保存当前设置", {470, bottom - 20, 100, 20}).anchor =
             platform::kKeepRight;
+        d.height = bottom + kMargin;
         return d;
     }();
     return t;

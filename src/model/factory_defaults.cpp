@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
+#include "model/params.h"
 #include "platform/system/direct_file.h"
 #include "platform/system/gbk.h"
 
@@ -37,71 +39,78 @@ constexpr uint32_t kNameBytes = 16;
 constexpr uint32_t kOwnZonesDevice = 127;  // the panel's built-in zones
 constexpr uint32_t kZonesPerDevice = 8;
 
-// Writes one parameter element by element. Parameters the map does not know are passed
-// over; every value is laid into exactly elemSize bytes (zeros after a shorter value).
-class DefaultsWriter {
-  public:
-    explicit DefaultsWriter(ConfigImage& image) : image_(&image) {}
-    // Into bytes, which grow (with zeros, as a file written past its end) to hold each
-    // element.
-    explicit DefaultsWriter(std::vector<uint8_t>& bytes) : bytes_(&bytes) {}
-
-    template <typename ValueOf>
-    void Each(const char* name, ValueOf valueOf) {
-        ParamItem item;
-        if (!LookupParam(name, item)) return;
-        Bytes element(item.elemSize);
-        for (uint32_t r = 0; r < item.rows; ++r) {
-            for (uint32_t c = 0; c < item.cols; ++c) {
-                const Bytes value = valueOf(r, c);
-                std::fill(element.begin(), element.end(), uint8_t{0});
-                std::copy_n(value.begin(), std::min(value.size(), element.size()), element.begin());
-                Put(item, r, c, element);
-            }
-        }
-    }
-
-    void All(const char* name, const Bytes& value) {
-        Each(name, [&](uint32_t, uint32_t) { return value; });
-    }
-
-    // Element 0 only; the other elements keep what they hold.
-    void First(const char* name, const Bytes& value) {
-        ParamItem item;
-        if (!LookupParam(name, item)) return;
-        Bytes element(item.elemSize, 0);
-        std::copy_n(value.begin(), std::min(value.size(), element.size()), element.begin());
-        Put(item, 0, 0, element);
-    }
-
-  private:
-    void Put(const ParamItem& item, uint32_t r, uint32_t c, const Bytes& element) {
-        if (image_) {
-            image_->WriteElement(item, r, c, element);
-            return;
-        }
-        const size_t at = ElementOffset(item, r, c);
-        if (bytes_->size() < at + element.size()) bytes_->resize(at + element.size(), 0);
-        std::copy(element.begin(), element.end(),
-                  bytes_->begin() + static_cast<std::ptrdiff_t>(at));
-    }
-
-    ConfigImage* image_ = nullptr;
-    std::vector<uint8_t>* bytes_ = nullptr;
-};
-
-Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
-
-// Converts a formatted UTF-8 name to GBK and keeps the first 16 bytes of the work
-// buffer: the 15 bytes of text and the NUL behind it.
-Bytes GbkName(const char* utf8) {
-    const std::string gbk = platform::Utf8ToGbk(utf8);
-    Bytes buffer(kNameBytes, 0);
-    std::copy_n(gbk.begin(), std::min<size_t>(gbk.size(), kNameBytes - 1), buffer.begin());
-    return buffer;
+// Lays value into exactly elemSize bytes (zeros after a shorter value).
+Bytes Element(const ParamItem& item, std::span<const uint8_t> value) {
+    Bytes element(item.elemSize, 0);
+    std::copy_n(value.begin(), std::min(value.size(), element.size()), element.begin());
+    return element;
 }
 
-Bytes DeviceName(uint32_t d) {
+// A formatted UTF-8 name as its field: the names fit their 15 bytes of GBK, and one that
+// did not would be cut as the installer's are.
+Bytes GbkName(const char* utf8) { return EncodeNameField(utf8, kNameBytes); }
+
+// Every parameter's factory value as its row gives it, handed to put element by element in the
+// map's order (a parameter naming others' bytes has none, so no two values land on one byte).
+template <typename Put>
+void LayAllDefaults(Put put) {
+    for (const ParamSpec& spec : Params()) {
+        const ParamItem item = ItemOf(spec.id);
+        const Factory& factory = spec.factory;
+        const std::span<const uint8_t> fixed(factory.value.bytes.data(), factory.value.size);
+        switch (factory.scope) {
+            case Factory::Scope::None:
+                break;
+            case Factory::Scope::FirstElement:
+                put(item, 0, 0, Element(item, fixed));
+                break;
+            case Factory::Scope::Every:
+            case Factory::Scope::Computed:
+                for (uint32_t r = 0; r < item.rows; ++r) {
+                    for (uint32_t c = 0; c < item.cols; ++c) {
+                        const Bytes value = factory.computed ? factory.computed(r, c)
+                                                             : Bytes(fixed.begin(), fixed.end());
+                        put(item, r, c, Element(item, value));
+                    }
+                }
+                break;
+        }
+    }
+}
+
+void WriteAllDefaults(ConfigImage& image) {
+    LayAllDefaults([&](const ParamItem& item, uint32_t r, uint32_t c, const Bytes& element) {
+        image.WriteElement(item, r, c, element);
+    });
+}
+
+// Into bytes, which grow (with zeros, as a file written past its end) to hold each element.
+void WriteAllDefaults(Bytes& bytes) {
+    LayAllDefaults([&](const ParamItem& item, uint32_t r, uint32_t c, const Bytes& element) {
+        const size_t at = ElementOffset(item, r, c);
+        if (bytes.size() < at + element.size()) bytes.resize(at + element.size(), 0);
+        std::copy(element.begin(), element.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    });
+}
+
+}  // namespace
+
+std::vector<uint8_t> FactoryUserPassword(uint32_t, uint32_t slot) {
+    static const char* const kUserPasswords[] = {"639148", "751836", "826473", "917365",
+                                                 "284751", "395162", "395162", "395162"};
+    const char* text = kUserPasswords[slot % 8];
+    return Bytes(text, text + std::strlen(text));
+}
+
+std::vector<uint8_t> FactoryFollowAlarm(uint32_t keypad, uint32_t) {
+    return Bytes{static_cast<uint8_t>(keypad == 0 ? 1 : 0)};
+}
+
+std::vector<uint8_t> FactoryDeviceAttribute(uint32_t, uint32_t d) {
+    return Bytes{static_cast<uint8_t>(d >= 60 && d <= 63 ? 5 : 1)};
+}
+
+std::vector<uint8_t> FactoryDeviceName(uint32_t, uint32_t d) {
     const int n = static_cast<int>(d);
     char utf8[64];
     if (d >= 60 && d <= 63) {
@@ -116,7 +125,7 @@ Bytes DeviceName(uint32_t d) {
     return GbkName(utf8);
 }
 
-Bytes ZoneName(uint32_t zoneIndex) {
+std::vector<uint8_t> FactoryZoneName(uint32_t, uint32_t zoneIndex) {
     const int d = static_cast<int>(zoneIndex / kZonesPerDevice);
     const int z = static_cast<int>(zoneIndex % kZonesPerDevice);
     char utf8[64];
@@ -132,7 +141,7 @@ Bytes ZoneName(uint32_t zoneIndex) {
 // Devices 0 to 63 take points 1 to 64 of the first board, devices 64 to 127 points 1 to 64
 // of the second, so every device, the panel's own included, gets a point the zone editor
 // can show. Slot 2 drives point 1 of the zone's own device.
-Bytes Linkage(uint32_t slot, uint32_t zoneIndex) {
+std::vector<uint8_t> FactoryLinkage(uint32_t slot, uint32_t zoneIndex) {
     const uint32_t d = zoneIndex / kZonesPerDevice;
     if (slot >= 2) return {static_cast<uint8_t>(d), 1};
     const uint8_t firstBoard = slot == 0 ? 60 : 62;
@@ -140,57 +149,10 @@ Bytes Linkage(uint32_t slot, uint32_t zoneIndex) {
     return {static_cast<uint8_t>(firstBoard + 1), static_cast<uint8_t>(d - 63)};
 }
 
-void WriteAllDefaults(DefaultsWriter& w) {
-    w.All("P-PWS", Text("735982"));
-    w.All("P-PWP", Text("482917"));
-    static const char* const kUserPasswords[] = {"639148", "751836", "826473", "917365",
-                                                 "284751", "395162", "395162", "395162"};
-    w.Each("P-PWU", [](uint32_t, uint32_t slot) { return Text(kUserPasswords[slot % 8]); });
-    w.All("P-AL8X", Text("000000"));
-    w.First("PWU-DISARM-EN", {0});
-    w.All("ALARM-TIME", EncodeBe16(180));
-    w.All("EXIT-TIME", EncodeBe16(10));
-    w.All("ENTER-TIME", EncodeBe16(30));
-    w.Each("FOLLOW-ALARM", [](uint32_t keypad, uint32_t) {
-        return Bytes{static_cast<uint8_t>(keypad == 0 ? 1 : 0)};
-    });
-    w.All("FOLLOW-OPT", {0});
-    w.All("ZDSB-KEYPAD", {0});
-    w.Each("ZDSB-ATTR", [](uint32_t, uint32_t d) {
-        return Bytes{static_cast<uint8_t>(d >= 60 && d <= 63 ? 5 : 1)};
-    });
-    w.All("TEL-NUM", Bytes(15, ' '));
-    w.All("TEL-RING-NUM", {5});
-    w.All("TEL-ARM-REPORT", {0});
-    w.All("TEL-TEST-TIME", EncodeBe16(0));
-    w.All("TEL-ALARM-ID", EncodeBe16(1000));
-    w.All("TEL-ALARM-ATTR", {4});
-    w.All("TEL-ARM-ATTR", {5});
-    w.All("IP-ADDR", {0, 0, 0, 0});
-    w.All("GATE-ADDR", {0, 0, 0, 0});
-    w.All("UDP-S-PORT", EncodeBe16(4015));
-    w.All("UDP-D-PORT", EncodeBe16(4015));
-    w.All("CENTER1-IP-ADDR", {0, 0, 0, 0});
-    w.All("CENTER2-IP-ADDR", {0, 0, 0, 0});
-    w.All("IP-CEN-SPEC", {2});
-    w.All("IP-MASK", {255, 255, 255, 0});
-    w.All("COMM-ADDR", {0});
-    w.All("RS232-SPEC", {1});
-    w.All("BAT-TRL-EN", {0});
-    w.All("PRN-ENABLE", {0});
-    w.All("PRN-ALARM-EN", {1});
-    w.All("PRN-TRL-EN", {0});
-    w.All("PRN-OPT-EN", {0});
-    w.All("PRN-TEST-TIME", EncodeBe16(24));
-    w.Each("ZDSB-NAME", [](uint32_t, uint32_t d) { return DeviceName(d); });
-    w.Each("ZONE-NAME", [](uint32_t, uint32_t i) { return ZoneName(i); });
-    w.All("ZONE-SORT", {1});
-    w.Each("ZONE-LD", Linkage);
+std::vector<uint8_t> FactoryLinkProperty(uint32_t slot, uint32_t) {
     static const uint8_t kLinkageAttr[] = {5, 4, 3};
-    w.Each("LD-ATTR", [](uint32_t slot, uint32_t) { return Bytes{kLinkageAttr[slot % 3]}; });
+    return Bytes{kLinkageAttr[slot % 3]};
 }
-
-}  // namespace
 
 namespace {
 
@@ -199,6 +161,12 @@ using OpenError = platform::BinaryFile::OpenError;
 // What an open that failed on a file that is there comes to: held by another, or otherwise.
 ImageStatus OpenFailure(const ConfigImage& image, ImageStatus otherwise) {
     return image.LastOpenError() == OpenError::InUse ? ImageStatus::InUse : otherwise;
+}
+
+// Every byte of an open image.
+bool ReadAll(ConfigImage& image, std::vector<uint8_t>& bytes) {
+    bytes.assign(static_cast<size_t>(image.Length()), 0);
+    return image.ReadAt(0, bytes.data(), bytes.size());
 }
 
 // Start-up's view of an image that may be there: usable as it is, or why not.
@@ -211,12 +179,21 @@ ImageStatus UseExisting(const std::string& path) {
 
 }  // namespace
 
+WholeImage ReadWholeImage(const std::string& path) {
+    ConfigImage image;
+    if (!image.OpenRead(path)) return {OpenFailure(image, ImageStatus::OpenFailed), {}};
+    WholeImage whole;
+    const bool read = ReadAll(image, whole.bytes);
+    if (!image.Close() || !read) return {ImageStatus::IoFailed, {}};
+    return whole;
+}
+
 ImageStatus WriteFactoryDefaults(const std::string& path) {
     if (!TextCodecAvailable()) return ImageStatus::CodecMissing;
     ConfigImage old;
     if (!old.OpenRead(path)) return OpenFailure(old, ImageStatus::OpenFailed);
-    std::vector<uint8_t> bytes(static_cast<size_t>(old.Length()));
-    if (!old.ReadAt(0, bytes.data(), bytes.size())) return ImageStatus::IoFailed;
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(old, bytes)) return ImageStatus::IoFailed;
 
     // The old image is only read: whatever happens to the new one (a full disk, a cut), the
     // name keeps naming the old image until the new one is whole on the disk.
@@ -224,8 +201,7 @@ ImageStatus WriteFactoryDefaults(const std::string& path) {
     if (!image.OpenNewBeside(path)) return ImageStatus::IoFailed;
     const std::string temporary = image.Path();
     image.WriteAt(0, bytes.data(), bytes.size());
-    DefaultsWriter writer(image);
-    WriteAllDefaults(writer);
+    WriteAllDefaults(image);
     const bool onDisk = image.Sync();
     if (!image.Close() || !onDisk) {
         platform::RemoveFile(temporary);
@@ -246,8 +222,7 @@ ImageStatus WriteFactoryDefaults(const std::string& path) {
 
 std::vector<uint8_t> FactoryImageBytes() {
     std::vector<uint8_t> bytes(kImageFillLength, kErased);
-    DefaultsWriter writer(bytes);
-    WriteAllDefaults(writer);
+    WriteAllDefaults(bytes);
     return bytes;
 }
 
@@ -271,8 +246,7 @@ ImageStatus CreateImageIfMissing(const std::string& path) {
     const std::string temporary = image.Path();
     const std::vector<uint8_t> fill(kImageFillLength, kErased);
     image.WriteAt(0, fill.data(), fill.size());
-    DefaultsWriter writer(image);
-    WriteAllDefaults(writer);
+    WriteAllDefaults(image);
     const bool onDisk = image.Sync();
     if (!image.Close() || !onDisk) {
         platform::RemoveFile(temporary);

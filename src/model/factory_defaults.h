@@ -24,6 +24,18 @@ enum class ImageStatus {
 // The message a caller shows for a status (empty for Ok).
 const char* ImageStatusMessage(ImageStatus status);
 
+// Every byte of an image, or why not.
+struct WholeImage {
+    ImageStatus status = ImageStatus::Ok;
+    std::vector<uint8_t> bytes;  // empty unless Ok
+};
+
+// The whole image at path, read through one open held for the call only: OpenFailed when it
+// is missing or cannot be opened (a folder, a link, no permission), InUse when another
+// holder has it, IoFailed when a read or the close fails. The one reading of a whole image
+// for every caller that compares, counts or describes it.
+WholeImage ReadWholeImage(const std::string& path);
+
 // Puts every factory value into the existing image, all or nothing: the new image is the
 // old one's bytes with the factory values over them, written into a file of its own beside
 // path, put on the disk and renamed over the old one (whose mode it takes), while the old

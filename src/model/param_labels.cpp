@@ -3,69 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "model/params.h"
+
 namespace model {
 
 namespace {
-
-// Data: one row per parameter (or per column where the columns read differently).
-const ParamLabel kLabels[] = {
-    {"P-PWS", kEveryColumn, "管理员密码"},
-    {"P-PWP", kEveryColumn, "编程密码"},
-    {"P-PWU", 0, "操作密码1"},
-    {"P-PWU", 1, "操作密码2"},
-    {"P-AL8X", kEveryColumn, "小主机统一撤布防密码"},
-    {"ALARM-TIME", kEveryColumn, "报警时间"},
-    {"EXIT-TIME", kEveryColumn, "退出延时"},
-    {"ENTER-TIME", kEveryColumn, "进入延时"},
-    {"FOLLOW-ALARM", kEveryColumn, "键盘跟随报警允许"},
-    {"FOLLOW-OPT", kEveryColumn, "键盘跟随操作允许"},
-    {"ZDSB-KEYPAD", kEveryColumn, "含有的设备"},
-    {"ZDSB-ATTR", kEveryColumn, "属性"},
-    {"TEL-NUM", 0, "中心号码1"},
-    {"TEL-NUM", 1, "中心号码2"},
-    {"TEL-NUM", 2, "中心号码3"},
-    {"TEL-NUM", 3, "用户号码1"},
-    {"TEL-NUM", 4, "用户号码2"},
-    {"TEL-NUM", 5, "用户号码3"},
-    {"TEL-NUM", 6, "用户号码4"},
-    {"TEL-NUM", 7, "用户号码5"},
-    {"TEL-NUM", 8, "用户号码6"},
-    {"TEL-NUM", 9, "用户号码7"},
-    {"TEL-NUM", 10, "用户号码8"},
-    {"TEL-RING-NUM", kEveryColumn, "远程操作振铃次数"},
-    {"TEL-ARM-REPORT", kEveryColumn, "撤布防上报允许"},
-    {"TEL-TEST-TIME", kEveryColumn, "在线上报中心3时间间隔"},
-    {"TEL-ALARM-ID", kEveryColumn, "中心ID号"},
-    {"TEL-ALARM-ATTR", kEveryColumn, "报警上报到中心"},
-    {"TEL-ARM-ATTR", kEveryColumn, "撤布防上报到中心"},
-    {"IP-ADDR", kEveryColumn, "主机IP地址"},
-    {"GATE-ADDR", kEveryColumn, "网关"},
-    {"UDP-S-PORT", kEveryColumn, "UDP源端口"},
-    {"UDP-PORT", kEveryColumn, ""},  // the source port's bytes under an older name
-    {"UDP-D-PORT", kEveryColumn, "UDP目的端口"},
-    {"CENTER-IP-ADDR", kEveryColumn, ""},  // both centres' addresses, each shown on its own
-    {"CENTER1-IP-ADDR", kEveryColumn, "监控中心1 IP地址"},
-    {"CENTER2-IP-ADDR", kEveryColumn, "监控中心2 IP地址"},
-    {"IP-MASK", kEveryColumn, "子网掩码"},
-    {"COMM-ADDR", kEveryColumn, "通讯机地址"},
-    {"PRN-ENABLE", kEveryColumn, "打印机允许"},
-    {"PRN-ALARM-EN", kEveryColumn, "报警打印允许"},
-    {"PRN-TRL-EN", kEveryColumn, "故障打印允许"},
-    {"PRN-OPT-EN", kEveryColumn, "操作打印允许"},
-    {"PRN-TEST-TIME", kEveryColumn, "测试时间间隔"},
-    {"PWU-DISARM-EN", kEveryColumn, "操作密码撤防允许"},
-    {"IP-CEN-SPEC", 0, "中心1 通讯协议"},
-    {"IP-CEN-SPEC", 1, "中心2 通讯协议"},
-    {"RS232-SPEC", kEveryColumn, "RS232通讯协议"},
-    {"BAT-TRL-EN", kEveryColumn, "电池故障允许提醒"},
-    {"ALARM-RECORD", kEveryColumn, ""},  // the panel's own event records
-    {"OPT-RECORD", kEveryColumn, ""},
-    {"ZONE-NAME", kEveryColumn, "名称"},
-    {"ZDSB-NAME", kEveryColumn, "名称"},
-    {"ZONE-SORT", kEveryColumn, "类型"},
-    {"ZONE-LD", kEveryColumn, "联动"},
-    {"LD-ATTR", kEveryColumn, "属性"},
-};
 
 std::vector<std::string> NumberedItems(const char* format, int first, int last) {
     std::vector<std::string> items;
@@ -89,23 +31,7 @@ std::vector<std::string> MakeZoneTypeItems(int zone) {
 
 }  // namespace
 
-std::span<const ParamLabel> ParamLabels() { return kLabels; }
-
-std::string_view LabelOf(std::string_view name, uint32_t col) {
-    for (const ParamLabel& row : kLabels) {
-        if (row.name == name && (row.col == kEveryColumn || row.col == col)) return row.label;
-    }
-    return {};
-}
-
-std::string FieldLabel(std::string_view name, uint32_t col) {
-    return std::string(LabelOf(name, col)) + "：";
-}
-
-bool HasLabelRow(std::string_view name) {
-    return std::any_of(std::begin(kLabels), std::end(kLabels),
-                       [&](const ParamLabel& row) { return row.name == name; });
-}
+std::string FieldLabel(Param p, uint32_t col) { return std::string(LabelOf(p, col)) + "："; }
 
 const std::vector<std::string>& DeviceAttributeItems() {
     static const std::vector<std::string> items = {"0：禁止",     "1：模块",     "2：主机",

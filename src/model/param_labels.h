@@ -1,9 +1,6 @@
 #pragma once
-// How the installer reads each parameter of the map: the label of its field (as the
-// editor shows it, and as diff, export and the report name it) and the items of a choice.
-// The editors' templates take their texts from here, and so do the site's documents: a
-// parameter is described once, beside the map. Every parameter of the map has a row; one
-// no editor shows says so, so that a parameter added without a row fails a test.
+// The items of the choices, as the editors' combos and the documents list them. Each
+// parameter's label is its row's in params.h (LabelOf, FieldLabel).
 
 #include <cstdint>
 #include <span>
@@ -12,25 +9,6 @@
 #include <vector>
 
 namespace model {
-
-// A row for every column of the parameter, or for one.
-inline constexpr uint32_t kEveryColumn = UINT32_MAX;
-
-struct ParamLabel {
-    std::string_view name;
-    uint32_t col = kEveryColumn;
-    // Empty for a parameter the installer never sees (the panel's own event records, and
-    // names that cover other parameters' bytes).
-    std::string_view label;
-};
-
-std::span<const ParamLabel> ParamLabels();
-// The label of element column col of name; empty when the installer does not see it.
-std::string_view LabelOf(std::string_view name, uint32_t col = 0);
-// The label as an editor puts it before its field: "网关：".
-std::string FieldLabel(std::string_view name, uint32_t col = 0);
-// Whether the table has a row for name (shown or not).
-bool HasLabelRow(std::string_view name);
 
 // The items of a choice, in the order of the stored values they stand for.
 const std::vector<std::string>& DeviceAttributeItems();   // ZDSB-ATTR

@@ -61,6 +61,13 @@ bool LookupParam(std::string_view name, ParamItem& item) {
     return LookupParam(item);
 }
 
+const ParamSpec* FindParam(std::string_view name) {
+    for (const ParamSpec& spec : Params()) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
 std::vector<std::string_view> ParamNames() {
     std::vector<std::string_view> names;
     const std::string_view map(ParamMap, kParamMapLength);

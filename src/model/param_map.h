@@ -1,66 +1,75 @@
 #pragma once
-// The parameter map: one constant text that names every panel parameter with its
-// address, shape and element size. It is the only description of the image layout and,
-// byte for byte, the boot file written into the panel.
+// The parameter map: the text that names every panel parameter with its address, shape
+// and element size, as the panel reads it: byte for byte the boot file written into the
+// panel. It is made at compile time from the parameters' rows (params.h), which are the
+// one description of the image layout; LookupParam reads it as the panel does.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "model/params.h"
+
 namespace model {
 
-// One entry per parameter, written back to back: name ":" address "," rows "," cols ","
-// elemSize ".". The text is also the boot file the panel reads at address 0, so what the
-// panel already knows must keep its bytes: an existing entry's name, address and shape
-// never change, and the entries stay in their order. A new parameter is a new entry at
-// the end, at addresses no other entry covers and above the boot file itself (the checks
-// below hold the text to the shape the lookup and the panel rely on).
-inline constexpr char ParamMap[] =
-    "P-PWS:4000,1,1,6."
-    "P-PWP:4010,8,1,6."
-    "P-PWU:4100,8,8,6."
-    "P-AL8X:4600,1,1,6."
-    "ALARM-TIME:4700,8,1,2."
-    "EXIT-TIME:4716,8,1,2."
-    "ENTER-TIME:4732,8,1,2."
-    "FOLLOW-ALARM:4770,8,1,1."
-    "FOLLOW-OPT:4780,8,1,1."
-    "ZDSB-KEYPAD:4900,8,128,1."
-    "ZDSB-ATTR:6000,1,128,1."
-    "TEL-NUM:6200,1,11,15."
-    "TEL-RING-NUM:6501,1,1,1."
-    "TEL-ARM-REPORT:6502,1,1,1."
-    "TEL-TEST-TIME:6503,1,1,2."
-    "TEL-ALARM-ID:6505,1,1,2."
-    "TEL-ALARM-ATTR:6507,1,1,1."
-    "TEL-ARM-ATTR:6508,1,1,1."
-    "IP-ADDR:6510,1,1,4."
-    "GATE-ADDR:6514,1,1,4."
-    "UDP-S-PORT:6518,1,1,2."
-    "UDP-PORT:6518,1,1,2."
-    "UDP-D-PORT:6520,1,1,2."
-    "CENTER-IP-ADDR:6522,1,2,4."
-    "CENTER1-IP-ADDR:6522,1,1,4."
-    "CENTER2-IP-ADDR:6526,1,1,4."
-    "IP-MASK:6530,1,1,4."
-    "COMM-ADDR:6534,1,1,1."
-    "PRN-ENABLE:6536,1,1,1."
-    "PRN-ALARM-EN:6537,1,1,1."
-    "PRN-TRL-EN:6538,1,1,1."
-    "PRN-OPT-EN:6539,1,1,1."
-    "PRN-TEST-TIME:6540,1,1,2."
-    "PWU-DISARM-EN:6542,8,1,1."
-    "IP-CEN-SPEC:6550,1,2,1."
-    "RS232-SPEC:6552,1,1,1."
-    "BAT-TRL-EN:6553,1,1,1."
-    "ALARM-RECORD:7000,1,500,8."
-    "OPT-RECORD:11000,1,500,8."
-    "ZONE-NAME:15000,1,1024,16."
-    "ZDSB-NAME:32768,1,128,16."
-    "ZONE-SORT:35000,1,1024,1."
-    "ZONE-LD:37000,3,1024,2."
-    "LD-ATTR:44000,3,1024,1.";
+// The map text: one entry per parameter of the table (params.h), written back to back:
+// name ":" address "," rows "," cols "," elemSize ".". The text is also the boot file the
+// panel reads at address 0, so what the panel already knows must keep its bytes: an
+// existing entry's name, address and shape never change, and the entries stay in their
+// order. A new parameter is a new row at the end of the table, at addresses no other entry
+// covers and above the boot file itself (the checks below hold the text to the shape the
+// lookup and the panel rely on).
+namespace map_text {
+
+constexpr size_t Digits(uint32_t v) {
+    size_t n = 1;
+    for (; v >= 10; v /= 10) ++n;
+    return n;
+}
+
+constexpr size_t EntryLength(const ParamSpec& p) {
+    return p.name.size() + 5 + Digits(p.address) + Digits(p.rows) + Digits(p.cols) +
+           Digits(p.elemSize);
+}
+
+constexpr size_t TextLength() {
+    size_t n = 0;
+    for (const ParamSpec& p : Params()) n += EntryLength(p);
+    return n;
+}
+
+// The text and the NUL after it, as one array the boot file's frames are cut from.
+struct Text {
+    char chars[TextLength() + 1] = {};
+};
+
+constexpr void PutNumber(char* chars, size_t& at, uint32_t v, char terminator) {
+    const size_t digits = Digits(v);
+    for (size_t i = digits; i-- > 0; v /= 10) chars[at + i] = static_cast<char>('0' + v % 10);
+    at += digits;
+    chars[at++] = terminator;
+}
+
+constexpr Text MakeText() {
+    Text text;
+    size_t at = 0;
+    for (const ParamSpec& p : Params()) {
+        for (char c : p.name) text.chars[at++] = c;
+        text.chars[at++] = ':';
+        PutNumber(text.chars, at, p.address, ',');
+        PutNumber(text.chars, at, p.rows, ',');
+        PutNumber(text.chars, at, p.cols, ',');
+        PutNumber(text.chars, at, p.elemSize, '.');
+    }
+    return text;
+}
+
+inline constexpr Text kText = MakeText();
+
+}  // namespace map_text
+
+inline constexpr auto& ParamMap = map_text::kText.chars;
 
 // The map text's characters; the boot file is these and the NUL after them.
 inline constexpr size_t kParamMapLength = sizeof(ParamMap) - 1;
@@ -81,6 +90,20 @@ bool LookupParam(std::string_view name, ParamItem& item);
 
 // Every name of the map, in the map's order.
 std::vector<std::string_view> ParamNames();
+
+// The parameter's place and shape, from its row: no lookup, no name to misspell.
+constexpr ParamItem ItemOf(Param p) {
+    const ParamSpec& spec = Spec(p);
+    ParamItem item;
+    for (size_t i = 0; i < spec.name.size() && i < sizeof item.name - 1; ++i) {
+        item.name[i] = spec.name[i];
+    }
+    item.address = spec.address;
+    item.rows = spec.rows;
+    item.cols = spec.cols;
+    item.elemSize = spec.elemSize;
+    return item;
+}
 
 // Byte offset of element (row, col).
 inline uint32_t ElementOffset(const ParamItem& item, uint32_t row, uint32_t col) {
@@ -119,8 +142,7 @@ constexpr bool IsWellFormed(std::string_view text) {
     bool ok = !text.empty();
     for (size_t start = 0; ok && start < text.size();) {
         const size_t colon = text.find(':', start);
-        ok = colon != std::string_view::npos && colon > start &&
-             colon - start <= kMaxNameLength;
+        ok = colon != std::string_view::npos && colon > start && colon - start <= kMaxNameLength;
         if (!ok) break;
         size_t i = colon + 1;
         const uint32_t address = TakeNumber(text, i, ',', ok);

@@ -88,6 +88,14 @@ std::vector<uint8_t> EncodeTextField(std::string_view text, size_t width, size_t
     return field;
 }
 
+std::vector<uint8_t> EncodeGbkText(std::string_view gbk, size_t width, size_t maxText) {
+    return EncodeTextField(platform::CutGbk(gbk, maxText), width, maxText);
+}
+
+std::vector<uint8_t> EncodeNameField(std::string_view utf8, size_t width) {
+    return EncodeGbkText(platform::Utf8ToGbk(utf8), width, NameTextBytes(width));
+}
+
 std::string Excerpt(std::string_view utf8, size_t maxChars) {
     size_t end = 0;
     for (size_t chars = 0; end < utf8.size() && chars < maxChars; ++chars) {

@@ -64,6 +64,18 @@ std::string DecodeTextField(std::span<const uint8_t> field);
 // maxText = 15 and their text through CutGbk first, so no half character is left.
 std::vector<uint8_t> EncodeTextField(std::string_view text, size_t width, size_t maxText);
 
+// GBK text as a field of width bytes holding at most maxText bytes of it, cut so that no
+// first half of a double-byte character is left at the end (the panel would show it merged
+// with what follows as garbage).
+std::vector<uint8_t> EncodeGbkText(std::string_view gbk, size_t width, size_t maxText);
+
+// A name field (a zone's, a device's: the editors, the zone table and the factory names
+// alike) holds at most width - 1 bytes of GBK and the NUL that ends it.
+constexpr size_t NameTextBytes(size_t width) { return width > 0 ? width - 1 : 0; }
+// The installer's UTF-8 name as its field of width bytes: GBK, NameTextBytes(width) at
+// most, no half character.
+std::vector<uint8_t> EncodeNameField(std::string_view utf8, size_t width);
+
 // --- values quoted in messages ----------------------------------------------------------
 // A message names the value it refuses by its start only: a cell, an option or a line may
 // be any length, and a megabyte echoed back helps nobody. Whole UTF-8 characters, at most

@@ -15,6 +15,7 @@
 #include "model/factory_defaults.h"
 #include "model/param_labels.h"
 #include "model/param_map.h"
+#include "model/params.h"
 #include "support/temp_dir.h"
 
 using namespace app;
@@ -111,7 +112,8 @@ TEST(SiteCopyItems, TheItemsNameTheLabelledParametersOfTheirGroups) {
             const char* name = download::kDownloadGroups[g].names[i];
             model::ParamItem item;
             ASSERT_TRUE(model::LookupParam(name, item)) << name;
-            if (model::LabelOf(name, 0).empty() && model::LabelOf(name, 1).empty()) continue;
+            const model::Param param = download::kDownloadGroups[g].params[i];
+            if (model::LabelOf(param, 0).empty() && model::LabelOf(param, 1).empty()) continue;
             expected += static_cast<size_t>(item.rows) * item.cols;
             EXPECT_EQ(ItemKeyOf(name) != nullptr, true) << name;
         }

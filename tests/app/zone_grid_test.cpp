@@ -13,6 +13,7 @@
 #include "editors/device_zone_editor.h"
 #include "editors/fields_testing.h"
 #include "model/param_labels.h"
+#include "model/params.h"
 #include "platform/system/gbk.h"
 
 namespace {
@@ -254,7 +255,7 @@ TEST_F(ZoneGridTest, ARefusalNamesTheZoneAndWhatMayBeChosenAndWritesNothing) {
         std::string starts;
         std::string has;
     };
-    const std::string link2 = std::string(model::LabelOf("ZONE-LD")) + "2";
+    const std::string link2 = std::string(model::LabelOf(model::Param::ZoneLd)) + "2";
     const Case cases[] = {
         {"a type no item names",
          {{2, 3}},

@@ -159,22 +159,17 @@ TEST(ImageDescriptionTest, ItemsResolveByTextOrLeadingNumber) {
 }
 
 // Every parameter of the map that has a label shows in diff and in the export under that
-// label: a parameter added to the map without a row beside it fails the model's test, and
-// one with a row that the description leaves out fails here.
+// label: a labelled parameter the description leaves out fails here.
 TEST(ImageDescriptionTest, EveryLabelledParameterShowsInDiffAndExport) {
     const Bytes factory = FactoryImage();
     const std::string exported = ExportJson(ImageView(factory), true);
-    for (std::string_view name : ParamNames()) {
-        ParamItem item;
-        ASSERT_TRUE(LookupParam(name, item)) << name;
+    for (const model::ParamSpec& spec : model::Params()) {
+        const std::string_view name = spec.name;
+        const ParamItem item = ItemOf(spec.id);
         // The first column stands for a parameter labelled alike in every column.
-        std::vector<uint32_t> cols = {0};
-        for (const ParamLabel& row : ParamLabels()) {
-            if (row.name == name && row.col != kEveryColumn && row.col != 0)
-                cols.push_back(row.col);
-        }
-        for (uint32_t col : cols) {
-            const std::string label(LabelOf(name, col));
+        const uint32_t cols = spec.columns.empty() ? 1 : static_cast<uint32_t>(spec.columns.size());
+        for (uint32_t col = 0; col < cols; ++col) {
+            const std::string label(LabelOf(spec.id, col));
             if (label.empty()) continue;
             bool shown = false;
             // Some byte values read alike (a flag is on only at 1): one of these differs.

@@ -56,8 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ItemNames, ListsEachItemOnceInFieldOrder) {
     const Field fields[] = {
-        {.item = "P-PWU", .col = 0}, {.item = "ALARM-TIME"}, {.item = "P-PWU", .col = 1},
-        {.item = "ZDSB-KEYPAD"},     {.item = "ALARM-TIME"},
+        {.item = model::Param::PPwu, .col = 0}, {.item = model::Param::AlarmTime},
+        {.item = model::Param::PPwu, .col = 1}, {.item = model::Param::ZdsbKeypad},
+        {.item = model::Param::AlarmTime},
     };
     EXPECT_EQ(editors::ItemNames(fields),
               (std::vector<std::string_view>{"P-PWU", "ALARM-TIME", "ZDSB-KEYPAD"}));
@@ -118,7 +119,7 @@ TEST_F(FieldsTest, TextIsCutToTheElementWithoutLeavingHalfACharacter) {
         // whole, so only 1 and the first two remain.
         {"1中文字", B(platform::Utf8ToGbk("1中文") + std::string(1, '\0'))},
     };
-    Field text{.kind = FieldKind::Text, .item = "P-PWS", .control = kText};
+    Field text{.kind = FieldKind::Text, .item = model::Param::PPws, .control = kText};
     for (const Case& c : cases) {
         dlg.SetWindowText(kText, c.typed);
         EXPECT_EQ(editors::TakeElement(dlg, text, 6), std::optional<Bytes>(c.stored)) << c.typed;
@@ -157,7 +158,8 @@ TEST_F(FieldsTest, PaddedTextsShowWithoutTheirPaddingAndKeepItUntilTyped) {
          B("ABCDEFGHIJKLMN  ")},
         {"spaces inside stay", gbk("A  B", 2, ' '), "A  B", nullptr, gbk("A  B", 2, ' ')},
     };
-    const Field name{.kind = FieldKind::Text, .item = "ZDSB-NAME", .col = 1, .control = kText};
+    const Field name{
+        .kind = FieldKind::Text, .item = model::Param::ZdsbName, .col = 1, .control = kText};
     editors::ApplyInputRules(dlg, std::span(&name, 1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,7 +198,7 @@ TEST_F(FieldsTest, ChoicesStoreTheirPositionOrPositionPlusOne) {
     };
     for (const Case& c : cases) {
         Field f{.kind = FieldKind::Choice,
-                .item = "TEL-RING-NUM",
+                .item = model::Param::TelRingNum,
                 .control = kChoice,
                 .choiceBase = c.base,
                 .zeroShowsFirst = c.zeroShowsFirst};
@@ -251,10 +253,10 @@ TEST_F(FieldsTest, TypedComboTextResolvesToTheItemItNamesOrToNothing) {
 TEST_F(FieldsTest, AChoiceNamingNoItemKeepsItsBytesAndTheSaveGoesOn) {
     const Field fields[] = {
         {.kind = FieldKind::Choice,
-         .item = "TEL-RING-NUM",
+         .item = model::Param::TelRingNum,
          .control = kChoice,
          .message = "选择错误"},
-        {.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag},
+        {.kind = FieldKind::Flag, .item = model::Param::PrnEnable, .control = kFlag},
     };
     SetElement("TEL-RING-NUM", 0, 0, Bytes{7});
     ASSERT_TRUE(dlg.UserType(kChoice, "丁"));
@@ -273,11 +275,11 @@ TEST_F(FieldsTest, AChoiceNamingNoItemKeepsItsBytesAndTheSaveGoesOn) {
 
 TEST_F(FieldsTest, AFailedLoadEmptiesEveryControlAndASaveWaitsForTheNextLoad) {
     const Field fields[] = {
-        {.kind = FieldKind::Text, .item = "P-PWS", .control = kText},
-        {.kind = FieldKind::Number, .item = "TEL-TEST-TIME", .control = kNumber},
-        {.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag},
-        {.kind = FieldKind::Choice, .item = "TEL-RING-NUM", .control = kChoice},
-        {.kind = FieldKind::Ip, .item = "IP-ADDR", .control = kIp},
+        {.kind = FieldKind::Text, .item = model::Param::PPws, .control = kText},
+        {.kind = FieldKind::Number, .item = model::Param::TelTestTime, .control = kNumber},
+        {.kind = FieldKind::Flag, .item = model::Param::PrnEnable, .control = kFlag},
+        {.kind = FieldKind::Choice, .item = model::Param::TelRingNum, .control = kChoice},
+        {.kind = FieldKind::Ip, .item = model::Param::IpAddr, .control = kIp},
     };
     editors::LoadFields(dlg, fields, state);
     dlg.SetCheck(kFlag, true);
@@ -306,8 +308,10 @@ TEST_F(FieldsTest, AFailedLoadEmptiesEveryControlAndASaveWaitsForTheNextLoad) {
 }
 
 TEST_F(FieldsTest, NumbersFollowTheElementWidth) {
-    Field wide{
-        .kind = FieldKind::Number, .item = "TEL-TEST-TIME", .control = kNumber, .limit = 70000};
+    Field wide{.kind = FieldKind::Number,
+               .item = model::Param::TelTestTime,
+               .control = kNumber,
+               .limit = 70000};
     editors::ShowElement(dlg, wide, Bytes{0x04, 0x00});
     EXPECT_EQ(dlg.GetWindowText(kNumber), "1024");
     dlg.SetWindowText(kNumber, "4015");
@@ -322,7 +326,7 @@ TEST_F(FieldsTest, NumbersFollowTheElementWidth) {
 }
 
 TEST_F(FieldsTest, OnlyAStoredOneTicksAFlag) {
-    Field flag{.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag};
+    Field flag{.kind = FieldKind::Flag, .item = model::Param::PrnEnable, .control = kFlag};
     for (uint8_t stored : {0x00, 0x02, 0xFF}) {
         dlg.SetCheck(kFlag, true);
         editors::ShowElement(dlg, flag, Bytes{stored});
@@ -333,15 +337,14 @@ TEST_F(FieldsTest, OnlyAStoredOneTicksAFlag) {
     EXPECT_TRUE(dlg.GetCheck(kFlag));
 }
 
-TEST_F(FieldsTest, UnknownItemsAndElementsOutsideTheirItemAreSkippedSilently) {
+// (A name the map lacks no longer compiles: a field names its parameter by its constant.)
+TEST_F(FieldsTest, ElementsOutsideTheirItemAreSkippedAndFieldsFitSaysSo) {
     Bytes before = FillWithNoise();
     const Field fields[] = {
-        {.kind = FieldKind::Flag, .item = "NO-SUCH-ITEM", .control = kFlag},
-        {.kind = FieldKind::Flag, .item = "PRN", .control = kFlag},  // only a prefix
-        {.kind = FieldKind::Flag, .item = "PRN-ENABLE", .row = 1, .control = kFlag},
-        {.kind = FieldKind::Text, .item = "TEL-NUM", .col = 11, .control = kText},
-        {.kind = FieldKind::Ip, .item = "P-PWS", .control = kIp},  // not four bytes wide
-        {.kind = FieldKind::Flag, .item = "PRN-ALARM-EN", .control = kFlag},
+        {.kind = FieldKind::Flag, .item = model::Param::PrnEnable, .row = 1, .control = kFlag},
+        {.kind = FieldKind::Text, .item = model::Param::TelNum, .col = 11, .control = kText},
+        {.kind = FieldKind::Ip, .item = model::Param::PPws, .control = kIp},  // not four bytes wide
+        {.kind = FieldKind::Flag, .item = model::Param::PrnAlarmEn, .control = kFlag},
     };
     dlg.SetCheck(kFlag, true);
     dlg.SetWindowText(kIp, "1.2.3.4");
@@ -356,17 +359,23 @@ TEST_F(FieldsTest, UnknownItemsAndElementsOutsideTheirItemAreSkippedSilently) {
     EXPECT_TRUE(Messages().empty());
     EXPECT_FALSE(dlg.GetCheck(kFlag));  // set by the last field only
     EXPECT_EQ(dlg.GetWindowText(kIp), "1.2.3.4");
+
+    EXPECT_FALSE(editors::FieldsFit(fields));
+    EXPECT_TRUE(editors::FieldsFit(std::span(fields).last(1)));
 }
 
 TEST_F(FieldsTest, ARejectedFieldKeepsItsBytesAndTheSaveGoesOn) {
     const Field fields[] = {
         {.kind = FieldKind::Number,
-         .item = "TEL-TEST-TIME",
+         .item = model::Param::TelTestTime,
          .control = kNumber,
          .limit = 1000,
          .message = "数字超限"},
-        {.kind = FieldKind::Ip, .item = "IP-ADDR", .control = kIp, .message = "地址超限"},
-        {.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag},
+        {.kind = FieldKind::Ip,
+         .item = model::Param::IpAddr,
+         .control = kIp,
+         .message = "地址超限"},
+        {.kind = FieldKind::Flag, .item = model::Param::PrnEnable, .control = kFlag},
     };
     SetElement("TEL-TEST-TIME", 0, 0, Bytes{0x12, 0x34});
     SetElement("IP-ADDR", 0, 0, Bytes{1, 2, 3, 4});
@@ -383,8 +392,33 @@ TEST_F(FieldsTest, ARejectedFieldKeepsItsBytesAndTheSaveGoesOn) {
     EXPECT_EQ(dlg.GetWindowText(kIp), "10..0.1");
 }
 
+// The shared save policy: a message shared by several refused fields shows once, and a
+// disabled control (which nobody could have typed into) is never refused.
+TEST_F(FieldsTest, ASharedMessageShowsOnceAndADisabledControlIsNotRefused) {
+    const Field fields[] = {
+        {.kind = FieldKind::Number,
+         .item = model::Param::TelTestTime,
+         .control = kNumber,
+         .limit = 1000,
+         .message = "超限"},
+        {.kind = FieldKind::Ip, .item = model::Param::IpAddr, .control = kIp, .message = "超限"},
+    };
+    dlg.SetWindowText(kNumber, "1000");
+    dlg.SetWindowText(kIp, "10..0.1");
+    EXPECT_FALSE(editors::SaveFields(dlg, fields, state));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"超限"});
+
+    backend.ClearMessages();
+    dlg.EnableWindow(kNumber, false);
+    dlg.EnableWindow(kIp, false);
+    EXPECT_TRUE(editors::SaveFields(dlg, fields, state))
+        << "nothing the installer typed was refused";
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(FieldsTest, AMissingImageIsReportedAndNeverCreated) {
-    const Field fields[] = {{.kind = FieldKind::Text, .item = "P-PWS", .control = kText}};
+    const Field fields[] = {
+        {.kind = FieldKind::Text, .item = model::Param::PPws, .control = kText}};
     std::filesystem::remove(kImageFileName);
     dlg.SetWindowText(kText, "stale");
     editors::LoadFields(dlg, fields, state);
@@ -401,7 +435,8 @@ TEST_F(FieldsTest, AnImageHeldOpenElsewhereCannotBeSavedInto) {
     const Bytes before = ReadImage();
     ConfigImage holder;
     ASSERT_TRUE(holder.OpenRead());
-    const Field fields[] = {{.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag}};
+    const Field fields[] = {
+        {.kind = FieldKind::Flag, .item = model::Param::PrnEnable, .control = kFlag}};
     dlg.SetCheck(kFlag, true);
     editors::SaveFields(dlg, fields, state);
     EXPECT_EQ(Messages(), std::vector<std::string>{"配置文件正被其他程序使用!"});
@@ -413,7 +448,8 @@ TEST_F(FieldsTest, AWriteThatFailsAfterTheOpenIsReported) {
 #ifdef _WIN32
     GTEST_SKIP() << editors_testing::kNoFileSizeLimit;
 #else
-    const Field fields[] = {{.kind = FieldKind::Flag, .item = "PRN-ENABLE", .control = kFlag}};
+    const Field fields[] = {
+        {.kind = FieldKind::Flag, .item = model::Param::PrnEnable, .control = kFlag}};
     dlg.SetCheck(kFlag, true);
     {
         // The image opens, but nothing at or above the element's offset can be written.

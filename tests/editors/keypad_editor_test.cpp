@@ -1,5 +1,6 @@
 #include "editors/keypad_editor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -18,13 +19,14 @@ namespace {
 
 class KeypadTest : public editors_testing::EditorImageTest {
   protected:
-    // Elements of keypad kp that a save may write.
+    // Elements of keypad kp that a save may write: those of the editor's fields, each of
+    // them in keypad kp's row.
     static std::set<uint32_t> KeypadElements(uint32_t kp) {
-        std::vector<Elem> elems = {{"P-PWP", kp, 0},        {"P-PWU", kp, 0},
-                                   {"P-PWU", kp, 1},        {"ALARM-TIME", kp, 0},
-                                   {"EXIT-TIME", kp, 0},    {"ENTER-TIME", kp, 0},
-                                   {"FOLLOW-ALARM", kp, 0}, {"FOLLOW-OPT", kp, 0}};
-        for (uint32_t dev = 0; dev < 128; ++dev) elems.push_back({"ZDSB-KEYPAD", kp, dev});
+        std::vector<Elem> elems;
+        for (const editors::Field& f : Editor::KeypadFields(kp)) {
+            EXPECT_EQ(f.row, kp) << model::NameOf(f.item);
+            elems.push_back({model::NameOf(f.item), f.row, f.col});
+        }
         return Offsets(elems);
     }
 
@@ -68,8 +70,10 @@ TEST(KeypadDeviceBoxes, NumbersSkipTheOtherControls) {
     for (int id : {ids::kFollowAlarm, ids::kFollowOperation, ids::kShowPasswords}) {
         EXPECT_EQ(boxes.count(id), 0u) << "check box " << id << " is also a device box";
     }
-    EXPECT_EQ(others.size(), 10u)
-        << "selector, count, three passwords, three times, save, the note that says saved";
+    // The selector, the count, the save button and the note that says saved, and the edits
+    // of the password and time rows.
+    EXPECT_EQ(others.size(), 4u + std::size(editors::keypad_rows::kPasswords) +
+                                 std::size(editors::keypad_rows::kTimes));
 }
 
 TEST(KeypadDeviceBoxes, TemplateHoldsOneCaptionedBoxPerDeviceTenToARow) {
@@ -77,6 +81,19 @@ TEST(KeypadDeviceBoxes, TemplateHoldsOneCaptionedBoxPerDeviceTenToARow) {
     EXPECT_EQ(t.id, 132);
     EXPECT_EQ(t.width, 588);
     EXPECT_EQ(t.height, 325);
+    // The devices' frame stands below every other control, and the window ends a margin
+    // below it, however many rows the frames above it hold.
+    const auto deviceFrame =
+        std::find_if(t.controls.begin(), t.controls.end(), [](const platform::ControlTemplate& c) {
+            return c.kind == platform::ControlKind::GroupBox && c.rect.w == 574;
+        });
+    ASSERT_NE(deviceFrame, t.controls.end());
+    EXPECT_EQ(t.height, deviceFrame->rect.y + deviceFrame->rect.h + 7);
+    for (auto c = t.controls.begin(); c != deviceFrame; ++c) {
+        EXPECT_LT(c->rect.y + (c->kind == platform::ControlKind::ComboBox ? 13 : c->rect.h),
+                  deviceFrame->rect.y)
+            << "control " << c->id << " (" << c->text << ") reaches into the devices' frame";
+    }
     auto find = [&](int id) -> const platform::ControlTemplate* {
         for (const auto& c : t.controls) {
             if (c.id == id) return &c;

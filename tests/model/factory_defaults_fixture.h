@@ -11,6 +11,7 @@
 
 #include "model/factory_defaults.h"
 #include "model/param_map.h"
+#include "model/params.h"
 #include "support/file_bytes.h"
 #include "support/map_extent.h"
 #include "support/temp_dir.h"
@@ -136,16 +137,27 @@ inline Expectation WithDefaults(Bytes base) {
         put1(44000 + 1024 + i, 4);
         put1(44000 + 2048 + i, 3);
     }
-    // A parameter added to the map after these values were written out has its factory
-    // value in the defaults table alone: any value will do here. The panel's own event
-    // records are never written, and stay as the base has them.
-    for (std::string_view name : model::ParamNames()) {
-        model::ParamItem item;
-        if (name == "ALARM-RECORD" || name == "OPT-RECORD" || !model::LookupParam(name, item))
-            continue;
+    // A parameter added to the map after these values were written out takes the factory
+    // value its row gives (fixed bytes, or computed element by element); one whose row has
+    // none keeps what the base holds. The panel's own event records are never written.
+    for (const model::ParamSpec& spec : model::Params()) {
+        const model::ParamItem item = model::ItemOf(spec.id);
         const auto from = laid.begin() + item.address;
         if (std::any_of(from, from + model::TotalBytes(item), [](bool b) { return b; })) continue;
-        std::fill_n(e.meaningless.begin() + item.address, model::TotalBytes(item), true);
+        const model::Factory& f = spec.factory;
+        if (f.scope == model::Factory::Scope::None) continue;
+        for (uint32_t r = 0; r < item.rows; ++r) {
+            for (uint32_t c = 0; c < item.cols; ++c) {
+                if (f.scope == model::Factory::Scope::FirstElement && (r > 0 || c > 0)) continue;
+                Bytes value =
+                    f.computed ? f.computed(r, c)
+                               : Bytes(f.value.bytes.begin(), f.value.bytes.begin() + f.value.size);
+                value.resize(item.elemSize, 0);
+                const size_t at = model::ElementOffset(item, r, c);
+                std::copy(value.begin(), value.end(),
+                          img.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+        }
     }
     return e;
 }

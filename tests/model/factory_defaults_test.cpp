@@ -122,6 +122,27 @@ TEST_F(FactoryDefaultsTest, AnImageHeldByAnotherObjectIsInUseAndNeverEmptied) {
     EXPECT_EQ(Names(), std::vector<std::string>{kImageFileName});
 }
 
+// One reading of a whole image, with why it could not be read.
+TEST_F(FactoryDefaultsTest, AWholeImageIsReadOrSaysWhyNot) {
+    EXPECT_EQ(ReadWholeImage(path_).status, ImageStatus::OpenFailed) << "no image yet";
+    const Bytes used = Used();
+    Put(used);
+    const WholeImage whole = ReadWholeImage(path_);
+    EXPECT_EQ(whole.status, ImageStatus::Ok);
+    EXPECT_EQ(whole.bytes, used);
+    {
+        platform::BinaryFile holder;
+        ASSERT_TRUE(holder.Open(path_, platform::BinaryFile::Mode::Read));
+        const WholeImage held = ReadWholeImage(path_);
+        EXPECT_EQ(held.status, ImageStatus::InUse);
+        EXPECT_TRUE(held.bytes.empty());
+        ASSERT_TRUE(holder.Close());
+    }
+    std::filesystem::remove(path_);
+    std::filesystem::create_directory(path_);
+    EXPECT_EQ(ReadWholeImage(path_).status, ImageStatus::OpenFailed) << "a folder is no image";
+}
+
 TEST_F(FactoryDefaultsTest, SomethingElseUnderTheImageNameIsLeftAlone) {
     std::filesystem::create_directory(path_);
     EXPECT_EQ(CreateImageIfMissing(path_), ImageStatus::CreateFailed);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/param_map.h"
+#include "model/params.h"
 
 using namespace model;
 
@@ -24,27 +25,31 @@ TEST(ParamNamesTest, ListsEveryEntryOfTheMapOnceAndEachLooksUp) {
     }
 }
 
-TEST(ParamLabelsTest, EveryParameterOfTheMapHasARow) {
-    for (std::string_view name : ParamNames()) EXPECT_TRUE(HasLabelRow(name)) << name;
+TEST(ParamLabelsTest, EveryParameterOfTheMapIsItsRow) {
+    for (std::string_view name : ParamNames()) {
+        const ParamSpec* spec = FindParam(name);
+        ASSERT_NE(spec, nullptr) << name;
+        EXPECT_EQ(spec->name, name);
+    }
+    EXPECT_EQ(FindParam("NO-SUCH-NAME"), nullptr);
 }
 
-TEST(ParamLabelsTest, EveryRowNamesAParameterAndAColumnItHas) {
-    for (const ParamLabel& row : ParamLabels()) {
-        ParamItem item;
-        ASSERT_TRUE(LookupParam(row.name, item)) << row.name;
-        if (row.col != kEveryColumn) {
-            EXPECT_LT(row.col, item.cols) << row.name;
-        }
+TEST(ParamLabelsTest, EveryLabelledColumnIsAColumnTheParameterHas) {
+    for (const ParamSpec& spec : Params()) {
+        EXPECT_LE(spec.columns.size(), spec.cols) << spec.name;
+        EXPECT_TRUE(spec.columns.empty() || spec.label.empty())
+            << spec.name << ": one label for every column, or one per column, not both";
+        for (const ParamColumn& column : spec.columns)
+            EXPECT_FALSE(column.label.empty()) << spec.name;
     }
 }
 
 TEST(ParamLabelsTest, FieldLabelIsTheLabelAndTheColonTheEditorsPutAfterIt) {
-    EXPECT_EQ(FieldLabel("GATE-ADDR"), "网关：");
-    EXPECT_EQ(FieldLabel("TEL-NUM", 3), "用户号码1：");
-    EXPECT_EQ(LabelOf("P-PWU", 1), "操作密码2");
-    EXPECT_EQ(LabelOf("P-PWU", 2), "") << "columns no editor shows have no label";
-    EXPECT_EQ(LabelOf("ALARM-RECORD"), "");
-    EXPECT_EQ(LabelOf("NO-SUCH-NAME"), "");
+    EXPECT_EQ(FieldLabel(Param::GateAddr), "网关：");
+    EXPECT_EQ(FieldLabel(Param::TelNum, 3), "用户号码1：");
+    EXPECT_EQ(LabelOf(Param::PPwu, 1), "操作密码2");
+    EXPECT_EQ(LabelOf(Param::PPwu, 2), "") << "columns no editor shows have no label";
+    EXPECT_EQ(LabelOf(Param::AlarmRecord), "");
 }
 
 // A choice stores the index of its item (the link point from 1): each list covers the

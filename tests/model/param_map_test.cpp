@@ -80,6 +80,57 @@ TEST(ParamMapText, StartsWithTheTableWrittenOutByteForByteAndEndsWithItsNul) {
     EXPECT_EQ(std::string(ParamMap, 51), "P-PWS:4000,1,1,6.P-PWP:4010,8,1,6.P-PWU:4100,8,8,6.");
 }
 
+// The boot file as it was when the map text was still typed in by hand: however the text
+// is made, the panel reads these bytes first (a parameter added since follows them).
+TEST(ParamMapText, BeginsWithTheBootFileByteForByte) {
+    const std::string_view kBootFile =
+        "P-PWS:4000,1,1,6."
+        "P-PWP:4010,8,1,6."
+        "P-PWU:4100,8,8,6."
+        "P-AL8X:4600,1,1,6."
+        "ALARM-TIME:4700,8,1,2."
+        "EXIT-TIME:4716,8,1,2."
+        "ENTER-TIME:4732,8,1,2."
+        "FOLLOW-ALARM:4770,8,1,1."
+        "FOLLOW-OPT:4780,8,1,1."
+        "ZDSB-KEYPAD:4900,8,128,1."
+        "ZDSB-ATTR:6000,1,128,1."
+        "TEL-NUM:6200,1,11,15."
+        "TEL-RING-NUM:6501,1,1,1."
+        "TEL-ARM-REPORT:6502,1,1,1."
+        "TEL-TEST-TIME:6503,1,1,2."
+        "TEL-ALARM-ID:6505,1,1,2."
+        "TEL-ALARM-ATTR:6507,1,1,1."
+        "TEL-ARM-ATTR:6508,1,1,1."
+        "IP-ADDR:6510,1,1,4."
+        "GATE-ADDR:6514,1,1,4."
+        "UDP-S-PORT:6518,1,1,2."
+        "UDP-PORT:6518,1,1,2."
+        "UDP-D-PORT:6520,1,1,2."
+        "CENTER-IP-ADDR:6522,1,2,4."
+        "CENTER1-IP-ADDR:6522,1,1,4."
+        "CENTER2-IP-ADDR:6526,1,1,4."
+        "IP-MASK:6530,1,1,4."
+        "COMM-ADDR:6534,1,1,1."
+        "PRN-ENABLE:6536,1,1,1."
+        "PRN-ALARM-EN:6537,1,1,1."
+        "PRN-TRL-EN:6538,1,1,1."
+        "PRN-OPT-EN:6539,1,1,1."
+        "PRN-TEST-TIME:6540,1,1,2."
+        "PWU-DISARM-EN:6542,8,1,1."
+        "IP-CEN-SPEC:6550,1,2,1."
+        "RS232-SPEC:6552,1,1,1."
+        "BAT-TRL-EN:6553,1,1,1."
+        "ALARM-RECORD:7000,1,500,8."
+        "OPT-RECORD:11000,1,500,8."
+        "ZONE-NAME:15000,1,1024,16."
+        "ZDSB-NAME:32768,1,128,16."
+        "ZONE-SORT:35000,1,1024,1."
+        "ZONE-LD:37000,3,1024,2."
+        "LD-ATTR:44000,3,1024,1.";
+    EXPECT_EQ(std::string_view(ParamMap, kParamMapLength).substr(0, kBootFile.size()), kBootFile);
+}
+
 TEST(ParamMapText, GivesEveryParameterBytesOfItsOwnAboveTheBootFile) {
     // Two names share bytes only where one stands for part of the other.
     const std::vector<std::pair<std::string_view, std::string_view>> aliases = {

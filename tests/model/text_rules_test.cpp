@@ -216,6 +216,33 @@ TEST(TextField, EncodeCutsToTheLimitAndEndsAShorterTextWithANul) {
     }
 }
 
+// The one encoding of a name field, for the editors, the zone table and the factory names:
+// GBK, at most width - 1 bytes and the NUL, never the first half of a character at the end.
+TEST(NameField, IsGbkOfAtMostWidthLessOneBytesWithNoHalfCharacter) {
+    if (!TextCodecAvailable()) GTEST_SKIP() << "needs the system's GBK converter";
+    struct Case {
+        const char* what;
+        std::string utf8;
+        size_t width;
+        Bytes expected;
+    };
+    const std::string zone = "\xB7\xC0\xC7\xF8";  // 防区 in GBK
+    const Case cases[] = {
+        {"ASCII fills all but the NUL", "ABCDEFGHIJKLMNOPQ", 16,
+         B(std::string("ABCDEFGHIJKLMNO") + '\0')},
+        {"a shorter name ends in zeros", "防区", 8, B(zone + std::string(4, '\0'))},
+        // 6 bytes of text fit: "A" and two characters, not half of a third.
+        {"a cut keeps no half character", "A防区防区", 7, B("A" + zone + std::string(2, '\0'))},
+        {"a cut at a character's end keeps it", "防区防区", 9, B(zone + zone + '\0')},
+        {"no room", "防区", 1, Bytes(1, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EncodeNameField(c.utf8, c.width), c.expected);
+        EXPECT_LE(DecodeTextField(c.expected).size(), NameTextBytes(c.width));
+    }
+}
+
 }  // namespace
 
 TEST(Excerpt, KeepsWholeCharactersUpToTheLimitAndMarksWhatIsLeftOff) {
