@@ -340,12 +340,13 @@ std::string MainWindow::StartUdpLink() {
     UdpStartResult result = std::holds_alternative<UdpLine>(line)
                                 ? w.StartUdp(std::get<UdpLine>(line))
                                 : (w.CloseUdp(), UdpStartResult{false, std::get<std::string>(line)});
+    ShowUdpLink();
     if (!result.started) {
         ClearStatus();
         MessageBox(result.message);
         return result.message;
     }
-    // Nothing else shows that the link is open, nor from which of the PC's addresses.
+    // The status says from which of the PC's addresses the link goes out.
     SetWindowText(kStatusEdit, texts::UdpStartedStatus(w.UdpState().localAddressText,
                                                         w.UdpBoundPort()));
     // The fields stay enabled: pressing again with another address or ports moves the
@@ -409,7 +410,8 @@ void MainWindow::OnStopWrite() {
     const bool started = link_->writer.Running();
     link_->writer.Stop();
     SetWindowText(kStatusEdit, texts::kStatusStopped);
-    MessageBox(started ? texts::kMessageStopped : texts::kMessageStoppedBeforeStart);
+    MessageBox(started ? std::string(texts::kMessageStopped) + texts::kResumeHintWindow
+                       : std::string(texts::kMessageStoppedBeforeStart));
 }
 
 void MainWindow::ShowWriteEnd(const writer::WriteEnd& end) {
@@ -592,8 +594,10 @@ void MainWindow::EnableMainControls(bool failed) {
     EnableTransportControls();
 }
 
-// Both radio buttons, and the fields of the transport the checked one chooses.
+// Both radio buttons, and the fields of the transport the checked one chooses; and whether
+// the link is open, which nothing else shows once the status has moved on.
 void MainWindow::EnableTransportControls() {
+    ShowUdpLink();
     const bool ip = GetCheck(kIpRadio);
     EnableWindow(kSerialRadio, true);
     EnableWindow(kIpRadio, true);
@@ -602,5 +606,15 @@ void MainWindow::EnableTransportControls() {
     for (int id : kUdpControls) EnableWindow(id, ip);
 }
 
+
+}  // namespace app
+
+namespace app {
+
+void MainWindow::ShowUdpLink() {
+    const char* text =
+        link_->writer.UdpState().udpStarted ? texts::kUdpLinkOpen : texts::kUdpLinkClosed;
+    if (GetWindowText(kUdpLinkLabel) != text) SetWindowText(kUdpLinkLabel, text);
+}
 
 }  // namespace app

@@ -163,6 +163,8 @@ class MainWindow : public platform::Dialog {
   private:
     void SetUpControls();
     void EnableTransportControls();
+    // The label beside 启动IP: whether the UDP link is open.
+    void ShowUdpLink();
     void OnSerialRadio();
     void OnIpRadio();
     void OnStartUdp() { StartUdpLink(); }

@@ -257,7 +257,9 @@ int Session::RunJob(const Options& o) {
             const bool started = writer_.Running();
             writer_.Stop();
             SetStatus(window_texts::kStatusStopped);
-            Say(started ? window_texts::kMessageStopped : window_texts::kMessageStoppedBeforeStart);
+            Say(started ? std::string(window_texts::kMessageStopped) + "\n" +
+                              window_texts::kResumeHintCommandLine
+                        : std::string(window_texts::kMessageStoppedBeforeStart));
         }
         reporter_.EndBarLine();
         return kExitInterrupted;

@@ -191,7 +191,7 @@ TEST_F(UdpChannelTest, SourcePortHeldByAnotherSocketIsReported) {
     ASSERT_TRUE(holder.ok());
     const UdpStartResult result = Start(std::to_string(holder.port()));
     EXPECT_FALSE(result.started);
-    EXPECT_EQ(result.message, kSourcePortBusyMessage);
+    EXPECT_EQ(result.message, std::string(kSourcePortBusyMessage) + "\n" + kSourcePortZeroHint);
     EXPECT_FALSE(channel_.State().udpStarted);
     EXPECT_FALSE(channel_.State().udpTransport);
 }
