@@ -4,6 +4,7 @@
 #include "app/version.h"
 #include "documents/report.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
 #include "platform/system/direct_file.h"
 
 using namespace model;
@@ -14,13 +15,9 @@ namespace app {
 
 namespace {
 
+// No image, or one that cannot be read whole, is no bytes: every item then differs.
 std::vector<uint8_t> ReadImage(const std::string& path) {
-    ConfigImage image;
-    if (!image.OpenRead(path)) return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(image.Length()));
-    image.ReadAt(0, bytes.data(), bytes.size());
-    image.Close();
-    return bytes;
+    return std::move(ReadWholeImage(path).bytes);
 }
 
 }  // namespace

@@ -15,24 +15,16 @@ namespace documents {
 
 namespace {
 
+// An empty file is no image to compare: the caller tells it apart (IsEmptyFile).
 std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
-    ConfigImage image;
-    if (!image.OpenRead(path)) return std::nullopt;
-    if (image.Length() == 0) {
-        image.Close();
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(image.Length()));
-    const bool read = image.ReadAt(0, bytes.data(), bytes.size());
-    if (!image.Close() || !read) return std::nullopt;
-    return bytes;
+    WholeImage whole = ReadWholeImage(path);
+    if (whole.status != ImageStatus::Ok || whole.bytes.empty()) return std::nullopt;
+    return std::move(whole.bytes);
 }
 
 bool IsEmptyFile(const std::string& path) {
-    ConfigImage image;
-    const bool empty = image.OpenRead(path) && image.Length() == 0;
-    image.Close();
-    return empty;
+    const WholeImage whole = ReadWholeImage(path);
+    return whole.status == ImageStatus::Ok && whole.bytes.empty();
 }
 
 }  // namespace
