@@ -5,6 +5,7 @@
 #include "documents/diff.h"
 #include "documents/handover_html.h"
 #include "link/trace_transport.h"
+#include "model/factory_defaults.h"
 #include "model/site_history.h"
 #include "model/text_rules.h"
 
@@ -32,7 +33,7 @@ void ExportHandover(platform::Dialog& window, const std::string& site) {
     if (path.empty()) return;
     const auto bytes = documents::ReadImageOrSite(site);
     if (!bytes) {
-        window.MessageBox("配置文件无法读取，交接文档没有导出。");
+        window.MessageBox(std::string(model::kImageUnreadableWords) + "，交接文档没有导出。");
         return;
     }
     const bool showPasswords = window.AskYesNo(kHandoverPasswordsQuestion);

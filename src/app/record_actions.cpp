@@ -2,6 +2,7 @@
 
 #include "app/item_boxes.h"
 #include "app/version.h"
+#include "office/panel_index.h"
 #include "documents/report.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
@@ -33,7 +34,7 @@ std::string AnotherPanelSentence(const std::string& recorded, const std::string&
 }
 
 std::string AnotherPanelQuestion(const std::string& recorded, const std::string& next) {
-    return AnotherPanelSentence(recorded, next) + "确定要写入吗？";
+    return AnotherPanelSentence(recorded, next) + office::kWriteQuestion;
 }
 
 std::string ForgetPanelQuestion(const std::string& panel) {

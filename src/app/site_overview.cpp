@@ -41,7 +41,7 @@ std::string SharedPanelQuestion(const std::vector<SiteStatus>& sites, const std:
         text += cells[static_cast<size_t>(Column::Folder)] + "：" +
                 OtherSiteSentence(OtherSiteCase::SamePanel, site.panel, other) + "\n";
     }
-    return text.empty() ? text : text + "确定要写入吗？";
+    return text.empty() ? text : text + kWriteQuestion;
 }
 
 std::string ParallelMessage() {

@@ -148,7 +148,7 @@ Comparison CompareImage(const std::string& imagePath, const std::string& other,
     if (!mine.side || !theirs.side) {
         c.readable = false;
         if (!mine.side) {
-            c.summary = "配置文件无法读取: " + imagePath;
+            c.summary = ImageUnreadableSentence(imagePath);
         } else if (otherIsRecord && theirs.problem == SideProblem::Unreadable) {
             c.summary = kNoRecordMessage;
         } else {

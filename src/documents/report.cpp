@@ -8,6 +8,7 @@
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
 #include "model/param_labels.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
@@ -155,7 +156,7 @@ std::optional<std::string> MakeReport(const ReportSource& source, ReportFormat f
 
 std::string WriteReport(const ReportSource& source, const std::string& path, ReportFormat format) {
     const std::optional<std::string> text = MakeReport(source, format);
-    if (!text) return "配置文件无法读取: " + source.imagePath;
+    if (!text) return model::ImageUnreadableSentence(source.imagePath);
     // Written beside and renamed into place: a link or another user's file at the name
     // is refused, never written through, and a half-written report is never seen.
     if (!SaveDocument(path, *text)) {

@@ -150,7 +150,7 @@ std::string OtherSiteSentence(OtherSiteCase why, const std::string& panel,
 
 std::string OtherSiteQuestion(OtherSiteCase why, const std::string& panel,
                               const std::string& otherSite) {
-    return Lead(why, otherSite) + PanelOfSite(panel, otherSite) + "，确定要写入吗？";
+    return Lead(why, otherSite) + PanelOfSite(panel, otherSite) + "，" + kWriteQuestion;
 }
 
 }  // namespace office

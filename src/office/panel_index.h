@@ -57,6 +57,9 @@ enum class OtherSiteCase {
 // question the window asks ends "，确定要写入吗？" instead, 否 its default.
 std::string OtherSiteSentence(OtherSiteCase why, const std::string& panel,
                               const std::string& otherSite);
+// The question that ends every sentence before a write into a panel another site names (or
+// another panel than the site's), in the window and the overview alike.
+inline constexpr const char* kWriteQuestion = "确定要写入吗？";
 std::string OtherSiteQuestion(OtherSiteCase why, const std::string& panel,
                               const std::string& otherSite);
 

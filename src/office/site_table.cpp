@@ -89,7 +89,7 @@ SiteStatus ReadSite(const std::string& folder) {
     const auto image = ReadImage(imagePath, site.imageInUse);
     if (!image) {
         site.problem =
-            Joined(site.problem, site.imageInUse ? "配置文件正被其他程序使用" : "配置文件无法读取");
+            Joined(site.problem, site.imageInUse ? model::kImageInUseWords : model::kImageUnreadableWords);
     } else if (site.problem.empty() && !site.neverWritten) {
         site.pendingFrames = FramesToSend(PlanFrames(AllParameterGroups()), *image, {}, record);
     }

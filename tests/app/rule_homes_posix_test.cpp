@@ -1,10 +1,16 @@
 // Each rule has one home: a test here fails when a rule's message, call or format is written
 // out again outside it, where it would drift from the one the rest of the tool uses.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "app/window_texts.h"
+#include "download/panel_record.h"
+#include "model/factory_defaults.h"
+#include "office/panel_index.h"
+#include "model/text_rules.h"
 #include "support/source_files.h"
 
 namespace {
@@ -36,6 +42,56 @@ TEST(RuleHomesTest, AWholeImageIsReadByTheModelOnly) {
         if (code.find("ConfigImage") == std::string::npos) continue;
         EXPECT_EQ(code.find(".Length()"), std::string::npos)
             << file.path << " reads an image's length: take the bytes from model::ReadWholeImage";
+    }
+}
+
+// A message of the catalogue, the files that may write it, and whether a literal only
+// counts when it is the whole message (a word short enough to sit inside others).
+struct Message {
+    std::string text;
+    std::vector<std::string> homes;
+    bool whole = false;
+};
+
+std::vector<Message> Catalogue() {
+    const std::vector<std::string> image = {"model/factory_defaults.h", "model/factory_defaults.cpp"};
+    std::vector<Message> messages = {
+        {model::kImageUnreadableWords, image},
+        {model::kImageInUseWords, image},
+        {model::kTextCodecMissingMessage, {"model/text_rules.h", "model/text_rules.cpp"}},
+        {office::kWriteQuestion, {"office/panel_index.h"}},
+        {app::texts::kSocketLayerFailedMessage, {"app/window_texts.h"}},
+        {app::texts::CardNotSavedMessage(""), {"app/window_texts.cpp"}},
+        // The window's status after a stop reads as the record's outcome of that write.
+        {download::OutcomeText(download::WriteOutcome::Stopped),
+         {"download/panel_record.cpp", "app/window_texts.h"}, true},
+    };
+    for (model::ImageStatus status :
+         {model::ImageStatus::OpenFailed, model::ImageStatus::CreateFailed,
+          model::ImageStatus::IoFailed}) {
+        messages.push_back({model::ImageStatusMessage(status), image});
+    }
+    for (download::WriteOutcome outcome : {download::WriteOutcome::Done, download::WriteOutcome::Failed}) {
+        messages.push_back({download::OutcomeText(outcome), {"download/panel_record.cpp"}, true});
+    }
+    return messages;
+}
+
+TEST(RuleHomesTest, EachCatalogueMessageIsWrittenInItsHomeOnly) {
+    const std::vector<Message> catalogue = Catalogue();
+    for (const Message& message : catalogue) {
+        ASSERT_FALSE(message.text.empty());
+        for (const SourceFile& file : Sources()) {
+            const bool home = std::find(message.homes.begin(), message.homes.end(), file.path) !=
+                              message.homes.end();
+            for (const std::string& literal : testsupport::StringLiterals(file.text)) {
+                const bool writes = message.whole ? literal == message.text
+                                                  : literal.find(message.text) != std::string::npos;
+                if (!writes) continue;
+                EXPECT_TRUE(home) << file.path << " writes \"" << literal << "\": take \""
+                                  << message.text << "\" from " << message.homes.front();
+            }
+        }
     }
 }
 
