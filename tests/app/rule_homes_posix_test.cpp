@@ -45,6 +45,25 @@ TEST(RuleHomesTest, AWholeImageIsReadByTheModelOnly) {
     }
 }
 
+TEST(RuleHomesTest, ThePcsAddressesAreLookedUpInOnePlace) {
+    // The route's source and the host name's addresses are asked of the system in
+    // platform/system/host_address_*.cpp, and chosen from in the UDP channel only.
+    for (const SourceFile& file : Sources()) {
+        const std::string code = testsupport::WithoutComments(file.text);
+        const bool callsHome = Under(file, "platform/system/host_address_");
+        EXPECT_TRUE(callsHome || code.find("getaddrinfo") == std::string::npos)
+            << file.path << " resolves a name: take platform::HostNameIpv4Addresses";
+        EXPECT_TRUE(callsHome || code.find("::connect(") == std::string::npos ||
+                    code.find("getsockname") == std::string::npos)
+            << file.path << " asks a route's source: take platform::LocalAddressToward";
+        if (Under(file, "platform/") || file.path == "link/udp_channel.cpp") continue;
+        EXPECT_EQ(code.find("LocalAddressToward"), std::string::npos)
+            << file.path << ": the PC's address is panel_link::LookUpLocalAddress's to choose";
+        EXPECT_EQ(code.find("HostNameIpv4Addresses"), std::string::npos)
+            << file.path << ": the PC's address is panel_link::LookUpLocalAddress's to choose";
+    }
+}
+
 // A message of the catalogue, the files that may write it, and whether a literal only
 // counts when it is the whole message (a word short enough to sit inside others).
 struct Message {
