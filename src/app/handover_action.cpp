@@ -8,6 +8,7 @@
 #include "model/factory_defaults.h"
 #include "model/site_history.h"
 #include "model/text_rules.h"
+#include "platform/system/wall_clock.h"
 
 namespace app {
 
@@ -37,7 +38,7 @@ void ExportHandover(platform::Dialog& window, const std::string& site) {
         return;
     }
     const bool showPasswords = window.AskYesNo(kHandoverPasswordsQuestion);
-    const int64_t now = panel_link::WallClockMs();
+    const int64_t now = platform::WallClockMs();
     documents::HandoverFacts facts = documents::SiteFacts(site, now, kVersion);
     // The changes since the newest labelled version (交接, 验收 …), when the installer wants them.
     const std::string label = NewestLabelBefore(model::PeekHistory(model::Site(site)).history);

@@ -7,6 +7,7 @@
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "platform/system/direct_file.h"
+#include "platform/system/wall_clock.h"
 
 using namespace model;
 using namespace panel_link;
@@ -27,7 +28,9 @@ std::string DatedReportFileName(const std::string& date) {
     return "PanelCfgV20-report-" + date + ".txt";
 }
 
-std::string TodayText() { return TraceTimestamp(WallClockMs()).substr(0, 10); }
+std::string TodayText() {
+    return platform::LocalTimeText(platform::WallClockMs(), platform::TimeFormat::Date);
+}
 
 std::string AnotherPanelSentence(const std::string& recorded, const std::string& next) {
     return "此站点上次写入的是主机 " + recorded + "，本次将写入主机 " + next + "。";
@@ -56,7 +59,7 @@ std::string ForgetPanelMessage(const std::string& panel, ForgetResult result) {
 }
 
 RecordActions::RecordActions()
-    : own_(std::make_unique<download::RecordKeeper>(panel_link::WallClockMs)), keeper_(own_.get()) {}
+    : own_(std::make_unique<download::RecordKeeper>(platform::WallClockMs)), keeper_(own_.get()) {}
 
 bool RecordActions::LoadRecord(download::PanelRecord& record) const {
     return record.Load(RecordPath());
@@ -141,13 +144,13 @@ std::string RecordActions::FailedRunNote() const {
 
 std::string RecordActions::SetAsideDamagedRecord() const {
     if (PanelRecord::Inspect(RecordPath()) != RecordState::Damaged) return "";
-    const std::string kept = PanelRecord::SetAside(RecordPath(), WallClockMs());
+    const std::string kept = PanelRecord::SetAside(RecordPath(), platform::WallClockMs());
     return kept.empty() ? "主机记录已损坏，无法另存: " + RecordPath() : DamagedRecordSentence(kept);
 }
 
 std::string WriteReport(const RecordActions& records, const std::string& path) {
     const documents::ReportSource source{records.Keeper().imagePath, records.RecordPath(), kVersion,
-                                         panel_link::WallClockMs()};
+                                         platform::WallClockMs()};
     return documents::WriteReport(source, path);
 }
 

@@ -12,6 +12,7 @@
 #include "model/param_labels.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
+#include "platform/system/wall_clock.h"
 
 using namespace model;
 
@@ -132,7 +133,7 @@ std::string ReportHeader(const ReportSource& source, const std::string& panel) {
     const size_t cut = image.find_last_of("/\\");
     const std::string folder = cut == std::string::npos ? image : image.substr(0, cut);
     return "站点: " + folder + "\n主机: " + (panel.empty() ? std::string(kNeverWritten) : panel) +
-           "\n时间: " + panel_link::TraceTimestamp(source.wallMs).substr(0, 19) +
+           "\n时间: " + platform::LocalTimeText(source.wallMs, platform::TimeFormat::Second) +
            "\n版本: panelcfg " + source.version + "\n\n";
 }
 

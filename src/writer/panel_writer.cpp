@@ -7,6 +7,7 @@
 #include "platform/system/direct_file.h"
 #include "platform/system/event_loop.h"
 #include "platform/system/file.h"
+#include "platform/system/wall_clock.h"
 
 using namespace download;
 using namespace panel_link;
@@ -14,7 +15,7 @@ using namespace panel_link;
 namespace writer {
 
 PanelWriter::PanelWriter(LoopSource loop, WriteListener& listener)
-    : loop_(std::move(loop)), listener_(listener), run_(*this, *this), keeper_(WallClockMs) {
+    : loop_(std::move(loop)), listener_(listener), run_(*this, *this), keeper_(platform::WallClockMs) {
     udp_.onDatagram = [this] { Step(Trigger::AnswerArrived); };
     run_.SetObserver(&keeper_);
 }

@@ -26,6 +26,7 @@
 #include "model/factory_defaults.h"
 #include "office/panel_index.h"
 #include "support/job_counts.h"
+#include "platform/system/wall_clock.h"
 
 using namespace model;
 using namespace panel_link;
@@ -92,7 +93,7 @@ class SitePanelWindowTest : public e2e::MainWindowE2e {
         PanelRecord r;
         EXPECT_TRUE(r.Load("PanelCfgV20.panel"));
         for (auto w = r.Writes().rbegin(); w != r.Writes().rend(); ++w) {
-            if (w->framesAccepted > 0) return TraceTimestamp(w->endMs).substr(0, 19);
+            if (w->framesAccepted > 0) return platform::LocalTimeText(w->endMs, platform::TimeFormat::Second);
         }
         return "";
     }

@@ -45,6 +45,23 @@ TEST(RuleHomesTest, AWholeImageIsReadByTheModelOnly) {
     }
 }
 
+TEST(RuleHomesTest, TheWallClockIsReadAndDatesAreWrittenInOnePlace) {
+    // A clock read elsewhere escapes the one a test sets; a date written elsewhere drifts
+    // from the formats of the record, the trace and the documents.
+    const std::vector<std::string> calls = {"system_clock", "localtime", "gmtime", "tm_year",
+                                            "GetLocalTime", "GetSystemTime", "%04d%02d%02d",
+                                            "%04d-%02d-%02d"};
+    for (const SourceFile& file : Sources()) {
+        if (file.path == "platform/system/wall_clock.cpp") continue;
+        const std::string code = testsupport::WithoutComments(file.text);
+        for (const std::string& call : calls) {
+            EXPECT_EQ(code.find(call), std::string::npos)
+                << file.path << " uses " << call
+                << ": take platform::WallClockMs and platform::LocalTimeText";
+        }
+    }
+}
+
 TEST(RuleHomesTest, ThePcsAddressesAreLookedUpInOnePlace) {
     // The route's source and the host name's addresses are asked of the system in
     // platform/system/host_address_*.cpp, and chosen from in the UDP channel only.

@@ -22,6 +22,7 @@
 #include "model/param_map.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "platform/system/wall_clock.h"
 
 using namespace model;
 using namespace panel_link;
@@ -498,8 +499,8 @@ TEST(WriteTimeText, ShowsOnlyTimesTheRecordHolds) {
         EXPECT_EQ(download::WriteTimeText(none, true), download::kUnknownTimeText) << none;
     }
     const int64_t ms = 1798977600123;
-    EXPECT_EQ(download::WriteTimeText(ms), TraceTimestamp(ms).substr(0, 19));
-    EXPECT_EQ(download::WriteTimeText(ms, true), TraceTimestamp(ms));
+    EXPECT_EQ(download::WriteTimeText(ms), platform::LocalTimeText(ms, platform::TimeFormat::Second));
+    EXPECT_EQ(download::WriteTimeText(ms, true), platform::LocalTimeText(ms, platform::TimeFormat::Millisecond));
 }
 
 // --- the frames of a job, and which of them a write of only what changed sends ---------
