@@ -133,12 +133,13 @@ std::optional<RunEndWords> RecordActions::SelectedRunWords() const {
 
 std::string RecordActions::FailedRunNote() const {
     const RecordKeeper& k = Keeper();
-    if (k.Tally().accepted > 0 || k.RunPanel().empty() || k.RunPanel() == k.SitePanelBefore()) {
+    if (k.Tally().accepted > 0 || k.RunPanel().Empty() || k.RunPanel() == k.SitePanelBefore()) {
         return "";
     }
     // A site never written still shows so; nothing more needs saying.
-    if (k.SitePanelBefore().empty()) return "";
-    return "主机 " + k.RunPanel() + " 没有接受任何数据：此站点的主机仍是 " + k.SitePanelBefore() +
+    if (k.SitePanelBefore().Empty()) return "";
+    return "主机 " + k.RunPanel().Text() + " 没有接受任何数据：此站点的主机仍是 " +
+           k.SitePanelBefore().Text() +
            "，其记录和待写入的数据未改变。";
 }
 

@@ -99,7 +99,7 @@ void Session::WriteEnded(const writer::WriteEnd& end) {
     if (const std::string status = window_texts::RunEndStatus(end.run); !status.empty()) {
         SetStatus(status);
     }
-    if (end.run.opened) SayAny(documents::NoteRecordedWrite(site_, end.panel).message);
+    if (end.run.opened) SayAny(documents::NoteRecordedWrite(site_, end.panel.Text()).message);
     const std::string message = window_texts::RunEndMessage(end.run);
     if (message.empty()) return;
     const window_texts::EndWords words =
@@ -222,12 +222,12 @@ int Session::ChooseLine(const Options& o) {
 
 void Session::SayWhosePanel() {
     const writer::PanelCheck check = writer_.CheckPanel(line_, {site_.Folder()});
-    if (check.next.empty()) return;
-    if (check.AnotherPanel()) Say(AnotherPanelSentence(check.recorded, check.next));
+    if (check.next.Empty()) return;
+    if (check.AnotherPanel()) Say(AnotherPanelSentence(check.recorded.Text(), check.next.Text()));
     if (check.otherSite.empty()) return;
-    const auto why = check.recorded.empty() ? office::OtherSiteCase::NeverWritten
+    const auto why = check.recorded.Empty() ? office::OtherSiteCase::NeverWritten
                                             : office::OtherSiteCase::SamePanel;
-    Say(office::OtherSiteSentence(why, check.next, check.otherSite));
+    Say(office::OtherSiteSentence(why, check.next.Text(), check.otherSite));
 }
 
 // As a job's button starts a write in the window: the status no longer speaks of what

@@ -63,7 +63,7 @@ void TraceFile::Note(const std::string& text) { Put("# " + text); }
 
 std::string TraceTransport::Open() {
     std::string refusal = inner_->Open();
-    file_.Note(refusal.empty() ? "open " + inner_->PanelName()
+    file_.Note(refusal.empty() ? "open " + inner_->PanelName().Text()
                                : "open failed: " + refusal.substr(0, refusal.find('\n')));
     return refusal;
 }
@@ -96,7 +96,7 @@ std::vector<uint8_t> TraceTransport::TakeAnswer() {
 
 void TraceTransport::Close() {
     inner_->Close();
-    file_.Note("close " + inner_->PanelName());
+    file_.Note("close " + inner_->PanelName().Text());
 }
 
 }  // namespace panel_link

@@ -82,7 +82,7 @@ class TraceTransport : public Transport {
     }
     unsigned LineMs(size_t count) const override { return inner_->LineMs(count); }
     unsigned CopyWindowMs() const override { return inner_->CopyWindowMs(); }
-    std::string PanelName() const override { return inner_->PanelName(); }
+    PanelId PanelName() const override { return inner_->PanelName(); }
 
   private:
     TraceFile& file_;

@@ -43,25 +43,26 @@ void PanelWriter::CloseUdp() {
     if (udp_.State().udpStarted) udp_.Close();
 }
 
-std::string PanelWriter::UdpPanelName() const {
-    return udp_.State().udpStarted ? udpTransport_.PanelName() : std::string();
+PanelId PanelWriter::UdpPanelName() const {
+    return udp_.State().udpStarted ? udpTransport_.PanelName() : PanelId();
 }
 
-std::string PanelWriter::PanelOf(const WriteLine& line) const {
+PanelId PanelWriter::PanelOf(const WriteLine& line) const {
     if (std::holds_alternative<UdpLink>(line)) return UdpPanelName();
     const std::string& device = std::get<SerialLine>(line).device;
-    return device.empty() ? std::string() : SerialPanelName(device);
+    return device.empty() ? PanelId() : PanelId::Serial(device);
 }
 
 PanelCheck PanelWriter::CheckPanel(const WriteLine& line,
                                    const std::vector<std::string>& recentSites) const {
     PanelCheck check;
     PanelRecord record;
-    if (record.Load(site_.Record())) check.recorded = record.Panel();
+    if (record.Load(site_.Record())) check.recorded = PanelId::Parse(record.Panel());
     check.next = PanelOf(line);
-    if (check.next.empty()) return check;
+    if (check.next.Empty()) return check;
     const office::PanelIndex index(panelIndexFolder_);
-    check.otherSite = office::OtherSiteOfPanel(index, check.next, site_.Folder(), recentSites);
+    check.otherSite =
+        office::OtherSiteOfPanel(index, check.next.Text(), site_.Folder(), recentSites);
     return check;
 }
 
@@ -152,7 +153,7 @@ void PanelWriter::FrameGoing(const RunStatus& status) { listener_.FrameGoing(sta
 // about whose panel it is.
 void PanelWriter::NotePanelWritten(const RunEnd& end) {
     if (!end.opened || panelIndexFolder_.empty()) return;
-    const std::string& panel = keeper_.RunPanel();
+    const std::string& panel = keeper_.RunPanel().Text();
     PanelRecord record;
     if (panel.empty() || !record.Load(site_.Record()) || record.Writes().empty()) return;
     const WriteEntry& last = record.Writes().back();

@@ -81,6 +81,25 @@ TEST(RuleHomesTest, ThePcsAddressesAreLookedUpInOnePlace) {
     }
 }
 
+TEST(RuleHomesTest, APanelsNameIsSpelledAndReadInTheLinkLayerOnly) {
+    // panel_link::PanelId names a panel and reads a name back; a name taken apart or put
+    // together elsewhere would drift from what the record and the index hold.
+    for (const SourceFile& file : Sources()) {
+        if (Under(file, "link/panel_name.")) continue;
+        const std::string code = testsupport::WithoutComments(file.text);
+        for (const char* prefix : {"kUdpPanelPrefix", "kSerialPanelPrefix"}) {
+            EXPECT_EQ(code.find(prefix), std::string::npos)
+                << file.path << " uses " << prefix << ": take panel_link::PanelId";
+        }
+        for (const std::string& literal : testsupport::StringLiterals(file.text)) {
+            const bool spelled = literal.rfind("udp ", 0) == 0 || literal.rfind("serial /", 0) == 0 ||
+                                 literal.rfind("serial COM", 0) == 0;
+            EXPECT_FALSE(spelled) << file.path << " spells a panel's name \"" << literal
+                                  << "\": take panel_link::PanelId";
+        }
+    }
+}
+
 // A message of the catalogue, the files that may write it, and whether a literal only
 // counts when it is the whole message (a word short enough to sit inside others).
 struct Message {

@@ -629,7 +629,7 @@ TEST_F(PanelRecordTest, ARunStartForgetsWhatItsJobWillChange) {
     keeper.imagePath = imagePath;
     download::RunStart start;
     start.groups.set(6);
-    start.panel = kPanelA;
+    start.panel = panel_link::PanelId::Parse(kPanelA);
     start.image = image;
     keeper.RunStarted(start);
 
@@ -673,7 +673,7 @@ TEST_P(CheckFrameTest, OnlyAJobWithNothingToSendSendsItsLastFrameAgain) {
     keeper.SelectChangedForNextRun();
     download::RunStart start;
     start.groups = job;
-    start.panel = kPanelA;
+    start.panel = panel_link::PanelId::Parse(kPanelA);
     start.image = image;
     keeper.RunStarted(start);
     ASSERT_TRUE(keeper.SelectsFrames());
@@ -731,7 +731,7 @@ TEST_F(PanelRecordTest, AChangedWriteReliesOnTheLastWriteThatSentDataNotOnACheck
     keeper.imagePath = dir_ / "PanelCfgV20.pel";
     download::RunStart start;
     start.groups.set(6);
-    start.panel = kPanelA;
+    start.panel = panel_link::PanelId::Parse(kPanelA);
     keeper.RunStarted(start);
     EXPECT_EQ(keeper.Tally().recordMs, 1700000000000);
     keeper.RunEnded(download::RunOutcome::Stopped);
@@ -746,14 +746,14 @@ TEST_F(PanelRecordTest, TheKeeperLeavesTheSitesRecordWhenTheRunsPanelTookNothing
     keeper.imagePath = dir_ / "PanelCfgV20.pel";
     download::RunStart start;
     start.groups.set(6);
-    start.panel = kPanelB;
+    start.panel = panel_link::PanelId::Parse(kPanelB);
     keeper.RunStarted(start);
     const Bytes nines{9, 9};
     keeper.FrameSending(download::FrameSlice{15000, nines, 6, 0});
     keeper.RunEnded(download::RunOutcome::Failed);
     EXPECT_EQ(testsupport::ReadBytes(Path()), before);
-    EXPECT_EQ(keeper.RunPanel(), kPanelB);
-    EXPECT_EQ(keeper.SitePanelBefore(), kPanelA);
+    EXPECT_EQ(keeper.RunPanel().Text(), kPanelB);
+    EXPECT_EQ(keeper.SitePanelBefore().Text(), kPanelA);
     EXPECT_EQ(keeper.Tally().accepted, 0u);
     EXPECT_TRUE(keeper.Problem().empty()) << keeper.Problem();
 }
