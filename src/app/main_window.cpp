@@ -466,10 +466,10 @@ bool MainWindow::ConfirmPanel() {
     const auto why = check.recorded.Empty() ? office::OtherSiteCase::NeverWritten
                                             : office::OtherSiteCase::SamePanel;
     if (!askAnotherPanel_) {
-        MessageBox(office::OtherSiteSentence(why, check.next.Text(), check.otherSite));
+        MessageBox(office::OtherSiteSentence(why, check.next, check.otherSite));
         return true;
     }
-    return AskYesNo(office::OtherSiteQuestion(why, check.next.Text(), check.otherSite));
+    return AskYesNo(office::OtherSiteQuestion(why, check.next, check.otherSite));
 }
 
 void MainWindow::ClearRunDisplay() {

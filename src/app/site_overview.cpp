@@ -31,7 +31,7 @@ std::string SharedPanelQuestion(const std::vector<SiteStatus>& sites, const std:
         const std::vector<std::string> cells = SiteCells(site, root);
         const std::string& other = cells[static_cast<size_t>(Column::SamePanel)];
         text += cells[static_cast<size_t>(Column::Folder)] + "：" +
-                OtherSiteSentence(OtherSiteCase::SamePanel, site.panel, other) + "\n";
+                OtherSiteSentence(OtherSiteCase::SamePanel, panel_link::PanelId::Parse(site.panel), other) + "\n";
     }
     return text.empty() ? text : text + kWriteQuestion;
 }

@@ -227,7 +227,7 @@ void Session::SayWhosePanel() {
     if (check.otherSite.empty()) return;
     const auto why = check.recorded.Empty() ? office::OtherSiteCase::NeverWritten
                                             : office::OtherSiteCase::SamePanel;
-    Say(office::OtherSiteSentence(why, check.next.Text(), check.otherSite));
+    Say(office::OtherSiteSentence(why, check.next, check.otherSite));
 }
 
 // As a job's button starts a write in the window: the status no longer speaks of what

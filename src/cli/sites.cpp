@@ -279,7 +279,8 @@ int RunBatchWrite(const std::vector<std::string>& given, size_t parallel) {
         if (site.samePanelAs.empty()) continue;
         console::Print(
             console::Stream::Out, "%s: %s\n", OneLine(site.folder).c_str(),
-            OtherSiteSentence(OtherSiteCase::SamePanel, site.panel, site.samePanelAs).c_str());
+            OtherSiteSentence(OtherSiteCase::SamePanel, panel_link::PanelId::Parse(site.panel),
+                              site.samePanelAs).c_str());
     }
     // Each site is written by this program run in the site's folder, as a process of its own.
     const std::string program = process::OwnProgramPath();

@@ -61,8 +61,7 @@ PanelCheck PanelWriter::CheckPanel(const WriteLine& line,
     check.next = PanelOf(line);
     if (check.next.Empty()) return check;
     const office::PanelIndex index(panelIndexFolder_);
-    check.otherSite =
-        office::OtherSiteOfPanel(index, check.next.Text(), site_.Folder(), recentSites);
+    check.otherSite = office::OtherSiteOfPanel(index, check.next, site_.Folder(), recentSites);
     return check;
 }
 
@@ -153,11 +152,11 @@ void PanelWriter::FrameGoing(const RunStatus& status) { listener_.FrameGoing(sta
 // about whose panel it is.
 void PanelWriter::NotePanelWritten(const RunEnd& end) {
     if (!end.opened || panelIndexFolder_.empty()) return;
-    const std::string& panel = keeper_.RunPanel().Text();
+    const PanelId& panel = keeper_.RunPanel();
     PanelRecord record;
-    if (panel.empty() || !record.Load(site_.Record()) || record.Writes().empty()) return;
+    if (panel.Empty() || !record.Load(site_.Record()) || record.Writes().empty()) return;
     const WriteEntry& last = record.Writes().back();
-    if (last.link != panel || last.framesAccepted == 0) return;
+    if (last.link != panel.Text() || last.framesAccepted == 0) return;
     office::PanelIndex(panelIndexFolder_).Note(panel, site_.Folder());
 }
 
