@@ -416,7 +416,7 @@ void MainWindow::ShowWriteEnd(const writer::WriteEnd& end) {
     if (const std::string status = texts::RunEndStatus(end.run); !status.empty()) {
         SetWindowText(kStatusEdit, status);
     }
-    if (end.run.opened) NoteHistoryWrite(end.panel.Text());
+    if (end.run.opened) NoteHistoryWrite(end.panel);
     EnableMainControls(end.run.outcome != RunOutcome::Done);
     if (const std::string message = texts::RunEndMessage(end.run); !message.empty()) {
         ShowRunMessage(message);

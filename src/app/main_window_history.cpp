@@ -36,7 +36,7 @@ bool MainWindow::RestoreVersion(int number) {
     return r.recorded;
 }
 
-void MainWindow::NoteHistoryWrite(const std::string& panel) {
+void MainWindow::NoteHistoryWrite(const panel_link::PanelId& panel) {
     if (readOnly_) return;
     const documents::VersionResult r = documents::NoteRecordedWrite(site_, panel);
     if (!r.message.empty()) MessageBox(r.message);

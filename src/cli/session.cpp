@@ -99,7 +99,7 @@ void Session::WriteEnded(const writer::WriteEnd& end) {
     if (const std::string status = window_texts::RunEndStatus(end.run); !status.empty()) {
         SetStatus(status);
     }
-    if (end.run.opened) SayAny(documents::NoteRecordedWrite(site_, end.panel.Text()).message);
+    if (end.run.opened) SayAny(documents::NoteRecordedWrite(site_, end.panel).message);
     const std::string message = window_texts::RunEndMessage(end.run);
     if (message.empty()) return;
     const window_texts::EndWords words =

@@ -221,12 +221,12 @@ VersionResult NoteWrite(const model::Site& site, const std::string& panel,
     return kept;
 }
 
-VersionResult NoteRecordedWrite(const model::Site& site, const std::string& panel) {
+VersionResult NoteRecordedWrite(const model::Site& site, const panel_link::PanelId& panel) {
     download::PanelRecord record;
-    if (panel.empty() || !record.Load(site.Record()) || record.Writes().empty()) return {};
+    if (panel.Empty() || !record.Load(site.Record()) || record.Writes().empty()) return {};
     const download::WriteEntry& last = record.Writes().back();
-    if (last.link != panel) return {};
-    return NoteWrite(site, panel, download::OutcomeText(last.outcome));
+    if (last.link != panel.Text()) return {};
+    return NoteWrite(site, panel.Text(), download::OutcomeText(last.outcome));
 }
 
 VersionResult RestoreVersion(const model::Site& site, int number) {
