@@ -456,14 +456,14 @@ void MainWindow::TakeSitePanel() {
     // A link left open towards another panel would send this site there while the fields
     // show the site's own: the next write asks for 启动IP instead.
     const UdpLinkState& s = link_->writer.UdpState();
-    const bool samePanel = ip && link_->writer.UdpPanelName() == record.Panel() &&
+    const bool samePanel = ip && link_->writer.UdpPanelName().Text() == record.Panel() &&
                            (panel.sourcePort == 0 || s.sourcePort == panel.sourcePort);
     if (!samePanel) link_->writer.CloseUdp();
     EnableTransportControls();
 }
 
 std::string MainWindow::PanelOfNextRun() const {
-    return link_->writer.PanelOf(LineOfNextRun());
+    return link_->writer.PanelOf(LineOfNextRun()).Text();
 }
 
 // The site's record is kept per panel, so a write elsewhere is exact either way; what it
@@ -473,16 +473,16 @@ std::string MainWindow::PanelOfNextRun() const {
 bool MainWindow::ConfirmPanel() {
     const writer::PanelCheck check =
         link_->writer.CheckPanel(LineOfNextRun(), settings_.recentSites);
-    if (check.next.empty()) return true;
+    if (check.next.Empty()) return true;
     if (check.AnotherPanel()) {
         if (!askAnotherPanel_) {
-            MessageBox(AnotherPanelSentence(check.recorded, check.next));
-        } else if (!AskYesNo(AnotherPanelQuestion(check.recorded, check.next))) {
+            MessageBox(AnotherPanelSentence(check.recorded.Text(), check.next.Text()));
+        } else if (!AskYesNo(AnotherPanelQuestion(check.recorded.Text(), check.next.Text()))) {
             return false;
         }
     }
     if (check.otherSite.empty()) return true;
-    const auto why = check.recorded.empty() ? office::OtherSiteCase::NeverWritten
+    const auto why = check.recorded.Empty() ? office::OtherSiteCase::NeverWritten
                                             : office::OtherSiteCase::SamePanel;
     if (!askAnotherPanel_) {
         MessageBox(office::OtherSiteSentence(why, check.next, check.otherSite));

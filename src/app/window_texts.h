@@ -37,6 +37,11 @@ inline constexpr const char* kResumeHintCommandLine = "用 write --resume 可写
 // A job stopped before its first tick has sent nothing.
 inline constexpr const char* kMessageStoppedBeforeStart = "写入已停止，尚未向主机写入任何数据。";
 
+// The sockets could not be started (Windows only): neither program can reach a panel.
+inline constexpr const char* kSocketLayerFailedMessage = "Windows 通信端口初始化失败。";
+// The site card could not be written, before the file's reason.
+std::string CardNotSavedMessage(const std::string& cardPath);
+
 // The status a run's end leaves ("" for one that leaves the status as it was).
 std::string RunEndStatus(const download::RunEnd& end);
 // The message a run's end shows ("" for none: a stop says its own words).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/system/datagram_socket.h"
+#include "platform/system/host_address.h"
 #include "platform/system/event_loop.h"
 
 namespace panel_link {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/system/datagram_socket.h"
+#include "platform/system/host_address.h"
 #include "platform/headless/headless_backend.h"
 
 using namespace model;

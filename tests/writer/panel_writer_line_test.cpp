@@ -62,14 +62,14 @@ TEST(PanelWriterRealLine, WritesAJobIntoTheSimulatedPanelWithNoWindow) {
     EXPECT_TRUE(end.run.opened);
     EXPECT_EQ(frames, heard.codes.size());
     EXPECT_EQ(frames, end.tally.accepted);
-    EXPECT_EQ(service.UdpPanelName(), end.panel);
+    EXPECT_TRUE(service.UdpPanelName() == end.panel) << end.panel.Text();
     EXPECT_EQ(frames, service.Progress().framesTotal);
     EXPECT_EQ(frames, service.Progress().frames);
     EXPECT_GE(heard.steps, static_cast<int>(frames));
 
     PanelRecord record;
     ASSERT_TRUE(record.Load(site.Record()));
-    EXPECT_EQ(end.panel, record.Panel());
+    EXPECT_EQ(end.panel.Text(), record.Panel());
 }
 
 }  // namespace
