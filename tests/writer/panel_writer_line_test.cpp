@@ -12,6 +12,7 @@
 #include "panelsim/server.h"
 #include "platform/headless/headless_backend.h"
 #include "support/temp_dir.h"
+#include "writer/heard.h"
 #include "writer/panel_writer.h"
 
 using namespace download;
@@ -19,14 +20,7 @@ using namespace panel_link;
 
 namespace {
 
-struct Heard : writer::WriteListener {
-    std::vector<std::string> codes;
-    std::vector<writer::WriteEnd> ends;
-    int steps = 0;
-    void FrameGoing(const RunStatus& status) override { codes.push_back(StatusCode(status)); }
-    void Stepped() override { ++steps; }
-    void WriteEnded(const writer::WriteEnd& end) override { ends.push_back(end); }
-};
+using testing_writer::Heard;
 
 // Over loopback into the simulated panel, on the real clock: the job's every frame goes
 // out once, the end carries what the record counted, and the record names the panel.
