@@ -24,7 +24,7 @@ namespace office {
 namespace {
 
 void Walk(const std::string& folder, int levelsLeft, std::vector<std::string>& found) {
-    if (platform::FileExists(folders::Join(folder, model::kImageFileName))) {
+    if (platform::FileExists(model::Site(folder).Image())) {
         found.push_back(folder);
     }
     if (levelsLeft == 0) return;
@@ -71,8 +71,9 @@ std::vector<std::string> FindSites(const std::string& root, int maxDepth) {
 SiteStatus ReadSite(const std::string& folder) {
     SiteStatus site;
     site.folder = folder;
-    const std::string imagePath = folders::Join(folder, model::kImageFileName);
-    const std::string recordPath = PanelRecord::PathBeside(imagePath);
+    const model::Site files(folder);
+    const std::string imagePath = files.Image();
+    const std::string recordPath = files.Record();
     PanelRecord record;
     const bool hasRecord = record.Load(recordPath);
     if (!hasRecord && platform::FileExists(recordPath)) {
