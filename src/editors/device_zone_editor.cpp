@@ -142,6 +142,39 @@ bool SaveLinks(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refus
     });
 }
 
+std::string ZoneWords(int z) { return "防区" + std::to_string(z + 1); }
+
+std::string LinkWords(int z, int k) { return ZoneWords(z) + " " + std::to_string(k + 1) + "号联动"; }
+
+// Where a refused control of the editor stands, for the one box a save shows.
+RefusalPlace PlaceOf(const platform::Dialog& dlg, int control) {
+    const std::string allowed = dlg.State(control).tmpl->kind == platform::ControlKind::ComboBox
+                                    ? ComboAllowed(dlg, control)
+                                    : std::string();
+    if (control == ids::kAttrList) return {"设备属性", "设备属性", allowed};
+    if (control == ids::kCountList) return {"防区个数", "各防区类型", allowed};
+    if (control == ids::kDeviceName) return {"设备名称", "设备名称", allowed};
+    for (int z = 0; z < kZones; ++z) {
+        if (control == ids::kZoneNameFirst + z) {
+            return {ZoneWords(z) + "名称", ZoneWords(z) + "名称", allowed};
+        }
+        if (control == ids::kZoneTypeFirst + z) return {ZoneWords(z), ZoneWords(z) + "类型", allowed};
+        for (int k = 0; k < kLinks; ++k) {
+            const std::string link = LinkWords(z, k);
+            if (control == ids::LinkDeviceControl(z, k)) return {link, link + "设备号", allowed};
+            if (control == ids::LinkPointControl(z, k)) return {link, link + "点数", allowed};
+            if (control == ids::LinkAttrControl(z, k)) return {link, link + "属性", allowed};
+        }
+    }
+    return {{}, {}, allowed};
+}
+
+// The device as the summary of a save names it: its item's text before any name.
+std::string DeviceWords(const platform::Dialog& dlg, int device) {
+    const std::string item = dlg.GetItemText(ids::kDeviceList, device);
+    return item.substr(0, item.find(' '));
+}
+
 }  // namespace
 
 DeviceZoneEditor::DeviceZoneEditor() : EditorDialog(DeviceZoneEditorTemplate(), ids::kSavedNote) {
@@ -288,7 +321,7 @@ bool DeviceZoneEditor::SaveDevice() {
         MessageBox(ImageOpenFailure(image));
         return false;
     }
-    Refusals refusals(*this);
+    Refusals refusals(*this, [this](int control) { return PlaceOf(*this, control); });
     const bool done = SaveDeviceItems(*this, state_, image, *device, refusals) &&
                       SaveZoneTypes(*this, image, *device, refusals) &&
                       SaveLinks(*this, image, *device, refusals);
@@ -298,6 +331,7 @@ bool DeviceZoneEditor::SaveDevice() {
         MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
         return false;
     }
+    refusals.Report(DeviceWords(*this, *device) + "的其余设置");
     return !refusals.Any();
 }
 

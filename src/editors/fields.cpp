@@ -383,11 +383,67 @@ void Refusals::Refuse(int control, std::string_view message) {
     if (!dlg_.IsWindowEnabled(control)) return;
     const bool first = !any_;
     any_ = true;
-    if (!message.empty() && std::find(shown_.begin(), shown_.end(), message) == shown_.end()) {
-        shown_.push_back(message);
+    if (placeOf_) {
+        RefusalPlace place = placeOf_(control);
+        auto line = std::find_if(lines_.begin(), lines_.end(),
+                                 [&](const Line& l) { return l.message == message; });
+        if (line == lines_.end()) {
+            lines_.push_back({std::string(message), {}, std::move(place.allowed)});
+            line = lines_.end() - 1;
+        }
+        if (!place.where.empty() &&
+            std::find(line->places.begin(), line->places.end(), place.where) == line->places.end())
+            line->places.push_back(std::move(place.where));
+        if (!place.kept.empty()) kept_.push_back(std::move(place.kept));
+    } else if (!message.empty() &&
+               std::find(shown_.begin(), shown_.end(), message) == shown_.end()) {
+        shown_.emplace_back(message);
         dlg_.MessageBox(std::string(message));
     }
     if (first) dlg_.SetFocus(control);
+}
+
+std::string Refusals::Summary(std::string_view stored) const {
+    if (lines_.empty()) return {};
+    // The 24 linkage slots of an erased device would make a line no box shows whole.
+    constexpr size_t kNamedPlaces = 6;
+    auto join = [](const std::vector<std::string>& parts) {
+        std::string out;
+        for (size_t i = 0; i < parts.size() && i < kNamedPlaces; ++i) {
+            if (!out.empty()) out += "、";
+            out += parts[i];
+        }
+        if (parts.size() > kNamedPlaces) out += "等" + std::to_string(parts.size()) + "处";
+        return out;
+    };
+    std::string text;
+    for (const Line& line : lines_) {
+        text += line.message;
+        if (!line.places.empty()) text += " " + join(line.places);
+        if (!line.allowed.empty()) text += "（可选：" + line.allowed + "）";
+        text += "\n";
+    }
+    text += "已保存：" + std::string(stored) + "；保留原值：" + join(kept_) + "。";
+    return text;
+}
+
+void Refusals::Report(std::string_view stored) {
+    if (!lines_.empty()) dlg_.MessageBox(Summary(stored));
+}
+
+std::string ComboAllowed(const platform::Dialog& dlg, int control) {
+    // Past this many, the first and last item say the range better than a list does.
+    constexpr int kListedItems = 10;
+    std::vector<std::string> items;
+    for (int i = 0; i < dlg.GetCount(control); ++i) {
+        std::string item = dlg.GetItemText(control, i);
+        if (!Trim(item).empty()) items.push_back(std::move(item));
+    }
+    if (items.empty()) return {};
+    if (static_cast<int>(items.size()) > kListedItems) return items.front() + "-" + items.back();
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : "、") + item;
+    return out;
 }
 
 bool SaveField(platform::Dialog& dlg, const Field& field, const LoadState& state,

@@ -6,6 +6,7 @@
 // inside one open of the image.
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -151,25 +152,58 @@ std::vector<std::string_view> ItemNames(std::span<const Field> fields);
 void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState& state,
                 int key = 0);
 
+// Where a refused control stands, for an editor that says every refusal of a save in one
+// box: the place ("防区6", "防区5 2号联动"), what keeps its stored value ("防区6类型") and
+// what the control would take ("屏蔽、立即、…", "00-127").
+struct RefusalPlace {
+    std::string where;
+    std::string kept;
+    std::string allowed;
+};
+
 // The save policy every editor shares: a control whose text cannot be stored is refused
 // with its field's message, each message once however many fields share it (the 24
 // linkage slots of an erased device would otherwise bring 24 boxes), a disabled control
 // never (it cannot have been typed into: it shows what the load found), and the first
 // refused control gets the focus, so the installer goes on from there.
+//
+// Made with placeOf, it shows nothing while the save goes on: Report then says every
+// refusal in one box, a line per message beginning with it and naming each place and what
+// is allowed, and a last line with what was stored and what was kept.
 class Refusals {
   public:
     explicit Refusals(platform::Dialog& dlg) : dlg_(dlg) {}
+    Refusals(platform::Dialog& dlg, std::function<RefusalPlace(int control)> placeOf)
+        : dlg_(dlg), placeOf_(std::move(placeOf)) {}
 
     // The item the combo stands for, or nothing once the combo has been refused.
     std::optional<int> Take(int control, std::string_view message);
     void Refuse(int control, std::string_view message);
     bool Any() const { return any_; }
 
+    // The one box's text (empty when nothing was refused); stored names what the save
+    // wrote ("设备05的其余设置").
+    std::string Summary(std::string_view stored) const;
+    // Shows Summary in one box when anything was refused.
+    void Report(std::string_view stored);
+
   private:
+    struct Line {
+        std::string message;
+        std::vector<std::string> places;
+        std::string allowed;
+    };
     platform::Dialog& dlg_;
-    std::vector<std::string_view> shown_;
+    std::function<RefusalPlace(int control)> placeOf_;
+    std::vector<std::string> shown_;
+    std::vector<Line> lines_;
+    std::vector<std::string> kept_;
     bool any_ = false;
 };
+
+// What a combo would take, for a refusal: its items (those with text), or the first and
+// the last where there are more than a reader takes in at once.
+std::string ComboAllowed(const platform::Dialog& dlg, int control);
 
 // Saves one field into the open image under the shared policy. False only when the image
 // could not be written (the caller stops and says so); a refused field keeps its bytes.

@@ -130,7 +130,9 @@ TEST_F(EditorFit, ASmallerScreenScrollsToTheFocusedField) {
     ASSERT_TRUE(dlg.UserType(last, "九"));
     backend_->autoAcceptMessages = true;
     dlg.UserClick(zid::kSaveButton);
-    EXPECT_EQ(backend_->Messages(), std::vector<std::string>{"联动属性错误!"});
+    ASSERT_EQ(backend_->Messages().size(), 1u);
+    EXPECT_EQ(backend_->Messages()[0].rfind("联动属性错误! 防区8 3号联动", 0), 0u)
+        << backend_->Messages()[0];
     EXPECT_EQ(FocusedControl(dlg), last);
     EXPECT_GT(scroll->horizontalScrollBar()->value(), 0);
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
