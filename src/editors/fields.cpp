@@ -79,6 +79,19 @@ std::optional<uint32_t> LeadingNumber(std::string_view item) {
     return DigitsValue(item.substr(0, n));
 }
 
+size_t TextMax(const Field& field, size_t elemSize) {
+    return field.limit == 0 ? elemSize : std::min<size_t>(field.limit, elemSize);
+}
+
+bool TakesCharacters(const Field& field, std::string_view text) {
+    // Nothing but spaces is no number: the factory's padding, which the edit shows empty.
+    if (!field.digitsAnd || Trim(text).empty()) return true;
+    const std::string_view others = field.digitsAnd;
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+        return IsDigit(c) || others.find(c) != std::string_view::npos;
+    });
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeGbkField(std::string_view utf8, size_t width, size_t maxText) {
@@ -95,16 +108,15 @@ std::string ShownGbkField(std::span<const uint8_t> field) {
     return text;
 }
 
+bool IsAddressCharacters(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; });
+}
+
 void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields) {
     for (const Field& field : fields) {
-        const std::optional<ParamItem> item = Locate(field);
-        if (!item) continue;
-        if (field.kind == FieldKind::Text) {
-            dlg.LimitText(field.control, field.limit == 0
-                                             ? item->elemSize
-                                             : std::min<size_t>(field.limit, item->elemSize));
-        }
-        if (field.kind == FieldKind::Ip) dlg.SetInputRule(field.control, IsIpv4TextPrefix);
+        if (!Locate(field)) continue;
+        dlg.SetToolTip(field.control, ToolTipOf(dlg, field));
+        if (field.kind == FieldKind::Ip) dlg.SetInputRule(field.control, IsAddressCharacters);
     }
 }
 
@@ -220,9 +232,12 @@ void ShowElement(platform::Dialog& dlg, const Field& field, std::span<const uint
         case FieldKind::Text:
             dlg.SetWindowText(field.control, ShownGbkField(element));
             break;
-        case FieldKind::Number:
-            dlg.SetWindowText(field.control, std::to_string(DecodeNumber(element)));
+        case FieldKind::Number: {
+            std::string digits = std::to_string(DecodeNumber(element));
+            if (digits.size() < field.shownDigits) digits.insert(0, field.shownDigits - digits.size(), '0');
+            dlg.SetWindowText(field.control, digits);
             break;
+        }
         case FieldKind::Flag:
             dlg.SetCheck(field.control, DecodeNumber(element) == 1);
             break;
@@ -260,12 +275,14 @@ void ClearField(platform::Dialog& dlg, const Field& field) {
 std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, const Field& field,
                                                 size_t elemSize) {
     switch (field.kind) {
-        case FieldKind::Text:
+        case FieldKind::Text: {
             // The field holds bytes, not characters; without a limit it may be filled to
-            // its last byte.
-            return EncodeGbkField(
-                dlg.GetWindowText(field.control), elemSize,
-                field.limit == 0 ? elemSize : std::min<size_t>(field.limit, elemSize));
+            // its last byte. A longer text is refused, never cut.
+            const std::string text = dlg.GetWindowText(field.control);
+            if (!TakesCharacters(field, text)) return std::nullopt;
+            if (platform::Utf8ToGbk(text).size() > TextMax(field, elemSize)) return std::nullopt;
+            return EncodeGbkField(text, elemSize, TextMax(field, elemSize));
+        }
         case FieldKind::Number: {
             uint64_t capacity = uint64_t{1} << (8 * elemSize);
             uint64_t limit =
@@ -292,6 +309,87 @@ std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, con
         }
     }
     return std::nullopt;
+}
+
+std::string AllowedText(const Field& field) {
+    const std::string_view hint = Spec(field.item).hint;
+    if (!hint.empty()) return std::string(hint);
+    const ParamItem item = ItemOf(field.item);
+    switch (field.kind) {
+        case FieldKind::Number: {
+            const uint64_t capacity = uint64_t{1} << (8 * std::min<size_t>(item.elemSize, 4));
+            const uint64_t limit =
+                field.limit == 0 ? capacity : std::min<uint64_t>(field.limit, capacity);
+            return "（0-" + std::to_string(limit - 1) + "）";
+        }
+        case FieldKind::Ip:
+            return "（四段0-255的数字，如192.168.1.100）";
+        case FieldKind::Text: {
+            const size_t bytes = TextMax(field, item.elemSize);
+            if (field.digitsAnd) {
+                return "（最多" + std::to_string(bytes) + "位，数字和" + field.digitsAnd + "）";
+            }
+            if (Spec(field.item).kind == ValueKind::Name) {
+                return "（最多" + std::to_string(bytes / 2) + "个汉字或" + std::to_string(bytes) +
+                       "个字母、数字）";
+            }
+            return "（最多" + std::to_string(bytes) + "位）";
+        }
+        case FieldKind::Flag:
+        case FieldKind::Choice:
+            break;
+    }
+    return {};
+}
+
+std::string ToolTipOf(const platform::Dialog& dlg, const Field& field) {
+    std::string tip(LabelOf(field.item, field.col));
+    const std::string allowed =
+        field.kind == FieldKind::Choice ? ComboAllowed(dlg, field.control) : AllowedText(field);
+    if (allowed.empty()) return tip;
+    if (field.kind == FieldKind::Choice) return tip + "（可选：" + allowed + "）";
+    return tip + allowed;
+}
+
+std::string RefusalText(const platform::Dialog& dlg, const Field& field, size_t elemSize) {
+    const std::string own = field.message ? field.message : "";
+    const std::string label(LabelOf(field.item, field.col));
+    const std::string text = dlg.GetWindowText(field.control);
+    const std::string_view typed = Trim(text);
+    switch (field.kind) {
+        case FieldKind::Number:
+            if (typed.empty()) return label + "不能为空！";
+            if (!std::all_of(typed.begin(), typed.end(), IsDigit)) return label + "只能是数字！";
+            return own;
+        case FieldKind::Ip: {
+            if (typed.empty()) return label + "不能为空！";
+            // Four parts of one to three digits each, or the text is no address at all.
+            bool wellFormed = std::count(typed.begin(), typed.end(), '.') == 3;
+            std::string_view rest = typed;
+            while (wellFormed) {
+                const size_t dot = rest.find('.');
+                const std::string_view part = rest.substr(0, dot);
+                wellFormed = !part.empty() && part.size() <= 3 &&
+                             std::all_of(part.begin(), part.end(), IsDigit);
+                if (dot == std::string_view::npos) break;
+                rest = rest.substr(dot + 1);
+            }
+            // A part over 255 is what the field's own "…超限！" says.
+            if (!wellFormed) return label + "格式错误！" + AllowedText(field);
+            return own;
+        }
+        case FieldKind::Text: {
+            if (!TakesCharacters(field, text)) {
+                return label + "只能含数字和" + std::string(field.digitsAnd) + "！";
+            }
+            return label + "超长！" + AllowedText(field);
+        }
+        case FieldKind::Flag:
+        case FieldKind::Choice:
+            break;
+    }
+    (void)elemSize;
+    return own;
 }
 
 std::optional<std::vector<uint8_t>> StoredElement(const Field& field,
@@ -458,7 +556,7 @@ bool SaveField(platform::Dialog& dlg, const Field& field, const LoadState& state
     if (field.kind == FieldKind::Choice) SettleCombo(dlg, field.control);
     std::optional<std::vector<uint8_t>> element = TakeElement(dlg, field, item->elemSize);
     if (!element) {
-        refusals.Refuse(field.control, field.message ? field.message : "");
+        refusals.Refuse(field.control, RefusalText(dlg, field, item->elemSize));
         return true;
     }
     return image.WriteElement(*item, field.row, field.col, *element);

@@ -45,6 +45,11 @@ struct Field {
     int choiceBase = 0;
     // Choice: a stored 0 shows the first item instead of no selection.
     bool zeroShowsFirst = false;
+    // Number: shown with leading zeros to this many digits (a four-digit ID keeps "0123").
+    uint8_t shownDigits = 0;
+    // Text: the characters it takes besides digits, or every character when null (a
+    // phone number: digits, '*' and '#').
+    const char* digitsAnd = nullptr;
 };
 
 // The field of column col of row row of param, bound to control: its kind, limit, message
@@ -126,6 +131,16 @@ void ClearField(platform::Dialog& dlg, const Field& field);
 std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, const Field& field,
                                                 size_t elemSize);
 
+// Why the save refuses the control's text, as the installer reads it: an empty field, a
+// number with other characters, an address that is no address or has a part over 255, a
+// text longer than the field (with its limit), a character the field does not take; else
+// the field's own message (a number over its limit, a choice naming no item).
+std::string RefusalText(const platform::Dialog& dlg, const Field& field, size_t elemSize);
+
+// What a field takes, as its tooltip and a refusal say it: its hint, or the range or the
+// limit its row gives.
+std::string AllowedText(const Field& field);
+
 // The bytes a save stores for the field when its control is given value, an element another
 // image holds (a copy from another site), or nullopt where the control could not show it
 // and the save would refuse it with field.message: a number at or over the field's limit,
@@ -134,9 +149,15 @@ std::optional<std::vector<uint8_t>> StoredElement(const Field& field,
                                                   std::span<const uint8_t> value,
                                                   std::span<const std::string> items);
 
-// What typing may leave in the fields' edits: a text field no more bytes of GBK than its
-// element holds, an address field only what can still become an address.
+// What typing may leave in the fields' edits: an address field only digits and dots. A text
+// is never cut while typed or pasted: a text longer than its field is refused by the save,
+// which says the limit, so the installer sees everything typed and chooses what to drop.
+// Each field's control also takes its tooltip (ToolTipOf).
 void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields);
+
+// The tooltip of a field's control: its label, then what it takes (AllowedText, or a
+// combo's items), from the parameter's row.
+std::string ToolTipOf(const platform::Dialog& dlg, const Field& field);
 
 // Whether every field's element lies inside its parameter with a size its kind can hold:
 // a field that does not is never loaded or saved, so each editor's test asks this.

@@ -612,7 +612,7 @@ TEST_F(DeviceZoneEditorTest, NamesOfDisabledZonesStayVisible) {
 struct NameCase {
     const char* name;
     const char* typed;
-    const char* stored;  // the text the field keeps (UTF-8), followed by a zero byte
+    bool fits;  // false: longer than 15 bytes of GBK, refused and never cut
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -620,20 +620,30 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 class DeviceZoneNameTest : public DeviceZoneEditorTest,
                            public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(DeviceZoneNameTest, NameTakesAtMostFifteenBytesAndIsStoredWithATerminator) {
+TEST_P(DeviceZoneNameTest, NameTakesAtMostFifteenBytesAndALongerOneIsRefusedWhole) {
     const NameCase& c = GetParam();
+    const Bytes deviceBefore = Element("ZDSB-NAME", 0, 11);
+    const Bytes zoneBefore = Element("ZONE-NAME", 0, Zone(11, 3));
     DeviceZoneEditor& dlg = Open(11);
     dlg.SetWindowText(ids::kDeviceName, "x");
     dlg.SetWindowText(ids::kZoneNameFirst + 3, "x");
     ASSERT_TRUE(dlg.UserType(ids::kDeviceName, c.typed));
     ASSERT_TRUE(dlg.UserType(ids::kZoneNameFirst + 3, c.typed));
-    // What does not fit is refused as it is typed: the edit shows what the save stores.
-    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.stored);
-    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 3), c.stored);
+    // Typing and pasting keep everything: the edit shows what the installer gave.
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.typed);
+    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 3), c.typed);
     dlg.UserClick(ids::kSaveButton);
+    if (!c.fits) {
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], "名称超长！（最多7个汉字或15个字母、数字） 设备名称、防区4名称\n"
+                                 "已保存：设备11的其余设置；保留原值：设备名称、防区4名称。");
+        EXPECT_EQ(Element("ZDSB-NAME", 0, 11), deviceBefore);
+        EXPECT_EQ(Element("ZONE-NAME", 0, Zone(11, 3)), zoneBefore);
+        EXPECT_EQ(dlg.Focus(), ids::kDeviceName);
+        return;
+    }
     EXPECT_TRUE(Messages().empty());
-
-    const std::string gbk = platform::Utf8ToGbk(c.stored);
+    const std::string gbk = platform::Utf8ToGbk(c.typed);
     ASSERT_LE(gbk.size(), 15u);
     for (const Bytes& field : {Element("ZDSB-NAME", 0, 11), Element("ZONE-NAME", 0, Zone(11, 3))}) {
         ASSERT_EQ(field.size(), 16u);
@@ -641,19 +651,19 @@ TEST_P(DeviceZoneNameTest, NameTakesAtMostFifteenBytesAndIsStoredWithATerminator
         EXPECT_EQ(field[gbk.size()], 0) << "terminator";
     }
     Reload(11);
-    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.stored);
-    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 3), c.stored);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.typed);
+    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 3), c.typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceZoneNameTest,
-    ::testing::Values(
-        NameCase{"Empty", "", ""}, NameCase{"Short", "前门", "前门"},
-        NameCase{"SevenCharacters", "一二三四五六七", "一二三四五六七"},
-        NameCase{"EightCharactersLoseTheLast", "一二三四五六七八", "一二三四五六七"},
-        NameCase{"OddByteCutKeepsWholeCharacters", "a一二三四五六七八", "a一二三四五六七"},
-        NameCase{"HalfCharacterAtByte15IsDropped", "ab一二三四五六七", "ab一二三四五六"},
-        NameCase{"LongAscii", "abcdefghijklmnopqrst", "abcdefghijklmno"}),
+    ::testing::Values(NameCase{"Empty", "", true}, NameCase{"Short", "前门", true},
+                      NameCase{"SevenCharacters", "一二三四五六七", true},
+                      NameCase{"FifteenAscii", "abcdefghijklmno", true},
+                      NameCase{"EightCharacters", "一二三四五六七八", false},
+                      NameCase{"OddByteOver", "a一二三四五六七八", false},
+                      NameCase{"HalfCharacterAtByte15", "ab一二三四五六七", false},
+                      NameCase{"LongAscii", "abcdefghijklmnopqrst", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DeviceZoneIsolationTest : public DeviceZoneEditorTest,

@@ -181,30 +181,29 @@ TEST_F(EditorFit, LargerWindowsStayTidyWithTheSaveButtonAtTheRightEdge) {
     }
 }
 
-TEST_F(EditorFit, TypingStopsAtTheFieldsBytes) {
+// Nothing typed or pasted is cut: a text longer than its field is the save's to refuse.
+TEST_F(EditorFit, TypingKeepsEverythingTypedAndPasted) {
     editors::DeviceZoneEditor zones;
     zones.Create();
     auto* name = Get<QLineEdit>(zones, zid::kDeviceName);
     zones.SetWindowText(zid::kDeviceName, "");
     TypeKeys(name, QString::fromUtf8("一二三四五六七八"));
-    EXPECT_EQ(name->text(), QString::fromUtf8("一二三四五六七"));
+    EXPECT_EQ(name->text(), QString::fromUtf8("一二三四五六七八"));
     TypeKeys(name, QStringLiteral("ab"));
-    EXPECT_EQ(name->text(), QString::fromUtf8("一二三四五六七a")) << "one byte was left";
-    EXPECT_EQ(zones.GetWindowText(zid::kDeviceName), "一二三四五六七a");
+    EXPECT_EQ(zones.GetWindowText(zid::kDeviceName), "一二三四五六七八ab");
 
     auto* zone = Get<QLineEdit>(zones, zid::kZoneNameFirst + 2);
     zones.SetWindowText(zid::kZoneNameFirst + 2, "");
     zone->setCursorPosition(0);
     Commit(zone, QString::fromUtf8("前门左侧窗户上方传感器"));
-    EXPECT_EQ(zone->text(), QString::fromUtf8("前门左侧窗户上"));
-    EXPECT_EQ(zones.GetWindowText(zid::kZoneNameFirst + 2), "前门左侧窗户上");
+    EXPECT_EQ(zones.GetWindowText(zid::kZoneNameFirst + 2), "前门左侧窗户上方传感器");
 
     editors::KeypadEditor keypad;
     keypad.Create();
     auto* password = Get<QLineEdit>(keypad, kid::kProgramPassword);
     password->selectAll();
     QTest::keyClicks(password, QStringLiteral("12345678"));
-    EXPECT_EQ(password->text(), QStringLiteral("123456"));
+    EXPECT_EQ(password->text(), QStringLiteral("12345678"));
 
     editors::SystemEditor system;
     system.Create();
@@ -217,7 +216,7 @@ TEST_F(EditorFit, TypingStopsAtTheFieldsBytes) {
     }
     ip->selectAll();
     QTest::keyClicks(ip, QStringLiteral("192.168.300.1.5x"));
-    EXPECT_EQ(ip->text(), QStringLiteral("192.168.30.15"));
+    EXPECT_EQ(ip->text(), QStringLiteral("192.168.300.1.5")) << "digits and dots go in";
 }
 
 TEST_F(EditorFit, TabGoesZoneByZoneAlongEachRow) {

@@ -230,19 +230,25 @@ TEST_F(KeypadTest, ASavedKeypadReloadsAfterVisitingAnother) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(KeypadTest, PasswordsAreStoredWithinTheirSixBytes) {
+TEST_F(KeypadTest, PasswordsAreStoredWithinTheirSixBytesAndALongerOneIsRefused) {
+    const Bytes factory = Element("P-PWP", 0);
+    const std::string kept(factory.begin(), factory.end());
+    const std::string refusal = "编程密码超长！（最多6位）";
     struct Case {
         const char* typed;
         Bytes prefix;  // the stored bytes that carry meaning
-        const char* reloaded;
+        std::string reloaded;
+        std::vector<std::string> messages;
     } cases[] = {
-        {"123456", B("123456"), "123456"},
-        {"1234567", B("123456"), "123456"},
-        {"12345678", B("123456"), "123456"},
-        {"123", Bytes{'1', '2', '3', 0}, "123"},
-        {"", Bytes{0}, ""},
+        {"123456", B("123456"), "123456", {}},
+        {"1234567", factory, kept, {refusal}},
+        {"12345678", factory, kept, {refusal}},
+        {"123", Bytes{'1', '2', '3', 0}, "123", {}},
+        {"", Bytes{0}, "", {}},
     };
     for (const Case& c : cases) {
+        SetElement("P-PWP", 0, 0, factory);
+        backend.ClearMessages();
         Editor dlg;
         dlg.Create();
         dlg.SetWindowText(ids::kProgramPassword, c.typed);
@@ -252,8 +258,8 @@ TEST_F(KeypadTest, PasswordsAreStoredWithinTheirSixBytes) {
         Editor again;
         again.Create();
         EXPECT_EQ(again.GetWindowText(ids::kProgramPassword), c.reloaded) << c.typed;
+        EXPECT_EQ(Messages(), c.messages) << c.typed;
     }
-    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(KeypadTest, TimesOutsideTheirRangeKeepTheirBytesAndTheRestIsWritten) {
@@ -265,8 +271,8 @@ TEST_F(KeypadTest, TimesOutsideTheirRangeKeepTheirBytesAndTheRestIsWritten) {
     } cases[] = {
         {"1000", "10", "30", {"报警时间超限！"}},
         {"180", "1024", "30", {"退出时间超限！"}},
-        {"180", "10", "", {"进入时间超限！"}},
-        {"99999", "", "1000", {"报警时间超限！", "退出时间超限！", "进入时间超限！"}},
+        {"180", "10", "", {"进入延时不能为空！"}},
+        {"99999", "", "1000", {"报警时间超限！", "退出延时不能为空！", "进入时间超限！"}},
     };
     for (const Case& c : cases) {
         SetElement("ALARM-TIME", 2, 0, Bytes{0xA1, 0xA2});

@@ -189,8 +189,21 @@ bool Dialog::IsWindowEnabled(int id) const {
 void Dialog::SetWindowText(int id, std::string_view utf8) {
     if (ControlState* c = Find(id)) {
         c->text = std::string(utf8);
+        c->shownFromStart = true;
         Changed(id);
     }
+}
+
+void Dialog::SetToolTip(int id, std::string_view utf8) {
+    if (ControlState* c = Find(id); c && c->toolTip != utf8) {
+        c->toolTip = std::string(utf8);
+        Changed(id);
+    }
+}
+
+std::string Dialog::ToolTip(int id) const {
+    const ControlState* c = Find(id);
+    return c ? c->toolTip : std::string();
 }
 
 std::string Dialog::GetWindowText(int id) const {
@@ -443,6 +456,7 @@ bool Dialog::UserType(int id, std::string_view utf8) {
             return false;
         }
         c->text = std::move(next);
+        c->shownFromStart = false;
     } else if (IsCombo(*c) && (t.style & kDropDown)) {
         // Typing into a combo's edit field leaves the list without a selected item.
         c->text = std::string(utf8);
