@@ -193,7 +193,7 @@ DeviceZoneEditor::DeviceZoneEditor() : EditorDialog(DeviceZoneEditorTemplate(), 
     // load or save, which resolve it again: a half-typed entry loads nothing, but it is a
     // change the installer made.
     OnEditChange(ids::kDeviceList, [this] {
-        if (ResolveComboText(*this, ids::kDeviceList)) DeviceChosen();
+        if (ResolveNumberedCombo(*this, ids::kDeviceList)) DeviceChosen();
     });
     OnEditChange(ids::kCountList, [this] {
         if (ResolveComboText(*this, ids::kCountList)) {
@@ -213,8 +213,8 @@ DeviceZoneEditor::DeviceZoneEditor() : EditorDialog(DeviceZoneEditorTemplate(), 
 
 void DeviceZoneEditor::DeviceChosen() {
     // The device the controls already show: nothing to load, nothing to lose.
-    if (state_.Loaded() && ResolveComboText(*this, ids::kDeviceList) == state_.Key()) {
-        SettleCombo(*this, ids::kDeviceList);
+    if (state_.Loaded() && ResolveNumberedCombo(*this, ids::kDeviceList) == state_.Key()) {
+        SettleNumberedCombo(*this, ids::kDeviceList);
         return;
     }
     if (!MayReplaceChanges(ids::kDeviceList, shownDevice_)) return;
@@ -265,7 +265,7 @@ bool DeviceZoneEditor::OnInitDialog() {
 std::optional<int> DeviceZoneEditor::SelectedDeviceOrComplain() {
     // Text that names no device must not be guessed at: a guess would read or overwrite
     // another device's elements.
-    const std::optional<int> device = SettleCombo(*this, ids::kDeviceList);
+    const std::optional<int> device = SettleNumberedCombo(*this, ids::kDeviceList);
     if (!device) {
         MessageBox(kChooseDeviceMessage);
         SetFocus(ids::kDeviceList);

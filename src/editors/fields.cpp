@@ -198,6 +198,22 @@ std::optional<int> SettleCombo(platform::Dialog& dlg, int control) {
     return index;
 }
 
+std::optional<int> ResolveNumberedCombo(const platform::Dialog& dlg, int control) {
+    if (const std::optional<int> index = ResolveComboText(dlg, control)) return index;
+    const std::string text = dlg.GetWindowText(control);
+    const std::string_view typed = Trim(text);
+    if (typed.empty() || !std::all_of(typed.begin(), typed.end(), IsDigit)) return std::nullopt;
+    const std::optional<uint32_t> number = DigitsValue(typed);
+    if (!number || *number >= static_cast<uint32_t>(dlg.GetCount(control))) return std::nullopt;
+    return static_cast<int>(*number);
+}
+
+std::optional<int> SettleNumberedCombo(platform::Dialog& dlg, int control) {
+    const std::optional<int> index = ResolveNumberedCombo(dlg, control);
+    if (index && dlg.GetCurSel(control) != *index) dlg.SetCurSel(control, *index);
+    return index;
+}
+
 void LoadState::MarkLoaded(int key) {
     loaded_ = true;
     key_ = key;

@@ -85,6 +85,12 @@ std::optional<int> ResolveComboText(const platform::Dialog& dlg, int control);
 // installer sees is what is saved.
 std::optional<int> SettleCombo(platform::Dialog& dlg, int control);
 
+// For a combo whose item i stands for number i (the devices, 0 to 127, whatever their
+// items say): ResolveComboText, or else typed digits n name item n, so "5" and "127" name
+// device 5 and the panel's own zones.
+std::optional<int> ResolveNumberedCombo(const platform::Dialog& dlg, int control);
+std::optional<int> SettleNumberedCombo(platform::Dialog& dlg, int control);
+
 // What the controls of an editor hold between a load and a save. Until a load has filled
 // them, a save is refused: controls still showing another element set (or nothing) must
 // never be written under the number the selector now shows.

@@ -555,6 +555,33 @@ TEST_F(DeviceZoneEditorTest, TypedDeviceNameLoadsThatDeviceAndSavesThere) {
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(DeviceZoneEditorTest, ATypedDeviceNumberSwitchesTheDeviceAsChoosingItDoes) {
+    SetElement("ZDSB-NAME", 0, 5, NameField("五号"));
+    SetElement("ZDSB-NAME", 0, 127, NameField("自带"));
+    DeviceZoneEditor& dlg = Open();
+    struct Case {
+        const char* typed;
+        int device;
+        const char* name;
+    } cases[] = {{"5", 5, "五号"}, {"127", 127, "自带"}, {" 05 ", 5, "五号"}, {"0", 0, ""}};
+    SetElement("ZDSB-NAME", 0, 0, NameField(""));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dlg.UserType(ids::kDeviceList, c.typed));
+        EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), c.device) << c.typed;
+        EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.name) << c.typed;
+    }
+    // The typed device is the one a save goes to; a number past the list names none.
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceList, "5"));
+    dlg.UserType(ids::kDeviceName, "改五号");
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(Element("ZDSB-NAME", 0, 5), NameField("改五号"));
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceList, "128"));
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), -1);
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"请选择终端设备!"});
+}
+
 TEST_F(DeviceZoneEditorTest, SixteenByteNameWithoutTerminatorShowsAllSixteen) {
     const std::string ascii = "ABCDEFGHIJKLMNOP";
     SetElement("ZDSB-NAME", 0, 8, Bytes(ascii.begin(), ascii.end()));
