@@ -93,6 +93,13 @@ void KeypadEditor::LoadKeypad() {
     if (!kp) return;
     state_.imagePath = ImagePath();
     LoadFields(*this, KeypadFields(static_cast<uint32_t>(*kp)), state_, *kp);
+    // Neither is the keypad's: a count chosen for the last keypad says nothing of this
+    // one's devices, and its passwords show only when asked for again.
+    SetCurSel(ids::kDeviceCount, -1);
+    SetWindowText(ids::kDeviceCount, "");
+    SetCheck(ids::kShowPasswords, false);
+    for (int id : {ids::kProgramPassword, ids::kOperationPassword1, ids::kOperationPassword2})
+        ShowPassword(id, false);
     shownKeypad_ = ComboNow(ids::kKeypadSelector);
     MarkUnmodified();
 }

@@ -348,16 +348,33 @@ TEST_F(KeypadTest, TheCountComboTicksTheFirstDevicesWithoutTouchingTheImage) {
     dlg.UserSelect(ids::kDeviceCount, 17);
     EXPECT_EQ(ReadImage(), before);
 
-    // The count keeps its selection across keypads and acts only when it changes.
+    // Another keypad starts without a count: the last keypad's says nothing of its devices.
     backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
     dlg.UserSelect(ids::kKeypadSelector, 1);
-    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceCount), 17);
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceCount), -1);
     EXPECT_TRUE(TickedDevices(dlg).empty());
     dlg.UserSelect(ids::kDeviceCount, 17);
     dlg.UserClick(ids::kSave);
     for (uint32_t dev : {0u, 16u, 17u, 127u}) {
         EXPECT_EQ(Element("ZDSB-KEYPAD", 1, dev), Bytes{dev < 17 ? uint8_t{1} : uint8_t{0}}) << dev;
     }
+}
+
+TEST_F(KeypadTest, TheDeviceCountAndShownPasswordsDoNotCarryOverToTheNextKeypad) {
+    Editor dlg;
+    dlg.Create();
+    ASSERT_TRUE(dlg.UserSelect(ids::kDeviceCount, 5));
+    ASSERT_TRUE(dlg.UserClick(ids::kShowPasswords));
+    ASSERT_TRUE(dlg.IsPasswordShown(ids::kProgramPassword));
+    dlg.UserClick(ids::kSave);
+    ASSERT_TRUE(dlg.UserSelect(ids::kKeypadSelector, 2));
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceCount), -1);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceCount), "");
+    EXPECT_FALSE(dlg.GetCheck(ids::kShowPasswords));
+    for (int id : {ids::kProgramPassword, ids::kOperationPassword1, ids::kOperationPassword2})
+        EXPECT_FALSE(dlg.IsPasswordShown(id)) << id;
+    EXPECT_FALSE(dlg.Modified()) << "a fresh keypad is not a change";
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(KeypadTest, WithoutASelectedKeypadNothingIsLoadedOrSaved) {
