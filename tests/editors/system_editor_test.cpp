@@ -1,5 +1,6 @@
 #include "editors/system_editor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -119,6 +120,31 @@ TEST_F(SystemTest, SaveWritesEveryControlIntoItsOwnElementOnly) {
     EXPECT_EQ(again.GetWindowText(ids::kUdpSourcePort), "4015");
     EXPECT_EQ(again.GetWindowText(ids::kUdpDestPort), "65535");
     EXPECT_EQ(again.GetWindowText(ids::kSubHostPassword), "000000");
+}
+
+// Tab takes the template's order: the panel's address, gateway and mask, its ports, then
+// each centre's address and the protocol beside it, as the window reads.
+TEST(SystemTemplate, TabFollowsTheReadingOrderOfTheNetworkFrame) {
+    const platform::DialogTemplate& t = editors::SystemEditorTemplate();
+    std::vector<int> order;
+    const std::vector<int> network = {ids::kPanelIp,     ids::kGateway,         ids::kMask,
+                                      ids::kUdpSourcePort, ids::kUdpDestPort,   ids::kCentre1Ip,
+                                      ids::kCentre1Protocol, ids::kCentre2Ip,   ids::kCentre2Protocol};
+    for (const platform::ControlTemplate& c : t.controls) {
+        if (std::find(network.begin(), network.end(), c.id) != network.end()) order.push_back(c.id);
+    }
+    EXPECT_EQ(order, network);
+    // And the rows stand in that order, top to bottom.
+    auto top = [&](int id) {
+        for (const platform::ControlTemplate& c : t.controls)
+            if (c.id == id) return c.rect.y;
+        return -1;
+    };
+    EXPECT_LT(top(ids::kGateway), top(ids::kMask));
+    EXPECT_LT(top(ids::kMask), top(ids::kUdpSourcePort));
+    EXPECT_LT(top(ids::kUdpDestPort), top(ids::kCentre1Ip));
+    EXPECT_EQ(top(ids::kCentre1Ip), top(ids::kCentre1Protocol));
+    EXPECT_EQ(top(ids::kCentre2Ip), top(ids::kCentre2Protocol));
 }
 
 TEST_F(SystemTest, RejectedAddressesKeepTheirBytes) {
