@@ -184,6 +184,19 @@ DeviceZoneEditor::DeviceZoneEditor() : EditorDialog(DeviceZoneEditorTemplate(), 
     NotAnEdit(ids::kCountList);
     // A name holds at most one byte less than its field: the panel wants the terminator.
     ApplyInputRules(*this, Fields());
+    // The combos that are the editor's own say what they take as the fields' controls do.
+    auto tip = [this](int control, std::string_view label) {
+        SetToolTip(control, std::string(label) + "（可选：" + ComboAllowed(*this, control) + "）");
+    };
+    tip(ids::kCountList, "防区个数");
+    for (int z = 0; z < kZones; ++z) {
+        tip(ids::kZoneTypeFirst + z, ZoneWords(z) + std::string(model::LabelOf(P::ZoneSort)));
+        for (int k = 0; k < kLinks; ++k) {
+            tip(ids::LinkDeviceControl(z, k), LinkWords(z, k) + "设备号");
+            tip(ids::LinkPointControl(z, k), LinkWords(z, k) + "点数");
+            tip(ids::LinkAttrControl(z, k), LinkWords(z, k) + "属性");
+        }
+    }
     OnClicked(ids::kSaveButton, [this] { SaveAndConfirm(); });
     OnClicked(ids::kImportButton, [this] { ImportTable(); });
     OnSelChange(ids::kDeviceList, [this] { DeviceChosen(); });

@@ -360,11 +360,10 @@ std::string AllowedText(const Field& field) {
 
 std::string ToolTipOf(const platform::Dialog& dlg, const Field& field) {
     std::string tip(LabelOf(field.item, field.col));
-    const std::string allowed =
-        field.kind == FieldKind::Choice ? ComboAllowed(dlg, field.control) : AllowedText(field);
-    if (allowed.empty()) return tip;
-    if (field.kind == FieldKind::Choice) return tip + "（可选：" + allowed + "）";
-    return tip + allowed;
+    if (field.kind != FieldKind::Choice) return tip + AllowedText(field);
+    tip += Spec(field.item).hint;
+    const std::string items = ComboAllowed(dlg, field.control);
+    return items.empty() ? tip : tip + "（可选：" + items + "）";
 }
 
 std::string RefusalText(const platform::Dialog& dlg, const Field& field, size_t elemSize) {

@@ -17,6 +17,8 @@
 #include "editors/phone_report_editor.h"
 #include "editors/printer_editor.h"
 #include "editors/system_editor.h"
+#include "model/param_labels.h"
+#include "model/params.h"
 
 using editors_testing::B;
 using editors_testing::Bytes;
@@ -232,6 +234,53 @@ TEST_F(EditorDetailTest, TextLongerThanItsFieldIsKeptAndRefusedAtSaveWithTheLimi
         EXPECT_EQ(ReadImage(), before);
         EXPECT_EQ(dlg->Focus(), c.control);
     }
+}
+
+// Every field's control says, where the pointer rests, what it is and what it takes, from
+// its parameter's row: its label, then its hint, range, limit or items.
+TEST_F(EditorDetailTest, EveryFieldsControlCarriesItsMeaningAndRangeAsATooltip) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<platform::Dialog>()> make;
+        std::vector<editors::Field> fields;
+    };
+    const Case cases[] = {
+        {"keypad", [] { return std::make_unique<editors::KeypadEditor>(); },
+         editors::KeypadEditor::KeypadFields(0)},
+        {"phone", [] { return std::make_unique<editors::PhoneReportEditor>(); },
+         editors::PhoneReportEditor::Fields()},
+        {"printer", [] { return std::make_unique<editors::PrinterEditor>(); },
+         editors::PrinterEditor::Fields()},
+        {"system", [] { return std::make_unique<editors::SystemEditor>(); },
+         editors::SystemEditor::Fields()},
+        {"zones", [] { return std::make_unique<editors::DeviceZoneEditor>(); },
+         editors::DeviceZoneEditor::Fields()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dlg = c.make();
+        dlg->Create();
+        for (const editors::Field& field : c.fields) {
+            const std::string tip = dlg->ToolTip(field.control);
+            const std::string label(model::LabelOf(field.item, field.col));
+            EXPECT_EQ(tip.rfind(label, 0), 0u) << field.control << " " << tip;
+            const std::string_view hint = model::Spec(field.item).hint;
+            if (!hint.empty()) EXPECT_NE(tip.find(hint), std::string::npos) << tip;
+            if (field.kind == editors::FieldKind::Number && hint.empty()) {
+                EXPECT_NE(tip.find("0-" + std::to_string(field.limit - 1)), std::string::npos)
+                    << tip;
+            }
+            if (field.kind != editors::FieldKind::Flag) EXPECT_GT(tip.size(), label.size()) << tip;
+        }
+    }
+    editors::DeviceZoneEditor zones;
+    namespace zid = editors::device_zone_ids;
+    EXPECT_EQ(zones.ToolTip(zid::LinkPointControl(4, 1)),
+              "防区5 2号联动点数（可选：" + model::LinkPointItems().front() + "-" +
+                  model::LinkPointItems().back() + "）");
+    EXPECT_EQ(zones.ToolTip(zid::kZoneTypeFirst).rfind("防区1类型（可选：屏蔽、立即", 0), 0u);
+    EXPECT_EQ(zones.ToolTip(zid::kDeviceName),
+              "名称（最多7个汉字或15个字母、数字）");
 }
 
 TEST_F(EditorDetailTest, PasswordsShowWhileTheirToggleIsTicked) {

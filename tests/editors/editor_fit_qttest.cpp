@@ -181,6 +181,24 @@ TEST_F(EditorFit, LargerWindowsStayTidyWithTheSaveButtonAtTheRightEdge) {
     }
 }
 
+// The tooltip the dialog gives a control is the widget's; a name the dialog fills shows
+// from its start.
+TEST_F(EditorFit, TooltipsReachTheWidgetsAndFilledNamesShowTheirStart) {
+    editors::SystemEditor system;
+    system.Create();
+    auto* comm = Get<QLineEdit>(system, sid::kCommAddress);
+    EXPECT_FALSE(system.ToolTip(sid::kCommAddress).empty());
+    EXPECT_EQ(comm->toolTip(), QString::fromStdString(system.ToolTip(sid::kCommAddress)));
+
+    editors::DeviceZoneEditor zones;
+    zones.Create();
+    auto* name = Get<QLineEdit>(zones, zid::kZoneNameFirst + 1);
+    zones.SetWindowText(zid::kZoneNameFirst + 1, "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(name->cursorPosition(), 0);
+    TypeKeys(name, QStringLiteral("P"));
+    EXPECT_EQ(zones.GetWindowText(zid::kZoneNameFirst + 1), "PABCDEFGHIJKLMNO");
+}
+
 // Nothing typed or pasted is cut: a text longer than its field is the save's to refuse.
 TEST_F(EditorFit, TypingKeepsEverythingTypedAndPasted) {
     editors::DeviceZoneEditor zones;
