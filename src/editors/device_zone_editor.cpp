@@ -12,6 +12,7 @@
 #include "editors/fields.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
+#include "model/param_labels.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
 #include "platform/system/gbk.h"
@@ -303,6 +304,7 @@ void DeviceZoneEditor::LoadDevice(bool rereadAttrAndCount) {
     }
     if (status == ImageStatus::Ok) {
         state_.MarkLoaded(*device);
+        ShowDeviceNames();
     } else {
         // Controls left showing the previous device could be saved under this one.
         ClearDevice();
@@ -344,8 +346,27 @@ bool DeviceZoneEditor::SaveDevice() {
         MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
         return false;
     }
+    // A name saved goes beside its number in the lists at once.
+    ShowDeviceNames();
+    shownDevice_ = ComboNow(ids::kDeviceList);
     refusals.Report(DeviceWords(*this, *device) + "的其余设置");
     return !refusals.Any();
+}
+
+void DeviceZoneEditor::ShowDeviceNames() {
+    const std::vector<std::string> names = GivenDeviceNames(ImagePath());
+    std::vector<std::string> devices = State(ids::kDeviceList).tmpl->items;
+    for (size_t d = 0; d < devices.size(); ++d) {
+        devices[d] = WithDeviceName(std::move(devices[d]), names, static_cast<int>(d));
+    }
+    SetItems(ids::kDeviceList, std::move(devices));
+    std::vector<std::string> outputs = model::LinkDeviceItems();
+    for (size_t d = 0; d < outputs.size(); ++d) {
+        outputs[d] = WithDeviceName(std::move(outputs[d]), names, static_cast<int>(d));
+    }
+    for (int z = 0; z < kZones; ++z) {
+        for (int k = 0; k < kLinks; ++k) SetItems(ids::LinkDeviceControl(z, k), outputs);
+    }
 }
 
 void DeviceZoneEditor::ClearDevice() {

@@ -183,6 +183,12 @@ std::optional<int> ResolveComboText(const platform::Dialog& dlg, int control) {
     for (int i = 0; i < count; ++i) {
         if (Trim(dlg.GetItemText(control, i)) == typed) return i;
     }
+    for (int i = 0; i < count; ++i) {
+        const std::string item = dlg.GetItemText(control, i);
+        const size_t space = item.find(' ');
+        if (space != std::string::npos && space > 0 && std::string_view(item).substr(0, space) == typed)
+            return i;
+    }
     if (!std::all_of(typed.begin(), typed.end(), IsDigit)) return std::nullopt;
     const std::optional<uint32_t> number = DigitsValue(typed);
     if (!number) return std::nullopt;
@@ -196,6 +202,35 @@ std::optional<int> SettleCombo(platform::Dialog& dlg, int control) {
     const std::optional<int> index = ResolveComboText(dlg, control);
     if (index && dlg.GetCurSel(control) != *index) dlg.SetCurSel(control, *index);
     return index;
+}
+
+std::vector<std::string> GivenDeviceNames(const std::string& imagePath) {
+    const ParamItem item = ItemOf(Param::ZdsbName);
+    std::vector<std::string> names;
+    if (!TextCodecAvailable()) return names;
+    ConfigImage image;
+    if (!image.OpenRead(imagePath)) return names;
+    std::vector<uint8_t> bytes(item.elemSize);
+    for (uint32_t d = 0; d < item.cols; ++d) {
+        if (!image.ReadElement(item, 0, d, bytes)) {
+            names.clear();
+            break;
+        }
+        const std::string name(Trim(ShownGbkField(bytes)));
+        const std::string factory(Trim(ShownGbkField(FactoryDeviceName(0, d))));
+        names.push_back(name == factory ? std::string() : name);
+    }
+    image.Close();
+    return names;
+}
+
+std::string WithDeviceName(std::string numberText, const std::vector<std::string>& names,
+                           int device) {
+    if (device >= 0 && static_cast<size_t>(device) < names.size() &&
+        !names[static_cast<size_t>(device)].empty()) {
+        numberText += " " + names[static_cast<size_t>(device)];
+    }
+    return numberText;
 }
 
 std::optional<int> ResolveNumberedCombo(const platform::Dialog& dlg, int control) {

@@ -75,8 +75,19 @@ std::string DecodeGbkField(std::span<const uint8_t> field);
 // ends rather than past the field's last byte. Leading spaces are part of the text.
 std::string ShownGbkField(std::span<const uint8_t> field);
 
+// The names the installer gave the devices, by device number (0 to 127): empty where a
+// device has none or still has its factory name ("05号设备" says no more than the number).
+// Empty where the image cannot be read.
+std::vector<std::string> GivenDeviceNames(const std::string& imagePath);
+
+// A device's number as the lists show it, with its given name beside it: "设备05 前门",
+// "05 前门" (numberText is "设备05" or "05").
+std::string WithDeviceName(std::string numberText, const std::vector<std::string>& names,
+                           int device);
+
 // The item a combo stands for: its selected item, or else the item its typed text names:
-// the text (trimmed) equal to an item's text, or a number equal to the number an item
+// the text (trimmed) equal to an item's text or to its first word (its number before a
+// device's name), or a number equal to the number an item
 // begins with, so "5" and "05" both name the item "05" or "5:...". Nothing for any other
 // text: a combo that stores an item never stores a guess.
 std::optional<int> ResolveComboText(const platform::Dialog& dlg, int control);

@@ -582,6 +582,36 @@ TEST_F(DeviceZoneEditorTest, ATypedDeviceNumberSwitchesTheDeviceAsChoosingItDoes
     EXPECT_EQ(Messages(), std::vector<std::string>{"请选择终端设备!"});
 }
 
+// With 128 devices the installer finds his by name: the device list and the linkages'
+// device lists show each given name beside its number (a factory name says nothing more).
+TEST_F(DeviceZoneEditorTest, TheDeviceListsShowEachDevicesNameBesideItsNumber) {
+    SetElement("ZDSB-NAME", 0, 5, NameField("前门"));
+    SetElement("ZDSB-NAME", 0, 127, NameField("自带"));
+    DeviceZoneEditor& dlg = Open();
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 5), "设备05 前门");
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 6), "设备06");
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 127), "主机自带防区 自带");
+    for (int z = 0; z < kZones; ++z) {
+        for (int k = 0; k < kLinks; ++k) {
+            EXPECT_EQ(dlg.GetItemText(LinkControl(z, k), 5), "05 前门");
+            EXPECT_EQ(dlg.GetItemText(LinkControl(z, k), 127), "127 自带");
+        }
+    }
+    // A name saved shows at once; the number alone and the number with the name both name it.
+    ASSERT_TRUE(dlg.UserSelect(ids::kDeviceList, 9));
+    dlg.UserType(ids::kDeviceName, "后门");
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceList), "设备09 后门");
+    EXPECT_EQ(dlg.GetItemText(LinkControl(0, 0), 9), "09 后门");
+    ASSERT_TRUE(dlg.UserType(LinkControl(0, 0), "9"));
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(Element("ZONE-LD", 0, Zone(9, 0))[0], 9);
+    EXPECT_EQ(dlg.GetWindowText(LinkControl(0, 0)), "09 后门");
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceList, "设备05"));
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 5);
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(DeviceZoneEditorTest, SixteenByteNameWithoutTerminatorShowsAllSixteen) {
     const std::string ascii = "ABCDEFGHIJKLMNOP";
     SetElement("ZDSB-NAME", 0, 8, Bytes(ascii.begin(), ascii.end()));
@@ -930,7 +960,7 @@ TEST_P(DeviceZoneLeaveTest, AsksFirstAndSavesDiscardsOrGoesBack) {
         EXPECT_EQ(ReadImage(), before);
         EXPECT_TRUE(dlg.IsOpen());
         EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 6);
-        EXPECT_EQ(dlg.GetWindowText(ids::kDeviceList), "设备06");
+        EXPECT_EQ(dlg.GetWindowText(ids::kDeviceList), "设备06 旧名") << "the saved name";
         EXPECT_EQ(dlg.GetCurSel(ids::kAttrList), 1);
         EXPECT_EQ(dlg.GetCurSel(ids::kCountList), 7);
         EXPECT_EQ(EnabledZones(), 8);

@@ -9,6 +9,7 @@
 
 #include "editors/fields_testing.h"
 #include "platform/system/file.h"
+#include "platform/system/gbk.h"
 
 using editors_testing::B;
 using editors_testing::Bytes;
@@ -374,6 +375,18 @@ TEST_F(KeypadTest, TheDeviceCountAndShownPasswordsDoNotCarryOverToTheNextKeypad)
     for (int id : {ids::kProgramPassword, ids::kOperationPassword1, ids::kOperationPassword2})
         EXPECT_FALSE(dlg.IsPasswordShown(id)) << id;
     EXPECT_FALSE(dlg.Modified()) << "a fresh keypad is not a change";
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(KeypadTest, TheDeviceBoxesShowEachDevicesNameBesideItsNumber) {
+    const std::string name = platform::Utf8ToGbk("前门");
+    Bytes field(name.begin(), name.end());
+    field.resize(16, 0);
+    SetElement("ZDSB-NAME", 0, 5, field);
+    Editor dlg;
+    dlg.Create();
+    EXPECT_EQ(dlg.GetWindowText(ids::DeviceCheckId(5)), "设备05 前门");
+    EXPECT_EQ(dlg.GetWindowText(ids::DeviceCheckId(6)), "设备06") << "a factory name adds nothing";
     EXPECT_TRUE(Messages().empty());
 }
 

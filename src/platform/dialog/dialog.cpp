@@ -285,6 +285,16 @@ void Dialog::ResetContent(int id) {
     }
 }
 
+void Dialog::SetItems(int id, std::vector<std::string> items) {
+    ControlState* c = Find(id);
+    if (!c || !IsCombo(*c) || c->items == items) return;
+    if (c->tmpl->style & kSorted) std::stable_sort(items.begin(), items.end());
+    c->items = std::move(items);
+    if (c->curSel >= static_cast<int>(c->items.size())) c->curSel = -1;
+    if (c->curSel >= 0) c->text = c->items[static_cast<size_t>(c->curSel)];
+    Changed(id);
+}
+
 void Dialog::AddString(int id, std::string_view utf8) {
     ControlState* c = Find(id);
     if (!c || !IsCombo(*c)) return;

@@ -113,6 +113,9 @@ class Dialog {
     std::string GetItemText(int id, int index) const;
     void ResetContent(int id);
     void AddString(int id, std::string_view utf8);  // keeps sorted combos sorted
+    // Replaces a combo's items at once, keeping the selected index (and showing its new
+    // text); nothing changes where the items are the same.
+    void SetItems(int id, std::vector<std::string> items);
     const ControlState& State(int id) const;
     // Progress bars: the range (at least 1) and the position, which is kept within it.
     void SetProgressRange(int id, int range);
