@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/site_copy.h"
+#include "model/site.h"
+#include "platform/system/folders.h"
 
 namespace app {
 
@@ -26,10 +28,13 @@ const platform::DialogTemplate& CompareDialogTemplate() {
         d.Add(ControlKind::PushButton, kChooseSiteButton, "选择站点…", {132, 26, 60, 14});
         d.Add(ControlKind::PushButton, kChooseFileButton, "选择文件…", {198, 26, 60, 14});
         d.Add(ControlKind::PushButton, kFactoryButton, documents::kFactoryText, {264, 26, 50, 14});
-        d.Add(ControlKind::Static, kSummaryLabel, "", {10, 46, 400, 10}).anchor =
+        // Each line reads "this site's value → the other's": which side is which.
+        d.Add(ControlKind::Static, kSidesLabel, "", {10, 46, 400, 10}).anchor =
+            platform::kStretchWide;
+        d.Add(ControlKind::Static, kSummaryLabel, "", {10, 58, 400, 10}).anchor =
             platform::kStretchWide;
         // A list scrolls through however many differences there are.
-        d.Add(ControlKind::ListView, kLinesList, "", {10, 60, 400, 160}, 0,
+        d.Add(ControlKind::ListView, kLinesList, "", {10, 72, 400, 148}, 0,
               {kDifferenceHeading, kItemHeading, kTickHeading})
             .anchor = {0, 0, 1, 1};
         constexpr platform::Anchor kKeepBottomLeft{0, 1, 0, 1};
@@ -63,8 +68,10 @@ CompareDialog::CompareDialog(std::string imagePath, std::string recordPath, std:
       recordPath_(std::move(recordPath)),
       site_(std::move(site)) {
     OnClicked(kRunButton, [this] { Compare(); });
-    OnClicked(kChooseSiteButton,
-              [this] { CompareChosen(ChooseFolder(kChooseSiteTitle, site_)); });
+    // Another site lies beside this one; an image or a record may be this site's own.
+    OnClicked(kChooseSiteButton, [this] {
+        CompareChosen(ChooseFolder(kChooseSiteTitle, platform::folders::ParentFolder(site_)));
+    });
     OnClicked(kChooseFileButton,
               [this] { CompareChosen(ChooseFile(kChooseFileTitle, site_, kComparePattern)); });
     OnClicked(kFactoryButton, [this] { CompareChosen(documents::kFactoryText); });
@@ -90,6 +97,26 @@ bool CompareDialog::OnInitDialog() {
     return true;
 }
 
+std::string CompareSides(const std::string& site, const std::string& other) {
+    namespace folders = platform::folders;
+    auto siteName = [](const std::string& folder) {
+        const std::string name = folders::BaseName(folders::Normalized(folder));
+        return name.empty() ? folder : name;
+    };
+    std::string theirs = kRecordSideName;
+    if (other == documents::kFactoryText || other == documents::kFactoryWord) {
+        theirs = documents::kFactoryText;
+    } else if (!other.empty()) {
+        const std::string folder =
+            folders::IsDirectory(other) ? other : folders::ParentFolder(other);
+        theirs = siteName(folder);
+        if (other.ends_with(model::kSiteRecordExtension)) {
+            theirs = std::string(kRecordSideName) + "（" + theirs + "）";
+        }
+    }
+    return siteName(site) + " → " + theirs;
+}
+
 void CompareDialog::Compare() {
     const std::string other = GetWindowText(kOtherEdit);
     // The field names the factory values as the button does, in the window's words.
@@ -98,6 +125,7 @@ void CompareDialog::Compare() {
                                                                 : other;
     last_ = CompareImage(imagePath_, side, other.empty());
     side_ = other.empty() ? "" : side;
+    SetWindowText(kSidesLabel, std::string(kSidesPrefix) + CompareSides(site_, other));
     SetWindowText(kSummaryLabel, last_.summary);
     ticked_.assign(last_.differences.size(), false);
     itemKeys_.clear();

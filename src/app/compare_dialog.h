@@ -26,6 +26,7 @@ inline constexpr int kTickItemButton = 1309;      // ticks every row of the sele
 inline constexpr int kTickAllButton = 1310;
 inline constexpr int kTickNoneButton = 1311;
 inline constexpr int kCopyButton = 1312;  // the ticked differences into this site
+inline constexpr int kSidesLabel = 1313;          // which side of "→" is which
 }  // namespace compare_ids
 
 using documents::kSameAsOtherText;
@@ -44,6 +45,14 @@ inline constexpr int kTickColumn = 2;
 
 const platform::DialogTemplate& CompareDialogTemplate();
 
+// Which side of "前 → 后" in each line is which: the site's name, then what it is compared
+// with by its name ("主机记录" when other is empty, 出厂值 for the factory values, a site
+// folder's name, an image by its site's name, another panel record as "主机记录（site）"):
+// "北区/1号楼 → 主机记录".
+inline constexpr const char* kRecordSideName = "主机记录";
+inline constexpr const char* kSidesPrefix = "左 → 右：";
+std::string CompareSides(const std::string& site, const std::string& other);
+
 // What a copy says it did: "已复制 3 项，1 项无法存储".
 std::string CopiedText(size_t changed, size_t refused);
 
@@ -54,7 +63,7 @@ class CompareDialog : public platform::Dialog {
   public:
     static constexpr int kDialogId = 140;
 
-    // The choosers start in site (the current site's folder).
+    // The file chooser starts in site (the current site's folder), the site chooser beside it.
     CompareDialog(std::string imagePath, std::string recordPath, std::string site);
 
     const Comparison& Last() const { return last_; }

@@ -64,6 +64,13 @@ constexpr const char* kDefaultDeviceIp = "10.0.0.190";
 constexpr const char* kDefaultUdpPort = "4017";
 constexpr const char* kNothingSelectedMessage = "请选择需要写入的配置项!";
 
+// The run's own status, and beside it what is being written in words, for the installer:
+// "06.0-->77  防区名称 77%".
+std::string StatusWithWords(const std::string& status) {
+    const std::string words = RunStatusWords(status);
+    return words.empty() ? status : status + std::string(kStatusWordsGap) + words;
+}
+
 }  // namespace
 
 // The write service, which owns the lines, the run and the record keeper, and what the
@@ -77,7 +84,7 @@ struct MainWindow::Link : writer::WriteListener {
 
     // WriteListener: the service's events become the window's texts and controls.
     void FrameGoing(const RunStatus& status) override {
-        window.SetWindowText(kStatusEdit, StatusCode(status));
+        window.SetWindowText(kStatusEdit, StatusWithWords(StatusCode(status)));
     }
     void Stepped() override { window.ShowProgress(); }
     void WriteEnded(const writer::WriteEnd& end) override { window.ShowWriteEnd(end); }
@@ -87,6 +94,7 @@ struct MainWindow::Link : writer::WriteListener {
     RecordActions records;
     PortLister listPorts = [] { return platform::ListSerialPorts(); };
     std::vector<platform::SerialPortInfo> found;  // as the port box lists them after COM8
+    std::vector<platform::SerialPortInfo> machine;  // every port found, COM1 to COM8's too
 };
 
 MainWindow::MainWindow() : Dialog(MainWindowTemplate()), link_(std::make_unique<Link>(*this)) {
@@ -219,7 +227,12 @@ void MainWindow::RefreshPorts() {
     const int selected = GetCurSel(kComPortBox);
     const std::string typed = GetWindowText(kComPortBox);
     const std::string keptDevice = selected >= kComPortCount ? DeviceOfPort(selected + 1) : "";
-    link_->found = link_->listPorts ? link_->listPorts() : std::vector<platform::SerialPortInfo>{};
+    link_->machine =
+        link_->listPorts ? link_->listPorts() : std::vector<platform::SerialPortInfo>{};
+    // A port COM1 to COM8 already open is not listed again after them.
+    std::vector<std::string> fixed;
+    for (int n = 1; n <= kComPortCount; ++n) fixed.push_back(SerialPort::DeviceName(n));
+    link_->found = platform::PortsBesides(link_->machine, fixed);
     ResetContent(kComPortBox);
     for (int n = 1; n <= kComPortCount; ++n) AddString(kComPortBox, "COM" + std::to_string(n));
     int reselect = selected < 0 ? -1 : (selected < kComPortCount ? selected : 0);
@@ -245,7 +258,10 @@ void MainWindow::ShowPortDevice() {
         SetWindowText(kPortDeviceLabel, link_->found[found].device);
         return;
     }
-    SetWindowText(kPortDeviceLabel, DeviceOfPort(selected + 1));
+    // A port the machine does not have says so before a write finds out.
+    const std::string device = DeviceOfPort(selected + 1);
+    const bool missing = !device.empty() && !platform::PortPresent(device, link_->machine);
+    SetWindowText(kPortDeviceLabel, missing ? device + platform::kMissingPortMark : device);
 }
 
 void MainWindow::OnSysCommand(int command) {
@@ -356,6 +372,7 @@ void MainWindow::StartWrite(DownloadRun::Job job, const GroupSet& groups) {
     ClearRunDisplay();
     if (RefusedReadOnly()) return;
     if (job == DownloadRun::Job::VoiceFile && !VoiceFileReady()) return;
+    if (RefusedMissingPort()) return;
     if (!ConfirmPanel()) return;
     SaveSettingsNow();
     writer::WriteRequest request;
@@ -504,7 +521,7 @@ void MainWindow::ShowFigures(int position, const std::string& elapsed, const std
 
 void MainWindow::OnDefaults() {
     if (RefusedReadOnly()) return;
-    DefaultsQuestion confirm;
+    DefaultsQuestion confirm(site_.Folder());
     if (confirm.DoModal() != platform::IDOK) return;
     const int kept = KeepHistory();
     if (ResetToDefaults() && kept > 0) MessageBox(DefaultsKeptNote(kept));
@@ -512,36 +529,39 @@ void MainWindow::OnDefaults() {
 
 namespace {
 template <typename Editor>
-void RunEditor(bool readOnly, const model::Site& site) {
+void RunEditor(bool readOnly, const char* why, const model::Site& site) {
     Editor editor;
-    editor.SetReadOnly(readOnly);
+    editor.SetReadOnly(readOnly, why);
     editor.SetImagePath(site.Image());
     editor.DoModal();
 }
 }  // namespace
 
 void MainWindow::OnEditor(int buttonId) {
+    // Read-only for another window's lease, or for a folder that cannot be written.
+    const bool readOnly = readOnly_ || folderReadOnly_;
+    const char* why = readOnly_ ? editors::kReadOnlySiteMessage : kReadOnlyFolderMessage;
     KeepHistory();
     switch (buttonId) {
         case kZdsbButton: {
             editors::DeviceZoneEditor editor;
-            editor.SetReadOnly(readOnly_);
+            editor.SetReadOnly(readOnly, why);
             editor.SetImagePath(site_.Image());
             editor.onImport = [this, &editor] { ImportZoneTable(editor); };
             editor.DoModal();
             break;
         }
         case kKeypadButton:
-            RunEditor<editors::KeypadEditor>(readOnly_, site_);
+            RunEditor<editors::KeypadEditor>(readOnly, why, site_);
             break;
         case kTelButton:
-            RunEditor<editors::PhoneReportEditor>(readOnly_, site_);
+            RunEditor<editors::PhoneReportEditor>(readOnly, why, site_);
             break;
         case kPrintButton:
-            RunEditor<editors::PrinterEditor>(readOnly_, site_);
+            RunEditor<editors::PrinterEditor>(readOnly, why, site_);
             break;
         case kSystemButton:
-            RunEditor<editors::SystemEditor>(readOnly_, site_);
+            RunEditor<editors::SystemEditor>(readOnly, why, site_);
             break;
     }
     RecordHistory(EditorSaveWhat(buttonId));

@@ -130,6 +130,13 @@ class MainWindow : public platform::Dialog {
     void UseSiteLease(LeaseSystem system);
     // The site is held by another window and was opened to look at only.
     bool ReadOnly() const { return readOnly_; }
+    // The site's folder (or its image) cannot be written: its editors open to look at,
+    // and the window said so when it opened the site. The check is the system's unless a
+    // test sets its own (a test run as root can write every folder).
+    bool FolderReadOnly() const { return folderReadOnly_; }
+    void UseFolderCheck(std::function<bool(const std::string&)> writable) {
+        folderWritable_ = std::move(writable);
+    }
 
     // --- the site's history and card (main_window_history.cpp) -----------------------
     // Before a change: the image as it stands is kept as a version when the history does
@@ -266,6 +273,9 @@ class MainWindow : public platform::Dialog {
     std::string ReadOnlyMark() const;
     // True (after saying so) when the site is read-only and action would change it.
     bool RefusedReadOnly();
+    // True (after saying so, as the run would) when the serial line chosen names a device
+    // that is not there: before the other-panel question, not after the installer's yes.
+    bool RefusedMissingPort();
     // What the image and the record hold now, to tell a change by another copy.
     std::string SiteStamp();
     // The close box during a write: the question, while the run goes on underneath; false
@@ -277,6 +287,8 @@ class MainWindow : public platform::Dialog {
 
     std::unique_ptr<SiteLease> lease_;
     bool readOnly_ = false;
+    bool folderReadOnly_ = false;
+    std::function<bool(const std::string&)> folderWritable_;
     std::string siteStamp_;
     bool stopQuestionOpen_ = false;
     std::vector<std::string> heldRunMessages_;

@@ -75,6 +75,8 @@ inline constexpr int kSiteInfoButton = 1178;
 
 // Opens the About box, which the system menu also offers.
 inline constexpr int kAboutButton = 1174;
+// "导出防区表": the zone table as CSV, as the command line's export writes it.
+inline constexpr int kExportZonesButton = 1179;
 
 inline constexpr int kIconId = 128;
 // Fires once the window is on the screen, for what start-up has to say over it.

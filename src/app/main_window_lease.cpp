@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
+#include "app/site.h"
 #include "app/site_lease_question.h"
 #include "editors/editor_dialog.h"
 #include "platform/system/folders.h"
@@ -35,7 +36,22 @@ void MainWindow::UseSiteLease(LeaseSystem system) {
 }
 
 bool MainWindow::TakeSiteLease(const std::string& folder) {
-    if (!lease_) return true;
+    // A folder that cannot be written is said before any work is typed into it; its
+    // editors open to look at (the boot and voice jobs still write the panel).
+    const bool writable = folderWritable_ ? folderWritable_(folder) : SiteFolderWritable(folder);
+    folderReadOnly_ = !writable;
+    if (folderReadOnly_) {
+        const std::string note = ReadOnlyFolderNote(folder);
+        if (initialising_) {
+            startMessages_.push_back(note);
+        } else {
+            MessageBox(note);
+        }
+    }
+    if (!lease_) {
+        readOnly_ = false;
+        return true;
+    }
     const SiteLease::Attempt attempt = lease_->Take(folder);
     bool readOnly = false;
     if (!attempt.taken && attempt.before.HeldByOther()) {
@@ -68,7 +84,7 @@ void MainWindow::LockForReadOnly() {
 }
 
 std::string MainWindow::ReadOnlyMark() const {
-    return readOnly_ ? editors::kReadOnlyCaptionMark : "";
+    return readOnly_ || folderReadOnly_ ? editors::kReadOnlyCaptionMark : "";
 }
 
 bool MainWindow::RefusedReadOnly() {

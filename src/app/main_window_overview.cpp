@@ -38,12 +38,15 @@ void MainWindow::OnOverview() {
         cliProgram_.empty() ? platform::process::ProgramBeside(kCommandLineName) : cliProgram_;
     SiteOverview overview(folder, parallel, program);
     if (lease_) overview.UseLeaseSystem(lease_->System());
+    overview.UseSort(settings_.overviewSort, settings_.overviewSortDescending);
     // A batch writes this site too, its trace always on: the window lets go of the trace
     // file while the overview is up (no run of its own can start meanwhile) and takes it
     // again after.
     ReleaseTraceWhile([&] { overview.DoModal(); });
     settings_.overviewFolder = overview.Folder();
     settings_.parallelWrites = overview.Parallel();
+    settings_.overviewSort = overview.SortKey();
+    settings_.overviewSortDescending = overview.SortDescending();
     SaveSettingsNow();
     if (!overview.SiteToOpen().empty() && overview.SiteToOpen() != site_.Folder()) {
         SwitchToSite(overview.SiteToOpen());

@@ -25,9 +25,10 @@ using namespace mainwin;
 
 namespace {
 
-constexpr int kRecordButtons[] = {kSelectChangedButton, kChangedOnlyCheck, kResumeButton,
-                                  kCompareButton,       kReportButton,     kTraceCheck,
-                                  kHandoverButton, kForgetPanelButton};
+// While a write runs the image is the run's (on Windows nobody else may even read it).
+constexpr int kRecordButtons[] = {kSelectChangedButton, kChangedOnlyCheck,  kResumeButton,
+                                  kCompareButton,       kReportButton,      kTraceCheck,
+                                  kHandoverButton,      kForgetPanelButton, kExportZonesButton};
 
 constexpr const char* kReportTitle = "导出报告";
 constexpr const char* kReportPattern = "文本文件 (*.txt);;所有文件 (*)";
@@ -37,6 +38,22 @@ std::string ImportKeptNote(int version) {
     return "\n导入前的配置保存在站点历史第 " + std::to_string(version) + " 版，可在“历史”中恢复。";
 }
 constexpr const char* kZoneTablePattern = "防区表 (*.csv);;所有文件 (*)";
+constexpr const char* kExportZonesTitle = "导出防区表";
+constexpr const char* kZoneTableFileName = "防区表.csv";
+
+// The zone table the command line's export writes, saved where the installer chooses.
+void ExportZoneTable(platform::Dialog& window, const std::string& imagePath,
+                     const std::string& folder) {
+    if (!model::TextCodecAvailable()) {
+        window.MessageBox(model::kTextCodecMissingMessage);
+        return;
+    }
+    const std::string path =
+        window.ChooseSaveFile(kExportZonesTitle, folder, kZoneTableFileName, kZoneTablePattern);
+    if (path.empty()) return;
+    const std::string refusal = documents::ExportZoneFile(imagePath, path);
+    window.MessageBox(refusal.empty() ? "防区表已保存到 " + path : refusal);
+}
 
 }  // namespace
 
@@ -46,6 +63,8 @@ void MainWindow::BindRecordControls() {
     OnClicked(kCompareButton, [this] { OnCompare(); });
     OnClicked(kReportButton, [this] { OnExportReport(); });
     OnClicked(kHandoverButton, [this] { ExportHandover(*this, site_.Folder()); });
+    OnClicked(kExportZonesButton,
+              [this] { ExportZoneTable(*this, Records().Keeper().imagePath, site_.Folder()); });
     OnClicked(kTraceCheck, [this] { OnTraceCheck(); });
     OnClicked(kForgetPanelButton, [this] { OnForgetPanel(); });
     Records().Keeper().afterRun = [this] {
@@ -86,7 +105,9 @@ void MainWindow::OnSelectChanged() {
             std::find(changed.begin(), changed.end(), box.controlId) != changed.end();
         SetCheck(box.controlId, differs);
     }
-    SetCheck(kChangedOnlyCheck, true);
+    // 只写已修改部分 is the installer's to tick: ticking it here made his next click, on
+    // that box, untick it, and a whole group went out instead of the changed frames.
+    if (!GetCheck(kChangedOnlyCheck)) SetWindowText(kStatusEdit, kChangedOnlyHint);
 }
 
 void MainWindow::OnResume() { StartResume(); }
@@ -161,8 +182,8 @@ void MainWindow::OnForgetPanel() {
 }
 
 void MainWindow::ImportZoneTable(platform::Dialog& editor) {
-    if (readOnly_) {
-        editor.MessageBox(editors::kReadOnlySiteMessage);
+    if (readOnly_ || folderReadOnly_) {
+        editor.MessageBox(readOnly_ ? editors::kReadOnlySiteMessage : kReadOnlyFolderMessage);
         return;
     }
     const std::string path = editor.ChooseFile(kImportTitle, site_.Folder(), kZoneTablePattern);
@@ -173,7 +194,8 @@ void MainWindow::ImportZoneTable(platform::Dialog& editor) {
         documents::ImportZoneFile(path, Records().Keeper().imagePath);
     if (result.imported) {
         RecordHistory(documents::kImportWhat);
-        editor.MessageBox("防区表已导入: " + path + ImportKeptNote(before));
+        // How many zones came in, from where, and where the image before them is kept.
+        editor.MessageBox(result.message + "\n" + path + ImportKeptNote(before));
         return;
     }
     std::string text = "防区表没有导入，配置未作任何修改: " + path + "\n" + result.message;

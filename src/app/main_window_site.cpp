@@ -14,11 +14,13 @@
 #include "documents/site_versions.h"
 #include "download/download_group.h"
 #include "download/panel_record.h"
+#include "link/serial_transport.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
 #include "model/site_card.h"
 #include "office/panel_index.h"
 #include "platform/dialog/backend.h"
+#include "platform/system/file.h"
 #include "platform/system/folders.h"
 
 using namespace model;
@@ -49,6 +51,12 @@ std::string SaveAsTakenMessage(const std::string& folder) {
 constexpr const char* kSaveAsSameFolder = "请选择当前站点以外的文件夹。";
 std::string CopyFailedMessage(const std::string& name, const std::string& folder) {
     return "站点文件复制失败：" + name + "\n" + folder;
+}
+std::string NewSiteMadeMessage(const std::string& folder) {
+    return "该文件夹是空的，已在其中建立新站点（出厂设置）：\n" + folder;
+}
+std::string FolderNotMadeMessage(const std::string& folder) {
+    return platform::WithFileReason("无法建立文件夹：\n" + folder);
 }
 std::string VoiceMissingQuestion(const std::string& folder) {
     return std::string("语音文件") + kVoiceFileName + "不存在!请核实文件及名称\n查找的文件夹：" +
@@ -122,6 +130,8 @@ WindowSettings MainWindow::CurrentSettings() const {
     s.recentSites = settings_.recentSites;
     s.overviewFolder = settings_.overviewFolder;
     s.parallelWrites = settings_.parallelWrites;
+    s.overviewSort = settings_.overviewSort;
+    s.overviewSortDescending = settings_.overviewSortDescending;
     s.technician = settings_.technician;
     return s;
 }
@@ -176,24 +186,32 @@ bool MainWindow::SwitchToSite(const std::string& chosen) {
         ShowSite();
         return false;
     }
+    const bool empty = !HoldsImage(folder) && folders::IsEmptyDirectory(folder);
     if (!TakeSiteLease(folder)) {
         ShowSite();
         return false;
     }
     UseSite(model::Site(folder));
     // The same crash-safe creation as at start-up; a site whose image cannot be made is
-    // still the site (its boot and voice jobs work), as at start-up.
+    // still the site (its boot and voice jobs work), as at start-up. An empty folder that
+    // becomes a site says so: the installer may have meant another one.
     const ImageStatus status = CreateImageIfMissing(site_.Image());
-    if (status != ImageStatus::Ok) MessageBox(ImageStatusMessage(status));
+    if (status != ImageStatus::Ok) {
+        MessageBox(ImageStatusMessage(status));
+    } else if (empty) {
+        MessageBox(NewSiteMadeMessage(folder));
+    }
     RememberSite(settings_.recentSites, site_.Folder());
     ShowSiteState();
     SaveSettingsNow();
     return true;
 }
 
+// The choosers of another site start beside this one, where an installer keeps his
+// sites, not inside it.
 void MainWindow::OnOpenSite() {
     if (WriteInProgress()) return;
-    const std::string folder = ChooseFolder(kOpenSiteTitle, site_.Folder());
+    const std::string folder = ChooseFolder(kOpenSiteTitle, folders::ParentFolder(site_.Folder()));
     if (!folder.empty()) SwitchToSite(folder);
 }
 
@@ -209,14 +227,21 @@ void MainWindow::OnDropPaths(const std::vector<std::string>& paths) {
     if (site != site_.Folder()) SwitchToSite(site);
 }
 
+// A new site goes into a folder the chooser names: an existing one, or one typed in, made
+// here.
 void MainWindow::OnSaveSiteAs() {
     if (WriteInProgress()) return;
-    const std::string chosen = ChooseFolder(kSaveSiteAsTitle, site_.Folder());
+    const std::string chosen =
+        ChooseNewFolder(kSaveSiteAsTitle, folders::ParentFolder(site_.Folder()));
     if (chosen.empty()) return;
     const std::string folder = folders::Normalized(chosen);
     const std::string here = site_.Folder();
     if (folder.empty() || folder == here) {
         MessageBox(kSaveAsSameFolder);
+        return;
+    }
+    if (!folders::IsDirectory(folder) && !folders::CreateDirectories(folder)) {
+        MessageBox(FolderNotMadeMessage(folder));
         return;
     }
     // Another panel's site is never overwritten by a copy of this one.
@@ -241,6 +266,17 @@ void MainWindow::OnRecentSite() {
     const std::string folder = GetItemText(kRecentSitesBox, index);
     if (folder.empty() || folder == site_.Folder()) return;
     SwitchToSite(folder);
+}
+
+bool MainWindow::RefusedMissingPort() {
+    if (GetCheck(kIpRadio)) return false;
+    const std::string device = DeviceOfPort(GetCurSel(kComPortBox) + 1);
+    if (device.empty() || platform::SerialDeviceThere(device)) return false;
+    platform::SerialOpenFailure missing;
+    missing.error = platform::SerialOpenError::Missing;
+    missing.device = device;
+    RefuseStart(panel_link::OpenFailureMessage(missing));
+    return true;
 }
 
 // --- the site and the panels of other sites -------------------------------------------

@@ -60,6 +60,10 @@ void Apply(WindowSettings& s, std::string_view key, std::string_view value) {
     } else if (key == "parallel_writes") {
         // At most five digits, as a port: the overview keeps it within its own limit.
         if (IsPortNumber(value)) s.parallelWrites = std::stoul(std::string(value));
+    } else if (key == "overview_sort") {
+        s.overviewSort = std::string(value);
+    } else if (key == "overview_sort_descending") {
+        s.overviewSortDescending = value == "1";
     } else if (key == "technician") {
         s.technician = std::string(value);
     } else if (key == "recent_site") {
@@ -121,6 +125,8 @@ std::string FormatSettings(const WindowSettings& s) {
     for (const std::string& site : s.recentSites) line("recent_site", site);
     line("overview_folder", s.overviewFolder);
     if (s.parallelWrites != 0) line("parallel_writes", std::to_string(s.parallelWrites));
+    line("overview_sort", s.overviewSort);
+    if (s.overviewSortDescending) line("overview_sort_descending", "1");
     if (!s.technician.empty()) line("technician", s.technician);
     return out;
 }

@@ -26,6 +26,9 @@ struct WindowSettings {
     // how many sites it writes at once (0: the default).
     std::string overviewFolder;
     size_t parallelWrites = 0;
+    // 站点总览's sort: the column's key (office::ColumnKey; empty: by site) and its order.
+    std::string overviewSort;
+    bool overviewSortDescending = false;
     // Who the versions of the site's history name as technician; empty: none. Set in the
     // file by hand (technician=张工); the window keeps it as it was read.
     std::string technician;

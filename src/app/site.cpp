@@ -4,6 +4,7 @@
 #include "download/panel_record.h"
 #include "model/config_image.h"
 #include "platform/system/folders.h"
+#include "platform/system/path.h"
 #include "platform/system/process.h"
 
 using namespace model;
@@ -94,6 +95,23 @@ std::string NotASiteMessage(const std::string& path) {
 std::string NewSiteQuestion(const std::string& folder) {
     return std::string("文件夹中没有配置文件") + kImageFileName + "：\n" + folder +
            "\n要在其中新建站点（出厂设置）吗？";
+}
+
+bool SiteFolderWritable(const std::string& folder) {
+    if (!folders::IsWritableFolder(folder)) return false;
+    const std::string image = folders::Join(folder, kImageFileName);
+    if (!folders::FileSize(image)) return true;  // made here, in a folder it can write
+    model::ConfigImage probe;
+    if (probe.OpenWrite(image)) {
+        probe.Close();
+        return true;
+    }
+    // Held by a write of another copy is not read-only: it is for that write to end.
+    return probe.LastOpenError() == platform::BinaryFile::OpenError::InUse;
+}
+
+std::string ReadOnlyFolderNote(const std::string& folder) {
+    return std::string(kReadOnlyFolderMessage) + "\n" + platform::SystemPath(folder).Shown();
 }
 
 std::string SiteCaption(const std::string& caption, const std::string& folder,

@@ -59,6 +59,13 @@ std::string StartupImageMessage(model::ImageStatus status, const std::string& im
 // The question before a folder with other files but no image becomes a site.
 std::string NewSiteQuestion(const std::string& folder);
 
+// A site folder this user may not write (its permissions, a read-only share or medium),
+// or whose image he may not write: the window opens it to look at, and says so first.
+bool SiteFolderWritable(const std::string& folder);
+inline constexpr const char* kReadOnlyFolderMessage =
+    "此站点文件夹只读（没有写入权限）：可以查看，但不能保存修改。";
+std::string ReadOnlyFolderNote(const std::string& folder);
+
 // The window title for a site: the program's caption, the site folder's name and the
 // customer of its card when it names one.
 std::string SiteCaption(const std::string& caption, const std::string& folder,

@@ -92,6 +92,7 @@ void SiteOverview::StartReading() {
     ListClear(kSiteList);
     sites_.clear();
     order_.clear();
+    SortRows();  // none yet: the heading shows the order they will take
     openText_.clear();
     reader_.Start(folder_);
     SetTimer(kReadTimer, kReadTickMs);
@@ -141,6 +142,14 @@ void SiteOverview::ShowRow(int row) {
     ListSetRow(kSiteList, row, std::move(cells));
 }
 
+void SiteOverview::UseSort(const std::string& columnKey, bool descending) {
+    for (Column c : kColumns) {
+        if (columnKey != ColumnKey(c)) continue;
+        sortColumn_ = c;
+        descending_ = descending;
+    }
+}
+
 void SiteOverview::SortByClickedColumn() {
     const int column = ListClickedColumn(kSiteList);
     if (column < 0 || static_cast<size_t>(column) >= kColumnCount) return;
@@ -152,8 +161,10 @@ void SiteOverview::SortByClickedColumn() {
 }
 
 // Sorts the rows by the chosen column, keeping the selected sites selected; only the
-// sites the search finds have rows.
+// sites the search finds have rows, and the column's heading shows the order.
 void SiteOverview::SortRows() {
+    const auto column = std::find(std::begin(kColumns), std::end(kColumns), sortColumn_);
+    ListSetSortIndicator(kSiteList, static_cast<int>(column - std::begin(kColumns)), descending_);
     std::vector<std::string> selected;
     for (int row : ListSelection(kSiteList)) selected.push_back(SiteOfRow(row).folder);
     const std::string search = GetWindowText(kSearchEdit);

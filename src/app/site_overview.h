@@ -51,6 +51,12 @@ class SiteOverview : public platform::Dialog {
     const std::string& SiteToOpen() const { return siteToOpen_; }
     const std::string& Folder() const { return folder_; }
     size_t Parallel() const { return parallel_; }
+    // The sort, by a column's key (office::ColumnKey) and its order: a remembered one is
+    // taken before the dialog opens (an unknown key leaves the sort by site), and the one
+    // the installer chose is read back once it has closed.
+    void UseSort(const std::string& columnKey, bool descending);
+    std::string SortKey() const { return office::ColumnKey(sortColumn_); }
+    bool SortDescending() const { return descending_; }
 
     // Whose leases the status names (who has a site open): the system's unless set.
     void UseLeaseSystem(LeaseSystem system) { leases_ = std::move(system); }

@@ -7,6 +7,7 @@
 #include "documents/document_file.h"
 #include "documents/report.h"
 #include "documents/site_versions.h"
+#include "download/group_names.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
 #include "model/param_labels.h"
@@ -90,23 +91,8 @@ std::string Timestamp(int64_t wallMs) {
     return panel_link::TraceTimestamp(wallMs).substr(0, 19);  // to the second
 }
 
-// The job of a write: the file it sent, or its parameter groups as runs ("组 0-15").
-std::string JobText(const download::WriteEntry& w) {
-    if (w.groups.test(download::kBootGroup)) return "引导文件";
-    if (w.groups.test(download::kVoiceGroup)) return "语音文件";
-    std::string runs;
-    for (int g = 0; g < download::kParamGroupCount; ++g) {
-        if (!w.groups.test(static_cast<size_t>(g))) continue;
-        int last = g;
-        while (last + 1 < download::kParamGroupCount &&
-               w.groups.test(static_cast<size_t>(last + 1)))
-            ++last;
-        runs += (runs.empty() ? "" : ",") + std::to_string(g);
-        if (last > g) runs += "-" + std::to_string(last);
-        g = last;
-    }
-    return "组 " + (runs.empty() ? std::string("无") : runs);
-}
+// The job of a write, as the item boxes name what it wrote.
+std::string JobText(const download::WriteEntry& w) { return download::GroupsInWords(w.groups); }
 
 std::string LastWriteText(const std::optional<download::WriteEntry>& w) {
     if (!w) return "未写入过";

@@ -5,6 +5,7 @@
 #include "documents/diff.h"
 #include "documents/document_file.h"
 #include "documents/utf8.h"
+#include "download/group_names.h"
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
@@ -70,16 +71,11 @@ std::string SettingsReport(const std::vector<ParamEntry>& entries, bool showPass
     return text;
 }
 
-
-// One write the record holds: when, over which line, its groups, frames and outcome.
+// One write the record holds: when, over which line, what it wrote, frames and outcome.
 std::string WriteLine(const download::WriteEntry& w) {
-    std::string groups;
-    for (size_t g = 0; g < w.groups.size(); ++g) {
-        if (w.groups.test(g)) groups += (groups.empty() ? "" : ",") + std::to_string(g);
-    }
-    return "  " + download::WriteTimeText(w.startMs, true) + "  " + w.link + "  组 " + groups +
-           (w.changedOnly ? "（只写已修改部分）" : "") + "  " + std::to_string(w.framesAccepted) +
-           " 帧  " + download::OutcomeText(w.outcome) + "\n";
+    return "  " + download::WriteTimeText(w.startMs, true) + "  " + w.link + "  " +
+           download::GroupsInWords(w.groups) + (w.changedOnly ? "（只写已修改部分）" : "") + "  " +
+           std::to_string(w.framesAccepted) + " 帧  " + download::OutcomeText(w.outcome) + "\n";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "documents/diff.h"
+#include "documents/document_file.h"
 #include "documents/utf8.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
@@ -10,6 +11,7 @@
 #include "model/param_map.h"
 #include "model/params.h"
 #include "model/text_rules.h"
+#include "platform/system/file.h"
 #include "platform/system/folders.h"
 #include "platform/system/gbk.h"
 #include "platform/system/path.h"
@@ -22,9 +24,64 @@ namespace {
 
 // Far beyond 1024 zones in any spelling; a larger file is no zone table.
 constexpr size_t kMaxZoneTableBytes = 16u << 20;
-constexpr size_t kColumns = 4 + 3 * kLinksPerZone;
-constexpr size_t kNameColumn = 2;
-constexpr size_t kTypeColumn = 3;
+// The columns of the table as it is exported; a table with the English header of
+// earlier versions has no device name, and is read with an empty one put in.
+constexpr size_t kDeviceColumn = 0;
+constexpr size_t kDeviceNameColumn = 1;
+constexpr size_t kZoneColumn = 2;
+constexpr size_t kNameColumn = 3;
+constexpr size_t kTypeColumn = 4;
+constexpr size_t kFirstLinkColumn = 5;
+constexpr size_t kColumns = kFirstLinkColumn + 3 * kLinksPerZone;
+
+// The link parts as the zone editor labels them, in the order of a link's columns.
+std::string LinkPart(size_t part) {
+    const char* parts[] = {"设备", "点数", nullptr};
+    return part < 2 ? std::string(parts[part]) : std::string(LabelOf(Param::LdAttr));
+}
+
+// "联动1 设备": a link's column, as its heading and its messages name it.
+std::string LinkColumn(size_t k, size_t part) {
+    return std::string(LabelOf(Param::ZoneLd)) + std::to_string(k + 1) + " " + LinkPart(part);
+}
+
+std::vector<std::string> HeaderCells(bool english) {
+    if (english) {
+        std::vector<std::string> cells = {"device", "zone", "name", "type"};
+        for (int k = 1; k <= kLinksPerZone; ++k) {
+            const std::string slot = "link" + std::to_string(k);
+            for (const char* part : {" device", " point", " property"})
+                cells.push_back(slot + part);
+        }
+        return cells;
+    }
+    std::vector<std::string> cells = {"设备号", "设备名称", "防区号",
+                                      "防区" + std::string(LabelOf(Param::ZoneName)),
+                                      "防区" + std::string(LabelOf(Param::ZoneSort))};
+    for (size_t k = 0; k < kLinksPerZone; ++k) {
+        for (size_t part = 0; part < 3; ++part) cells.push_back(LinkColumn(k, part));
+    }
+    return cells;
+}
+
+std::string Joined(const std::vector<std::string>& cells) {
+    std::string text;
+    for (const std::string& c : cells) text += (text.empty() ? "" : ",") + c;
+    return text;
+}
+
+// A name as the table shows it: without the spaces the factory names begin or end with
+// (" 003设备防区1"), which a spreadsheet would drop anyway.
+std::string Shown(const std::string& name) {
+    const size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+std::string DeviceNameOf(const ImageView& image, int device) {
+    return Shown(platform::GbkToUtf8(
+        DecodeTextField(image.Element(Param::ZdsbName, 0, static_cast<uint32_t>(device)))));
+}
 
 // The bytes of GBK a zone name may take: its field less the zero that ends it.
 size_t NameBytes() { return NameTextBytes(ItemOf(Param::ZoneName).elemSize); }
@@ -35,19 +92,14 @@ struct Problem {
     std::string text;
 };
 
-// "第 4 行第 3 列（name）：…": the column with its header's name, as the file has it.
-std::string ErrorLine(int line, const Problem& p) {
+// "第 4 行第 4 列（防区名称）：…": the column as the file counts it, with its heading there.
+std::string ErrorLine(int line, const Problem& p, bool english = false) {
     std::string where = "第 " + std::to_string(line) + " 行";
     if (p.column) {
-        const std::string header = ZoneTableHeader();
-        size_t start = 0;
-        for (size_t c = 0; c < *p.column && start != std::string::npos; ++c) {
-            start = header.find(',', start);
-            if (start != std::string::npos) ++start;
-        }
-        const std::string name =
-            start == std::string::npos ? "" : header.substr(start, header.find(',', start) - start);
-        where += "第 " + std::to_string(*p.column + 1) + " 列（" + name + "）";
+        const size_t column = english && *p.column > kDeviceNameColumn ? *p.column - 1 : *p.column;
+        const std::vector<std::string> header = HeaderCells(english);
+        const std::string name = column < header.size() ? header[column] : "";
+        where += "第 " + std::to_string(column + 1) + " 列（" + name + "）";
     }
     return where + "：" + p.text;
 }
@@ -121,12 +173,11 @@ std::optional<uint8_t> ListCell(const std::vector<std::string>& items, const Rec
 
 void TakeLinks(const Record& r, ZoneEdit& edit, std::vector<Problem>& problems) {
     for (size_t k = 0; k < kLinksPerZone; ++k) {
-        const std::string slot = std::string(LabelOf(Param::ZoneLd)) + std::to_string(k + 1) + " ";
-        const size_t at = 4 + 3 * k;
-        edit.linkDevice[k] = ListCell(LinkDeviceItems(), r, at, slot + "设备", 0, problems);
-        edit.linkPoint[k] = ListCell(LinkPointItems(), r, at + 1, slot + "点数", 1, problems);
-        edit.linkProperty[k] = ListCell(LinkPropertyItems(), r, at + 2,
-                                        slot + std::string(LabelOf(Param::LdAttr)), 0, problems);
+        const size_t at = kFirstLinkColumn + 3 * k;
+        edit.linkDevice[k] = ListCell(LinkDeviceItems(), r, at, LinkColumn(k, 0), 0, problems);
+        edit.linkPoint[k] = ListCell(LinkPointItems(), r, at + 1, LinkColumn(k, 1), 1, problems);
+        edit.linkProperty[k] =
+            ListCell(LinkPropertyItems(), r, at + 2, LinkColumn(k, 2), 0, problems);
     }
 }
 
@@ -155,15 +206,19 @@ void TakeName(const std::string& name, ZoneEdit& edit, std::vector<Problem>& pro
 ZoneEdit TakeRow(const Record& r, std::vector<Problem>& problems) {
     ZoneEdit edit;
     edit.line = r.line;
-    const std::optional<uint32_t> device = ParseBoundedNumber(r.fields[0], kDeviceCount);
+    const std::string& deviceCell = r.fields[kDeviceColumn];
+    const std::optional<uint32_t> device = ParseBoundedNumber(deviceCell, kDeviceCount);
     if (!device) {
-        problems.push_back({0, "设备号" + Quoted(r.fields[0]) + "不在 " + DeviceNumber(0) + " 至 " +
-                                   DeviceNumber(kDeviceCount - 1) + " 之间"});
+        problems.push_back({kDeviceColumn, "设备号" + Quoted(deviceCell) + "不在 " +
+                                               DeviceNumber(0) + " 至 " +
+                                               DeviceNumber(kDeviceCount - 1) + " 之间"});
     }
-    const std::optional<uint32_t> zone = ParseBoundedNumber(r.fields[1], kZonesPerDevice + 1);
+    edit.deviceName = r.fields[kDeviceNameColumn];
+    const std::string& zoneCell = r.fields[kZoneColumn];
+    const std::optional<uint32_t> zone = ParseBoundedNumber(zoneCell, kZonesPerDevice + 1);
     if (!zone || *zone == 0) {
-        problems.push_back({1, "防区号" + Quoted(r.fields[1]) + "不在 1 至 " +
-                                   std::to_string(kZonesPerDevice) + " 之间"});
+        problems.push_back({kZoneColumn, "防区号" + Quoted(zoneCell) + "不在 1 至 " +
+                                             std::to_string(kZonesPerDevice) + " 之间"});
     }
     edit.device = static_cast<int>(device.value_or(0));
     edit.zone = static_cast<int>(zone.value_or(1)) - 1;
@@ -187,7 +242,7 @@ bool ApplyEdit(ConfigImage& image, const ImageView& current, const ZoneEdit& e) 
     // Compared as the export shows it: a name whose bytes are not all GBK reads with '?'
     // there, and the same table read back keeps those bytes rather than store the '?'.
     if (!name.empty() &&
-        DescribeZone(current, e.device, e.zone).name != platform::GbkToUtf8(e.nameGbk) &&
+        Shown(DescribeZone(current, e.device, e.zone).name) != platform::GbkToUtf8(e.nameGbk) &&
         !WriteElement(image, Param::ZoneName, 0, col,
                       EncodeGbkText(e.nameGbk, name.size(), NameTextBytes(name.size())))) {
         return false;
@@ -211,14 +266,7 @@ bool ApplyEdit(ConfigImage& image, const ImageView& current, const ZoneEdit& e) 
 
 }  // namespace
 
-std::string ZoneTableHeader() {
-    std::string header = "device,zone,name,type";
-    for (int k = 1; k <= kLinksPerZone; ++k) {
-        const std::string slot = "link" + std::to_string(k);
-        header += "," + slot + " device," + slot + " point," + slot + " property";
-    }
-    return header;
-}
+std::string ZoneTableHeader() { return Joined(HeaderCells(false)); }
 
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -235,7 +283,8 @@ std::string ExportCsv(const ImageView& image) {
     for (int d = 0; d < kDeviceCount; ++d) {
         for (int z = 0; z < PresentZones(image, d); ++z) {
             const ZoneText zone = DescribeZone(image, d, z);
-            csv += DeviceNumber(d) + "," + std::to_string(z + 1) + "," + CsvField(zone.name) + "," +
+            csv += DeviceNumber(d) + "," + CsvField(DeviceNameOf(image, d)) + "," +
+                   std::to_string(z + 1) + "," + CsvField(Shown(zone.name)) + "," +
                    CsvField(zone.type);
             for (const LinkText& link : zone.links) {
                 csv += "," + CsvField(link.device) + "," + CsvField(link.point) + "," +
@@ -278,18 +327,29 @@ std::vector<Record> TableRecords(std::string_view fileBytes) {
     return records;
 }
 
+// A row of a table with the English header, as a row of today's: an empty device name
+// put in its place.
+void AddDeviceNameCell(Record& r) {
+    if (r.fields.size() <= kDeviceNameColumn) return;
+    r.fields.insert(r.fields.begin() + kDeviceNameColumn, "");
+    for (size_t& c : r.undecodable) {
+        if (c >= kDeviceNameColumn) ++c;
+    }
+}
+
 }  // namespace
 
 ZoneTable ParseZoneTable(std::string_view fileBytes) {
     ZoneTable table;
-    const std::vector<Record> records = TableRecords(fileBytes);
-    std::string header;
-    if (!records.empty()) {
-        for (const std::string& f : records[0].fields) header += (header.empty() ? "" : ",") + f;
-    }
-    if (header != ZoneTableHeader()) {
+    std::vector<Record> records = TableRecords(fileBytes);
+    const std::string header = records.empty() ? "" : Joined(records[0].fields);
+    const bool english = header == Joined(HeaderCells(true));
+    if (header != ZoneTableHeader() && !english) {
         table.errors.push_back(ErrorLine(1, {std::nullopt, "表头应为 " + ZoneTableHeader()}));
         return table;
+    }
+    if (english) {
+        for (size_t i = 1; i < records.size(); ++i) AddDeviceNameCell(records[i]);
     }
     std::vector<int> seen(kDeviceCount * kZonesPerDevice, 0);
     for (size_t i = 1; i < records.size(); ++i) {
@@ -303,8 +363,10 @@ ZoneTable ParseZoneTable(std::string_view fileBytes) {
                 problems.push_back({c, "含有不是 GBK 编码的字节，无法识别"});
             }
         } else if (r.fields.size() != kColumns) {
-            problems.push_back({std::nullopt, "有 " + std::to_string(r.fields.size()) +
-                                                  " 列，应为 " + std::to_string(kColumns) + " 列"});
+            const size_t want = english ? kColumns - 1 : kColumns;
+            const size_t has = english ? r.fields.size() - 1 : r.fields.size();
+            problems.push_back({std::nullopt, "有 " + std::to_string(has) + " 列，应为 " +
+                                                  std::to_string(want) + " 列"});
         } else {
             edit = TakeRow(r, problems);
             // Only a row whose device and zone were taken names a place in the table.
@@ -318,7 +380,7 @@ ZoneTable ParseZoneTable(std::string_view fileBytes) {
                 }
             }
         }
-        for (const Problem& p : problems) table.errors.push_back(ErrorLine(r.line, p));
+        for (const Problem& p : problems) table.errors.push_back(ErrorLine(r.line, p, english));
         if (problems.empty()) table.edits.push_back(std::move(edit));
     }
     if (!table.errors.empty()) table.edits.clear();
@@ -371,6 +433,19 @@ ImportResult ImportZoneFile(const std::string& path, const std::string& imagePat
             held ? ImageStatusMessage(ImageStatus::InUse) : "无法打开配置文件: " + imagePath;
         return result;
     }
+    // Refused whole, like any other bad cell: the table shows a device's name to find it by.
+    for (const ZoneEdit& e : table.edits) {
+        const std::string name = DeviceNameOf(ImageView(*current), e.device);
+        if (e.deviceName.empty() || e.deviceName == name) continue;
+        result.errors.push_back(ErrorLine(
+            e.line, {kDeviceNameColumn, "设备名称" + Quoted(e.deviceName) + "与设备 " +
+                                            DeviceNumber(e.device) + " 的名称" + Quoted(name) +
+                                            "不同；设备名称请在终端设备中修改"}));
+    }
+    if (!result.errors.empty()) {
+        result.message = "未导入任何数据：共 " + std::to_string(result.errors.size()) + " 处错误";
+        return result;
+    }
     const bool written = ApplyZoneTable(image, ImageView(*current), table.edits);
     if (!image.Close() || !written) {
         result.message = "写入配置文件失败: " + imagePath;
@@ -380,6 +455,23 @@ ImportResult ImportZoneFile(const std::string& path, const std::string& imagePat
     result.message =
         "已导入 " + std::to_string(table.edits.size()) + " 个防区到 " + imagePath + "。";
     return result;
+}
+
+std::string ExportZoneFile(const std::string& imagePath, const std::string& path) {
+    if (!TextCodecAvailable()) return kTextCodecMissingMessage;
+    const auto bytes = ReadImageOrSite(imagePath);
+    if (!bytes) {
+        ConfigImage probe;
+        if (!probe.OpenRead(imagePath) &&
+            probe.LastOpenError() == platform::BinaryFile::OpenError::InUse) {
+            return ImageStatusMessage(ImageStatus::InUse);
+        }
+        return platform::WithFileReason("无法读取配置文件: " + imagePath);
+    }
+    if (!SaveDocument(path, ExportCsv(ImageView(*bytes)))) {
+        return platform::WithFileReason("防区表无法保存: " + platform::SystemPath(path).Shown());
+    }
+    return "";
 }
 
 }  // namespace documents

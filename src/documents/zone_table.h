@@ -18,18 +18,27 @@ class ConfigImage;
 
 namespace documents {
 
-// The zone table's header line, without its line end.
+// The zone table's header line, without its line end: Chinese headings, the device's name
+// beside its number. A table with the English header of earlier versions
+// ("device,zone,name,type,link1 device,…", without the device's name) is read too.
 std::string ZoneTableHeader();
 // One CSV field: quoted when it holds a comma, a quote or a line end.
 std::string CsvField(const std::string& text);
-// The byte-order mark, the header and one line per present zone, in UTF-8.
+// The byte-order mark, the header and one line per present zone, in UTF-8; names as the
+// table shows them, without the spaces the factory names begin or end with.
 std::string ExportCsv(const ImageView& image);
+// The zone table of the image at imagePath saved at path (导出防区表 in the window): the
+// message to show when it could not be, "" once it is on the disk.
+std::string ExportZoneFile(const std::string& imagePath, const std::string& path);
 
 // What one row asks for. A link cell left empty keeps its byte, as a combo showing no item
 // keeps its element in the editor.
 struct ZoneEdit {
     int line = 0;
     int device = 0;
+    // The device's name as the row gives it, to find the device by (empty: not given); a
+    // table cannot rename a device, so one that differs from the image's is refused.
+    std::string deviceName;
     int zone = 0;         // 0 to 7
     std::string nameGbk;  // at most 15 bytes
     std::optional<uint8_t> type;

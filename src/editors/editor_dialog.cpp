@@ -21,7 +21,8 @@ const char* ImageOpenFailure(const model::ConfigImage& image) {
 EditorDialog::EditorDialog(const platform::DialogTemplate& tmpl, int savedNote)
     : platform::Dialog(tmpl), savedNote_(savedNote) {}
 
-void EditorDialog::SetReadOnly(bool readOnly) {
+void EditorDialog::SetReadOnly(bool readOnly, std::string why) {
+    readOnlyWhy_ = std::move(why);
     if (readOnly == readOnly_) return;
     readOnly_ = readOnly;
     SetCaption(readOnly ? Template().caption + kReadOnlyCaptionMark : Template().caption);
@@ -31,7 +32,7 @@ bool EditorDialog::SaveAndConfirm() {
     KillTimer(kSavedTimer);
     SetWindowText(savedNote_, "");
     if (readOnly_) {
-        MessageBox(kReadOnlySiteMessage);
+        MessageBox(readOnlyWhy_);
         return false;
     }
     if (!Save()) return false;

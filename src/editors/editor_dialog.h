@@ -38,7 +38,9 @@ class EditorDialog : public platform::Dialog {
 
     // Set before the editor opens: its title says so, a save is refused with
     // kReadOnlySiteMessage, and nothing asks whether to save what cannot be saved.
-    void SetReadOnly(bool readOnly);
+    // why: what a refused save says (another window has the site, or its folder is
+    // read-only).
+    void SetReadOnly(bool readOnly, std::string why = kReadOnlySiteMessage);
     bool ReadOnly() const { return readOnly_; }
     // Set before the editor opens: the image of the site it edits (the site's own path,
     // never a name in the working directory). The default is for tests that work there.
@@ -101,6 +103,7 @@ class EditorDialog : public platform::Dialog {
     bool choiceUnsaved_ = false;
     std::string imagePath_ = model::kImageFileName;
     bool readOnly_ = false;
+    std::string readOnlyWhy_ = kReadOnlySiteMessage;
     std::vector<int> notEdits_;
 };
 

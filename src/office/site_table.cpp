@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "download/frame_plan.h"
+#include "download/group_names.h"
 #include "download/record_keeper.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
@@ -12,6 +13,7 @@
 #include "model/site_history.h"
 #include "platform/system/direct_file.h"
 #include "platform/system/folders.h"
+#include "platform/system/gbk.h"
 
 using namespace download;
 namespace folders = platform::folders;
@@ -31,18 +33,7 @@ void Walk(const std::string& folder, int levelsLeft, std::vector<std::string>& f
 }
 
 std::string JobText(const WriteEntry& w) {
-    std::string text;
-    if (w.groups.test(kBootGroup)) {
-        text = "引导文件";
-    } else if (w.groups.test(kVoiceGroup)) {
-        text = "语音文件";
-    } else if (w.groups == AllParameterGroups()) {
-        text = "所有配置";
-    } else {
-        for (size_t g = 0; g < w.groups.size(); ++g) {
-            if (w.groups.test(g)) text += (text.empty() ? "组 " : ",") + std::to_string(g);
-        }
-    }
+    const std::string text = GroupsInWords(w.groups);
     return w.changedOnly ? text + "（只写已修改）" : text;
 }
 
@@ -57,6 +48,13 @@ std::optional<std::vector<uint8_t>> ReadImage(const std::string& path, bool& inU
     const bool read = image.ReadAt(0, bytes.data(), bytes.size());
     if (!image.Close() || !read) return std::nullopt;
     return bytes;
+}
+
+// Texts sort as a Chinese reader sorts them, by pinyin rather than by code point
+// (三五六四 by code point): GBK orders its first level of hanzi by pinyin, and ASCII before
+// every hanzi, so the GBK bytes are the key.
+std::string CollationKey(const std::string& text) {
+    return platform::GbkAvailable() ? platform::Utf8ToGbk(text) : text;
 }
 
 std::string Joined(const std::string& a, const std::string& b) {
@@ -255,7 +253,7 @@ bool SiteLess(const SiteStatus& a, const SiteStatus& b, Column column) {
         const bool numeric =
             column == Column::LastWrite || column == Column::Pending || column == Column::LastChange;
         std::string text = numeric ? "" : SiteCells(s, "")[static_cast<size_t>(column)];
-        return std::make_tuple(number, std::move(text), s.folder);
+        return std::make_tuple(number, CollationKey(text), CollationKey(s.folder), s.folder);
     };
     return key(a) < key(b);
 }

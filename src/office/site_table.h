@@ -27,7 +27,8 @@ std::vector<std::string> FindSites(const std::string& root, int maxDepth = kMaxS
 struct LastWrite {
     int64_t startMs = 0;
     int64_t endMs = 0;
-    std::string job;  // "所有配置", "引导文件", "组 3,4" …, marked when only changes went
+    std::string job;  // "所有配置", "引导文件", "终端设备属性、终端设备名称" …, marked when only
+                      // changes went
     download::WriteOutcome outcome = download::WriteOutcome::Running;
 };
 
@@ -100,7 +101,7 @@ std::vector<std::string> SiteCells(const SiteStatus& site, const std::string& ro
 // Whether any of the site's cells holds text (case as typed): what a search keeps.
 bool SiteMatches(const SiteStatus& site, const std::string& root, const std::string& text);
 // Orders two sites by one column: by time, by number of frames (never-written sites
-// after all others), otherwise by text, ties by folder.
+// after all others), otherwise by text in pinyin order, ties by folder.
 bool SiteLess(const SiteStatus& a, const SiteStatus& b, Column column);
 
 // The sites below a root read a few at a time, so a window can show them as they come.

@@ -193,10 +193,15 @@ TEST_F(GuiWriteTest, TheTitleNamesTheSite) {
     backend_->chooserAnswer = [&](bool folder, const std::string&) {
         return folder ? other.string() : std::string();
     };
+    // An empty folder becomes a site and says so, in a box that is answered here.
+    backend_->autoAcceptMessages = true;
     Click(w, kOpenSiteButton);
+    backend_->autoAcceptMessages = false;
     EXPECT_EQ(QString::fromStdString(app::MainWindowTemplate().caption + " - 东区"),
               backend_->ViewOf(w)->windowTitle());
     EXPECT_TRUE(fs::exists(other / kImageFileName));
+    ASSERT_FALSE(backend_->Messages().empty());
+    EXPECT_NE(backend_->Messages().back().find("建立新站点"), std::string::npos);
 }
 
 }  // namespace

@@ -81,10 +81,11 @@ TEST_F(TransportChoiceTest, SerialRadioAfterUdpClosesTheLinkAndTheNextWriteUsesT
     EXPECT_FALSE(dlg->UdpState().udpStarted);
     EXPECT_TRUE(ChosenTransportEnabled(false));
     const uint64_t framesBefore = sim->GetCounters().frames;
-    backend->ExpectAnswer(true);  // the site was written over UDP: another panel
-    ASSERT_TRUE(RunJob(kWriteBootButton));
-    ASSERT_EQ(backend->Questions().size(), 1u);
-    EXPECT_NE(backend->Questions()[0].find("本次将写入主机 serial "), std::string::npos);
+    // The site was written over UDP, so COM1 is another panel; but COM1 is not there, and
+    // that is said first: no question to answer before learning it.
+    dlg->UserClick(kWriteBootButton);
+    EXPECT_TRUE(backend->Questions().empty());
+    EXPECT_FALSE(dlg->WriteInProgress());
     EXPECT_EQ(std::string(kNoPortBox) +
                   "\n串口设备不存在: " + (fs::current_path() / "no-such-port").string(),
               LastBox())

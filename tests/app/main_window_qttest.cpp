@@ -14,6 +14,7 @@
 #include "app/about_box.h"
 #include "app/compare_dialog.h"
 #include "app/defaults_question.h"
+#include "app/item_boxes.h"
 #include "app/main_window.h"
 #include "app/main_window_ids.h"
 #include "app/record_actions.h"
@@ -28,6 +29,7 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_window_image.h"
 #include "support/qt_backend_test.h"
+#include "support/status_samples.h"
 #include "support/temp_dir.h"
 
 using namespace model;
@@ -78,11 +80,26 @@ TEST_F(MainWindowQtTest, MainWindowIsTidyWhileLocked) {
     Check(w, "main_window_locked");
 }
 
+// 状态指示 holds the window's longest statuses whole, the run's with its words.
+TEST_F(MainWindowQtTest, TheStatusBoxHoldsTheLongestStatusesWhole) {
+    MainWindow w;
+    w.Create();
+    auto* status = qobject_cast<QLineEdit*>(backend_->WidgetOf(w, kStatusEdit));
+    ASSERT_NE(status, nullptr);
+    const std::vector<std::string> statuses = testsupport::LongestStatuses();
+    // The line edit's frame and its text margins take a few pixels of its width.
+    const int room = status->contentsRect().width() - 8;
+    for (const std::string& text : statuses) {
+        EXPECT_LE(status->fontMetrics().horizontalAdvance(QString::fromStdString(text)), room)
+            << text;
+    }
+}
+
 TEST_F(MainWindowQtTest, SmallDialogsAreTidy) {
     AboutBox about;
     about.Create();
     Check(about, "about_dialog");
-    DefaultsQuestion confirm;
+    DefaultsQuestion confirm("/home/installer/客户/北区工业园/一号楼配电间");
     confirm.Create();
     Check(confirm, "defaults_dialog");
     // Against a record that does not exist: the summary says so, the list is empty.

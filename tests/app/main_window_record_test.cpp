@@ -2,6 +2,7 @@
 // markers, "选择已修改项" with "只写已修改部分", "继续写入", "比较", "导出报告" and the trace
 // setting, as an installer uses them.
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -15,11 +16,13 @@
 #include "app/site.h"
 #include "documents/zone_table.h"
 #include "download/e2e_fixture.h"
+#include "download/group_names.h"
+#include "editors/device_zone_editor.h"
+#include "editors/device_zone_editor_ids.h"
 #include "link/scoped_env.h"
 #include "link/trace_transport.h"
 #include "office/site_table.h"
-#include "editors/device_zone_editor.h"
-#include "editors/device_zone_editor_ids.h"
+#include "platform/system/folders.h"
 #include "support/job_counts.h"
 
 using namespace model;
@@ -98,7 +101,14 @@ TEST_F(RecordWindowTest, MarkersFollowTheRecordAndSelectChangedWritesOnlyThoseFr
     ASSERT_TRUE(dlg->UserClick(e2e::kSelectChangedButton));
     EXPECT_EQ(Ticked(), (std::vector<int>{e2e::kZoneNamesCheck, e2e::kKeypadTimesCheck}));
     EXPECT_EQ(Marked(), Ticked());
+    // The box is the installer's to tick, and the status says so; his click then ticks it
+    // rather than taking back a tick he never gave, and only the changed frames go.
+    EXPECT_FALSE(dlg->GetCheck(e2e::kChangedOnlyCheck));
+    EXPECT_EQ(dlg->GetWindowText(e2e::kStatusEdit), app::kChangedOnlyHint);
+    ASSERT_TRUE(dlg->UserClick(e2e::kChangedOnlyCheck));
     EXPECT_TRUE(dlg->GetCheck(e2e::kChangedOnlyCheck));
+    ASSERT_TRUE(dlg->UserClick(e2e::kSelectChangedButton));
+    EXPECT_TRUE(dlg->GetCheck(e2e::kChangedOnlyCheck)) << "a second 选择已修改项 keeps the tick";
 
     const uint64_t frames = sim->GetCounters().frames;
     ASSERT_TRUE(RunJob(e2e::kWriteSelectedButton));
@@ -123,7 +133,9 @@ TEST_F(RecordWindowTest, CompareShowsTheDifferencesWithTheRecordAndAnotherSite) 
     OpenOnPanel();
     ASSERT_TRUE(RunJob(e2e::kWriteAllButton));
     std::vector<std::pair<std::string, std::string>> shown;  // summary, lines
+    std::vector<std::string> sides;
     auto look = [&](platform::Dialog& d) {
+        sides.push_back(d.GetWindowText(app::compare_ids::kSidesLabel));
         std::string lines;
         for (int row = 0; row < d.ListRowCount(app::compare_ids::kLinesList); ++row) {
             lines += d.ListCell(app::compare_ids::kLinesList, row, 0) + "\n";
@@ -164,7 +176,12 @@ TEST_F(RecordWindowTest, CompareShowsTheDifferencesWithTheRecordAndAnotherSite) 
         look(d);
     });
     ASSERT_TRUE(dlg->UserClick(e2e::kCompareButton));
-    for (const auto& chooser : backend->Choosers()) EXPECT_EQ(chooser.startDir, app::CurrentSite());
+    // The site chooser starts beside the site, the file chooser in it.
+    ASSERT_GE(backend->Choosers().size(), 2u);
+    const auto& site = backend->Choosers()[backend->Choosers().size() - 2];
+    EXPECT_TRUE(site.folder);
+    EXPECT_EQ(site.startDir, platform::folders::ParentFolder(app::CurrentSite()));
+    EXPECT_EQ(backend->Choosers().back().startDir, app::CurrentSite());
 
     ASSERT_EQ(shown.size(), 6u);
     for (size_t i = 3; i < shown.size(); ++i) {
@@ -176,6 +193,13 @@ TEST_F(RecordWindowTest, CompareShowsTheDifferencesWithTheRecordAndAnotherSite) 
     EXPECT_TRUE(shown[1].second.starts_with("设备 003 ")) << shown[1].second;
     EXPECT_EQ(shown[2].first, "共 1 项不同");
     EXPECT_EQ(shown[2].second, shown[1].second);
+    // Which side is which, by the sites' names: this site first, as each line reads.
+    const std::string here = fs::path(app::CurrentSite()).filename().string();
+    const std::string prefix = app::kSidesPrefix;
+    ASSERT_EQ(sides.size(), shown.size());
+    EXPECT_EQ(sides[0], prefix + here + " → " + app::kRecordSideName);
+    for (size_t i = 2; i < 5; ++i) EXPECT_EQ(sides[i], prefix + here + " → other") << i;
+    EXPECT_EQ(sides[5], prefix + here + " → " + app::kRecordSideName + "（" + here + "）");
 }
 
 // Ticked differences copied in 比较 wait to be written: the item boxes' markers say so as
@@ -262,7 +286,8 @@ TEST_F(RecordWindowTest, ReportAndTraceAreFilesBesideTheImage) {
     const std::string written(bytes.begin(), bytes.end());
     for (const std::string& part :
          {std::string("【主机记录】"), "主机: udp 127.0.0.1:" + std::to_string(port_),
-          "组 16  " + std::to_string(testsupport::BootFrames()) + " 帧  完成",
+          std::string(download::kGroupNames[download::kBootGroup]) + "  " +
+              std::to_string(testsupport::BootFrames()) + " 帧  完成",
           std::string("【与主机记录比较】")}) {
         EXPECT_NE(written.find(part), std::string::npos) << part;
     }
@@ -313,9 +338,11 @@ TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableItsChooserPicks) {
     backend->ExpectModal(editors::DeviceZoneEditor::kDialogId, importAndLook);
     ASSERT_TRUE(dlg->UserClick(e2e::kZdsbButton));
     EXPECT_EQ(shown, expected) << "the editor shows the device again after the import";
-    // The import says where the image before it is kept (the first version: nothing was
-    // saved in the editor before).
-    EXPECT_EQ(LastBox(), "防区表已导入: " + tablePath +
+    // How many zones came in (every row of the table), from where, and where the image
+    // before them is kept (the first version: nothing was saved in the editor before).
+    const auto rows = std::count(table.begin(), table.end(), '\n') - 1;
+    EXPECT_EQ(LastBox(), "已导入 " + std::to_string(rows) + " 个防区到 " +
+                             dlg->Records().Keeper().imagePath + "。\n" + tablePath +
                              "\n导入前的配置保存在站点历史第 1 版，可在“历史”中恢复。");
     const Bytes imported = e2e::ReadFileBytes(kImageFileName);
     EXPECT_NE(imported, factory);
@@ -330,6 +357,30 @@ TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableItsChooserPicks) {
     EXPECT_NE(LastBox().find("行：有 4 列，应为 "), std::string::npos) << LastBox();
     EXPECT_EQ(LastBox().find("line"), std::string::npos) << LastBox();
     EXPECT_EQ(e2e::ReadFileBytes(kImageFileName), imported);
+}
+
+// 导出防区表: the command line's CSV, saved where the chooser says, offered in the site.
+TEST_F(RecordWindowTest, TheWindowExportsTheZoneTable) {
+    OpenWindow();
+    const std::string table = (fs::absolute("tables") / "zones.csv").string();
+    fs::create_directory("tables");
+    backend->ExpectFile(table);
+    ASSERT_TRUE(dlg->UserClick(e2e::kExportZonesButton));
+    ASSERT_FALSE(backend->Choosers().empty());
+    const auto& chooser = backend->Choosers().back();
+    EXPECT_TRUE(chooser.save);
+    EXPECT_EQ(chooser.startDir, app::CurrentSite());
+    EXPECT_NE(chooser.pattern.find("*.csv"), std::string::npos);
+    EXPECT_EQ(LastBox(), "防区表已保存到 " + table);
+    const Bytes saved = e2e::ReadFileBytes(table);
+    const Bytes image = e2e::ReadFileBytes(kImageFileName);
+    std::string text(saved.begin(), saved.end());
+    std::erase(text, '\r');
+    EXPECT_EQ(text, documents::ExportCsv(documents::ImageView(image)));
+    EXPECT_TRUE(text.find(documents::ZoneTableHeader()) != std::string::npos);
+    // Locked while a write runs, with the other record controls.
+    dlg->DisableMainControls();
+    EXPECT_FALSE(dlg->IsWindowEnabled(e2e::kExportZonesButton));
 }
 
 // The panel took the whole write and has since gone quiet (switched off, unplugged). A

@@ -18,6 +18,7 @@
 #include "app/site.h"
 #include "download/download_group.h"
 #include "download/panel_record.h"
+#include "editors/editor_dialog.h"
 #include "editors/system_editor.h"
 #include "editors/system_editor_ids.h"
 #include "link/scoped_env.h"
@@ -384,9 +385,14 @@ TEST_F(SiteTest, OpeningAnEmptyFolderMakesItASiteWithTheFactoryImage) {
     ASSERT_EQ(1u, backend.Choosers().size());
     EXPECT_TRUE(backend.Choosers()[0].folder);
     EXPECT_EQ("打开站点", backend.Choosers()[0].title);
-    EXPECT_EQ(north, backend.Choosers()[0].startDir);
+    // Beside the site, where its neighbours are, not inside it.
+    EXPECT_EQ(folders::ParentFolder(north), backend.Choosers()[0].startDir);
     EXPECT_TRUE(backend.Questions().empty()) << "an empty folder needs no question";
-    EXPECT_TRUE(backend.Messages().empty());
+    // It says that it made a site there.
+    EXPECT_EQ(
+        backend.Messages(),
+        std::vector<std::string>{"该文件夹是空的，已在其中建立新站点（出厂设置）：\n" + fresh});
+    backend.ClearMessages();
     EXPECT_EQ(fresh, w.ShownSite().Folder());
     EXPECT_EQ(testsupport::FreshImageLength(),
               fs::file_size(testsupport::PathOfUtf8(fresh) / kImageFileName));
@@ -500,6 +506,7 @@ TEST_F(SiteTest, SaveAsCopiesTheSiteFilesAndSwitchesToTheCopy) {
     ASSERT_TRUE(w.UserClick(kSaveSiteAsButton));
     EXPECT_TRUE(backend.Messages().empty()) << backend.Messages().front();
     EXPECT_EQ("另存站点为", backend.Choosers().back().title);
+    EXPECT_EQ(folders::ParentFolder(north), backend.Choosers().back().startDir);
     EXPECT_EQ(Canonical(copy), w.ShownSite().Folder());
     for (const char* name : {kImageFileName, kVoiceFileName, "PanelCfgV20.notes"}) {
         EXPECT_EQ(testsupport::ReadBytes((from / name).string()),
@@ -545,6 +552,66 @@ TEST_F(SiteTest, SaveAsNeverOverwritesAnotherSiteOrCopiesOntoItself) {
     w.UserClick(kSaveSiteAsButton);
     EXPECT_EQ("请选择当前站点以外的文件夹。", backend.Messages().back());
     EXPECT_EQ(north, w.ShownSite().Folder());
+}
+
+// A folder named by typing, deeper than any there is yet: made, and the copy goes in.
+TEST_F(SiteTest, SaveAsMakesATypedNewFolder) {
+    const std::string north = Site("north", 'N');
+    fs::current_path(north);
+    MainWindow w;
+    Open(w);
+    const std::string typed = testsupport::Utf8(root.Path()) + "/客户/新楼";
+    backend.ExpectFolder(typed);
+    ASSERT_TRUE(w.UserClick(kSaveSiteAsButton));
+    EXPECT_TRUE(backend.Messages().empty()) << backend.Messages().front();
+    EXPECT_EQ(Canonical(testsupport::PathOfUtf8(typed)), w.ShownSite().Folder());
+    EXPECT_EQ('N', Mark(typed));
+}
+
+// A folder this user may not write opens with a notice, to look at: the title says so,
+// an editor refuses its save saying why before anything is typed, and the zone import is
+// refused the same way; the boot and voice jobs, which write no file, stay offered.
+TEST_F(SiteTest, AReadOnlyFolderOpensWithANoticeAndItsEditorsToLookAt) {
+    const std::string north = Site("north", 'N');
+    const std::string south = Site("south", 'S');
+    fs::current_path(north);
+    MainWindow w;
+    w.UseFolderCheck([&](const std::string& folder) { return folder != south; });
+    Open(w);
+    EXPECT_FALSE(w.FolderReadOnly());
+    EXPECT_TRUE(backend.Messages().empty());
+
+    backend.ExpectFolder(south);
+    ASSERT_TRUE(w.UserClick(kOpenSiteButton));
+    EXPECT_EQ(backend.Messages(), std::vector<std::string>{ReadOnlyFolderNote(south)});
+    EXPECT_TRUE(w.FolderReadOnly());
+    EXPECT_EQ(app::MainWindowTemplate().caption + " - south" + editors::kReadOnlyCaptionMark,
+              w.Caption());
+    EXPECT_TRUE(w.IsWindowEnabled(kWriteBootButton));
+    const auto before =
+        testsupport::ReadBytes((testsupport::PathOfUtf8(south) / kImageFileName).string());
+    backend.ExpectModal(editors::SystemEditor::kDialogId, [](platform::Dialog& editor) {
+        EXPECT_NE(editor.Caption().find(editors::kReadOnlyCaptionMark), std::string::npos);
+        editor.UserClick(editors::system_ids::kSave);
+        editor.UserCancel();
+    });
+    ASSERT_TRUE(w.UserClick(kSystemButton));
+    EXPECT_EQ(backend.Messages().back(), kReadOnlyFolderMessage);
+    EXPECT_EQ(before,
+              testsupport::ReadBytes((testsupport::PathOfUtf8(south) / kImageFileName).string()));
+
+    // Back on a folder it can write, the window is itself again.
+    ASSERT_TRUE(w.UserSelect(kRecentSitesBox, 1));
+    EXPECT_FALSE(w.FolderReadOnly());
+    EXPECT_EQ(app::MainWindowTemplate().caption + " - north", w.Caption());
+}
+
+TEST(SiteFolderWritable, AFolderItCanWriteAndOneThatIsNotThere) {
+    testsupport::TempDir dir{"writable"};
+    EXPECT_TRUE(SiteFolderWritable(dir.Path().string()));
+    EXPECT_FALSE(SiteFolderWritable((dir.Path() / "missing").string()));
+    ASSERT_EQ(ImageStatus::Ok, CreateImageIfMissing((dir.Path() / kImageFileName).string()));
+    EXPECT_TRUE(SiteFolderWritable(dir.Path().string())) << "its image too";
 }
 
 // --- recent sites ---------------------------------------------------------------------
@@ -772,7 +839,8 @@ TEST_F(SiteTest, SitesInChineseFoldersOpenSaveAsAndReopen) {
     Open(w);
     backend.ExpectFolder(first);
     ASSERT_TRUE(w.UserClick(kOpenSiteButton));
-    ASSERT_TRUE(backend.Messages().empty()) << backend.Messages().front();
+    ASSERT_EQ(backend.Messages().size(), 1u) << "the empty folder became a site";
+    backend.ClearMessages();
     EXPECT_EQ(first, w.ShownSite().Folder());
     EXPECT_TRUE(fs::is_regular_file(testsupport::PathOfUtf8(first) / kImageFileName));
     EXPECT_EQ(app::MainWindowTemplate().caption + " - 三号楼", w.Caption());

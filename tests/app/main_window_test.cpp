@@ -25,10 +25,12 @@
 #include "editors/printer_editor_ids.h"
 #include "editors/system_editor.h"
 #include "link/scoped_env.h"
+#include "link/serial_transport.h"
 #include "link/udp_channel.h"
 #include "model/factory_defaults.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system/file.h"
+#include "platform/system/folders.h"
 #include "platform/system/serial_device.h"
 #include "support/map_extent.h"
 #include "support/temp_dir.h"
@@ -108,7 +110,8 @@ TEST_F(MainWindowTest, FirstStartCreatesTheImageAndShowsSerialSendingOnCom1) {
     EXPECT_EQ("COM1", w.GetWindowText(kComPortBox));
     EXPECT_EQ(Items(w), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
                                                   "COM7", "COM8"}));
-    EXPECT_EQ(SystemPort(1), w.GetWindowText(kPortDeviceLabel));
+    EXPECT_EQ(SystemPort(1) + platform::kMissingPortMark, w.GetWindowText(kPortDeviceLabel))
+        << "no UART behind it was found";
     EXPECT_TRUE(w.GetCheck(kSerialRadio));
     EXPECT_FALSE(w.GetCheck(kIpRadio));
     EXPECT_EQ("10.0.0.190", w.GetWindowText(kDeviceIpEdit));
@@ -192,9 +195,15 @@ TEST_F(MainWindowTest, DefaultsAskFirstAndResetOnlyOnConfirm) {
     w.UserClick(kDefaultsButton);
     EXPECT_EQ(changed, ReadImage());
 
-    backend.ExpectModal(DefaultsQuestion::kDialogId, [](platform::Dialog& d) {
+    backend.ExpectModal(DefaultsQuestion::kDialogId, [&w](platform::Dialog& d) {
         EXPECT_EQ("确认", d.GetWindowText(IDOK));
         EXPECT_EQ("退出", d.GetWindowText(IDCANCEL));
+        // It names the site whose image it resets.
+        EXPECT_EQ(d.GetWindowText(defaults_ids::kSiteLabel),
+                  DefaultsSiteText(w.ShownSite().Folder()));
+        EXPECT_NE(d.GetWindowText(defaults_ids::kSiteLabel)
+                      .find(platform::folders::BaseName(w.ShownSite().Folder())),
+                  std::string::npos);
         d.UserClick(IDOK);
     });
     w.UserClick(kDefaultsButton);
@@ -226,7 +235,7 @@ TEST_F(MainWindowTest, AboutOpensFromTheSystemMenuCommandOnly) {
 TEST_F(MainWindowTest, AboutOpensFromItsButtonToo) {
     MainWindow w;
     w.Create();
-    EXPECT_EQ("关于", w.GetWindowText(kAboutButton));
+    EXPECT_EQ("关于(&H)", w.GetWindowText(kAboutButton));
     backend.ExpectModal(AboutBox::kDialogId, [](platform::Dialog& d) { d.UserOk(); });
     w.UserClick(kAboutButton);
     EXPECT_EQ(std::vector<int>{AboutBox::kDialogId}, backend.ModalLog());
@@ -335,8 +344,28 @@ TEST_F(MainWindowTest, ControlLockAroundRuns) {
     EXPECT_FALSE(w.UdpState().udpStarted);
 }
 
-TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
+// A port that is not there is refused at the click, before anything else is asked.
+TEST_F(MainWindowTest, AMissingPortIsRefusedAtOnce) {
     com1.Set(dir / "no-such-port");
+    MainWindow w;
+    w.Create();
+    w.UserClick(kPasswordsCheck);
+    EXPECT_TRUE(w.UserClick(kWriteSelectedButton));
+    EXPECT_FALSE(w.WriteInProgress());
+    EXPECT_FALSE(backend.Headless().HasTimer(&w.Writer(), writer::PanelWriter::kRunTimer));
+    EXPECT_EQ(
+        (std::vector<std::string>{"串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
+                                  "串口设备不存在: " +
+                                  dir / "no-such-port"}),
+        backend.Messages());
+    EXPECT_TRUE(backend.Questions().empty());
+}
+
+TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
+    // A file: there, so the job starts, but no serial port, so its start fails.
+    const std::string notAPort = dir / "not-a-port";
+    std::ofstream{notAPort};
+    com1.Set(notAPort);
     MainWindow w;
     w.Create();
     w.UserClick(kPasswordsCheck);
@@ -348,11 +377,11 @@ TEST_F(MainWindowTest, AJobLocksTheWindowAndAFailedStartUnlocksIt) {
     EXPECT_EQ(300u, backend.Headless().TimerPeriod(&w.Writer(), writer::PanelWriter::kRunTimer));
 
     backend.Headless().Advance(300);
-    EXPECT_EQ(
-        (std::vector<std::string>{"串口被占用或不存在！如果中心监控软件在运行，请退出中心软件程序\n"
-                                  "串口设备不存在: " +
-                                  dir / "no-such-port"}),
-        backend.Messages());
+    platform::SerialOpenFailure unusable;
+    unusable.error = platform::SerialOpenError::Unusable;
+    unusable.device = notAPort;
+    EXPECT_EQ((std::vector<std::string>{panel_link::OpenFailureMessage(unusable)}),
+              backend.Messages());
     ExpectAll(w, kWork, true);
     ExpectAll(w, kUdpFields, false);  // serial is chosen
     EXPECT_TRUE(w.IsWindowEnabled(kComPortBox));
@@ -463,6 +492,66 @@ TEST_F(MainWindowTest, EnterInAnEditorKeepsItOpenAndItsEditsAndPressesTheFocused
     });
     w.UserClick(kPrintButton);
     EXPECT_EQ("12", shown) << "the save button pressed by Enter wrote the interval";
+}
+
+// Alt+letter presses a button of the window: the buttons with room for it (not the editors
+// that share their row with another button, nor the record's row) have each their own
+// letter, shown in their text, and a disabled one takes none. Every control has a number
+// of its own.
+TEST_F(MainWindowTest, EachButtonOfTheWindowHasItsOwnAltLetter) {
+    MainWindow w;
+    w.Create();
+    const int withLetters[] = {kKeypadButton,     kTelButton,        kPrintButton,
+                               kDefaultsButton,   kRefreshPortsButton, kStartUdpButton,
+                               kWriteNamesButton, kWriteSelectedButton, kWriteAllButton,
+                               kWriteBootButton,  kWriteVoiceButton, kStopWriteButton,
+                               kOpenSiteButton,   kSaveSiteAsButton, kOverviewButton,
+                               kSiteInfoButton,   kHistoryButton,    kAboutButton};
+    std::vector<char> letters;
+    std::vector<int> ids;
+    for (const platform::ControlTemplate& c : w.Template().controls) {
+        if (c.id != platform::kStaticId) ids.push_back(c.id);
+        const size_t at = c.text.find("(&");
+        if (at != std::string::npos) letters.push_back(c.text[at + 2]);
+    }
+    for (int id : withLetters) {
+        EXPECT_NE(w.GetWindowText(id).find("(&"), std::string::npos) << w.GetWindowText(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a number twice";
+    std::vector<char> unique = letters;
+    std::sort(unique.begin(), unique.end());
+    EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "a letter twice";
+
+    EXPECT_TRUE(w.UserMnemonic('b'));  // 写引导文件(&B)
+    EXPECT_TRUE(w.WriteInProgress()) << "the boot job started";
+    EXPECT_FALSE(w.UserMnemonic('B')) << "locked while the job runs";
+    EXPECT_TRUE(w.UserMnemonic('S'));  // 停止写入(&S)
+    EXPECT_FALSE(w.WriteInProgress());
+    EXPECT_FALSE(w.UserMnemonic('Q')) << "no button has it";
+}
+
+// Ctrl+S in an editor saves, as its save button does, wherever the focus is.
+TEST_F(MainWindowTest, CtrlSInAnEditorSaves) {
+    MainWindow w;
+    w.Create();
+    backend.ExpectModal(editors::PrinterEditor::kDialogId, [](platform::Dialog& d) {
+        ASSERT_TRUE(d.UserType(editors::printer_ids::kTestInterval, "12"));
+        ASSERT_TRUE(d.UserFocus(editors::printer_ids::kTestInterval));
+        EXPECT_TRUE(d.UserSaveKey());
+        EXPECT_EQ(editors::EditorDialog::kSavedText,
+                  d.GetWindowText(editors::printer_ids::kSavedNote));
+        d.UserEscape();
+        EXPECT_FALSE(d.IsOpen()) << "nothing left unsaved to ask about";
+    });
+    w.UserClick(kPrintButton);
+    std::string shown;
+    backend.ExpectModal(editors::PrinterEditor::kDialogId, [&](platform::Dialog& d) {
+        shown = d.GetWindowText(editors::printer_ids::kTestInterval);
+        EXPECT_FALSE(w.UserSaveKey()) << "the main window has no save button";
+    });
+    w.UserClick(kPrintButton);
+    EXPECT_EQ("12", shown);
 }
 
 // Enter presses the default button: OK in the About box, but "退出" in the question before
@@ -666,11 +755,27 @@ TEST_F(PortBoxTest, FoundDevicesFollowCom1ToCom8AndTheLabelNamesTheChoicesDevice
                                                   "COM7", "COM8", "/dev/ttyUSB0 — USB Serial",
                                                   "/dev/ttyS0 — USB Serial"}));
     EXPECT_EQ("COM1", w.GetWindowText(kComPortBox));
-    EXPECT_EQ("/dev/ttyUSB7", w.GetWindowText(kPortDeviceLabel)) << "PANEL_COM1 names COM1's";
+    // A device the machine does not have is marked as such: PANEL_COM1's adapter is not
+    // plugged in, COM3's UART was not found; the adapter found is not marked.
+    EXPECT_EQ(std::string("/dev/ttyUSB7") + platform::kMissingPortMark,
+              w.GetWindowText(kPortDeviceLabel))
+        << "PANEL_COM1 names COM1's";
     ASSERT_TRUE(w.UserSelect(kComPortBox, 2));
-    EXPECT_EQ(SystemPort(3), w.GetWindowText(kPortDeviceLabel));
+    EXPECT_EQ(SystemPort(3) + platform::kMissingPortMark, w.GetWindowText(kPortDeviceLabel));
     ASSERT_TRUE(w.UserSelect(kComPortBox, 8));
     EXPECT_EQ("/dev/ttyUSB0", w.GetWindowText(kPortDeviceLabel));
+}
+
+// COM1's own device, found on the machine, is COM1 once: not listed again after COM8,
+// and not marked as missing.
+TEST_F(PortBoxTest, ThePortOfCom1IsListedOnce) {
+    machine = {{SystemPort(1), SystemPort(1), ""}, Found("/dev/ttyUSB0")};
+    Open();
+    EXPECT_EQ(Items(w), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
+                                                  "COM7", "COM8", "/dev/ttyUSB0 — USB Serial"}));
+    EXPECT_EQ(SystemPort(1), w.GetWindowText(kPortDeviceLabel));
+    ASSERT_TRUE(w.UserSelect(kComPortBox, 8));
+    EXPECT_EQ(w.DeviceOfPort(9), "/dev/ttyUSB0");
 }
 
 struct DeviceCase {
@@ -717,7 +822,7 @@ TEST_F(PortBoxTest, RefreshListsAgainAndKeepsTheChoiceWhileItIsThere) {
     machine = {Found("/dev/ttyACM0")};
     ASSERT_TRUE(w.UserClick(kRefreshPortsButton));
     EXPECT_EQ(0, w.GetCurSel(kComPortBox)) << "a device that went away leaves COM1";
-    EXPECT_EQ(SystemPort(1), w.GetWindowText(kPortDeviceLabel));
+    EXPECT_EQ(SystemPort(1) + platform::kMissingPortMark, w.GetWindowText(kPortDeviceLabel));
 
     ASSERT_TRUE(w.UserSelect(kComPortBox, 4));
     ASSERT_TRUE(w.UserClick(kRefreshPortsButton));

@@ -33,6 +33,8 @@ WindowSettings Full() {
     s.sourcePort = "4018";
     s.items = {"passwords", "zone-names", "ip"};
     s.recentSites = {"/home/installer/站点/北楼", "/srv/panels/a=b", "C:\\sites\\east"};
+    s.overviewSort = "job";
+    s.overviewSortDescending = true;
     return s;
 }
 

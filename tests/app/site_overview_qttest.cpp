@@ -29,7 +29,9 @@ class SiteOverviewQtTest : public testsupport::QtBackendTest {};
 TEST_F(SiteOverviewQtTest, TheListShowsTheSitesAndTheWindowIsTidy) {
     testsupport::TempDir root;
     const std::vector<std::pair<std::string, size_t>> sites = {
-        {"北区/1号楼", AllFrames().size()}, {"北区/2号楼", 3}, {"南区/食堂", 0}};
+        {"北区/1号楼", AllFrames().size()},
+        {"北区/2号楼", 3},
+        {"南区/食堂及其后面的那座很长很长的仓库和它旁边的停车场的值班室", 0}};
     for (const auto& [name, accepted] : sites) {
         MakeSite(root / name);
         if (accepted != 0) {
@@ -54,6 +56,28 @@ TEST_F(SiteOverviewQtTest, TheListShowsTheSitesAndTheWindowIsTidy) {
                   overview.ListCell(kSiteList, row, 0));
         EXPECT_EQ(list->topLevelItem(row)->isSelected(), row == 1);
     }
+    // Every column in sight, the last (the batch's result) too: the widest give up room
+    // and show their whole text in a tooltip.
+    int right = 0;
+    for (int col = 0; col < list->columnCount(); ++col) {
+        if (col + 1 < list->columnCount()) right += list->columnWidth(col);
+    }
+    EXPECT_LT(right, list->viewport()->width()) << "the last column starts in sight";
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        for (int col = 0; col < list->columnCount(); ++col) {
+            EXPECT_EQ(list->topLevelItem(row)->toolTip(col), list->topLevelItem(row)->text(col));
+        }
+    }
+    // The order shows on its heading, and a click on another heading moves it there.
+    EXPECT_TRUE(list->header()->isSortIndicatorShown());
+    EXPECT_EQ(list->header()->sortIndicatorSection(), 0);
+    const int job = static_cast<int>(office::Column::Job);
+    overview.UserClickColumn(kSiteList, job);
+    overview.UserClickColumn(kSiteList, job);
+    EXPECT_EQ(list->header()->sortIndicatorSection(), job);
+    EXPECT_EQ(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    overview.UserClickColumn(kSiteList, 0);
+    overview.UserSelectRows(kSiteList, {1});
     for (const auto& p : backend_->LayoutProblems(overview)) ADD_FAILURE() << p;
     const std::string png =
         (fs::absolute(platform::ScreenshotDir()) / "site_overview.png").string();

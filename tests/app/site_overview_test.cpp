@@ -93,9 +93,44 @@ TEST_F(SiteOverviewTest, RowsShowEachSiteAndSortByTheClickedColumn) {
     ASSERT_TRUE(overview.UserClickColumn(kSiteList, pending));
     EXPECT_EQ(FolderColumn(overview), (std::vector<std::string>{"c", "a", "b"}));
     EXPECT_EQ(overview.ListSelection(kSiteList), std::vector<int>{2});
+    EXPECT_EQ(overview.ListSortColumn(kSiteList), pending) << "the heading shows the order";
+    EXPECT_FALSE(overview.ListSortDescending(kSiteList));
     ASSERT_TRUE(overview.UserClickColumn(kSiteList, pending));  // again: the other way
     EXPECT_EQ(FolderColumn(overview), (std::vector<std::string>{"b", "a", "c"}));
     EXPECT_EQ(overview.ListSelection(kSiteList), std::vector<int>{0});
+    EXPECT_TRUE(overview.ListSortDescending(kSiteList));
+    EXPECT_EQ(overview.SortKey(), office::ColumnKey(office::Column::Pending));
+}
+
+TEST_F(SiteOverviewTest, ARememberedSortIsTheFirstOrderAndShowsOnItsHeading) {
+    MakeThreeSites();
+    struct Case {
+        const char* key;
+        bool descending;
+        int column;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {office::ColumnKey(office::Column::Folder),
+         true,
+         ColumnOf(office::Column::Folder),
+         {"c", "b", "a"}},
+        {office::ColumnKey(office::Column::Pending),
+         false,
+         ColumnOf(office::Column::Pending),
+         {"c", "a", "b"}},
+        // A key no column has (an older or a broken file): by site.
+        {"colour", true, ColumnOf(office::Column::Folder), {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SiteOverview overview(root.Path().string(), 4, "");
+        overview.UseSort(c.key, c.descending);
+        overview.Create();
+        EXPECT_EQ(overview.ListSortColumn(kSiteList), c.column) << c.key;
+        ReadAll(overview);
+        EXPECT_EQ(FolderColumn(overview), c.folders) << c.key;
+        overview.EndDialog(platform::IDCANCEL);
+    }
 }
 
 TEST_F(SiteOverviewTest, OpeningARowEndsTheWindowWithThatSite) {
@@ -253,6 +288,29 @@ TEST_F(OverviewFromMainWindowTest, TheRememberedFolderAndNumberAreUsedNextTime) 
     EXPECT_EQ(window.CurrentSettings().overviewFolder, root / "b");
     EXPECT_EQ(window.CurrentSettings().parallelWrites, 7u);
     EXPECT_EQ(window.ShownSite().Folder(), root / "a");
+}
+
+TEST_F(OverviewFromMainWindowTest, TheSortIsRememberedForTheNextTime) {
+    const int job = ColumnOf(office::Column::Job);
+    backend.ExpectModal(SiteOverview::kDialogId, [&](platform::Dialog& d) {
+        ReadAll(static_cast<SiteOverview&>(d));
+        d.UserClickColumn(kSiteList, job);
+        d.UserClickColumn(kSiteList, job);
+        d.UserCancel();
+    });
+    window.UserClick(mainwin::kOverviewButton);
+    EXPECT_EQ(window.CurrentSettings().overviewSort, office::ColumnKey(office::Column::Job));
+    EXPECT_TRUE(window.CurrentSettings().overviewSortDescending);
+    int shown = -1;
+    bool descending = false;
+    backend.ExpectModal(SiteOverview::kDialogId, [&](platform::Dialog& d) {
+        shown = d.ListSortColumn(kSiteList);
+        descending = d.ListSortDescending(kSiteList);
+        d.UserCancel();
+    });
+    window.UserClick(mainwin::kOverviewButton);
+    EXPECT_EQ(shown, job);
+    EXPECT_TRUE(descending);
 }
 
 // A batch writes the window's own site too, with its trace always on: while the overview

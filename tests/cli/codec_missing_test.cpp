@@ -50,7 +50,7 @@ class CodecMissingTest : public ::testing::TestWithParam<Case> {
     }
 
     static std::string ZoneTableLine() {
-        return documents::ZoneTableHeader() + "\n001,2,后门" +
+        return documents::ZoneTableHeader() + "\n001,,2,后门" +
                std::string(3 * documents::kLinksPerZone + 1, ',') + "\n";
     }
 

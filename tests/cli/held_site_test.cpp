@@ -46,7 +46,7 @@ class HeldSiteTest : public ::testing::TestWithParam<Case> {
         download::PanelRecord record;
         ASSERT_TRUE(record.OpenForPanel(Record(), kPanel));
         record.Close();
-        const std::string table = documents::ZoneTableHeader() + "\n001,2,后门" +
+        const std::string table = documents::ZoneTableHeader() + "\n001,,2,后门" +
                                   std::string(3 * documents::kLinksPerZone + 1, ',') + "\n";
         testsupport::WriteBytes(site_ / "zones.csv", Bytes(table.begin(), table.end()));
         testsupport::WriteBytes(site_ / "trace.txt", Bytes());

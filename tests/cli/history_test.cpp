@@ -57,9 +57,10 @@ class CliHistoryTest : public ::testing::Test {
         const Ran exported = Cli({"export", "--format", "csv", "-o", path});
         EXPECT_EQ(0, exported.code) << exported.err;
         std::string csv = ReadText(path);
-        const size_t row = csv.find("\n000,1,");
+        const std::string first = "\n000,00号设备,1,";  // the device's name beside its number
+        const size_t row = csv.find(first);
         EXPECT_NE(std::string::npos, row);
-        const size_t nameAt = row + 7;
+        const size_t nameAt = row + first.size();
         csv.replace(nameAt, csv.find(',', nameAt) - nameAt, name);
         WriteText(path, csv);
         return path;

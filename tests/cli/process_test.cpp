@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "documents/utf8.h"
 #include "download/e2e_fixture.h"
 #include "model/factory_defaults.h"
 #include "panelsim/command_line.h"
@@ -438,10 +439,13 @@ TEST_F(CliTest, ExportEditImportAndDiffAcrossSiteFolders) {
     const Outcome exported = RunCli({"--dir", "site", "export", "--format", "csv"});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     std::string csv = exported.out;
-    const std::string row = "\n003,2, 003设备防区2,立即,";
+    // Chinese headings, the device's name beside its number, the factory name as a
+    // spreadsheet would show it.
+    EXPECT_TRUE(csv.starts_with(std::string(documents::kUtf8Bom) + "设备号,设备名称,防区号,"));
+    const std::string row = "\n003,03号设备,2,003设备防区2,立即,";
     const size_t at = csv.find(row);
-    ASSERT_NE(at, std::string::npos);
-    csv.replace(at, row.size(), "\n003,2,后门,火警,");
+    ASSERT_NE(at, std::string::npos) << csv.substr(0, 400);
+    csv.replace(at, row.size(), "\n003,03号设备,2,后门,火警,");
     e2e::WriteFileBytes("zones.csv", Bytes(csv.begin(), csv.end()));
 
     const Outcome imported = RunCli({"--dir", "site", "import-zones", "zones.csv"});

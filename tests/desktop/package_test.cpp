@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include "documents/zone_table.h"
 #include "download/panel_record.h"
 #include "model/config_image.h"
 #include "support/program_run.h"
@@ -240,12 +241,10 @@ TEST_F(DebianPackageTest, InstallsAWorkingToolWhereTheDesktopLooks) {
     const Finished exported = Run(
         {(usr / "bin/panelcfg-cli").string(), "--dir", work.string(), "export", "--format", "csv"});
     EXPECT_EQ(exported.exitCode, 0) << exported.err;
-    EXPECT_EQ(exported.out.rfind("\xEF\xBB\xBF"
-                                 "device,zone,name,type,",
-                                 0),
-              0u)
+    EXPECT_EQ(exported.out.rfind("\xEF\xBB\xBF" + documents::ZoneTableHeader() + "\n", 0), 0u)
         << exported.out.substr(0, 400);
-    EXPECT_NE(exported.out.find("\n000,1,"), std::string::npos) << exported.out.substr(0, 400);
+    EXPECT_NE(exported.out.find("\n000,00号设备,1,"), std::string::npos)
+        << exported.out.substr(0, 400);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "documents/image_fixture.h"
+#include "download/frame_plan.h"
+#include "download/group_names.h"
 #include "link/trace_transport.h"
 #include "platform/system/gbk.h"
 #include "support/file_bytes.h"
@@ -326,7 +328,7 @@ TEST(HandoverHtml, HeaderNamesSitePanelTimeVersionAndTheLastWrite) {
     for (const std::string& want :
          {"<td>" + facts.site + "</td>", "<td>" + facts.panel + "</td>", "<td>" + made + "</td>",
           std::string("<td>9.8.7</td>"),
-          "<td>" + started + "　组 0-" + std::to_string(download::kParamGroupCount - 1) +
+          "<td>" + started + "　" + download::GroupsInWords(download::AllParameterGroups()) +
               "（只写已修改部分）　" + download::OutcomeText(w.outcome) + "　270 帧　" + w.link +
               "</td>"}) {
         EXPECT_NE(header.find(want), std::string::npos) << want;

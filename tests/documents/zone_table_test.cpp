@@ -27,9 +27,20 @@ namespace {
 using namespace imagetest;
 using namespace documents;
 
+// The header of earlier versions, which the import still reads; most tables below use it,
+// and what holds for them holds for today's table, which only adds the device's name.
 const std::string kHeader =
     "device,zone,name,type,link1 device,link1 point,link1 property,link2 device,link2 point,"
     "link2 property,link3 device,link3 point,link3 property\n";
+const std::string kChineseHeader =
+    "设备号,设备名称,防区号,防区名称,防区类型,联动1 设备,联动1 点数,联动1 属性,联动2 设备,"
+    "联动2 点数,联动2 属性,联动3 设备,联动3 点数,联动3 属性\n";
+
+std::string Trimmed(const std::string& name) {
+    const size_t first = name.find_first_not_of(' ');
+    return first == std::string::npos ? ""
+                                      : name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -44,13 +55,15 @@ TEST(ZoneTableExportTest, FactoryTableListsThePresentZonesInTheEditorsTerms) {
     const std::vector<std::string> lines = Lines(ExportCsv(ImageView(FactoryImage())));
     ASSERT_GE(lines.size(), 2u);
     // The byte-order mark first, so that a spreadsheet does not take the file for GBK.
-    EXPECT_EQ(lines[0] + "\n", std::string(kUtf8Bom) + kHeader);
+    EXPECT_EQ(lines[0] + "\n", std::string(kUtf8Bom) + kChineseHeader);
+    EXPECT_EQ(ZoneTableHeader() + "\n", kChineseHeader);
+    // The device's name beside its number; names without the factory's spaces at their ends.
     EXPECT_EQ(lines[1],
-              "000,1, 000设备防区1,立即,60,01,5:异常合正常断开,62,01,4:布防合撤防断开,00,01,"
-              "3:报警合撤防断开");
+              "000,00号设备,1,000设备防区1,立即,60,01,5:异常合正常断开,62,01,4:布防合撤防断开,00,"
+              "01,3:报警合撤防断开");
     EXPECT_EQ(lines.back(),
-              "127,8,主机自带的防区8,立即,61,64,5:异常合正常断开,63,64,4:布防合撤防断开,127,01,"
-              "3:报警合撤防断开");
+              "127,主机本身,8,主机自带的防区8,立即,61,64,5:异常合正常断开,63,64,4:布防合撤防断开,"
+              "127,01,3:报警合撤防断开");
     // Devices 60 to 63 are output boards: no zones.
     for (const std::string& line : lines) {
         for (const char* board : {"060,", "061,", "062,", "063,"}) {
@@ -155,6 +168,61 @@ TEST_F(ZoneImportTest, WritesExactlyTheElementsARowNames) {
     EXPECT_EQ(Bytes(at, at + 16), expected);
 }
 
+// Today's table: Chinese headings, a device's name beside its number to find it by. The
+// name is the device's (终端设备 changes it): a table that changes it is refused whole at
+// its cell, and a bad cell is named by the heading the file has.
+TEST_F(ZoneImportTest, TheChineseTableIsReadAndNamesItsColumnsByItsHeadings) {
+    const std::string good = "005,05号设备,1,前门,立即,,,,,,,,,\n";
+    const ImportResult ok = Import(kChineseHeader + good + "006,,2,后门,,,,,,,,,,\n");
+    ASSERT_TRUE(ok.imported) << ok.message;
+    EXPECT_EQ(ok.message, "已导入 2 个防区到 " + std::string(kImageFileName) + "。");
+    EXPECT_EQ(DiffLines(FactoryImage(), Image()),
+              (std::vector<std::string>{"设备 005 防区 1 名称:  005设备防区1 → 前门",
+                                        "设备 006 防区 2 名称:  006设备防区2 → 后门"}));
+
+    testsupport::WriteBytes(kImageFileName, FactoryImage());
+    const struct {
+        const char* what;
+        std::string row;
+        std::string error;
+    } cases[] = {
+        {"a renamed device", "007,大门,1,前门,立即,,,,,,,,,",
+         "第 3 行第 2 列（设备名称）：设备名称“大门”与设备 007 的名称“07号设备”不同；"
+         "设备名称请在终端设备中修改"},
+        {"a zone out of range", "007,07号设备,9,前门,立即,,,,,,,,,",
+         "第 3 行第 3 列（防区号）：防区号“9”不在 1 至 8 之间"},
+        {"a bad link", "007,07号设备,1,前门,立即,,,,,,,200,,",
+         "第 3 行第 12 列（联动3 设备）：联动3 设备“200”不是可选的一项"},
+        {"a row of the old width", "007,1,前门,立即,,,,,,,,,", "第 3 行：有 13 列，应为 14 列"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportResult result = Import(kChineseHeader + good + c.row + "\n");
+        EXPECT_FALSE(result.imported);
+        EXPECT_EQ(result.errors, std::vector<std::string>{c.error});
+        EXPECT_EQ(Image(), FactoryImage());
+    }
+    // The old table's columns are counted as that file has them.
+    const ImportResult old = Import(kHeader + "007,9,前门,立即,,,,,,,,,\n");
+    EXPECT_EQ(old.errors,
+              std::vector<std::string>{"第 2 行第 2 列（zone）：防区号“9”不在 1 至 8 之间"});
+}
+
+// 导出防区表 writes what the command line's export prints, and says why it cannot.
+TEST_F(ZoneImportTest, TheExportIsSavedAsTheCommandLinePrintsIt) {
+    EXPECT_EQ(ExportZoneFile(kImageFileName, "out.csv"), "");
+    const Bytes saved = testsupport::ReadBytes("out.csv");
+    std::string text(saved.begin(), saved.end());
+    std::string unix;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) unix += text[i];
+    }
+    EXPECT_EQ(unix, ExportCsv(ImageView(FactoryImage())));
+    EXPECT_TRUE(
+        ExportZoneFile("missing.pel", "other.csv").starts_with("无法读取配置文件: missing.pel"));
+    EXPECT_FALSE(std::filesystem::exists("other.csv"));
+}
+
 // The same table as a spreadsheet may save it: UTF-8 with or without a byte-order mark,
 // or GBK. Each writes the same name.
 TEST_F(ZoneImportTest, Utf8WithOrWithoutTheMarkAndGbkReadAlike) {
@@ -215,7 +283,7 @@ TEST_F(ZoneImportTest, ANameWithBytesThatAreNoGbkSurvivesExportAndImport) {
     std::copy(name.begin(), name.end(), image.begin() + ElementOffset(item, 0, ZoneCol(5, 0)));
     testsupport::WriteBytes(kImageFileName, image);
     const std::string csv = ExportCsv(ImageView(image));
-    ASSERT_NE(csv.find("\n005,1,?AB?,"), std::string::npos);
+    ASSERT_NE(csv.find("\n005,05号设备,1,?AB?,"), std::string::npos);
     const ImportResult result = Import(csv);
     ASSERT_TRUE(result.imported) << result.message;
     EXPECT_EQ(Image(), image);
@@ -321,7 +389,8 @@ TEST_F(ZoneImportTest, FileWithoutTheHeaderIsRefused) {
     const ImportResult result = Import("003,2,后门,火警,,,,,,,,,\n");
     EXPECT_FALSE(result.imported);
     ASSERT_EQ(result.errors.size(), 1u);
-    EXPECT_TRUE(result.errors[0].starts_with("第 1 行：表头应为 device,zone,")) << result.errors[0];
+    EXPECT_TRUE(result.errors[0].starts_with("第 1 行：表头应为 设备号,设备名称,防区号,"))
+        << result.errors[0];
     EXPECT_EQ(Image(), FactoryImage());
 }
 
@@ -369,7 +438,8 @@ TEST_F(ZoneImportTest, ExportedTableCarriesEveryPresentZoneIntoAnotherImage) {
         for (int z = 0; z < PresentZones(ImageView(noisy), d); ++z) {
             const ZoneText want = DescribeZone(ImageView(noisy), d, z);
             const ZoneText got = DescribeZone(ImageView(imported), d, z);
-            ASSERT_EQ(got.name, want.name) << d << "/" << z;
+            // As the table showed it: without spaces at its ends.
+            ASSERT_EQ(Trimmed(got.name), Trimmed(want.name)) << d << "/" << z;
             // A zone its attribute makes present may hold no listed type: its cell is
             // empty and the type is left as it was.
             if (!want.type.empty()) {

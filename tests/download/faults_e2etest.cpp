@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "download/frame_plan.h"
 #include "download/panel_record.h"
@@ -153,7 +154,9 @@ TEST_F(MainWindowE2e, APanelThatFallsSilentGetsTheFrameTenTimesThenTheRunFailsAn
     ASSERT_GE(StatusLog().size(), 2u);
     const auto& sent = StatusLog()[StatusLog().size() - 2];
     const auto& failed = StatusLog().back();
-    EXPECT_EQ(sent.second, "00.2-->66");
+    // The run's own status, with its words beside it.
+    EXPECT_EQ(sent.second,
+              "00.2-->66" + std::string(app::kStatusWordsGap) + app::RunStatusWords("00.2-->66"));
     EXPECT_EQ(failed.second, "通讯失败!");
     EXPECT_EQ(failed.first - sent.first,
               AnswerPace::kStepPeriodMs + (kLooks - 1) * FrameExchange::kRetryPeriodMs);

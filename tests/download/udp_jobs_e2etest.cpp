@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "download/frame_plan.h"
 #include "e2e_fixture.h"
@@ -107,7 +108,7 @@ TEST_F(MainWindowE2e, BootJobWritesTheMapTextWithItsZero) {
     const size_t frames = sim->GetCounters().stored;
     ASSERT_EQ(StatusLog()[before - 1].second, "");
     ASSERT_EQ(StatusLog().size() - before, frames + 1);
-    EXPECT_EQ(StatusLog()[before + frames - 1].second, "16.0-->100");
+    EXPECT_TRUE(StatusLog()[before + frames - 1].second.starts_with("16.0-->100"));
 }
 
 Bytes VoicePattern(size_t length) {

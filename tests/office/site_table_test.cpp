@@ -3,6 +3,7 @@
 
 #include "office/site_table.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -197,6 +198,28 @@ TEST(SiteTableTest, SortsTimesAndCountsAsNumbersAndNeverWrittenLast) {
     EXPECT_TRUE(SiteLess(nine, ten, Column::Pending));
     EXPECT_TRUE(SiteLess(ten, never, Column::Pending));
     EXPECT_TRUE(SiteLess(ten, nine, Column::Folder));  // text: "10" before "9"
+}
+
+// As a Chinese reader sorts: 六 (liu) 三 (san) 四 (si) 五 (wu), not 三五六四 by code point;
+// Latin letters and digits before every hanzi.
+TEST(SiteTableTest, SortsNamesInPinyinOrder) {
+    const std::vector<std::string> names = {"五号楼", "三号楼", "B栋", "六号楼", "四号楼", "10"};
+    std::vector<SiteStatus> sites;
+    for (const std::string& name : names) {
+        SiteStatus s;
+        s.folder = name;
+        s.panel = name;
+        sites.push_back(s);
+    }
+    for (Column column : {Column::Folder, Column::Panel}) {
+        std::vector<SiteStatus> sorted = sites;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [column](const auto& a, const auto& b) { return SiteLess(a, b, column); });
+        std::vector<std::string> order;
+        for (const SiteStatus& s : sorted) order.push_back(s.folder);
+        EXPECT_EQ(order,
+                  (std::vector<std::string>{"10", "B栋", "六号楼", "三号楼", "四号楼", "五号楼"}));
+    }
 }
 
 TEST(SiteTableTest, TheReaderReadsAFewSitesAtATime) {

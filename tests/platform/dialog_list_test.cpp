@@ -143,4 +143,25 @@ TEST_F(DialogListTest, AllRowsAtOnceAreOneChangeAndKeepTheSelectionThatRemains) 
     dlg.AttachView(shown);
 }
 
+TEST(FitColumnWidths, TheWidestGiveUpRoomSoEveryColumnStaysInSight) {
+    struct Case {
+        const char* what;
+        std::vector<int> wanted;
+        int room;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"all fit: as wanted", {50, 80, 20}, 200, {50, 80, 20}},
+        {"exactly fit", {50, 80, 20}, 150, {50, 80, 20}},
+        {"one wide column gives up what is missing", {300, 40, 40}, 200, {120, 40, 40}},
+        {"two wide ones share the cut", {300, 200, 40}, 240, {100, 100, 40}},
+        {"never below the minimum", {300, 300, 300}, 60, {30, 30, 30}},
+        {"a column under the minimum keeps its width", {300, 10}, 50, {40, 10}},
+        {"no columns", {}, 100, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FitColumnWidths(c.wanted, c.room, 30), c.widths) << c.what;
+    }
+}
+
 }  // namespace

@@ -5,14 +5,22 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 
@@ -68,10 +76,87 @@ TEST_F(QtTranslationsTest, EditFieldContextMenuIsChinese) {
     EXPECT_EQ(texts, expected);
 }
 
+// The file choosers, as the backend opens them: Qt's own on every desktop, the kinds and
+// dates of its list in Chinese whatever the desktop's language (LANG=C, en_US).
+TEST_F(QtTranslationsTest, TheFileChoosersListIsChinese) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const auto latin = [](const QString& text) {
+        return text.toStdString().find_first_of(
+                   "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") != std::string::npos;
+    };
+    std::vector<QString> shown;  // the headings, then the folder's kind and date
+    bool native = true;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser) return;
+        native = !chooser->testOption(QFileDialog::DontUseNativeDialog);
+        QAbstractProxyModel* list = chooser->proxyModel();
+        auto* files = list ? qobject_cast<QFileSystemModel*>(list->sourceModel()) : nullptr;
+        if (!files) {
+            chooser->reject();
+            return;
+        }
+        const QModelIndex sub =
+            chooser->proxyModel()->mapFromSource(files->index(dir.filePath(QStringLiteral("sub"))));
+        if (!sub.isValid() || list->data(sub.siblingAtColumn(3)).toString().isEmpty()) return;
+        for (int c = 0; c < list->columnCount(sub.parent()); ++c)
+            shown.push_back(list->headerData(c, Qt::Horizontal).toString());
+        shown.push_back(list->data(sub.siblingAtColumn(2)).toString());
+        shown.push_back(list->data(sub.siblingAtColumn(3)).toString());
+        chooser->reject();
+    });
+    poll.start();
+    EXPECT_EQ(
+        CurrentBackend().ChooseFile(nullptr, "选择文件", dir.path().toStdString(), "所有文件 (*)"),
+        "");
+    poll.stop();
+    EXPECT_FALSE(native);
+    ASSERT_GE(shown.size(), 3u);
+    for (const QString& text : shown) EXPECT_FALSE(latin(text)) << text.toStdString();
+    EXPECT_EQ(shown[shown.size() - 2].toStdString(), "文件夹");
+}
+
+// A folder chooser for something new takes a typed name of a folder still to be made; the
+// others keep Qt's refusal of a folder that is not there.
+TEST_F(QtTranslationsTest, TheNewFolderChooserTakesATypedNewName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name =
+            chooser ? chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name) return;
+        name->setText(QStringLiteral("新站点"));
+        QMetaObject::invokeMethod(chooser, "accept");
+        // Qt's own refusal ("目录未找到") is a box over the chooser: closed, then cancelled.
+        QTimer::singleShot(50, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    box->accept();
+            }
+            if (auto* still = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                still->reject();
+        });
+    });
+    poll.start();
+    const std::string made = dir.filePath(QStringLiteral("新站点")).toStdString();
+    EXPECT_EQ(CurrentBackend().ChooseNewFolder(nullptr, "另存站点为", dir.path().toStdString()),
+              made);
+    EXPECT_EQ(CurrentBackend().ChooseFolder(nullptr, "打开站点", dir.path().toStdString()), "");
+    poll.stop();
+}
+
 TEST_F(QtTranslationsTest, ASecondBackendAddsNoSecondTranslator) {
+    const auto installed = qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
     QtBackend another;
     EXPECT_TRUE(InstallQtTranslations());
-    EXPECT_EQ(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly), installed);
 }
 
 // A window with a minimise box is the application's own; the rest are dialogs.

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -202,6 +203,28 @@ TEST_F(QtViewTest, FramesFollowTheWindowsRole) {
 }
 
 // However a control takes the focus, a window too small for its page scrolls it into sight.
+// A window a few pixels short of its template (as openbox sizes one) shows no scroll bar;
+// one really smaller scrolls.
+TEST_F(QtViewTest, AFewPixelsShortNeedsNoScrollBar) {
+    SampleDialog dlg;
+    dlg.Create();
+    QWidget* view = View(dlg);
+    auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("scroll"));
+    ASSERT_NE(scroll, nullptr);
+    const QSize full = view->size();
+    view->setMinimumSize(0, 0);
+    struct Case {
+        int shortBy;
+        bool scrolls;
+    };
+    for (const Case c : {Case{4, false}, Case{8, false}, Case{40, true}}) {
+        view->resize(full.width() - c.shortBy, full.height() - c.shortBy);
+        QApplication::processEvents();
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum() > 0, c.scrolls) << c.shortBy;
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.scrolls) << c.shortBy;
+    }
+}
+
 TEST_F(QtViewTest, ControlTakingTheFocusComesIntoSight) {
     backend_->SetWorkArea(QSize(200, 150));
     SampleDialog dlg;
@@ -531,6 +554,22 @@ TEST_F(QtViewTest, EnterInAWindowWithoutOkMovesTheFocusOnAndEscIsIgnored) {
     EXPECT_EQ(dlg.log, Log{"click 110"});
     view->close();
     EXPECT_FALSE(dlg.IsOpen());
+}
+
+// A box of a short text is as wide as its title needs, so the frame shows it whole.
+TEST_F(QtViewTest, AShortMessageLeavesRoomForTheWholeTitle) {
+    SampleDialog dlg;
+    dlg.Create();
+    int width = 0;
+    int needed = 0;
+    backend_->onMessageBox = [&](QMessageBox& box) {
+        width = box.width();
+        needed = MessageBoxTitleWidth(box);
+        box.accept();
+    };
+    dlg.MessageBox("好");
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed);
 }
 
 TEST_F(QtViewTest, QuestionsShowYesAndNoAndAnswerNoWhenClosed) {

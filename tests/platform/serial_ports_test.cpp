@@ -125,6 +125,47 @@ class FakeTree {
     testsupport::TempDir dir_{"serial-ports"};
 };
 
+TEST(PortsBesides, LeavesOutWhatTheFixedEntriesOpen) {
+    const std::vector<platform::SerialPortInfo> found = {
+        {"COM1", "COM1", ""},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0 — FTDI", "/dev/serial/by-id/usb-FTDI-port0"},
+        {"/dev/ttyS0", "/dev/ttyS0", ""},
+        {"COM5", "COM5 — USB-SERIAL CH340", ""}};
+    std::vector<std::string> left;
+    for (const auto& port : platform::PortsBesides(
+             found, {"COM1", "/dev/ttyS0", "/dev/serial/by-id/usb-FTDI-port0"})) {
+        left.push_back(port.device);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"COM5"});
+}
+
+TEST(PortPresent, FoundPortsAndNodesThatAreThere) {
+    testsupport::TempDir dir;
+    const std::string node = (dir.Path() / "pty").string();
+    std::ofstream{node};
+    const std::vector<platform::SerialPortInfo> found = {
+        {"/dev/ttyUSB0", "/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI-port0"},
+        {"/dev/ttyS1", "/dev/ttyS1", ""},
+        {"COM3", "COM3", ""}};
+    struct Case {
+        std::string device;
+        bool present;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB0", true},
+        {"/dev/serial/by-id/usb-FTDI-port0", true},  // by its stable name
+        {"/dev/ttyS1", true},
+        {"/dev/ttyS0", false},  // a UART node with nothing behind it is not found
+        {"COM3", true},
+        {"COM1", false},
+        {node, true},  // a PANEL_COMn that is there
+        {(dir.Path() / "gone").string(), false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::PortPresent(c.device, found), c.present) << c.device;
+}
+
 TEST(ListSerialPorts, ReadsAdaptersUartsAndStableNamesFromTheTree) {
 #ifdef _WIN32
     GTEST_SKIP() << "The port list of this system reads /dev and sysfs; Windows has COM names.";

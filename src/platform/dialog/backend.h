@@ -44,6 +44,13 @@ class Backend {
                                      const std::string& startDir) {
         return {};
     }
+    // A folder to put something new in: an existing one, or one the person names by typing
+    // (not yet made; the caller makes it). A backend whose folder chooser takes only
+    // existing folders offers that one.
+    virtual std::string ChooseNewFolder(Dialog* owner, const std::string& title,
+                                        const std::string& startDir) {
+        return ChooseFolder(owner, title, startDir);
+    }
     // An existing file the person picks, offering names that match pattern (e.g. "*.wav");
     // empty when they cancel.
     virtual std::string ChooseFile(Dialog* owner, const std::string& title,

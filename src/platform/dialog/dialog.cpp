@@ -355,6 +355,10 @@ std::string Dialog::ChooseFolder(std::string_view title, const std::string& star
     return CurrentBackend().ChooseFolder(this, std::string(title), startDir);
 }
 
+std::string Dialog::ChooseNewFolder(std::string_view title, const std::string& startDir) {
+    return CurrentBackend().ChooseNewFolder(this, std::string(title), startDir);
+}
+
 std::string Dialog::ChooseFile(std::string_view title, const std::string& startDir,
                                const std::string& pattern) {
     return CurrentBackend().ChooseFile(this, std::string(title), startDir, pattern);
@@ -554,6 +558,43 @@ void Dialog::UserOk() {
     OnOK();
 }
 
+namespace {
+// The letter a caption marks with '&' ("&&" is an ampersand), in upper case; 0 for none.
+char MnemonicOf(std::string_view caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        const char next = caption[i + 1];
+        if (next == '&') {
+            ++i;
+            continue;
+        }
+        return next >= 'a' && next <= 'z' ? static_cast<char>(next - 'a' + 'A') : next;
+    }
+    return 0;
+}
+}  // namespace
+
+bool Dialog::UserMnemonic(char letter) {
+    if (!open_) return false;
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    for (const ControlTemplate& t : tmpl_.controls) {
+        const ControlState* c = Find(t.id);
+        if (!c || c->tmpl != &t || !c->enabled || MnemonicOf(c->text) != letter) continue;
+        return UserClick(t.id);
+    }
+    return false;
+}
+
+bool Dialog::UserSaveKey() {
+    if (!open_) return false;
+    for (const ControlTemplate& t : tmpl_.controls) {
+        const ControlState* c = Find(t.id);
+        if (!c || c->tmpl != &t || !IsPushButton(t) || !c->enabled) continue;
+        if (c->text.starts_with("保存")) return UserClick(t.id);
+    }
+    return false;
+}
+
 ControlState* Dialog::FindList(int id) {
     ControlState* c = Find(id);
     return c && c->tmpl->kind == ControlKind::ListView ? c : nullptr;
@@ -625,6 +666,26 @@ void Dialog::ListSetSelection(int id, std::vector<int> rows) {
     if (rows == c->selectedRows) return;
     c->selectedRows = std::move(rows);
     Changed(id);
+}
+
+void Dialog::ListSetSortIndicator(int id, int column, bool descending) {
+    ControlState* c = FindList(id);
+    if (!c) return;
+    if (column < 0 || column >= static_cast<int>(c->tmpl->items.size())) column = -1;
+    if (column == c->sortColumn && descending == c->sortDescending) return;
+    c->sortColumn = column;
+    c->sortDescending = descending;
+    Changed(id);
+}
+
+int Dialog::ListSortColumn(int id) const {
+    const ControlState* c = FindList(id);
+    return c ? c->sortColumn : -1;
+}
+
+bool Dialog::ListSortDescending(int id) const {
+    const ControlState* c = FindList(id);
+    return c && c->sortDescending;
 }
 
 int Dialog::ListClickedColumn(int id) const {

@@ -66,6 +66,9 @@ struct ControlState {
     std::vector<int> selectedRows;
     int clickedColumn = -1;
     int activatedRow = -1;
+    // The heading that shows the order of the rows (-1: none), and which way.
+    int sortColumn = -1;
+    bool sortDescending = false;
 };
 
 struct SystemMenuItem {
@@ -138,6 +141,11 @@ class Dialog {
     // Rows outside the list are left out.
     void ListSetSelection(int id, std::vector<int> rows);
     int ListClickedColumn(int id) const;
+    // The arrow on the heading of the column the dialog sorted the rows by (the view never
+    // sorts them itself); -1 shows none.
+    void ListSetSortIndicator(int id, int column, bool descending);
+    int ListSortColumn(int id) const;
+    bool ListSortDescending(int id) const;
     int ListActivatedRow(int id) const;
 
     // What typing may leave in an edit. The edit takes as much of what is typed or pasted
@@ -162,6 +170,8 @@ class Dialog {
     void CloseMessageBox();
     // Modal folder and file choosers; empty when the person cancels.
     std::string ChooseFolder(std::string_view title, const std::string& startDir);
+    // An existing folder or a new one named by typing, which the caller makes.
+    std::string ChooseNewFolder(std::string_view title, const std::string& startDir);
     std::string ChooseFile(std::string_view title, const std::string& startDir,
                            const std::string& pattern);
     // Where to save a new file, offering suggestedName in startDir; empty when cancelled.
@@ -209,6 +219,12 @@ class Dialog {
     // EnterEndsDialog() holds presses its default button (or ends with IDOK); any other
     // moves the focus on to the next control, in template order.
     void UserOk();
+    // Alt+letter: the enabled control whose caption marks that letter ("打开站点(&O)", any
+    // case) is clicked, or ticked; false when no control has it.
+    bool UserMnemonic(char letter);
+    // Ctrl+S: the dialog's save button, the first enabled push button whose caption begins
+    // with "保存" (every editor's), is clicked; false when the dialog has none.
+    bool UserSaveKey();
 
     // Backends call these.
     void AttachView(DialogView* view) { view_ = view; }

@@ -65,6 +65,12 @@ inline constexpr Anchor kKeepBottomRight{1, 1, 1, 1};
 // than its template (in the rectangle's own units; the extra room is never negative).
 Rect AnchoredRect(const Rect& r, const Anchor& a, int dx, int dy);
 
+// The widths of a list view's columns that want the given widths (their texts') within
+// room: all they want when that fits; otherwise the widest give up room, none below what
+// the narrower ones keep or below minimum, so that a column of long folders cannot push
+// the columns after it out of sight. A cell cut short shows whole in its tooltip.
+std::vector<int> FitColumnWidths(const std::vector<int>& wanted, int room, int minimum);
+
 constexpr int kStaticId = -1;  // labels and group boxes carry no number
 
 struct ControlTemplate {

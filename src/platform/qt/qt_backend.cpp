@@ -9,10 +9,17 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QIdentityProxyModel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
@@ -49,6 +56,76 @@ constexpr const char* kSaveButton = "保存";
 constexpr const char* kDiscardButton = "不保存";
 constexpr const char* kCancelButton = "取消";
 
+// The chooser's list with its dates in the application's language: Qt's file model writes
+// them in the system's ("3 Jan 2027"), whatever the default locale says.
+class ChooserDates : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kDateColumn) {
+            return QLocale().toString(files->lastModified(mapToSource(index)),
+                                      QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+  private:
+    static constexpr int kDateColumn = 3;  // name, size, kind, date modified
+};
+
+// A folder chooser that also takes the name of a folder still to be made, typed into its
+// name field (Qt's own refuses it as "目录未找到").
+class NewFolderChooser : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+    bool allowNew = false;
+    QString typedNew;  // the new folder named, when that is what was chosen
+
+    void accept() override {
+        auto* name = allowNew ? findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (name) {
+            const QString typed = name->text().trimmed();
+            const QString path = typed.isEmpty() ? QString() : directory().absoluteFilePath(typed);
+            if (!path.isEmpty() && !QFileInfo::exists(path)) {
+                typedNew = QDir::cleanPath(path);
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+// Qt's own chooser on every desktop, in the application's language (a desktop's native one
+// speaks the desktop's), its dates too.
+QString RunChooser(QWidget* owner, const QString& title, const QString& start,
+                   QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                   const QString& pattern, bool newFolder = false) {
+    NewFolderChooser dialog(owner, title, start, pattern);
+    dialog.allowNew = newFolder;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setProxyModel(new ChooserDates(&dialog));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    if (newFolder && !dialog.typedNew.isEmpty()) return dialog.typedNew;
+    if (dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+}  // namespace
+
+int MessageBoxTitleWidth(const QWidget& box) {
+    // The title bar's font is the window manager's, often larger and bold: a fifth more
+    // than the text's, and room for the icon, the close box and the frame's ends.
+    const int title = box.fontMetrics().horizontalAdvance(box.windowTitle());
+    return title * 6 / 5 + 6 * box.fontMetrics().height();
+}
+
+namespace {
+
 void SetUpBox(QMessageBox& box, const std::string& text) {
     // A dialog's frame: a title and a close box, nothing to minimise or maximise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -58,6 +135,13 @@ void SetUpBox(QMessageBox& box, const std::string& text) {
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
+    // As wide as its title needs beside the frame's icon and buttons: a box of a short
+    // text is otherwise so narrow that the window manager cuts its title to "配…".
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = MessageBoxTitleWidth(box);
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
 }
 }  // namespace
 
@@ -246,8 +330,21 @@ std::string QtBackend::ChooseFolder(Dialog* owner, const std::string& title,
     QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
     std::optional<QtDialogView::BusyScope> busy;
     if (ownerView) busy.emplace(*ownerView);
-    const QString chosen = QFileDialog::getExistingDirectory(
-        ownerView, QString::fromStdString(title), QString::fromStdString(startDir));
+    const QString chosen =
+        RunChooser(ownerView, QString::fromStdString(title), QString::fromStdString(startDir),
+                   QFileDialog::Directory, QFileDialog::AcceptOpen, QString());
+    return chosen.toStdString();
+}
+
+std::string QtBackend::ChooseNewFolder(Dialog* owner, const std::string& title,
+                                       const std::string& startDir) {
+    if (chooserAnswer) return chooserAnswer(true, title);
+    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
+    std::optional<QtDialogView::BusyScope> busy;
+    if (ownerView) busy.emplace(*ownerView);
+    const QString chosen =
+        RunChooser(ownerView, QString::fromStdString(title), QString::fromStdString(startDir),
+                   QFileDialog::Directory, QFileDialog::AcceptOpen, QString(), true);
     return chosen.toStdString();
 }
 
@@ -257,9 +354,9 @@ std::string QtBackend::ChooseFile(Dialog* owner, const std::string& title,
     QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
     std::optional<QtDialogView::BusyScope> busy;
     if (ownerView) busy.emplace(*ownerView);
-    const QString chosen = QFileDialog::getOpenFileName(ownerView, QString::fromStdString(title),
-                                                        QString::fromStdString(startDir),
-                                                        QString::fromStdString(pattern));
+    const QString chosen = RunChooser(ownerView, QString::fromStdString(title),
+                                      QString::fromStdString(startDir), QFileDialog::ExistingFile,
+                                      QFileDialog::AcceptOpen, QString::fromStdString(pattern));
     return chosen.toStdString();
 }
 
@@ -272,8 +369,9 @@ std::string QtBackend::ChooseSaveFile(Dialog* owner, const std::string& title,
     if (ownerView) busy.emplace(*ownerView);
     const QString suggested = QDir(QString::fromStdString(startDir))
                                   .filePath(QString::fromStdString(suggestedName));
-    const QString chosen = QFileDialog::getSaveFileName(
-        ownerView, QString::fromStdString(title), suggested, QString::fromStdString(pattern));
+    const QString chosen =
+        RunChooser(ownerView, QString::fromStdString(title), suggested, QFileDialog::AnyFile,
+                   QFileDialog::AcceptSave, QString::fromStdString(pattern));
     return chosen.toStdString();
 }
 

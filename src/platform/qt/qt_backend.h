@@ -39,6 +39,9 @@ QIcon AppIcon();
 // theme); false when the file cannot be written.
 bool SaveAppIconPng(int size, const std::string& path);
 
+// The least width a message box takes so that its title shows whole in its frame.
+int MessageBoxTitleWidth(const QWidget& box);
+
 // Installs Qt's own Chinese texts (qtbase_zh_CN from Qt's translations folder) into the
 // application, once. False when there is no application or the catalogue is not installed
 // (Debian: qt6-translations-l10n); Qt's texts stay English then.
@@ -102,6 +105,8 @@ class QtBackend : public Backend {
     bool HasChoosers() const override { return true; }
     std::string ChooseFolder(Dialog* owner, const std::string& title,
                              const std::string& startDir) override;
+    std::string ChooseNewFolder(Dialog* owner, const std::string& title,
+                                const std::string& startDir) override;
     std::string ChooseFile(Dialog* owner, const std::string& title, const std::string& startDir,
                            const std::string& pattern) override;
     std::string ChooseSaveFile(Dialog* owner, const std::string& title, const std::string& startDir,

@@ -73,14 +73,33 @@ void SyncList(QTreeWidget* list, const ControlState& s) {
         const auto& cells = s.rows[static_cast<size_t>(row)];
         for (int col = 0; col < columns && col < static_cast<int>(cells.size()); ++col) {
             const QString text = Q(cells[static_cast<size_t>(col)]);
-            if (item->text(col) != text) item->setText(col, text);
+            if (item->text(col) == text) continue;
+            item->setText(col, text);
+            item->setToolTip(col, text);  // whole where the column cuts it short
         }
         const bool selected =
             std::binary_search(s.selectedRows.begin(), s.selectedRows.end(), row);
         if (item->isSelected() != selected) item->setSelected(selected);
     }
-    // Columns as wide as their widest text, so that times and addresses show whole.
-    for (int col = 0; col < columns; ++col) list->resizeColumnToContents(col);
+    // Columns as wide as their widest text, so that times and addresses show whole, as
+    // far as the list holds them all.
+    std::vector<int> wanted;
+    for (int col = 0; col < columns; ++col) {
+        list->resizeColumnToContents(col);
+        wanted.push_back(list->columnWidth(col));
+    }
+    const int minimum = list->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"));
+    const std::vector<int> widths = FitColumnWidths(wanted, list->viewport()->width(), minimum);
+    for (int col = 0; col < columns; ++col) {
+        if (widths[static_cast<size_t>(col)] != wanted[static_cast<size_t>(col)])
+            list->setColumnWidth(col, widths[static_cast<size_t>(col)]);
+    }
+    QHeaderView* header = list->header();
+    header->setSortIndicatorShown(s.sortColumn >= 0);
+    if (s.sortColumn >= 0) {
+        header->setSortIndicator(s.sortColumn,
+                                 s.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
 }
 
 void SyncCombo(QComboBox* c, const ControlState& s) {
@@ -159,6 +178,15 @@ QtDialogView::QtDialogView(Dialog& dlg) : QDialog(nullptr), tmpl_(dlg.Template()
         if (now && scroll_ && page_->isAncestorOf(now)) scroll_->ensureWidgetVisible(now);
     });
 
+    // Ctrl+S presses the dialog's save button (the editors'), wherever the focus is.
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    saveKey->setContext(Qt::WindowShortcut);
+    connect(saveKey, &QShortcut::activated, this, [this] {
+        if (!dlg_) return;
+        BusyScope busy(*this);
+        dlg_->UserSaveKey();
+    });
+
     // Alt+Space opens the system menu, as it does on Windows.
     auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     connect(menuKey, &QShortcut::activated, this,
@@ -201,10 +229,19 @@ void QtDialogView::LayOut() {
     // The page fills the window where the window is larger than the template, and keeps
     // the template's size (the window scrolls) where it is smaller.
     QSize room = size();
+    // A window a few pixels short of its template (openbox gives a window a little less
+    // than it asks for) does not scroll for them, which would run a sliver of a scroll bar
+    // along its bottom: the template's margins give up those pixels.
+    constexpr int kSlackPx = 8;
+    QSize wanted = base_;
+    if (wanted.width() > room.width() && wanted.width() - room.width() <= kSlackPx)
+        wanted.setWidth(room.width());
+    if (wanted.height() > room.height() && wanted.height() - room.height() <= kSlackPx)
+        wanted.setHeight(room.height());
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    if (base_.width() > room.width()) room.rheight() -= bar;
-    if (base_.height() > room.height()) room.rwidth() -= bar;
-    const QSize page = base_.expandedTo(room);
+    if (wanted.width() > room.width()) room.rheight() -= bar;
+    if (wanted.height() > room.height()) room.rwidth() -= bar;
+    const QSize page = wanted.expandedTo(room);
     if (page_->size() != page) page_->resize(page);
     const int dx = page.width() - base_.width();
     const int dy = page.height() - base_.height();

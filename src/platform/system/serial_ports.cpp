@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <tuple>
 
+#include "platform/system/folders.h"
+
 namespace platform {
 namespace {
 
@@ -46,6 +48,28 @@ std::string UsbText(const SerialTtyFacts& f) {
 }  // namespace
 
 bool IsSerialTtyName(std::string_view name) { return SortKey(name).first >= 0; }
+
+std::vector<SerialPortInfo> PortsBesides(std::vector<SerialPortInfo> found,
+                                         const std::vector<std::string>& fixedDevices) {
+    std::erase_if(found, [&fixedDevices](const SerialPortInfo& port) {
+        return std::any_of(fixedDevices.begin(), fixedDevices.end(), [&port](const auto& d) {
+            return d == port.device || d == port.stablePath;
+        });
+    });
+    return found;
+}
+
+bool PortPresent(const std::string& device, const std::vector<SerialPortInfo>& found) {
+    if (device.empty()) return false;
+    for (const SerialPortInfo& port : found) {
+        if (device == port.device || device == port.stablePath) return true;
+    }
+    const std::string name = folders::BaseName(device);
+    const bool comName = name.size() > 3 && name.starts_with("COM") &&
+                         name.find_first_not_of("0123456789", 3) == std::string::npos;
+    if (comName || name.starts_with("ttyS")) return false;
+    return folders::Exists(device);
+}
 
 std::vector<SerialPortInfo> DescribeSerialPorts(std::vector<SerialTtyFacts> facts,
                                                 const std::string& devRoot) {

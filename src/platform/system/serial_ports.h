@@ -56,6 +56,22 @@ inline constexpr const char* kSerialByIdFolder = "/dev/serial/by-id";
 std::string StableSerialDevice(const std::string& device,
                                const std::string& byIdFolder = kSerialByIdFolder);
 
+// The found ports less those that fixed entries of the port box already open (its COM1
+// to COM8: /dev/ttyS0 or a found COM1 is not listed a second time).
+std::vector<SerialPortInfo> PortsBesides(std::vector<SerialPortInfo> found,
+                                         const std::vector<std::string>& fixedDevices);
+
+// Whether this machine has the port device names: one of those found (by its node or its
+// stable name); a built-in UART (ttyS) or a COMn that was not found has nothing behind it;
+// any other device (a PANEL_COMn adapter or pseudo-terminal) when its node is there.
+bool PortPresent(const std::string& device, const std::vector<SerialPortInfo>& found);
+// Whether anything at all stands at device's name, as the system names serial devices (a
+// node under /dev, a pseudo-terminal; COMn on Windows, which is no file): a write to a
+// name with nothing behind it is refused before anything else is asked.
+bool SerialDeviceThere(const std::string& device);
+// Beside a port the machine does not have, in the port box's label.
+inline constexpr const char* kMissingPortMark = "（未找到）";
+
 // Reads <sys>/class/tty, <dev>/serial/by-id and the USB descriptions; a tty whose node
 // is missing under <dev> is not listed. Nothing found, or nothing readable, is an empty
 // list.

@@ -67,6 +67,11 @@ void ReadUsbDescription(const fs::path& deviceLink, SerialTtyFacts& f) {
 
 }  // namespace
 
+bool SerialDeviceThere(const std::string& device) {
+    std::error_code ec;
+    return !device.empty() && fs::exists(device, ec);
+}
+
 std::string StableSerialDevice(const std::string& device, const std::string& byIdFolder) {
     std::error_code ec;
     const fs::path node = fs::canonical(device, ec);

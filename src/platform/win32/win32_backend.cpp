@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -352,8 +353,52 @@ bool Win32Backend::PreTranslate(MSG& msg) {
         ::GetKeyState(VK_SHIFT) >= 0) {
         if (view->Key(msg.hwnd, msg.wParam)) return true;
     }
+    // Ctrl+S presses the dialog's save button (the editors'), wherever the focus is.
+    if (msg.message == WM_KEYDOWN && msg.wParam == 'S' && ::GetKeyState(VK_CONTROL) < 0 &&
+        ::GetKeyState(VK_MENU) >= 0 && ::GetKeyState(VK_SHIFT) >= 0) {
+        if (view->SaveKey()) return true;
+    }
     return ::IsDialogMessageW(root, &msg) != FALSE;
 }
+
+namespace {
+
+// A box of a short text is made as narrow as the text, and its caption then shows as
+// "配…": it is widened to hold the caption beside the frame's icon and close box, what it
+// holds moved along so it stays centred.
+void WidenForCaption(HWND box) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+    wchar_t caption[128] = {};
+    const int length = ::GetWindowTextW(box, caption, static_cast<int>(std::size(caption)));
+    HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = ::GetDC(box);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE text{};
+    ::GetTextExtentPoint32W(dc, caption, length, &text);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(box, dc);
+    ::DeleteObject(font);
+    const int needed = static_cast<int>(text.cx) + ::GetSystemMetrics(SM_CXSMICON) +
+                       3 * ::GetSystemMetrics(SM_CXSIZE) + 4 * ::GetSystemMetrics(SM_CXFRAME) +
+                       2 * ::GetSystemMetrics(SM_CXPADDEDBORDER);
+    RECT r{};
+    ::GetWindowRect(box, &r);
+    const int grow = needed - static_cast<int>(r.right - r.left);
+    if (grow <= 0) return;
+    ::SetWindowPos(box, nullptr, r.left - grow / 2, r.top, needed, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        RECT c{};
+        ::GetWindowRect(child, &c);
+        ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&c), 2);
+        ::SetWindowPos(child, nullptr, c.left + grow / 2, c.top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+}  // namespace
 
 LRESULT CALLBACK Win32Backend::BoxHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE && boxing && !boxing->boxWindow_) {
@@ -372,6 +417,7 @@ LRESULT CALLBACK Win32Backend::BoxHook(int code, WPARAM wParam, LPARAM lParam) {
                 ::SetDlgItemTextW(box, IDYES, kYesButton);
                 ::SetDlgItemTextW(box, IDNO, kNoButton);
             }
+            WidenForCaption(box);
         }
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);

@@ -168,11 +168,14 @@ DWORD StaticStyle(unsigned s) {
     // kMultiLine text wraps from the top.
     return align | ((s & kMultiLine) ? 0 : SS_CENTERIMAGE);
 }
-DWORD RadioStyle(unsigned s) { return (s & kGroupStart) ? WS_GROUP : 0; }
+// A group of radio buttons is one Tab stop, its first button's until another is checked
+// (Sync moves the stop to the checked one); the arrow keys move within the group.
+DWORD RadioStyle(unsigned s) { return (s & kGroupStart) ? WS_GROUP | WS_TABSTOP : 0; }
 // Digit-only edits are filtered by the dialog, which drops typed non-digits but keeps what
 // the edit already held.
+// A read-only edit (a status, a folder shown) is no Tab stop: nothing is typed there.
 DWORD EditStyle(unsigned s) {
-    return ((s & kPassword) ? ES_PASSWORD : 0) | ((s & kReadOnly) ? ES_READONLY : 0);
+    return ((s & kPassword) ? ES_PASSWORD : 0) | ((s & kReadOnly) ? ES_READONLY : WS_TABSTOP);
 }
 // The dialog keeps sorted lists sorted itself: the control shows them in order.
 DWORD ComboStyle(unsigned s) {
@@ -188,8 +191,8 @@ constexpr ControlLook kLooks[] = {
     {ControlKind::PushButton, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0, true, NoStyle},
     {ControlKind::DefPushButton, L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, true, NoStyle},
     {ControlKind::CheckBox, L"BUTTON", BS_CHECKBOX | WS_TABSTOP, 0, true, NoStyle},
-    {ControlKind::RadioButton, L"BUTTON", BS_RADIOBUTTON | WS_TABSTOP, 0, true, RadioStyle},
-    {ControlKind::Edit, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, false, EditStyle},
+    {ControlKind::RadioButton, L"BUTTON", BS_RADIOBUTTON, 0, true, RadioStyle},
+    {ControlKind::Edit, L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, false, EditStyle},
     {ControlKind::ComboBox, L"COMBOBOX", WS_VSCROLL | WS_TABSTOP, 0, false, ComboStyle},
     {ControlKind::Icon, L"STATIC", SS_ICON | SS_REALSIZECONTROL, 0, false, NoStyle},
     {ControlKind::ProgressBar, PROGRESS_CLASSW, 0, 0, false, NoStyle},
@@ -197,6 +200,39 @@ constexpr ControlLook kLooks[] = {
     {ControlKind::ListView, WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP,
      WS_EX_CLIENTEDGE, false, NoStyle},
 };
+
+// The Tab stop of a radio group is on its checked button (its first while none is): Tab
+// reaches the group once, at the choice made, as the system's own dialogs do. A group runs
+// from a control with WS_GROUP to the next.
+bool IsRadio(HWND w) {
+    const auto type = ::GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+void SetTabStop(HWND w, bool on) {
+    const LONG style = ::GetWindowLongW(w, GWL_STYLE);
+    const LONG want = on ? style | WS_TABSTOP : style & ~static_cast<LONG>(WS_TABSTOP);
+    if (want != style) ::SetWindowLongW(w, GWL_STYLE, want);
+}
+
+void KeepRadioTabStop(HWND radio, bool checked) {
+    const bool first = (::GetWindowLongW(radio, GWL_STYLE) & WS_GROUP) != 0;
+    if (!checked) {
+        if (!first) SetTabStop(radio, false);
+        return;
+    }
+    SetTabStop(radio, true);
+    HWND start = radio;
+    while (!(::GetWindowLongW(start, GWL_STYLE) & WS_GROUP)) {
+        HWND before = ::GetWindow(start, GW_HWNDPREV);
+        if (!before) break;
+        start = before;
+    }
+    for (HWND w = start; w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        if (w != start && (::GetWindowLongW(w, GWL_STYLE) & WS_GROUP)) break;
+        if (w != radio && IsRadio(w)) SetTabStop(w, false);
+    }
+}
 
 const ControlLook& LookOf(ControlKind kind) {
     for (const ControlLook& look : kLooks) {
@@ -393,8 +429,9 @@ HWND Win32DialogView::MakeWindow(const ControlTemplate& t, const RECT& at) {
 }
 
 void Win32DialogView::AddListColumns(const ControlTemplate& t, HWND list) {
-    ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
-                   LVS_EX_FULLROWSELECT);
+    // A cell its column cuts short shows whole in a tip under the pointer.
+    constexpr LPARAM kStyle = LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP;
+    ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, kStyle, kStyle);
     // Columns share the template's width until the installer drags them.
     const int width = static_cast<int>(DluToPx({0, 0, t.rect.w, 0}).right) /
                       std::max<int>(1, static_cast<int>(t.items.size()));
@@ -469,6 +506,26 @@ void Win32DialogView::SyncList(const ControlState& s, HWND w) {
         ::SendMessageW(w, WM_SETREDRAW, TRUE, 0);
         ::InvalidateRect(w, nullptr, TRUE);
     }
+    ShowSortIndicator(w, s.sortColumn, s.sortDescending);
+}
+
+// The arrow on the heading of the column the dialog sorted by, none on the others.
+void Win32DialogView::ShowSortIndicator(HWND list, int column, bool descending) {
+    const HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const int columns =
+        header ? static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int col = 0; col < columns; ++col) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        ::SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(col),
+                       reinterpret_cast<LPARAM>(&item));
+        int format = item.fmt & ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (col == column) format |= descending ? HDF_SORTDOWN : HDF_SORTUP;
+        if (format == item.fmt) continue;
+        item.fmt = format;
+        ::SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(col),
+                       reinterpret_cast<LPARAM>(&item));
+    }
 }
 
 // Columns as wide as their texts (the last one at least to the list's edge), as rows come
@@ -477,9 +534,24 @@ void Win32DialogView::FitListColumns(HWND list) {
     const HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
     const int columns =
         header ? static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    std::vector<int> wanted;
     for (int col = 0; col < columns; ++col) {
         ::SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col),
                        LVSCW_AUTOSIZE_USEHEADER);
+        wanted.push_back(static_cast<int>(
+            ::SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(col), 0)));
+    }
+    // As far as the list holds them all: the widest give up room (their cells show whole
+    // in the label tip), so that the last columns stay in sight.
+    RECT client{};
+    ::GetClientRect(list, &client);
+    const int minimum = static_cast<int>(
+        ::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"0000000000")));
+    const std::vector<int> widths = FitColumnWidths(wanted, client.right - client.left, minimum);
+    for (int col = 0; col < columns; ++col) {
+        if (widths[static_cast<size_t>(col)] == wanted[static_cast<size_t>(col)]) continue;
+        ::SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col),
+                       MAKELPARAM(widths[static_cast<size_t>(col)], 0));
     }
 }
 
@@ -825,6 +897,7 @@ void Win32DialogView::Sync(const ControlTemplate& t, HWND w) {
             const WPARAM want = s.checked ? BST_CHECKED : BST_UNCHECKED;
             if (static_cast<WPARAM>(::SendMessageW(w, BM_GETCHECK, 0, 0)) != want)
                 ::SendMessageW(w, BM_SETCHECK, want, 0);
+            if (s.tmpl->kind == ControlKind::RadioButton) KeepRadioTabStop(w, s.checked);
             break;
         }
         case ControlKind::Edit:
@@ -1018,6 +1091,12 @@ bool Win32DialogView::Key(HWND focus, WPARAM key) {
             ::SendMessageW(next, EM_SETSEL, 0, -1);
     }
     return true;
+}
+
+bool Win32DialogView::SaveKey() {
+    if (!dlg_) return false;
+    BusyScope busy(*this);
+    return dlg_->UserSaveKey();
 }
 
 void Win32DialogView::Command(HWND control, int code) {

@@ -71,6 +71,8 @@ class Win32DialogView : public DialogView {
     // Enter and Esc, as the dialog rules them. False when the key is not the dialog's
     // (a combo box's open list takes it).
     bool Key(HWND focus, WPARAM key);
+    // Ctrl+S: the dialog's save button, when it has one.
+    bool SaveKey();
 
     class BusyScope {
       public:
@@ -156,6 +158,7 @@ class Win32DialogView : public DialogView {
     void SyncToolTip(HWND w, const std::string& tip);
     void SyncList(const ControlState& s, HWND w);
     static void FitListColumns(HWND list);
+    static void ShowSortIndicator(HWND list, int column, bool descending);
     void AddListColumns(const ControlTemplate& t, HWND list);
     void ListNotify(const NMHDR& header);
     void SyncCombo(const ControlTemplate& t, const ControlState& s, HWND w,

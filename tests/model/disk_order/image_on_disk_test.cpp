@@ -66,7 +66,7 @@ TEST_F(ImageOnDiskTest, AReadIsNeverSynced) {
 }
 
 TEST_F(ImageOnDiskTest, AZoneImportIsOnTheDiskWhenItSaysSo) {
-    const std::string table = documents::ZoneTableHeader() + "\n001,2,后门" +
+    const std::string table = documents::ZoneTableHeader() + "\n001,,2,后门" +
                               std::string(3 * documents::kLinksPerZone + 1, ',') + "\n";
     testsupport::WriteBytes("zones.csv", std::vector<uint8_t>(table.begin(), table.end()));
     Calls().clear();

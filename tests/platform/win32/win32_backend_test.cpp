@@ -426,6 +426,55 @@ TEST_F(Win32BackendTest, ArrivingDatagramsReachTheLoopAlsoInsideAMessageBox) {
     EXPECT_EQ(receiver.last, "def");
 }
 
+// Tab reaches a group of radio buttons once, at its checked button; a read-only edit (a
+// status, a folder shown) not at all.
+TEST_F(Win32BackendTest, ARadioGroupIsOneTabStopAndAReadOnlyEditNone) {
+    constexpr int kShown = 1402;
+    DialogTemplate t = TestTemplate();
+    t.id = 906;
+    t.Add(ControlKind::Edit, kShown, "", {10, 88, 60, 12}, platform::kReadOnly);
+    TestDialog dlg(t);
+    dlg.Create();
+    auto tabStop = [&](int id) {
+        return (::GetWindowLongW(Ctl(dlg, id), GWL_STYLE) & WS_TABSTOP) != 0;
+    };
+    EXPECT_TRUE(tabStop(kSerialRadio)) << "the group's first, while none is checked";
+    EXPECT_FALSE(tabStop(kIpRadio));
+    dlg.SetCheck(kIpRadio, true);
+    dlg.SetCheck(kSerialRadio, false);
+    EXPECT_TRUE(tabStop(kIpRadio)) << "the checked one";
+    EXPECT_FALSE(tabStop(kSerialRadio));
+    EXPECT_FALSE(tabStop(kShown));
+    EXPECT_TRUE(tabStop(kNameEdit));
+    dlg.EndDialog(platform::IDCANCEL);
+}
+
+// A box of a short text is widened until its title shows whole beside the frame's parts.
+TEST_F(Win32BackendTest, AShortMessageBoxIsAsWideAsItsTitle) {
+    int width = 0;
+    backend_->autoAcceptMessages = true;
+    backend_->onMessageBox = [&](HWND box, const std::string&) {
+        RECT r{};
+        ::GetWindowRect(box, &r);
+        width = static_cast<int>(r.right - r.left);
+    };
+    TestDialog dlg;
+    dlg.Create();
+    dlg.MessageBox("好");
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE title{};
+    ::GetTextExtentPoint32W(dc, L"配置工具", 4, &title);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(font);
+    EXPECT_GE(width, title.cx + 3 * ::GetSystemMetrics(SM_CXSIZE));
+}
+
 TEST_F(Win32BackendTest, MessageBoxesSpeakChineseAndAnswerAsPressed) {
     struct Case {
         int press;  // 0: leave it to autoAcceptMessages

@@ -30,6 +30,7 @@
 #include "app/zone_grid_ids.h"
 #include "platform/dialog/dialog.h"
 #include "platform/win32/win32_backend.h"  // first: it tames <windows.h> for the rest
+#include "support/status_samples.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -171,6 +172,28 @@ TEST_F(WindowFitTest, MainWindowFitsWithItsWriteButtonsInSight) {
     app::MainWindow main;
     ExpectFitsWithInSight(main, {kWriteNamesButton, kWriteSelectedButton, kWriteAllButton,
                                  kWriteBootButton, kWriteVoiceButton, kStatusEdit});
+    // 状态指示 holds the longest statuses whole, in its own font, within its margins.
+    HWND status = backend_->ControlOf(main, kStatusEdit);
+    RECT client{};
+    ::GetClientRect(status, &client);
+    const auto margins = static_cast<DWORD>(::SendMessageW(status, EM_GETMARGINS, 0, 0));
+    const int room =
+        static_cast<int>(client.right - client.left) - LOWORD(margins) - HIWORD(margins);
+    HDC dc = ::GetDC(status);
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(status, WM_GETFONT, 0, 0)));
+    for (const std::string& text : testsupport::LongestStatuses()) {
+        const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                                 static_cast<int>(text.size()), nullptr, 0);
+        std::wstring wide(static_cast<size_t>(length), L'\0');
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                              length);
+        SIZE size{};
+        ::GetTextExtentPoint32W(dc, wide.c_str(), length, &size);
+        EXPECT_LE(size.cx, room) << text;
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(status, dc);
 }
 
 TEST_F(WindowFitTest, ZoneEditorOpensWithItsSaveButtonInSight) {
