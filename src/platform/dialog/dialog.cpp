@@ -459,6 +459,8 @@ bool Dialog::UserType(int id, std::string_view utf8) {
     const ControlTemplate& t = *c->tmpl;
     if (t.kind == ControlKind::Edit) {
         if (t.style & kReadOnly) return false;
+        // Typed into, refused or not, the edit keeps its caret where the typing left it.
+        c->shownFromStart = false;
         std::string next =
             (t.style & kDigitsOnly) ? KeepTypedDigits(c->text, utf8) : std::string(utf8);
         if (c->maxBytes != 0) next = KeepTypedWithin(c->text, next, c->maxBytes);
@@ -470,7 +472,6 @@ bool Dialog::UserType(int id, std::string_view utf8) {
             return false;
         }
         c->text = std::move(next);
-        c->shownFromStart = false;
     } else if (IsCombo(*c) && (t.style & kDropDown)) {
         // Typing into a combo's edit field leaves the list without a selected item.
         c->text = std::string(utf8);
