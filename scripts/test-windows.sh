@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --windows
 
 jobs=$(nproc)
+# The suites under Wine spend most of their time waiting on Wine's server and the display,
+# not computing: two at a time per core keep the cores busy.
+test_jobs=$((jobs * 2))
 build=build-win
 started=$SECONDS
 cmake --preset windows >/dev/null
@@ -26,10 +29,18 @@ rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 
 # A display of the run's own, so that tests which make windows have one and never reach a
-# desktop's. -displayfd picks a free display number and says which.
+# desktop's. -displayfd picks a free display number and says which. A window manager runs
+# on it, as on every Windows desktop: Wine waits for the manager to take each window it
+# shows or hides, and on a display without one gives up only after two seconds a window
+# (three minutes of the Win32 backend's suite alone).
 xvfb_pid=""
+wm_pid=""
 cleanup() {
   wineserver -k 2>/dev/null || true
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+  fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -49,6 +60,16 @@ if [ ! -s "$display_file" ]; then
 fi
 export DISPLAY=":$(cat "$display_file")"
 rm -f "$display_file"
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 150); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+  echo "test-windows: openbox did not take the display" >&2
+  exit 1
+fi
 
 # The prefix is made, and everything wineboot started has ended, before any test starts:
 # tests that met a prefix still being made would fail at random.
@@ -57,7 +78,7 @@ wineserver -w
 prepared=$SECONDS
 
 status=0
-(cd "$build" && ctest -j "$jobs" --output-on-failure) || status=$?
+(cd "$build" && ctest -j "$test_jobs" --output-on-failure) || status=$?
 # How soon the editors appear under Wine, alone, so that the other suites do not slow it,
 # in the Chinese prefix the fit tests made. A measurement, printed as one with its goals:
 # on a loaded or small machine its figures say how it went, and a slow run fails nothing.
@@ -74,7 +95,7 @@ suites=$SECONDS
 # The Windows command line against the simulated panel, which only builds for Linux.
 cmake --preset plain >/dev/null
 cmake --build build -j "$jobs" --target panelsim
-(cd build && ctest -L wine --output-on-failure) || status=$?
+(cd build && ctest -j "$test_jobs" -L wine --output-on-failure) || status=$?
 
 echo "test-windows: cross-build $((built - started)) s, Wine prefix $((prepared - built)) s," \
   "Windows suites $((suites - prepared)) s, command line under Wine $((SECONDS - suites)) s"

@@ -8,6 +8,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
+# Most tests wait far more than they compute (on the simulated panel's answers, on the
+# command line they start, on a window): on two cores the plain suite used 26 s of CPU in
+# 93 s run two at a time. Four a core keep the cores busy; the slowest start first (COST).
+test_jobs=$((jobs * 4))
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -27,14 +31,14 @@ echo "== plain build =="
 cmake --preset plain >/dev/null
 timed "plain build" cmake --build build -j "$jobs"
 # The tests labelled wine need the Windows build: scripts/test-windows.sh runs them.
-timed "plain suite" bash -c "cd build && ctest --output-on-failure -j $jobs -LE wine"
+timed "plain suite" bash -c "cd build && ctest --output-on-failure -j $test_jobs -LE wine"
 
 # The sanitized build uses clang so that the libFuzzer targets build in it too; they run
 # for a bounded time over their seed corpus as part of its test suite.
 echo "== sanitized build (ASan + UBSan, fuzz targets) =="
 cmake --preset sanitized >/dev/null
 timed "sanitized build" cmake --build build-asan -j "$jobs"
-timed "sanitized suite" bash -c "cd build-asan && ctest --output-on-failure -j $jobs -LE wine"
+timed "sanitized suite" bash -c "cd build-asan && ctest --output-on-failure -j $test_jobs -LE wine"
 
 echo "== Windows build (MinGW-w64) and its tests under Wine =="
 timed "Windows" bash scripts/test-windows.sh

@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/site.h"
 #include "app/site_lease.h"
+#include "app/window_texts.h"
 #include "platform/dialog/backend.h"
 #include "platform/system/child_process.h"
 #include "platform/system/folders.h"
@@ -54,7 +55,7 @@ std::string Application::SiteChosen(const std::vector<std::string>& recent) {
 
 int Application::InitInstance() {
     if (!StartSocketLayer()) {
-        platform::CurrentBackend().MessageBox(nullptr, "Windows 通信端口初始化失败。");
+        platform::CurrentBackend().MessageBox(nullptr, texts::kSocketLayerFailedMessage);
         return 1;
     }
     // The site opens before the window, which creates its image where it works.

@@ -5,8 +5,10 @@
 #include "documents/diff.h"
 #include "documents/handover_html.h"
 #include "link/trace_transport.h"
+#include "model/factory_defaults.h"
 #include "model/site_history.h"
 #include "model/text_rules.h"
+#include "platform/system/wall_clock.h"
 
 namespace app {
 
@@ -32,11 +34,11 @@ void ExportHandover(platform::Dialog& window, const std::string& site) {
     if (path.empty()) return;
     const auto bytes = documents::ReadImageOrSite(site);
     if (!bytes) {
-        window.MessageBox("配置文件无法读取，交接文档没有导出。");
+        window.MessageBox(std::string(model::kImageUnreadableWords) + "，交接文档没有导出。");
         return;
     }
     const bool showPasswords = window.AskYesNo(kHandoverPasswordsQuestion);
-    const int64_t now = panel_link::WallClockMs();
+    const int64_t now = platform::WallClockMs();
     documents::HandoverFacts facts = documents::SiteFacts(site, now, kVersion);
     // The changes since the newest labelled version (交接, 验收 …), when the installer wants them.
     const std::string label = NewestLabelBefore(model::PeekHistory(model::Site(site)).history);

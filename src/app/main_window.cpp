@@ -340,12 +340,13 @@ std::string MainWindow::StartUdpLink() {
     UdpStartResult result = std::holds_alternative<UdpLine>(line)
                                 ? w.StartUdp(std::get<UdpLine>(line))
                                 : (w.CloseUdp(), UdpStartResult{false, std::get<std::string>(line)});
+    ShowUdpLink();
     if (!result.started) {
         ClearStatus();
         MessageBox(result.message);
         return result.message;
     }
-    // Nothing else shows that the link is open, nor from which of the PC's addresses.
+    // The status says from which of the PC's addresses the link goes out.
     SetWindowText(kStatusEdit, texts::UdpStartedStatus(w.UdpState().localAddressText,
                                                         w.UdpBoundPort()));
     // The fields stay enabled: pressing again with another address or ports moves the
@@ -409,7 +410,8 @@ void MainWindow::OnStopWrite() {
     const bool started = link_->writer.Running();
     link_->writer.Stop();
     SetWindowText(kStatusEdit, texts::kStatusStopped);
-    MessageBox(started ? texts::kMessageStopped : texts::kMessageStoppedBeforeStart);
+    MessageBox(started ? std::string(texts::kMessageStopped) + texts::kResumeHintWindow
+                       : std::string(texts::kMessageStoppedBeforeStart));
 }
 
 void MainWindow::ShowWriteEnd(const writer::WriteEnd& end) {
@@ -454,14 +456,14 @@ void MainWindow::TakeSitePanel() {
     // A link left open towards another panel would send this site there while the fields
     // show the site's own: the next write asks for 启动IP instead.
     const UdpLinkState& s = link_->writer.UdpState();
-    const bool samePanel = ip && link_->writer.UdpPanelName() == record.Panel() &&
+    const bool samePanel = ip && link_->writer.UdpPanelName().Text() == record.Panel() &&
                            (panel.sourcePort == 0 || s.sourcePort == panel.sourcePort);
     if (!samePanel) link_->writer.CloseUdp();
     EnableTransportControls();
 }
 
 std::string MainWindow::PanelOfNextRun() const {
-    return link_->writer.PanelOf(LineOfNextRun());
+    return link_->writer.PanelOf(LineOfNextRun()).Text();
 }
 
 // The site's record is kept per panel, so a write elsewhere is exact either way; what it
@@ -471,16 +473,16 @@ std::string MainWindow::PanelOfNextRun() const {
 bool MainWindow::ConfirmPanel() {
     const writer::PanelCheck check =
         link_->writer.CheckPanel(LineOfNextRun(), settings_.recentSites);
-    if (check.next.empty()) return true;
+    if (check.next.Empty()) return true;
     if (check.AnotherPanel()) {
         if (!askAnotherPanel_) {
-            MessageBox(AnotherPanelSentence(check.recorded, check.next));
-        } else if (!AskYesNo(AnotherPanelQuestion(check.recorded, check.next))) {
+            MessageBox(AnotherPanelSentence(check.recorded.Text(), check.next.Text()));
+        } else if (!AskYesNo(AnotherPanelQuestion(check.recorded.Text(), check.next.Text()))) {
             return false;
         }
     }
     if (check.otherSite.empty()) return true;
-    const auto why = check.recorded.empty() ? office::OtherSiteCase::NeverWritten
+    const auto why = check.recorded.Empty() ? office::OtherSiteCase::NeverWritten
                                             : office::OtherSiteCase::SamePanel;
     if (!askAnotherPanel_) {
         MessageBox(office::OtherSiteSentence(why, check.next, check.otherSite));
@@ -592,8 +594,10 @@ void MainWindow::EnableMainControls(bool failed) {
     EnableTransportControls();
 }
 
-// Both radio buttons, and the fields of the transport the checked one chooses.
+// Both radio buttons, and the fields of the transport the checked one chooses; and whether
+// the link is open, which nothing else shows once the status has moved on.
 void MainWindow::EnableTransportControls() {
+    ShowUdpLink();
     const bool ip = GetCheck(kIpRadio);
     EnableWindow(kSerialRadio, true);
     EnableWindow(kIpRadio, true);
@@ -602,5 +606,15 @@ void MainWindow::EnableTransportControls() {
     for (int id : kUdpControls) EnableWindow(id, ip);
 }
 
+
+}  // namespace app
+
+namespace app {
+
+void MainWindow::ShowUdpLink() {
+    const char* text =
+        link_->writer.UdpState().udpStarted ? texts::kUdpLinkOpen : texts::kUdpLinkClosed;
+    if (GetWindowText(kUdpLinkLabel) != text) SetWindowText(kUdpLinkLabel, text);
+}
 
 }  // namespace app

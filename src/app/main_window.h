@@ -163,6 +163,8 @@ class MainWindow : public platform::Dialog {
   private:
     void SetUpControls();
     void EnableTransportControls();
+    // The label beside 启动IP: whether the UDP link is open.
+    void ShowUdpLink();
     void OnSerialRadio();
     void OnIpRadio();
     void OnStartUdp() { StartUdpLink(); }
@@ -221,7 +223,7 @@ class MainWindow : public platform::Dialog {
     void OnHistory();
     void OnSiteInfo();
     // After a write: the run noted on the version it wrote.
-    void NoteHistoryWrite(const std::string& panel);
+    void NoteHistoryWrite(const panel_link::PanelId& panel);
     // Runs work with the site's trace file closed, so that another process may write it.
     void ReleaseTraceWhile(const std::function<void()>& work);
     // Makes folder the current site; a folder without an image gets the factory image,

@@ -4,6 +4,7 @@
 #include "app/history_dialog.h"
 #include "app/main_window.h"
 #include "app/site_info_dialog.h"
+#include "app/window_texts.h"
 #include "documents/site_versions.h"
 #include "download/panel_record.h"
 #include "model/config_image.h"
@@ -35,7 +36,7 @@ bool MainWindow::RestoreVersion(int number) {
     return r.recorded;
 }
 
-void MainWindow::NoteHistoryWrite(const std::string& panel) {
+void MainWindow::NoteHistoryWrite(const panel_link::PanelId& panel) {
     if (readOnly_) return;
     const documents::VersionResult r = documents::NoteRecordedWrite(site_, panel);
     if (!r.message.empty()) MessageBox(r.message);
@@ -54,7 +55,7 @@ void MainWindow::OnSiteInfo() {
     if (dialog.DoModal() != platform::IDOK || dialog.Card() == before || readOnly_) return;
     KeepHistory();
     if (!model::WriteCard(site_, dialog.Card())) {
-        MessageBox(platform::WithFileReason("站点信息未能保存：" + model::CardPath(site_)));
+        MessageBox(platform::WithFileReason(texts::CardNotSavedMessage(model::CardPath(site_))));
         return;
     }
     RecordHistory(documents::kCardWhat);

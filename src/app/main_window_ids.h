@@ -45,6 +45,8 @@ inline constexpr int kComPortBox = 1000;
 inline constexpr int kRefreshPortsButton = 1157;
 // The device the port box's choice opens.
 inline constexpr int kPortDeviceLabel = 1158;
+// Beside 启动IP: whether the UDP link is open now.
+inline constexpr int kUdpLinkLabel = 1159;
 // COM1 to COM8 come first in the port box; the devices found on the machine follow.
 inline constexpr int kComPortCount = 8;
 inline constexpr int kIpRadio = 1152;

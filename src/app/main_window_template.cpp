@@ -106,6 +106,7 @@ void AddTransport(DialogTemplate& d) {
         .anchor = kRight;
     d.Add(ControlKind::PushButton, kStartUdpButton, "启动IP(&I)", {450, 142, 60, 18}).anchor =
         kRight;
+    d.Add(ControlKind::Static, kUdpLinkLabel, "", {514, 146, 62, 10}).anchor = kRight;
 }
 
 // The job buttons are as wide as their texts, so that 状态指示 takes the rest of the row:

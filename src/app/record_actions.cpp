@@ -2,9 +2,12 @@
 
 #include "app/item_boxes.h"
 #include "app/version.h"
+#include "office/panel_index.h"
 #include "documents/report.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
 #include "platform/system/direct_file.h"
+#include "platform/system/wall_clock.h"
 
 using namespace model;
 using namespace panel_link;
@@ -14,13 +17,9 @@ namespace app {
 
 namespace {
 
+// No image, or one that cannot be read whole, is no bytes: every item then differs.
 std::vector<uint8_t> ReadImage(const std::string& path) {
-    ConfigImage image;
-    if (!image.OpenRead(path)) return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(image.Length()));
-    image.ReadAt(0, bytes.data(), bytes.size());
-    image.Close();
-    return bytes;
+    return std::move(ReadWholeImage(path).bytes);
 }
 
 }  // namespace
@@ -29,14 +28,16 @@ std::string DatedReportFileName(const std::string& date) {
     return "PanelCfgV20-report-" + date + ".txt";
 }
 
-std::string TodayText() { return TraceTimestamp(WallClockMs()).substr(0, 10); }
+std::string TodayText() {
+    return platform::LocalTimeText(platform::WallClockMs(), platform::TimeFormat::Date);
+}
 
 std::string AnotherPanelSentence(const std::string& recorded, const std::string& next) {
     return "此站点上次写入的是主机 " + recorded + "，本次将写入主机 " + next + "。";
 }
 
 std::string AnotherPanelQuestion(const std::string& recorded, const std::string& next) {
-    return AnotherPanelSentence(recorded, next) + "确定要写入吗？";
+    return AnotherPanelSentence(recorded, next) + office::kWriteQuestion;
 }
 
 std::string ForgetPanelQuestion(const std::string& panel) {
@@ -58,7 +59,7 @@ std::string ForgetPanelMessage(const std::string& panel, ForgetResult result) {
 }
 
 RecordActions::RecordActions()
-    : own_(std::make_unique<download::RecordKeeper>(panel_link::WallClockMs)), keeper_(own_.get()) {}
+    : own_(std::make_unique<download::RecordKeeper>(platform::WallClockMs)), keeper_(own_.get()) {}
 
 bool RecordActions::LoadRecord(download::PanelRecord& record) const {
     return record.Load(RecordPath());
@@ -132,24 +133,25 @@ std::optional<RunEndWords> RecordActions::SelectedRunWords() const {
 
 std::string RecordActions::FailedRunNote() const {
     const RecordKeeper& k = Keeper();
-    if (k.Tally().accepted > 0 || k.RunPanel().empty() || k.RunPanel() == k.SitePanelBefore()) {
+    if (k.Tally().accepted > 0 || k.RunPanel().Empty() || k.RunPanel() == k.SitePanelBefore()) {
         return "";
     }
     // A site never written still shows so; nothing more needs saying.
-    if (k.SitePanelBefore().empty()) return "";
-    return "主机 " + k.RunPanel() + " 没有接受任何数据：此站点的主机仍是 " + k.SitePanelBefore() +
+    if (k.SitePanelBefore().Empty()) return "";
+    return "主机 " + k.RunPanel().Text() + " 没有接受任何数据：此站点的主机仍是 " +
+           k.SitePanelBefore().Text() +
            "，其记录和待写入的数据未改变。";
 }
 
 std::string RecordActions::SetAsideDamagedRecord() const {
     if (PanelRecord::Inspect(RecordPath()) != RecordState::Damaged) return "";
-    const std::string kept = PanelRecord::SetAside(RecordPath(), WallClockMs());
+    const std::string kept = PanelRecord::SetAside(RecordPath(), platform::WallClockMs());
     return kept.empty() ? "主机记录已损坏，无法另存: " + RecordPath() : DamagedRecordSentence(kept);
 }
 
 std::string WriteReport(const RecordActions& records, const std::string& path) {
     const documents::ReportSource source{records.Keeper().imagePath, records.RecordPath(), kVersion,
-                                         panel_link::WallClockMs()};
+                                         platform::WallClockMs()};
     return documents::WriteReport(source, path);
 }
 

@@ -43,7 +43,7 @@ SiteCheck CheckSite(const model::Site& site, const std::vector<std::string>& oth
     for (const std::string& root : roots) {
         for (const std::string& f : office::FindSites(root)) AddOnce(others, f);
     }
-    AddOnce(others, office::PanelIndex(panelIndexFolder).SiteOf(panel));
+    AddOnce(others, office::PanelIndex(panelIndexFolder).SiteOf(panel_link::PanelId::Parse(panel)));
     std::vector<documents::SitePanelClaim> claims;
     for (const std::string& other : others) {
         if (other == folder) continue;

@@ -220,17 +220,13 @@ CopyResult CopyElements(const std::string& imagePath, std::span<const uint8_t> s
     }
     // A file open for writing is not read back, so the image is read first, as an
     // editor loads before it saves, and opened again to be written.
+    model::WholeImage whole = model::ReadWholeImage(imagePath);
+    if (whole.status != model::ImageStatus::Ok) {
+        result.failure = model::ImageStatusMessage(whole.status);
+        return result;
+    }
+    const std::vector<uint8_t> before = std::move(whole.bytes);
     model::ConfigImage image;
-    if (!image.OpenRead(imagePath)) {
-        result.failure = editors::ImageOpenFailure(image);
-        return result;
-    }
-    std::vector<uint8_t> before(static_cast<size_t>(image.Length()));
-    const bool read = image.ReadAt(0, before.data(), before.size());
-    if (!image.Close() || !read) {
-        result.failure = model::ImageStatusMessage(model::ImageStatus::IoFailed);
-        return result;
-    }
     if (!trial && !image.OpenWrite(imagePath)) {
         result.failure = editors::ImageOpenFailure(image);
         return result;

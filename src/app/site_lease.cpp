@@ -7,6 +7,7 @@
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
 #include "platform/system/process.h"
+#include "platform/system/wall_clock.h"
 
 namespace app {
 
@@ -60,10 +61,7 @@ std::string HolderWords(const LeaseHolder& h) {
 
 LeaseSystem SystemLeaseSystem() {
     LeaseSystem s;
-    s.nowMs = [] {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    };
+    s.nowMs = [] { return platform::WallClockMs(); };
     s.user = [] { return process::UserName(); };
     s.pc = [] { return process::ComputerName(); };
     s.pid = [] { return process::ProcessId(); };
@@ -142,13 +140,7 @@ LeaseLook LookAtLease(const std::string& folder, const LeaseSystem& system) {
 }
 
 std::string LeaseTimeText(int64_t ms) {
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm local = {};
-    if (const std::tm* t = std::localtime(&seconds)) local = *t;
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
-    return text;
+    return platform::LocalTimeText(ms, platform::TimeFormat::Minute);
 }
 
 std::string LeaseHeldSentence(const std::string& folder, const LeaseLook& look) {

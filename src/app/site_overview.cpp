@@ -8,21 +8,13 @@
 #include "app/site_overview_ids.h"
 #include "office/panel_index.h"
 #include "platform/system/folders.h"
+#include "platform/system/wall_clock.h"
 
 using namespace office;
 
 namespace app {
 
 using namespace overview_ids;
-
-namespace {
-
-int64_t WallMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 std::string RefusedSitesMessage(const std::vector<std::string>& folders) {
     std::string text =
@@ -39,9 +31,9 @@ std::string SharedPanelQuestion(const std::vector<SiteStatus>& sites, const std:
         const std::vector<std::string> cells = SiteCells(site, root);
         const std::string& other = cells[static_cast<size_t>(Column::SamePanel)];
         text += cells[static_cast<size_t>(Column::Folder)] + "：" +
-                OtherSiteSentence(OtherSiteCase::SamePanel, site.panel, other) + "\n";
+                OtherSiteSentence(OtherSiteCase::SamePanel, panel_link::PanelId::Parse(site.panel), other) + "\n";
     }
-    return text.empty() ? text : text + "确定要写入吗？";
+    return text.empty() ? text : text + kWriteQuestion;
 }
 
 std::string ParallelMessage() {
@@ -66,7 +58,7 @@ SiteOverview::SiteOverview(std::string folder, size_t parallel, std::string cliP
     OnEditChange(kSearchEdit, [this] { SortRows(); });
     OnClicked(kApplyTemplateButton, [this] { OnApplyTemplate(); });
     OnClicked(kStopButton, [this] {
-        if (batch_) batch_->Stop(WallMs());
+        if (batch_) batch_->Stop(platform::WallClockMs());
         EnableControls();
     });
 }
@@ -301,14 +293,14 @@ void SiteOverview::StartBatch(std::vector<SiteStatus> chosen) {
     }
     batch_ =
         std::make_unique<BatchWrite>(cliProgram_, std::move(plan.runs), parallel_, kTraceFileName);
-    batch_->Poll(WallMs());
+    batch_->Poll(platform::WallClockMs());
     SetTimer(kBatchTimer, kBatchTickMs);
     BatchTick();
 }
 
 void SiteOverview::BatchTick() {
     if (!batch_) return;
-    batch_->Poll(WallMs());
+    batch_->Poll(platform::WallClockMs());
     const bool finished = batch_->Finished();
     if (finished) {
         // A site that has ended is read again: its record now says what its panel holds.
@@ -333,7 +325,7 @@ void SiteOverview::OnCancel() {
     }
     if (!AskYesNo(kStopAndCloseQuestion)) return;
     closeWhenStopped_ = true;
-    batch_->Stop(WallMs());
+    batch_->Stop(platform::WallClockMs());
     EnableControls();
 }
 

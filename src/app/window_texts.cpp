@@ -11,6 +11,10 @@ std::string UdpStartedStatus(const std::string& localAddress, uint16_t port) {
     return "IP已启动 本机 " + localAddress + ":" + std::to_string(port);
 }
 
+std::string CardNotSavedMessage(const std::string& cardPath) {
+    return "站点信息未能保存：" + cardPath;
+}
+
 std::string RunEndStatus(const download::RunEnd& end) {
     switch (end.outcome) {
         case RunOutcome::Done:

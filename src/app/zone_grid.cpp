@@ -136,18 +136,12 @@ bool ZoneGrid::LoadImage() {
         MessageBox(ImageStatusMessage(ImageStatus::CodecMissing));
         return false;
     }
-    ConfigImage image;
-    if (!image.OpenRead(ImagePath())) {
-        MessageBox(editors::ImageOpenFailure(image));
+    WholeImage whole = ReadWholeImage(ImagePath());
+    if (whole.status != ImageStatus::Ok) {
+        MessageBox(ImageStatusMessage(whole.status));
         return false;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(image.Length()));
-    const bool read = bytes.empty() || image.ReadAt(0, bytes.data(), bytes.size());
-    if (!image.Close() || !read) {
-        MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
-        return false;
-    }
-    image_ = std::move(bytes);
+    image_ = std::move(whole.bytes);
     cells_.clear();
     for (int zone = 0; zone < kZoneRows; ++zone) cells_.push_back(MakeCells(zone));
     return true;

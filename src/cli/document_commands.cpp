@@ -17,6 +17,7 @@
 #include "platform/system/file.h"
 #include "platform/system/path.h"
 #include "platform/system/process.h"
+#include "platform/system/wall_clock.h"
 
 namespace console = platform::console;
 
@@ -94,14 +95,14 @@ int RunExport(const model::Site& site, Format format, bool showPasswords,
     } else if (format == Format::Json) {
         out = ExportJson(image, showPasswords);
     } else if (format == Format::Html) {
-        const int64_t now = panel_link::WallClockMs();
+        const int64_t now = platform::WallClockMs();
         const auto facts = since ? SiteFacts(site.Folder(), now, app::kVersion, *since)
                                  : std::optional(SiteFacts(site.Folder(), now, app::kVersion));
         if (!facts) return Fail("--since: the site's history has no version '" + *since + "'");
         out = HandoverHtml(image, *facts, showPasswords);
     } else {
         const ReportSource source{site.Image(), site.Record(), app::kVersion,
-                                  panel_link::WallClockMs(), showPasswords};
+                                  platform::WallClockMs(), showPasswords};
         out = MakeReport(source, ReportFormat::Text).value_or("");
     }
     if (!output && format != Format::Html) {

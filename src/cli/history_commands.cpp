@@ -1,5 +1,6 @@
 #include "cli/history_commands.h"
 
+#include "app/window_texts.h"
 #include "documents/report.h"
 #include "documents/site_versions.h"
 #include "model/site_card.h"
@@ -78,7 +79,7 @@ int RunSiteInfo(const model::Site& site, const std::vector<std::pair<std::string
         Say(KeepCurrent(site).message);
         for (const auto& [key, value] : sets) card.Set(*model::CardFieldOfKey(key), value);
         if (!model::WriteCard(site, card)) {
-            return Fail(platform::WithFileReason("站点信息未能保存：" + model::CardPath(site)));
+            return Fail(platform::WithFileReason(app::texts::CardNotSavedMessage(model::CardPath(site))));
         }
         Say(RecordVersion(site, kCardWhat).message);
     }

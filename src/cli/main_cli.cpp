@@ -11,6 +11,7 @@
 #include "app/site.h"
 #include "app/site_lease.h"
 #include "app/version.h"
+#include "app/window_texts.h"
 #include "cli/check_command.h"
 #include "cli/copy_from.h"
 #include "cli/document_commands.h"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     if (o.command == Command::SiteInfo) return RunSiteInfo(site, o.cardSets, *o.format);
     if (o.command == Command::CopyFrom) return RunCopyFrom(site, o);
 
-    if (!app::StartSocketLayer()) return Fail("Windows 通信端口初始化失败。");
+    if (!app::StartSocketLayer()) return Fail(app::texts::kSocketLayerFailedMessage);
     process::CatchInterrupts();
 
     Session session(process::StdoutIsTerminal(), o.progressJson);

@@ -222,10 +222,10 @@ int Session::ChooseLine(const Options& o) {
 
 void Session::SayWhosePanel() {
     const writer::PanelCheck check = writer_.CheckPanel(line_, {site_.Folder()});
-    if (check.next.empty()) return;
-    if (check.AnotherPanel()) Say(AnotherPanelSentence(check.recorded, check.next));
+    if (check.next.Empty()) return;
+    if (check.AnotherPanel()) Say(AnotherPanelSentence(check.recorded.Text(), check.next.Text()));
     if (check.otherSite.empty()) return;
-    const auto why = check.recorded.empty() ? office::OtherSiteCase::NeverWritten
+    const auto why = check.recorded.Empty() ? office::OtherSiteCase::NeverWritten
                                             : office::OtherSiteCase::SamePanel;
     Say(office::OtherSiteSentence(why, check.next, check.otherSite));
 }
@@ -257,7 +257,9 @@ int Session::RunJob(const Options& o) {
             const bool started = writer_.Running();
             writer_.Stop();
             SetStatus(window_texts::kStatusStopped);
-            Say(started ? window_texts::kMessageStopped : window_texts::kMessageStoppedBeforeStart);
+            Say(started ? std::string(window_texts::kMessageStopped) + "\n" +
+                              window_texts::kResumeHintCommandLine
+                        : std::string(window_texts::kMessageStoppedBeforeStart));
         }
         reporter_.EndBarLine();
         return kExitInterrupted;

@@ -14,6 +14,7 @@
 #include "platform/system/console.h"
 #include "platform/system/folders.h"
 #include "platform/system/process.h"
+#include "platform/system/wall_clock.h"
 
 using namespace office;
 namespace folders = platform::folders;
@@ -171,11 +172,6 @@ std::vector<std::string> Headings() {
     return headings;
 }
 
-int64_t WallMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 std::string Seconds(const SiteRun& run) {
     if (run.startMs == 0) return "";
     char text[32];
@@ -283,7 +279,8 @@ int RunBatchWrite(const std::vector<std::string>& given, size_t parallel) {
         if (site.samePanelAs.empty()) continue;
         console::Print(
             console::Stream::Out, "%s: %s\n", OneLine(site.folder).c_str(),
-            OtherSiteSentence(OtherSiteCase::SamePanel, site.panel, site.samePanelAs).c_str());
+            OtherSiteSentence(OtherSiteCase::SamePanel, panel_link::PanelId::Parse(site.panel),
+                              site.samePanelAs).c_str());
     }
     // Each site is written by this program run in the site's folder, as a process of its own.
     const std::string program = process::OwnProgramPath();
@@ -298,9 +295,9 @@ int RunBatchWrite(const std::vector<std::string>& given, size_t parallel) {
         // Ctrl-C is 停止 of the overview: every site's run stops cleanly.
         if (!interrupted && process::InterruptRequested()) {
             interrupted = true;
-            batch.Stop(WallMs());
+            batch.Stop(platform::WallClockMs());
         }
-        batch.Poll(WallMs());
+        batch.Poll(platform::WallClockMs());
         if (!batch.Finished()) std::this_thread::sleep_for(kPollPeriod);
     }
     PrintSummary(batch);

@@ -15,24 +15,16 @@ namespace documents {
 
 namespace {
 
+// An empty file is no image to compare: the caller tells it apart (IsEmptyFile).
 std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
-    ConfigImage image;
-    if (!image.OpenRead(path)) return std::nullopt;
-    if (image.Length() == 0) {
-        image.Close();
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(image.Length()));
-    const bool read = image.ReadAt(0, bytes.data(), bytes.size());
-    if (!image.Close() || !read) return std::nullopt;
-    return bytes;
+    WholeImage whole = ReadWholeImage(path);
+    if (whole.status != ImageStatus::Ok || whole.bytes.empty()) return std::nullopt;
+    return std::move(whole.bytes);
 }
 
 bool IsEmptyFile(const std::string& path) {
-    ConfigImage image;
-    const bool empty = image.OpenRead(path) && image.Length() == 0;
-    image.Close();
-    return empty;
+    const WholeImage whole = ReadWholeImage(path);
+    return whole.status == ImageStatus::Ok && whole.bytes.empty();
 }
 
 }  // namespace
@@ -156,7 +148,7 @@ Comparison CompareImage(const std::string& imagePath, const std::string& other,
     if (!mine.side || !theirs.side) {
         c.readable = false;
         if (!mine.side) {
-            c.summary = "配置文件无法读取: " + imagePath;
+            c.summary = ImageUnreadableSentence(imagePath);
         } else if (otherIsRecord && theirs.problem == SideProblem::Unreadable) {
             c.summary = kNoRecordMessage;
         } else {

@@ -14,6 +14,7 @@
 #include "model/params.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
+#include "platform/system/wall_clock.h"
 
 namespace documents {
 
@@ -88,7 +89,7 @@ size_t Utf8Length(std::string_view text, size_t i) {
 }
 
 std::string Timestamp(int64_t wallMs) {
-    return panel_link::TraceTimestamp(wallMs).substr(0, 19);  // to the second
+    return platform::LocalTimeText(wallMs, platform::TimeFormat::Second);
 }
 
 // The job of a write, as the item boxes name what it wrote.

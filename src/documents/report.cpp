@@ -9,9 +9,11 @@
 #include "download/panel_record.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
 #include "model/param_labels.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
+#include "platform/system/wall_clock.h"
 
 using namespace model;
 
@@ -127,7 +129,7 @@ std::string ReportHeader(const ReportSource& source, const std::string& panel) {
     const size_t cut = image.find_last_of("/\\");
     const std::string folder = cut == std::string::npos ? image : image.substr(0, cut);
     return "站点: " + folder + "\n主机: " + (panel.empty() ? std::string(kNeverWritten) : panel) +
-           "\n时间: " + panel_link::TraceTimestamp(source.wallMs).substr(0, 19) +
+           "\n时间: " + platform::LocalTimeText(source.wallMs, platform::TimeFormat::Second) +
            "\n版本: panelcfg " + source.version + "\n\n";
 }
 
@@ -151,7 +153,7 @@ std::optional<std::string> MakeReport(const ReportSource& source, ReportFormat f
 
 std::string WriteReport(const ReportSource& source, const std::string& path, ReportFormat format) {
     const std::optional<std::string> text = MakeReport(source, format);
-    if (!text) return "配置文件无法读取: " + source.imagePath;
+    if (!text) return model::ImageUnreadableSentence(source.imagePath);
     // Written beside and renamed into place: a link or another user's file at the name
     // is refused, never written through, and a half-written report is never seen.
     if (!SaveDocument(path, *text)) {

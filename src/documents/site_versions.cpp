@@ -11,6 +11,7 @@
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
 #include "platform/system/process.h"
+#include "platform/system/wall_clock.h"
 
 namespace documents {
 
@@ -134,7 +135,7 @@ model::HistoryAuthor CurrentAuthor() {
     return {platform::process::UserName(), platform::process::ComputerName(), Technician()};
 }
 
-VersionContext CurrentContext() { return {CurrentAuthor(), panel_link::WallClockMs()}; }
+VersionContext CurrentContext() { return {CurrentAuthor(), platform::WallClockMs()}; }
 
 std::string SavedFromWhat(const std::string& fromFolder, int number) {
     return "另存自 " + fromFolder + " 第 " + std::to_string(number) + " 版";
@@ -220,12 +221,12 @@ VersionResult NoteWrite(const model::Site& site, const std::string& panel,
     return kept;
 }
 
-VersionResult NoteRecordedWrite(const model::Site& site, const std::string& panel) {
+VersionResult NoteRecordedWrite(const model::Site& site, const panel_link::PanelId& panel) {
     download::PanelRecord record;
-    if (panel.empty() || !record.Load(site.Record()) || record.Writes().empty()) return {};
+    if (panel.Empty() || !record.Load(site.Record()) || record.Writes().empty()) return {};
     const download::WriteEntry& last = record.Writes().back();
-    if (last.link != panel) return {};
-    return NoteWrite(site, panel, download::OutcomeText(last.outcome));
+    if (last.link != panel.Text()) return {};
+    return NoteWrite(site, panel.Text(), download::OutcomeText(last.outcome));
 }
 
 VersionResult RestoreVersion(const model::Site& site, int number) {
@@ -260,7 +261,7 @@ VersionResult RestoreVersion(const model::Site& site, int number, const VersionC
 }
 
 VersionResult LabelVersion(const model::Site& site, int number, const std::string& label) {
-    Loaded loaded = Load(site, panel_link::WallClockMs());
+    Loaded loaded = Load(site, platform::WallClockMs());
     if (!loaded.usable) return Refused(loaded.message);
     if (label.empty()) return Refused("标签不能为空");
     if (!loaded.history.Label(number, label)) return Refused(Joined(loaded.message, kNoSuchVersionMessage));
@@ -274,7 +275,7 @@ VersionResult LabelVersion(const model::Site& site, int number, const std::strin
     return result;
 }
 
-HistoryRead ReadHistory(const model::Site& site) { return ReadHistory(site, panel_link::WallClockMs()); }
+HistoryRead ReadHistory(const model::Site& site) { return ReadHistory(site, platform::WallClockMs()); }
 
 HistoryRead ReadHistory(const model::Site& site, int64_t nowMs) {
     Loaded loaded = Load(site, nowMs);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "link/panel_name.h"
 #include "model/site.h"
 #include "model/site_card.h"
 #include "model/site_history.h"
@@ -74,7 +75,7 @@ VersionResult NoteWrite(const model::Site& site, const std::string& panel,
 
 // A run into panel has ended: the write the site's panel record holds last, when it went
 // to panel, is noted with how it ended (the window's and the command line's one call).
-VersionResult NoteRecordedWrite(const model::Site& site, const std::string& panel);
+VersionResult NoteRecordedWrite(const model::Site& site, const panel_link::PanelId& panel);
 
 // The image and card of version number put back as the site's, and recorded as a new
 // version ("恢复第 N 版"). The message says why not when it could not be.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "link/trace_transport.h"
+#include "platform/system/wall_clock.h"
 
 namespace download {
 
@@ -98,7 +99,8 @@ std::optional<std::string> PanelOf(const std::string& path) {
 
 std::string WriteTimeText(int64_t wallMs, bool milliseconds) {
     if (wallMs <= 0) return kUnknownTimeText;
-    return panel_link::TraceTimestamp(wallMs).substr(0, milliseconds ? 23 : 19);
+    return platform::LocalTimeText(
+        wallMs, milliseconds ? platform::TimeFormat::Millisecond : platform::TimeFormat::Second);
 }
 
 const char* OutcomeText(WriteOutcome outcome) {
@@ -226,15 +228,9 @@ RecordState PanelRecord::Inspect(const std::string& path) {
 }
 
 std::string PanelRecord::SetAside(const std::string& path, int64_t nowMs) {
-    // "2027-01-03 15:23:04.123" → "damaged-20270103-152304"; no clock, no date.
+    // "damaged-20270103-152304"; no clock, no date.
     std::string name = "damaged";
-    if (nowMs > 0) {
-        name += '-';
-        for (char c : panel_link::TraceTimestamp(nowMs).substr(0, 19)) {
-            if (c >= '0' && c <= '9') name += c;
-            if (c == ' ') name += '-';
-        }
-    }
+    if (nowMs > 0) name += "-" + platform::LocalTimeText(nowMs, platform::TimeFormat::Compact);
     const std::string base = ArchivePath(path, name);
     const std::string ext = kRecordExtension;
     const std::string stem = base.substr(0, base.size() - ext.size());

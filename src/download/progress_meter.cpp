@@ -30,7 +30,10 @@ RunProgress ProgressMeter::At(int64_t nowMs) const {
     p.done = done_;
     if (total_ == 0) return p;
     p.elapsedMs = (going_ ? nowMs : endedMs_) - startedMs_;
-    p.leftMs = EstimateLeftMs(p.done, p.total, p.elapsedMs);
+    // A run that ended short of its total (stopped, failed) has no time left to show: its
+    // last estimate would stand on the screen as if the rest were coming. One that got
+    // through has none left.
+    if (going_ || p.done >= p.total) p.leftMs = EstimateLeftMs(p.done, p.total, p.elapsedMs);
     return p;
 }
 

@@ -33,7 +33,8 @@ class ProgressMeter {
     // The run ended at nowMs: its time stands still from then on.
     void End(int64_t nowMs);
 
-    // The run going, or the last one as it ended; all zero before any run has started.
+    // The run going, or the last one as it ended (short of its total: with no time left
+    // known); all zero before any run has started.
     RunProgress At(int64_t nowMs) const;
 
   private:

@@ -50,12 +50,12 @@ void RecordKeeper::RunStarted(const RunStart& start) {
     const std::string path = RecordPath();
     {
         PanelRecord site;
-        sitePanelBefore_ = site.Load(path) ? site.Panel() : std::string();
+        sitePanelBefore_ = site.Load(path) ? panel_link::PanelId::Parse(site.Panel()) : panel_link::PanelId();
     }
-    if (!record_.OpenForWrite(path, start.panel, clock_())) {
+    if (!record_.OpenForWrite(path, start.panel.Text(), clock_())) {
         problem_ = platform::WithFileReason("主机记录文件无法写入: " + path);
         // What is known still chooses the frames of a write of only what changed.
-        if (!record_.Load(path) || record_.Panel() != start.panel) record_.Clear();
+        if (!record_.Load(path) || record_.Panel() != start.panel.Text()) record_.Clear();
     } else if (!record_.SetAsideAs().empty()) {
         problem_ = DamagedRecordSentence(record_.SetAsideAs());
     }
@@ -75,8 +75,8 @@ void RecordKeeper::RunStarted(const RunStart& start) {
     entry.groups = start.groups;
     entry.voiceLength = start.voiceLength;
     entry.changedOnly = selecting_;
-    entry.link = start.panel;
-    if (ParsePanelName(start.panel).line == PanelLine::Udp) entry.sourcePort = sourcePort;
+    entry.link = start.panel.Text();
+    if (start.panel.LineKind() == panel_link::PanelId::Line::Udp) entry.sourcePort = sourcePort;
     record_.BeginWrite(entry);
     ForgetWhatTheJobChanges(start);
 }
@@ -125,8 +125,8 @@ void RecordKeeper::RunEnded(RunOutcome outcome) {
         EndRun(outcome);
     } else {
         tally_ = SelectionTally{};  // nothing went out: no figures of the run before
-        runPanel_.clear();
-        sitePanelBefore_.clear();
+        runPanel_ = {};
+        sitePanelBefore_ = {};
     }
     if (afterRun) afterRun();
 }

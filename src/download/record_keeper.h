@@ -73,8 +73,8 @@ class RecordKeeper : public RunObserver {
     // The panel the last run went to, and the site's panel when it started (its record's;
     // empty for a site never written). The site's panel becomes the run's only once the
     // run's panel has accepted a frame.
-    const std::string& RunPanel() const { return runPanel_; }
-    const std::string& SitePanelBefore() const { return sitePanelBefore_; }
+    const panel_link::PanelId& RunPanel() const { return runPanel_; }
+    const panel_link::PanelId& SitePanelBefore() const { return sitePanelBefore_; }
 
     // RunObserver
     void RunStarted(const RunStart& start) override;
@@ -93,8 +93,8 @@ class RecordKeeper : public RunObserver {
     PanelRecord record_;
     size_t planned_ = 0;  // frames of the job going, as the run offers them
     size_t offered_ = 0;  // of those, asked about so far
-    std::string runPanel_;
-    std::string sitePanelBefore_;
+    panel_link::PanelId runPanel_;
+    panel_link::PanelId sitePanelBefore_;
     bool running_ = false;
     bool changedOnly_ = false;
     bool selecting_ = false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "download/download_group.h"
+#include "link/panel_name.h"
 
 namespace download {
 
@@ -27,7 +28,7 @@ struct FrameSlice {
 struct RunStart {
     GroupSet groups;           // the job: parameter groups, or the map text or voice group
     uint32_t voiceLength = 0;  // bytes of the voice file, for a voice job
-    std::string panel;         // the line's name of the panel (panel_link::Transport::PanelName)
+    panel_link::PanelId panel;  // the panel as its line names it (panel_link::Transport::PanelName)
     // The bytes the run sends, as it read them before the line opened, valid while
     // RunStarted runs: the image from address 0 to the end of the job's last parameter,
     // and the voice file for a voice job. The run holds its files exclusively (on Windows

@@ -2,41 +2,24 @@
 
 #include "download/panel_record.h"
 #include "link/panel_name.h"
-#include "model/text_rules.h"
 
 namespace download {
 
-namespace {
-
-using panel_link::kSerialPanelPrefix;
-using panel_link::kUdpPanelPrefix;
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-// "A.B.C.D:port": the port after the last colon, within what a socket can bind.
-SitePanel ParseUdp(std::string_view rest) {
-    SitePanel panel;
-    const size_t colon = rest.rfind(':');
-    if (colon == std::string_view::npos) return panel;
-    const auto octets = model::ParseIpv4Text(rest.substr(0, colon));
-    const uint32_t port = model::ParsePortText(rest.substr(colon + 1));
-    if (!octets || port >= model::kPortTextError) return panel;
-    panel.line = PanelLine::Udp;
-    panel.address = model::FormatIpv4(*octets);
-    panel.destinationPort = static_cast<uint16_t>(port);
-    return panel;
-}
-
-}  // namespace
-
 SitePanel ParsePanelName(std::string_view name) {
-    if (StartsWith(name, kUdpPanelPrefix)) return ParseUdp(name.substr(kUdpPanelPrefix.size()));
+    const panel_link::PanelId id = panel_link::PanelId::Parse(name);
     SitePanel panel;
-    if (StartsWith(name, kSerialPanelPrefix) && name.size() > kSerialPanelPrefix.size()) {
-        panel.line = PanelLine::Serial;
-        panel.device = std::string(name.substr(kSerialPanelPrefix.size()));
+    switch (id.LineKind()) {
+        case panel_link::PanelId::Line::Udp:
+            panel.line = PanelLine::Udp;
+            panel.address = id.Address();
+            panel.destinationPort = id.Port();
+            break;
+        case panel_link::PanelId::Line::Serial:
+            panel.line = PanelLine::Serial;
+            panel.device = id.Device();
+            break;
+        case panel_link::PanelId::Line::None:
+            break;
     }
     return panel;
 }

@@ -26,4 +26,40 @@ std::string UdpPanelName(std::string_view addressText, uint32_t port);
 std::string SerialPanelName(std::string_view device,
                             const std::string& byIdFolder = platform::kSerialByIdFolder);
 
+// A panel as its line names it: the name's text exactly as it was written (the record, the
+// index and every message keep and show these bytes), and what the text says, read here
+// once: the line, and the address and port or the device.
+class PanelId {
+  public:
+    enum class Line { None, Udp, Serial };
+
+    PanelId() = default;
+    // The panel text names. The text is kept as it is; Line::None for anything that is no
+    // panel's name (empty, another line, a malformed address or a port beyond 65534).
+    static PanelId Parse(std::string_view text);
+    // The panel a line reaches, named as UdpPanelName and SerialPanelName name it.
+    static PanelId Udp(std::string_view addressText, uint32_t port);
+    static PanelId Serial(std::string_view device,
+                          const std::string& byIdFolder = platform::kSerialByIdFolder);
+
+    const std::string& Text() const { return text_; }
+    bool Empty() const { return text_.empty(); }
+    Line LineKind() const { return line_; }
+    bool Known() const { return line_ != Line::None; }
+    // Udp: the address as plain dotted text and the port; Serial: the device.
+    const std::string& Address() const { return address_; }
+    uint16_t Port() const { return port_; }
+    const std::string& Device() const { return device_; }
+
+    // One panel is one name: two texts that differ are two panels (as the record has it).
+    friend bool operator==(const PanelId& a, const PanelId& b) { return a.text_ == b.text_; }
+
+  private:
+    std::string text_;
+    Line line_ = Line::None;
+    std::string address_;
+    uint16_t port_ = 0;
+    std::string device_;
+};
+
 }  // namespace panel_link

@@ -78,8 +78,8 @@ class SerialTransport : public Transport {
     // A byte stream carries each answer once.
     unsigned CopyWindowMs() const override { return 0; }
     // The line's device, by the adapter's stable name when it has one.
-    std::string PanelName() const override {
-        return SerialPanelName(line_.device, line_.stableNames);
+    PanelId PanelName() const override {
+        return PanelId::Serial(line_.device, line_.stableNames);
     }
     const Line& Settings() const { return line_; }
 

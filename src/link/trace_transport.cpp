@@ -1,29 +1,11 @@
 #include "link/trace_transport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 #include "link/frame_view.h"
 
 namespace panel_link {
-
-int64_t WallClockMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string TraceTimestamp(int64_t wallMs) {
-    const std::time_t seconds = static_cast<std::time_t>(wallMs / 1000);
-    std::tm local{};
-    if (const std::tm* t = std::localtime(&seconds)) local = *t;
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(wallMs % 1000));
-    return text;
-}
 
 namespace {
 
@@ -43,7 +25,7 @@ bool TraceFile::Open(const std::string& path) {
 
 void TraceFile::Put(const std::string& line) {
     if (!file_.IsOpen() || incomplete_) return;
-    const std::string text = TraceTimestamp(clock_()) + " " + line + "\n";
+    const std::string text = platform::LocalTimeText(clock_(), platform::TimeFormat::Millisecond) + " " + line + "\n";
     // A failed write loses the rest of the trace, never the run.
     if (!file_.WriteAt(end_, text.data(), text.size())) {
         EndIncomplete();
@@ -59,7 +41,7 @@ void TraceFile::Put(const std::string& line) {
 // many of the last lines as it needs (cutting a file frees its blocks).
 void TraceFile::EndIncomplete() {
     incomplete_ = true;
-    const std::string note = TraceTimestamp(clock_()) + " # " + kTraceIncomplete + "\n";
+    const std::string note = platform::LocalTimeText(clock_(), platform::TimeFormat::Millisecond) + " # " + kTraceIncomplete + "\n";
     for (;;) {
         if (file_.Truncate(end_) && file_.WriteAt(end_, note.data(), note.size())) {
             end_ += note.size();
@@ -81,7 +63,7 @@ void TraceFile::Note(const std::string& text) { Put("# " + text); }
 
 std::string TraceTransport::Open() {
     std::string refusal = inner_->Open();
-    file_.Note(refusal.empty() ? "open " + inner_->PanelName()
+    file_.Note(refusal.empty() ? "open " + inner_->PanelName().Text()
                                : "open failed: " + refusal.substr(0, refusal.find('\n')));
     return refusal;
 }
@@ -114,7 +96,7 @@ std::vector<uint8_t> TraceTransport::TakeAnswer() {
 
 void TraceTransport::Close() {
     inner_->Close();
-    file_.Note("close " + inner_->PanelName());
+    file_.Note("close " + inner_->PanelName().Text());
 }
 
 }  // namespace panel_link

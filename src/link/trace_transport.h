@@ -15,19 +15,15 @@
 
 #include "link/transport.h"
 #include "platform/system/direct_file.h"
+#include "platform/system/wall_clock.h"
 
 namespace panel_link {
-
-// Milliseconds since 1970 by the wall clock.
-int64_t WallClockMs();
-// "2024-06-01 12:34:56.789" in local time.
-std::string TraceTimestamp(int64_t wallMs);
 
 class TraceFile {
   public:
     using Clock = std::function<int64_t()>;
 
-    explicit TraceFile(Clock clock = WallClockMs) : clock_(std::move(clock)) {}
+    explicit TraceFile(Clock clock = platform::WallClockMs) : clock_(std::move(clock)) {}
 
     // Opens path for appending (created when missing). False when it cannot be written:
     // a link or a file of another owner at the name is refused (the trace holds the
@@ -86,7 +82,7 @@ class TraceTransport : public Transport {
     }
     unsigned LineMs(size_t count) const override { return inner_->LineMs(count); }
     unsigned CopyWindowMs() const override { return inner_->CopyWindowMs(); }
-    std::string PanelName() const override { return inner_->PanelName(); }
+    PanelId PanelName() const override { return inner_->PanelName(); }
 
   private:
     TraceFile& file_;

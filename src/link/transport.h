@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "link/panel_name.h"
+
 namespace panel_link {
 
 class Transport {
@@ -47,7 +49,7 @@ class Transport {
 
     // The panel the line reaches, as the panel record and the trace name it ("udp
     // 10.0.0.190:4017", "serial /dev/ttyUSB0"); known once Open has succeeded.
-    virtual std::string PanelName() const { return {}; }
+    virtual PanelId PanelName() const { return {}; }
 };
 
 }  // namespace panel_link

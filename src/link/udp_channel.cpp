@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/system/datagram_socket.h"
+#include "platform/system/host_address.h"
 #include "platform/system/event_loop.h"
 
 namespace panel_link {
@@ -98,7 +99,7 @@ UdpStartResult UdpChannel::Start(const UdpLine& line, platform::EventLoop& loop)
     if (!socket_.Create(static_cast<uint16_t>(sourcePort), loop)) {
         // Creating replaces any socket already open, so after a failure none is.
         state_.udpStarted = false;
-        return {false, kSourcePortBusyMessage};
+        return {false, std::string(kSourcePortBusyMessage) + "\n" + kSourcePortZeroHint};
     }
     state_.localAddressText = *localText;
     state_.localAddress = *local;

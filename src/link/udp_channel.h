@@ -33,6 +33,8 @@ inline constexpr const char* kSourcePortMessage = "UDP源端口号超限!";
 inline constexpr const char* kDestinationPortMessage = "UDP目的端口号超限!";
 inline constexpr const char* kDeviceAddressMessage = "设备IP地址错误!";
 inline constexpr const char* kSourcePortBusyMessage = "UDP源端口被其他应用程序占用!";
+// What follows it when the port was chosen: 0 lets the system take a free one.
+inline constexpr const char* kSourcePortZeroHint = "可换一个源端口，或填 0 由系统选择空闲端口。";
 inline constexpr const char* kLocalAddressMessage = "无法确定本机IP地址!请检查网络连接";
 
 // First octet in bits 0 to 7, fourth in bits 24 to 31.

@@ -26,9 +26,9 @@ std::vector<uint8_t> UdpTransport::TakeAnswer() {
 
 size_t UdpTransport::MinAnswerLength() const { return kAnswerCodeOffset + 1; }
 
-std::string UdpTransport::PanelName() const {
+PanelId UdpTransport::PanelName() const {
     const UdpLinkState& state = channel_.State();
-    return UdpPanelName(state.deviceAddressText, state.destinationPort);
+    return PanelId::Udp(state.deviceAddressText, state.destinationPort);
 }
 
 }  // namespace panel_link

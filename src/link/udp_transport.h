@@ -37,7 +37,7 @@ class UdpTransport : public Transport {
     static constexpr unsigned kCopyWindowMs = 10;
     unsigned CopyWindowMs() const override { return kCopyWindowMs; }
     // The panel's address as the network writes it, and its destination port.
-    std::string PanelName() const override;
+    PanelId PanelName() const override;
 
   private:
     UdpChannel& channel_;

@@ -13,6 +13,10 @@
 
 namespace model {
 
+std::string ImageUnreadableSentence(const std::string& path) {
+    return std::string(kImageUnreadableWords) + ": " + path;
+}
+
 const char* ImageStatusMessage(ImageStatus status) {
     switch (status) {
         case ImageStatus::Ok:
@@ -23,8 +27,10 @@ const char* ImageStatusMessage(ImageStatus status) {
             return "创建文件失败!";
         case ImageStatus::IoFailed:
             return "读写文件失败!";
-        case ImageStatus::InUse:
-            return "配置文件正被其他程序使用!";
+        case ImageStatus::InUse: {
+            static const std::string message = std::string(kImageInUseWords) + "!";
+            return message.c_str();
+        }
         case ImageStatus::CodecMissing:
             return kTextCodecMissingMessage;
     }

@@ -24,6 +24,13 @@ enum class ImageStatus {
 // The message a caller shows for a status (empty for Ok).
 const char* ImageStatusMessage(ImageStatus status);
 
+// The words every layer's sentences about an image use: a site's problem in the table, a
+// compare or report that could not read it, a document not made for it.
+inline constexpr const char* kImageUnreadableWords = "配置文件无法读取";
+inline constexpr const char* kImageInUseWords = "配置文件正被其他程序使用";
+// "配置文件无法读取: PATH": a compare, a report or a summary that could not read it.
+std::string ImageUnreadableSentence(const std::string& path);
+
 // Every byte of an image, or why not.
 struct WholeImage {
     ImageStatus status = ImageStatus::Ok;

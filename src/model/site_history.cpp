@@ -9,6 +9,7 @@
 #include "platform/system/direct_file.h"
 #include "platform/system/file.h"
 #include "platform/system/folders.h"
+#include "platform/system/wall_clock.h"
 
 namespace model {
 
@@ -127,24 +128,7 @@ uint8_t BaseByte(const std::vector<uint8_t>& base, size_t i) { return i < base.s
 // "damaged-20270103-152304" for nowMs (UTC), "damaged" without a clock.
 std::string DamagedName(int64_t nowMs) {
     if (nowMs <= 0) return "damaged";
-    const int64_t secs = nowMs / 1000;
-    int64_t days = secs / 86400;
-    const int64_t rest = secs % 86400;
-    // Days since 1970 to a civil date (Howard Hinnant's algorithm).
-    days += 719468;
-    const int64_t era = days / 146097;
-    const int64_t doe = days - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    char text[32];
-    std::snprintf(text, sizeof text, "damaged-%04d%02d%02d-%02d%02d%02d", static_cast<int>(y),
-                  static_cast<int>(m), static_cast<int>(d), static_cast<int>(rest / 3600),
-                  static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
-    return text;
+    return "damaged-" + platform::UtcTimeText(nowMs, platform::TimeFormat::Compact);
 }
 
 std::string SetAside(const std::string& path, int64_t nowMs) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "download/panel_record.h"
 #include "download/site_panel.h"
 #include "office/exit_codes.h"
 #include "platform/system/direct_file.h"
@@ -60,12 +61,13 @@ const char* StateText(SiteRunState state) {
             return "等待";
         case SiteRunState::Running:
             return "写入中";
+        // A site's run ends in the words its panel record gives a write's outcome.
         case SiteRunState::Done:
-            return "完成";
+            return download::OutcomeText(download::WriteOutcome::Done);
         case SiteRunState::Failed:
-            return "失败";
+            return download::OutcomeText(download::WriteOutcome::Failed);
         case SiteRunState::Stopped:
-            return "已停止";
+            return download::OutcomeText(download::WriteOutcome::Stopped);
     }
     return "";
 }

@@ -78,7 +78,8 @@ std::string PanelIndex::FileOf(const std::string& panel) const {
     return folders::Join(folder_, slug + kEntryExtension);
 }
 
-std::string PanelIndex::SiteOf(const std::string& panel) const {
+std::string PanelIndex::SiteOf(const panel_link::PanelId& id) const {
+    const std::string& panel = id.Text();
     if (folder_.empty() || !FitsOnALine(panel)) return {};
     const auto text = folders::ReadSmallFile(FileOf(panel), kMaxEntryBytes);
     if (!text || ValueOf(*text, kPanelKey) != panel) return {};
@@ -88,7 +89,8 @@ std::string PanelIndex::SiteOf(const std::string& panel) const {
     return site;
 }
 
-bool PanelIndex::Note(const std::string& panel, const std::string& site) const {
+bool PanelIndex::Note(const panel_link::PanelId& id, const std::string& site) const {
+    const std::string& panel = id.Text();
     if (folder_.empty() || !FitsOnALine(panel) || !FitsOnALine(site)) return false;
     if (!folders::CreateDirectories(folder_)) return false;
     const std::string text = std::string(kPanelKey) + panel + "\n" + std::string(kSiteKey) +
@@ -116,7 +118,9 @@ std::optional<int64_t> LastWriteInto(const std::string& folder, const std::strin
 }  // namespace
 
 std::vector<std::string> SitesRecordingPanel(const std::vector<std::string>& candidates,
-                                             const std::string& panel, const std::string& site) {
+                                             const panel_link::PanelId& id,
+                                             const std::string& site) {
+    const std::string& panel = id.Text();
     std::vector<std::string> found;
     const std::string self = folders::Normalized(site);
     const std::optional<int64_t> own = LastWriteInto(self, panel);
@@ -132,9 +136,9 @@ std::vector<std::string> SitesRecordingPanel(const std::vector<std::string>& can
     return found;
 }
 
-std::string OtherSiteOfPanel(const PanelIndex& index, const std::string& panel,
+std::string OtherSiteOfPanel(const PanelIndex& index, const panel_link::PanelId& panel,
                              const std::string& site, const std::vector<std::string>& candidates) {
-    if (panel.empty()) return {};
+    if (panel.Empty()) return {};
     const std::string self = folders::Normalized(site);
     if (std::string indexed = index.SiteOf(panel); !indexed.empty() && indexed != self) {
         return indexed;
@@ -143,14 +147,14 @@ std::string OtherSiteOfPanel(const PanelIndex& index, const std::string& panel,
     return found.empty() ? std::string() : found.front();
 }
 
-std::string OtherSiteSentence(OtherSiteCase why, const std::string& panel,
+std::string OtherSiteSentence(OtherSiteCase why, const panel_link::PanelId& panel,
                               const std::string& otherSite) {
-    return Lead(why, otherSite) + PanelOfSite(panel, otherSite) + "。";
+    return Lead(why, otherSite) + PanelOfSite(panel.Text(), otherSite) + "。";
 }
 
-std::string OtherSiteQuestion(OtherSiteCase why, const std::string& panel,
+std::string OtherSiteQuestion(OtherSiteCase why, const panel_link::PanelId& panel,
                               const std::string& otherSite) {
-    return Lead(why, otherSite) + PanelOfSite(panel, otherSite) + "，确定要写入吗？";
+    return Lead(why, otherSite) + PanelOfSite(panel.Text(), otherSite) + "，" + kWriteQuestion;
 }
 
 }  // namespace office

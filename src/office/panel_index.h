@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "link/panel_name.h"
+
 namespace office {
 
 // <config folder>/panelcfg/panels; empty when the system names no config folder.
@@ -25,10 +27,10 @@ class PanelIndex {
 
     // The site (a normalised absolute folder) panel was last written for; empty when none
     // is known, or that folder has gone.
-    std::string SiteOf(const std::string& panel) const;
+    std::string SiteOf(const panel_link::PanelId& panel) const;
     // panel has just accepted a write of site. False when it could not be kept: the index
     // only helps the installer, so no write fails for it.
-    bool Note(const std::string& panel, const std::string& site) const;
+    bool Note(const panel_link::PanelId& panel, const std::string& site) const;
 
   private:
     std::string FileOf(const std::string& panel) const;
@@ -39,13 +41,14 @@ class PanelIndex {
 // The other site panel belongs to, for a write of site into panel: the index's site when
 // it is another than site, else the first of candidates (sites whose record names panel,
 // such as the recent sites) that is another. Empty when there is none.
-std::string OtherSiteOfPanel(const PanelIndex& index, const std::string& panel,
+std::string OtherSiteOfPanel(const PanelIndex& index, const panel_link::PanelId& panel,
                              const std::string& site, const std::vector<std::string>& candidates);
 
 // The sites among candidates, other than site, whose panel record names panel, and whose
 // last write into it was not followed by one of site's own.
 std::vector<std::string> SitesRecordingPanel(const std::vector<std::string>& candidates,
-                                             const std::string& panel, const std::string& site);
+                                             const panel_link::PanelId& panel,
+                                             const std::string& site);
 
 // Why a write into panel needs a word first.
 enum class OtherSiteCase {
@@ -55,9 +58,12 @@ enum class OtherSiteCase {
 // "此站点尚未写入过主机。本次将写入的主机 <panel> 是站点 <site> 的主机。" (for a shared panel
 // it opens with "站点 <site> 也记录着这台主机。"), as the command line prints it; the
 // question the window asks ends "，确定要写入吗？" instead, 否 its default.
-std::string OtherSiteSentence(OtherSiteCase why, const std::string& panel,
+std::string OtherSiteSentence(OtherSiteCase why, const panel_link::PanelId& panel,
                               const std::string& otherSite);
-std::string OtherSiteQuestion(OtherSiteCase why, const std::string& panel,
+// The question that ends every sentence before a write into a panel another site names (or
+// another panel than the site's), in the window and the overview alike.
+inline constexpr const char* kWriteQuestion = "确定要写入吗？";
+std::string OtherSiteQuestion(OtherSiteCase why, const panel_link::PanelId& panel,
                               const std::string& otherSite);
 
 }  // namespace office

@@ -8,6 +8,7 @@
 #include "download/record_keeper.h"
 #include "link/trace_transport.h"
 #include "model/config_image.h"
+#include "model/factory_defaults.h"
 #include "model/site.h"
 #include "model/site_card.h"
 #include "model/site_history.h"
@@ -39,15 +40,10 @@ std::string JobText(const WriteEntry& w) {
 
 // The whole image, or nothing when it cannot be read; inUse tells a holder apart.
 std::optional<std::vector<uint8_t>> ReadImage(const std::string& path, bool& inUse) {
-    model::ConfigImage image;
-    if (!image.OpenRead(path)) {
-        inUse = image.LastOpenError() == platform::BinaryFile::OpenError::InUse;
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(image.Length()));
-    const bool read = image.ReadAt(0, bytes.data(), bytes.size());
-    if (!image.Close() || !read) return std::nullopt;
-    return bytes;
+    model::WholeImage whole = model::ReadWholeImage(path);
+    inUse = whole.status == model::ImageStatus::InUse;
+    if (whole.status != model::ImageStatus::Ok) return std::nullopt;
+    return std::move(whole.bytes);
 }
 
 // Texts sort as a Chinese reader sorts them, by pinyin rather than by code point
@@ -91,7 +87,7 @@ SiteStatus ReadSite(const std::string& folder) {
     const auto image = ReadImage(imagePath, site.imageInUse);
     if (!image) {
         site.problem =
-            Joined(site.problem, site.imageInUse ? "配置文件正被其他程序使用" : "配置文件无法读取");
+            Joined(site.problem, site.imageInUse ? model::kImageInUseWords : model::kImageUnreadableWords);
     } else if (site.problem.empty() && !site.neverWritten) {
         site.pendingFrames = FramesToSend(PlanFrames(AllParameterGroups()), *image, {}, record);
     }

@@ -7,6 +7,7 @@
 #include "platform/system/direct_file.h"
 #include "platform/system/event_loop.h"
 #include "platform/system/file.h"
+#include "platform/system/wall_clock.h"
 
 using namespace download;
 using namespace panel_link;
@@ -14,7 +15,7 @@ using namespace panel_link;
 namespace writer {
 
 PanelWriter::PanelWriter(LoopSource loop, WriteListener& listener)
-    : loop_(std::move(loop)), listener_(listener), run_(*this, *this), keeper_(WallClockMs) {
+    : loop_(std::move(loop)), listener_(listener), run_(*this, *this), keeper_(platform::WallClockMs) {
     udp_.onDatagram = [this] { Step(Trigger::AnswerArrived); };
     run_.SetObserver(&keeper_);
 }
@@ -42,23 +43,23 @@ void PanelWriter::CloseUdp() {
     if (udp_.State().udpStarted) udp_.Close();
 }
 
-std::string PanelWriter::UdpPanelName() const {
-    return udp_.State().udpStarted ? udpTransport_.PanelName() : std::string();
+PanelId PanelWriter::UdpPanelName() const {
+    return udp_.State().udpStarted ? udpTransport_.PanelName() : PanelId();
 }
 
-std::string PanelWriter::PanelOf(const WriteLine& line) const {
+PanelId PanelWriter::PanelOf(const WriteLine& line) const {
     if (std::holds_alternative<UdpLink>(line)) return UdpPanelName();
     const std::string& device = std::get<SerialLine>(line).device;
-    return device.empty() ? std::string() : SerialPanelName(device);
+    return device.empty() ? PanelId() : PanelId::Serial(device);
 }
 
 PanelCheck PanelWriter::CheckPanel(const WriteLine& line,
                                    const std::vector<std::string>& recentSites) const {
     PanelCheck check;
     PanelRecord record;
-    if (record.Load(site_.Record())) check.recorded = record.Panel();
+    if (record.Load(site_.Record())) check.recorded = PanelId::Parse(record.Panel());
     check.next = PanelOf(line);
-    if (check.next.empty()) return check;
+    if (check.next.Empty()) return check;
     const office::PanelIndex index(panelIndexFolder_);
     check.otherSite = office::OtherSiteOfPanel(index, check.next, site_.Folder(), recentSites);
     return check;
@@ -151,11 +152,11 @@ void PanelWriter::FrameGoing(const RunStatus& status) { listener_.FrameGoing(sta
 // about whose panel it is.
 void PanelWriter::NotePanelWritten(const RunEnd& end) {
     if (!end.opened || panelIndexFolder_.empty()) return;
-    const std::string& panel = keeper_.RunPanel();
+    const PanelId& panel = keeper_.RunPanel();
     PanelRecord record;
-    if (panel.empty() || !record.Load(site_.Record()) || record.Writes().empty()) return;
+    if (panel.Empty() || !record.Load(site_.Record()) || record.Writes().empty()) return;
     const WriteEntry& last = record.Writes().back();
-    if (last.link != panel || last.framesAccepted == 0) return;
+    if (last.link != panel.Text() || last.framesAccepted == 0) return;
     office::PanelIndex(panelIndexFolder_).Note(panel, site_.Folder());
 }
 

@@ -47,12 +47,12 @@ struct WriteRequest {
 // Whose panel a write over a line reaches, asked before it starts: the front end asks the
 // installer (the window) or says it (the command line, whose line is explicit).
 struct PanelCheck {
-    std::string recorded;  // the site's panel by its record; "" for a site never written
-    std::string next;      // the panel the line reaches; "" when it names none yet
+    panel_link::PanelId recorded;  // the site's panel by its record; empty: never written
+    panel_link::PanelId next;      // the panel the line reaches; empty: it names none yet
     // Another site the index (or a recent site's record) gives this panel to; "" for none.
     std::string otherSite;
     // The site's record names another panel than the one the line reaches.
-    bool AnotherPanel() const { return !next.empty() && !recorded.empty() && next != recorded; }
+    bool AnotherPanel() const { return !next.Empty() && !recorded.Empty() && !(next == recorded); }
 };
 
 // How far the run going is, or where the last one ended.
@@ -67,8 +67,8 @@ struct WriteEnd {
     download::RunEnd run;
     download::SelectionTally tally;  // frames sent, held, the check frame
     // The run's panel (its line's name), and the site's panel from its record before.
-    std::string panel;
-    std::string sitePanelBefore;
+    panel_link::PanelId panel;
+    panel_link::PanelId sitePanelBefore;
 };
 
 class WriteListener {
@@ -113,10 +113,10 @@ class PanelWriter final : download::RunClock, download::RunEvents {
     const panel_link::UdpLinkState& UdpState() const { return udp_.State(); }
     uint16_t UdpBoundPort() const { return udp_.BoundPort(); }
     // The panel the started link reaches, as its line names it ("" when not started).
-    std::string UdpPanelName() const;
+    panel_link::PanelId UdpPanelName() const;
 
     // The panel a write over line would reach ("" when the line names none yet).
-    std::string PanelOf(const WriteLine& line) const;
+    panel_link::PanelId PanelOf(const WriteLine& line) const;
 
     // --- the trace ------------------------------------------------------------------
     // Traces every run into path from now on (appending); "" ends tracing. "" when done,

@@ -166,7 +166,7 @@ TEST_F(GuiWriteTest, TheBarFollowsAWriteAndStopEndsIt) {
 
     backend_->autoAcceptMessages = true;
     Click(w, kStopWriteButton);
-    EXPECT_EQ((std::vector<std::string>{"写入已停止，主机中只有部分配置被写入。"}),
+    EXPECT_EQ((std::vector<std::string>{"写入已停止，主机中只有部分配置被写入。按“继续写入”可写完其余部分。"}),
               backend_->Messages());
     EXPECT_EQ("已停止", w.GetWindowText(kStatusEdit));
     EXPECT_FALSE(W(w, kStopWriteButton)->isEnabled());

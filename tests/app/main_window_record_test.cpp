@@ -24,6 +24,7 @@
 #include "office/site_table.h"
 #include "platform/system/folders.h"
 #include "support/job_counts.h"
+#include "platform/system/wall_clock.h"
 
 using namespace model;
 using namespace panel_link;
@@ -296,9 +297,15 @@ TEST_F(RecordWindowTest, ReportAndTraceAreFilesBesideTheImage) {
 // Dated as the report is: the local date, so a report of each day has a name of its own.
 TEST(ReportName, CarriesTheDate) {
     EXPECT_EQ(app::DatedReportFileName("2026-12-16"), "PanelCfgV20-report-2026-12-16.txt");
-    const std::string today = app::TodayText();
-    ASSERT_EQ(today.size(), 10u) << today;
-    EXPECT_EQ(today, TraceTimestamp(WallClockMs()).substr(0, 10));
+    // Noon, so the date is the same in every time zone of a working day.
+    constexpr int64_t kNoonUtc = 1781611200000;  // 2026-06-16 12:00:00 UTC
+    int64_t now = kNoonUtc;
+    const platform::ScopedWallClock clock([&now] { return now; });
+    EXPECT_EQ(app::TodayText().substr(0, 8), "2026-06-") << app::TodayText();
+    EXPECT_EQ(app::TodayText(), platform::LocalTimeText(kNoonUtc, platform::TimeFormat::Date));
+    now += 24 * 3600 * 1000;
+    EXPECT_EQ(app::TodayText(), platform::LocalTimeText(now, platform::TimeFormat::Date))
+        << "read from the clock at every call";
 }
 
 TEST_F(RecordWindowTest, TheZoneEditorImportsTheZoneTableItsChooserPicks) {

@@ -26,6 +26,7 @@
 #include "model/factory_defaults.h"
 #include "office/panel_index.h"
 #include "support/job_counts.h"
+#include "platform/system/wall_clock.h"
 
 using namespace model;
 using namespace panel_link;
@@ -92,7 +93,7 @@ class SitePanelWindowTest : public e2e::MainWindowE2e {
         PanelRecord r;
         EXPECT_TRUE(r.Load("PanelCfgV20.panel"));
         for (auto w = r.Writes().rbegin(); w != r.Writes().rend(); ++w) {
-            if (w->framesAccepted > 0) return TraceTimestamp(w->endMs).substr(0, 19);
+            if (w->framesAccepted > 0) return platform::LocalTimeText(w->endMs, platform::TimeFormat::Second);
         }
         return "";
     }
@@ -191,7 +192,7 @@ TEST_F(SitePanelWindowTest, SwitchingSiteRefreshesEverythingTheWindowShowsOfIt) 
     ASSERT_TRUE(RunJob(kWriteBootButton));
     ASSERT_EQ(LastBox(), kDoneBox);
     EXPECT_EQ(backend->Questions().back(),
-              office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, PanelName(port), a));
+              office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, panel_link::PanelId::Parse(PanelName(port)), a));
     EXPECT_EQ(fs::file_size(fs::path(a) / app::kTraceFileName), traceOfA);
     EXPECT_GT(fs::file_size(fs::path(b) / app::kTraceFileName), 0u);
 
@@ -481,7 +482,7 @@ TEST_F(OtherSitesPanelTest, ASiteNeverWrittenAsksBeforeItsFirstWriteIntoAnotherS
         fs::current_path(fresh);
         OpenWindowWithIndex();
         if (known == Known::Index) {
-            ASSERT_TRUE(Index().Note(PanelName(port), a));
+            ASSERT_TRUE(Index().Note(panel_link::PanelId::Parse(PanelName(port)), a));
         } else {
             RecordWrite(a, PanelName(port), 0);
             backend->ExpectFolder(a);
@@ -493,9 +494,9 @@ TEST_F(OtherSitesPanelTest, ASiteNeverWrittenAsksBeforeItsFirstWriteIntoAnotherS
         StartUdpLink(port);
         ExpectAskedThenWritten(
             kWriteBootButton,
-            office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, PanelName(port), a),
+            office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, panel_link::PanelId::Parse(PanelName(port)), a),
             [&] { return sim->GetCounters().frames; });
-        EXPECT_EQ(Index().SiteOf(PanelName(port)), fresh) << "the panel is this site's now";
+        EXPECT_EQ(Index().SiteOf(panel_link::PanelId::Parse(PanelName(port))), fresh) << "the panel is this site's now";
         EXPECT_TRUE(Marked(true).empty());
 
         // Written, and the panel its own: no question any more.
@@ -539,15 +540,15 @@ TEST_F(OtherSitesPanelTest, OverSerialTheFirstWriteOfASiteNeverWrittenAsksToo) {
     ASSERT_EQ(LastBox(), kDoneBox);
     const std::string panel = dlg->Records().SitePanelName();
     ASSERT_TRUE(panel.starts_with("serial ")) << panel;
-    EXPECT_EQ(Index().SiteOf(panel), a);
+    EXPECT_EQ(Index().SiteOf(panel_link::PanelId::Parse(panel)), a);
 
     const std::string fresh = MakeSite("fresh");
     backend->ExpectFolder(fresh);
     ASSERT_TRUE(dlg->UserClick(kOpenSiteButton));
     ExpectAskedThenWritten(kWriteBootButton,
-                           office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, panel, a),
+                           office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, panel_link::PanelId::Parse(panel), a),
                            [&] { return sim->GetCounters().frames; });
-    EXPECT_EQ(Index().SiteOf(panel), fresh);
+    EXPECT_EQ(Index().SiteOf(panel_link::PanelId::Parse(panel)), fresh);
 }
 
 // 另存站点为 starts a new site: the copy is never written, so its first write into the
@@ -573,7 +574,7 @@ TEST_F(OtherSitesPanelTest, ACopyMadeBySaveAsIsNeverWrittenAndAsksNamingTheOrigi
     ASSERT_TRUE(dlg->UserClick(kChangedOnlyCheck));
     ExpectAskedThenWritten(
         kWriteAllButton,
-        office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, PanelName(port), a),
+        office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, panel_link::PanelId::Parse(PanelName(port)), a),
         [&] { return sim->GetCounters().frames; });
 }
 
@@ -598,13 +599,13 @@ TEST_F(OtherSitesPanelTest, TwoSitesNamingOnePanelAskBeforeEitherIsWritten) {
     const auto frames = [&] { return sim->GetCounters().frames; };
     ExpectAskedThenWritten(
         kWriteBootButton,
-        office::OtherSiteQuestion(office::OtherSiteCase::SamePanel, PanelName(port), a), frames);
-    EXPECT_EQ(Index().SiteOf(PanelName(port)), copy);
+        office::OtherSiteQuestion(office::OtherSiteCase::SamePanel, panel_link::PanelId::Parse(PanelName(port)), a), frames);
+    EXPECT_EQ(Index().SiteOf(panel_link::PanelId::Parse(PanelName(port))), copy);
 
     SwitchByRecentBox(a);
     ExpectAskedThenWritten(
         kWriteBootButton,
-        office::OtherSiteQuestion(office::OtherSiteCase::SamePanel, PanelName(port), copy), frames);
+        office::OtherSiteQuestion(office::OtherSiteCase::SamePanel, panel_link::PanelId::Parse(PanelName(port)), copy), frames);
 }
 
 }  // namespace

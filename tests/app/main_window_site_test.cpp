@@ -887,7 +887,7 @@ TEST_F(SiteTest, AtStartUpTheRememberedPanelOfTheLastSiteIsNotASiteNeverWrittens
         }
         if (c.indexed) {
             ASSERT_TRUE(
-                office::PanelIndex(office::PanelIndexBeside(SettingsPath())).Note(panel, north));
+                office::PanelIndex(office::PanelIndexBeside(SettingsPath())).Note(panel_link::PanelId::Parse(panel), north));
         }
         WindowSettings saved;
         saved.ip = true;
@@ -913,7 +913,7 @@ TEST_F(SiteTest, AtStartUpTheRememberedPanelOfTheLastSiteIsNotASiteNeverWrittens
         backend.ExpectAnswer(false);
         ASSERT_TRUE(w.UserClick(kWriteBootButton));
         ASSERT_FALSE(backend.Questions().empty());
-        EXPECT_EQ(office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, panel, north),
+        EXPECT_EQ(office::OtherSiteQuestion(office::OtherSiteCase::NeverWritten, panel_link::PanelId::Parse(panel), north),
                   backend.Questions().back());
         EXPECT_FALSE(w.WriteInProgress()) << "否: nothing goes out";
         w.UserCancel();

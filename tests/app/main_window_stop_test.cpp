@@ -24,7 +24,7 @@ namespace {
 using namespace app::mainwin;
 using e2e::kDoneBox;
 
-constexpr const char* kStoppedBox = "写入已停止，主机中只有部分配置被写入。";
+constexpr const char* kStoppedBox = "写入已停止，主机中只有部分配置被写入。按“继续写入”可写完其余部分。";
 constexpr const char* kStoppedBeforeStartBox = "写入已停止，尚未向主机写入任何数据。";
 
 class StopTest : public e2e::MainWindowE2e {
@@ -41,6 +41,7 @@ class StopTest : public e2e::MainWindowE2e {
     void ExpectStoppedAndUnlocked(const char* box) {
         EXPECT_EQ("已停止", Status());
         EXPECT_EQ(box, LastBox());
+        EXPECT_EQ("剩余 --:--", dlg->GetWindowText(kLeftLabel)) << "no estimate of a run gone";
         EXPECT_FALSE(dlg->WriteInProgress());
         EXPECT_EQ(RunOutcome::Stopped, dlg->LastRunOutcome());
         EXPECT_TRUE(WorkControlsEnabled(true));

@@ -17,6 +17,7 @@
 #include "app/item_boxes.h"
 #include "app/main_window_ids.h"
 #include "app/version.h"
+#include "app/window_texts.h"
 #include "download/download_run.h"
 #include "editors/device_zone_editor.h"
 #include "editors/keypad_editor.h"
@@ -295,6 +296,31 @@ TEST_F(MainWindowTest, UdpStartMessagesLeaveTheFieldsEnabled) {
         ExpectAll(w, kUdpFields, true);
         EXPECT_FALSE(w.UdpState().udpTransport);
     }
+}
+
+// Whether the link is open shows beside 启动IP whatever the status says meanwhile: open
+// after a start, closed after a start that failed and after choosing the serial port.
+TEST_F(MainWindowTest, TheLabelBesideStartIpSaysWhetherTheLinkIsOpen) {
+    MainWindow w;
+    w.Create();
+    EXPECT_EQ(app::texts::kUdpLinkClosed, w.GetWindowText(kUdpLinkLabel));
+    w.UserClick(kIpRadio);
+    w.SetWindowText(kSourcePortEdit, "0");
+    w.SetWindowText(kDeviceIpEdit, "127.0.0.1");
+    w.UserClick(kStartUdpButton);
+    ASSERT_TRUE(w.UdpState().udpStarted);
+    EXPECT_EQ(app::texts::kUdpLinkOpen, w.GetWindowText(kUdpLinkLabel));
+
+    w.SetWindowText(kDeviceIpEdit, "10..0.5");
+    w.UserClick(kStartUdpButton);
+    EXPECT_FALSE(w.UdpState().udpStarted);
+    EXPECT_EQ(app::texts::kUdpLinkClosed, w.GetWindowText(kUdpLinkLabel));
+
+    w.SetWindowText(kDeviceIpEdit, "127.0.0.1");
+    w.UserClick(kStartUdpButton);
+    ASSERT_EQ(app::texts::kUdpLinkOpen, w.GetWindowText(kUdpLinkLabel));
+    w.UserClick(kSerialRadio);
+    EXPECT_EQ(app::texts::kUdpLinkClosed, w.GetWindowText(kUdpLinkLabel));
 }
 
 TEST_F(MainWindowTest, ControlLockAroundRuns) {

@@ -392,7 +392,7 @@ TEST_F(CliTest, StartFailuresExitOneWithTheirBox) {
                     "--sport", std::to_string(ntohs(at.sin_port))});
         ::close(holder);
         EXPECT_EQ(o.exitCode, 1);
-        EXPECT_EQ(o.err, "UDP源端口被其他应用程序占用!\n");
+        EXPECT_EQ(o.err, "UDP源端口被其他应用程序占用!\n可换一个源端口，或填 0 由系统选择空闲端口。\n");
         EXPECT_EQ(o.out, "");
     }
     EXPECT_EQ(sim->GetCounters().frames, 0u);

@@ -307,22 +307,22 @@ TEST_F(CliSitesTest, AFirstWriteIntoAnotherSitesPanelSaysWhoseItIsAndWrites) {
     EXPECT_EQ(first.output.find("此站点尚未写入过主机"), std::string::npos) << first.output;
     const office::PanelIndex index(platform::folders::Join(
         platform::folders::Join(config.Path().string(), "panelcfg"), "panels"));
-    EXPECT_EQ(index.SiteOf(PanelName(port)), a);
+    EXPECT_EQ(index.SiteOf(panel_link::PanelId::Parse(PanelName(port))), a);
 
     const CliRun second = writeIn(b);
     EXPECT_EQ(second.exitCode, cli::kExitOk) << second.output;
     EXPECT_NE(second.output.find(office::OtherSiteSentence(office::OtherSiteCase::NeverWritten,
-                                                           PanelName(port), a)),
+                                                           panel_link::PanelId::Parse(PanelName(port)), a)),
               std::string::npos)
         << second.output;
     ExpectPanelHoldsSite(*panels_.front(), b, AllFrames().size());
-    EXPECT_EQ(index.SiteOf(PanelName(port)), b);
+    EXPECT_EQ(index.SiteOf(panel_link::PanelId::Parse(PanelName(port))), b);
 
     // a's record still names the panel, which holds b's now: a's next write says so.
     const CliRun again = writeIn(a);
     EXPECT_EQ(again.exitCode, cli::kExitOk) << again.output;
     EXPECT_NE(again.output.find(
-                  office::OtherSiteSentence(office::OtherSiteCase::SamePanel, PanelName(port), b)),
+                  office::OtherSiteSentence(office::OtherSiteCase::SamePanel, panel_link::PanelId::Parse(PanelName(port)), b)),
               std::string::npos)
         << again.output;
 }
@@ -357,12 +357,12 @@ TEST_F(CliSitesTest, ABatchSaysWhichSitesNameOnePanelAndWritesThem) {
     using office::OtherSiteCase;
     EXPECT_NE(
         run.output.find(a + ": " +
-                        office::OtherSiteSentence(OtherSiteCase::SamePanel, PanelName(port), copy)),
+                        office::OtherSiteSentence(OtherSiteCase::SamePanel, panel_link::PanelId::Parse(PanelName(port)), copy)),
         std::string::npos)
         << run.output;
     EXPECT_NE(
         run.output.find(copy + ": " +
-                        office::OtherSiteSentence(OtherSiteCase::SamePanel, PanelName(port), a)),
+                        office::OtherSiteSentence(OtherSiteCase::SamePanel, panel_link::PanelId::Parse(PanelName(port)), a)),
         std::string::npos)
         << run.output;
     EXPECT_EQ(Writes(a).size(), 2u);

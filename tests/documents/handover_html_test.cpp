@@ -19,6 +19,7 @@
 #include "platform/system/gbk.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "platform/system/wall_clock.h"
 
 namespace {
 
@@ -323,8 +324,8 @@ TEST(HandoverHtml, HeaderNamesSitePanelTimeVersionAndTheLastWrite) {
     facts.lastWrite = w;
     const std::string html = Page(FactoryImage(), false, facts);
     const std::string header = html.substr(0, html.find("</header>"));
-    const std::string made = panel_link::TraceTimestamp(facts.madeMs).substr(0, 19);
-    const std::string started = panel_link::TraceTimestamp(w.startMs).substr(0, 19);
+    const std::string made = platform::LocalTimeText(facts.madeMs, platform::TimeFormat::Second);
+    const std::string started = platform::LocalTimeText(w.startMs, platform::TimeFormat::Second);
     for (const std::string& want :
          {"<td>" + facts.site + "</td>", "<td>" + facts.panel + "</td>", "<td>" + made + "</td>",
           std::string("<td>9.8.7</td>"),

@@ -16,6 +16,7 @@
 #include "link/trace_transport.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "platform/system/wall_clock.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class ReportTest : public ::testing::Test {
     }
     static std::string Header(const std::string& panel) {
         return std::string(kUtf8Bom) + "站点: " + fs::current_path().string() + "\n主机: " + panel +
-               "\n时间: " + panel_link::TraceTimestamp(Source().wallMs).substr(0, 19) +
+               "\n时间: " + platform::LocalTimeText(Source().wallMs, platform::TimeFormat::Second) +
                "\n版本: panelcfg 9.8.7\n\n";
     }
     testsupport::TempDir dir_{"report"};

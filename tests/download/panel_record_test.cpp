@@ -22,6 +22,7 @@
 #include "model/param_map.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "platform/system/wall_clock.h"
 
 using namespace model;
 using namespace panel_link;
@@ -498,8 +499,8 @@ TEST(WriteTimeText, ShowsOnlyTimesTheRecordHolds) {
         EXPECT_EQ(download::WriteTimeText(none, true), download::kUnknownTimeText) << none;
     }
     const int64_t ms = 1798977600123;
-    EXPECT_EQ(download::WriteTimeText(ms), TraceTimestamp(ms).substr(0, 19));
-    EXPECT_EQ(download::WriteTimeText(ms, true), TraceTimestamp(ms));
+    EXPECT_EQ(download::WriteTimeText(ms), platform::LocalTimeText(ms, platform::TimeFormat::Second));
+    EXPECT_EQ(download::WriteTimeText(ms, true), platform::LocalTimeText(ms, platform::TimeFormat::Millisecond));
 }
 
 // --- the frames of a job, and which of them a write of only what changed sends ---------
@@ -628,7 +629,7 @@ TEST_F(PanelRecordTest, ARunStartForgetsWhatItsJobWillChange) {
     keeper.imagePath = imagePath;
     download::RunStart start;
     start.groups.set(6);
-    start.panel = kPanelA;
+    start.panel = panel_link::PanelId::Parse(kPanelA);
     start.image = image;
     keeper.RunStarted(start);
 
@@ -672,7 +673,7 @@ TEST_P(CheckFrameTest, OnlyAJobWithNothingToSendSendsItsLastFrameAgain) {
     keeper.SelectChangedForNextRun();
     download::RunStart start;
     start.groups = job;
-    start.panel = kPanelA;
+    start.panel = panel_link::PanelId::Parse(kPanelA);
     start.image = image;
     keeper.RunStarted(start);
     ASSERT_TRUE(keeper.SelectsFrames());
@@ -730,7 +731,7 @@ TEST_F(PanelRecordTest, AChangedWriteReliesOnTheLastWriteThatSentDataNotOnACheck
     keeper.imagePath = dir_ / "PanelCfgV20.pel";
     download::RunStart start;
     start.groups.set(6);
-    start.panel = kPanelA;
+    start.panel = panel_link::PanelId::Parse(kPanelA);
     keeper.RunStarted(start);
     EXPECT_EQ(keeper.Tally().recordMs, 1700000000000);
     keeper.RunEnded(download::RunOutcome::Stopped);
@@ -745,14 +746,14 @@ TEST_F(PanelRecordTest, TheKeeperLeavesTheSitesRecordWhenTheRunsPanelTookNothing
     keeper.imagePath = dir_ / "PanelCfgV20.pel";
     download::RunStart start;
     start.groups.set(6);
-    start.panel = kPanelB;
+    start.panel = panel_link::PanelId::Parse(kPanelB);
     keeper.RunStarted(start);
     const Bytes nines{9, 9};
     keeper.FrameSending(download::FrameSlice{15000, nines, 6, 0});
     keeper.RunEnded(download::RunOutcome::Failed);
     EXPECT_EQ(testsupport::ReadBytes(Path()), before);
-    EXPECT_EQ(keeper.RunPanel(), kPanelB);
-    EXPECT_EQ(keeper.SitePanelBefore(), kPanelA);
+    EXPECT_EQ(keeper.RunPanel().Text(), kPanelB);
+    EXPECT_EQ(keeper.SitePanelBefore().Text(), kPanelA);
     EXPECT_EQ(keeper.Tally().accepted, 0u);
     EXPECT_TRUE(keeper.Problem().empty()) << keeper.Problem();
 }

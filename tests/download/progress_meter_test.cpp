@@ -28,6 +28,8 @@ TEST(ProgressMeter, FiguresFollowTheRunAndStandStillAtItsEnd) {
     meter.End(4000);
     meter.End(9000);  // only the first end counts
     EXPECT_EQ(3000, meter.At(20000).elapsedMs);
+    EXPECT_FALSE(meter.At(20000).leftMs) << "an ended run has no time left to show";
+    EXPECT_EQ(500u, meter.At(20000).done);
 
     meter.Clear();
     EXPECT_EQ(0u, meter.At(20000).total) << "a run about to start shows nothing of the last";

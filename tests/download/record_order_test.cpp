@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A serial line with a name, so that the keeper finds the record seeded for it.
 class NamedSerial : public FakeSerialTransport {
   public:
-    std::string PanelName() const override { return kPanel; }
+    panel_link::PanelId PanelName() const override { return panel_link::PanelId::Parse(kPanel); }
 };
 
 // A whole run: the record knows the first frame of the zone names with other bytes than

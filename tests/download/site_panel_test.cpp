@@ -132,7 +132,7 @@ TEST_F(SitePanelOfTest, TheKeeperKeepsTheSourcePortOfAWriteOverUdp) {
         keeper.sourcePort = 4018;
         RunStart start;
         start.groups.set(6);
-        start.panel = panel;
+        start.panel = panel_link::PanelId::Parse(panel);
         keeper.RunStarted(start);
         // The record becomes the site's when the panel first accepts a frame.
         const std::vector<uint8_t> data(16, 0x41);

@@ -12,6 +12,7 @@
 // another.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -83,10 +85,23 @@ struct Rig {
         ::close(slave);
     }
 
-    // Waits until the port's watch has taken the bytes just written in.
+    // Waits until the port's watch has taken the bytes just written in. On a loaded
+    // machine the pseudo-terminal may take a piece in parts, or none of it for a moment,
+    // while the kernel has not yet passed on what came before: the rest is written once
+    // the master takes more, so every byte still goes in once and in order.
     void Deliver(std::span<const uint8_t> piece) {
-        FUZZ_CHECK(::write(master, piece.data(), piece.size()) ==
-                   static_cast<ssize_t>(piece.size()));
+        size_t written = 0;
+        for (int i = 0; i < 200 && written < piece.size(); ++i) {
+            const ssize_t n = ::write(master, piece.data() + written, piece.size() - written);
+            if (n > 0) {
+                written += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+            pollfd writable{master, POLLOUT, 0};
+            ::poll(&writable, 1, 10);
+        }
+        FUZZ_CHECK(written == piece.size());
         int dispatched = 0;
         for (int i = 0; i < 200 && dispatched == 0; ++i) dispatched = loop.PollSockets(10);
         FUZZ_CHECK(dispatched > 0);

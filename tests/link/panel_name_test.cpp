@@ -84,4 +84,54 @@ TEST_F(SerialPanelNameTest, NodeWithSeveralStableNamesTakesOneWhicheverNameOpens
         << "opened by the other name";
 }
 
+// A panel's identity keeps its name's bytes whatever they say (the record, the index and
+// the messages show them as written), and reads its line from them once.
+TEST(PanelIdTest, KeepsTheTextAndReadsItsLine) {
+    using Line = panel_link::PanelId::Line;
+    struct Case {
+        const char* text;
+        Line line;
+        const char* address;
+        uint16_t port;
+        const char* device;
+    };
+    const Case cases[] = {
+        {"udp 10.0.0.190:4017", Line::Udp, "10.0.0.190", 4017, ""},
+        {"udp 010.000.000.190:4017", Line::Udp, "10.0.0.190", 4017, ""},
+        {"udp 192.168.1.5:65534", Line::Udp, "192.168.1.5", 65534, ""},
+        {"serial /dev/ttyS0", Line::Serial, "", 0, "/dev/ttyS0"},
+        {"serial COM3", Line::Serial, "", 0, "COM3"},
+        {"", Line::None, "", 0, ""},
+        {"serial ", Line::None, "", 0, ""},
+        {"udp 10.0.0.190:65535", Line::None, "", 0, ""},
+        {"udp panel.local:4017", Line::None, "", 0, ""},
+        {"tcp 10.0.0.190:4017", Line::None, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const panel_link::PanelId id = panel_link::PanelId::Parse(c.text);
+        EXPECT_EQ(id.Text(), c.text);
+        EXPECT_EQ(id.Empty(), std::string(c.text).empty()) << c.text;
+        EXPECT_EQ(id.LineKind(), c.line) << c.text;
+        EXPECT_EQ(id.Known(), c.line != Line::None) << c.text;
+        EXPECT_EQ(id.Address(), c.address) << c.text;
+        EXPECT_EQ(id.Port(), c.port) << c.text;
+        EXPECT_EQ(id.Device(), c.device) << c.text;
+    }
+    // Two spellings of one address are two names, as two records would be.
+    EXPECT_FALSE(panel_link::PanelId::Parse("udp 010.0.0.190:4017") ==
+                 panel_link::PanelId::Parse("udp 10.0.0.190:4017"));
+}
+
+TEST(PanelIdTest, ALineNamesItsPanelAsTheNamesSpellIt) {
+    const panel_link::PanelId udp = panel_link::PanelId::Udp("010.0.0.190", 4017);
+    EXPECT_EQ(udp.Text(), panel_link::UdpPanelName("010.0.0.190", 4017));
+    EXPECT_EQ(udp.Text(), "udp 10.0.0.190:4017");
+    EXPECT_EQ(udp.LineKind(), panel_link::PanelId::Line::Udp);
+    EXPECT_EQ(udp.Port(), 4017);
+    const panel_link::PanelId serial = panel_link::PanelId::Serial("/nonexistent/ttyS0");
+    EXPECT_EQ(serial.Text(), panel_link::SerialPanelName("/nonexistent/ttyS0"));
+    EXPECT_EQ(serial.Device(), "/nonexistent/ttyS0");
+    EXPECT_TRUE(udp == panel_link::PanelId::Parse(udp.Text()));
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/file_bytes.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
+#include "platform/system/wall_clock.h"
 
 using namespace panel_link;
 
@@ -100,9 +101,9 @@ int TraceEndsWithTheNote(const std::string& dir) {
     const std::string text = Text(name);
     if (text.empty() || text.back() != '\n') return 3;
     const std::vector<std::string> lines = Lines(text);
-    if (lines.back() != TraceTimestamp(kNoon) + " # " + kTraceIncomplete) return 4;
+    if (lines.back() != platform::LocalTimeText(kNoon, platform::TimeFormat::Millisecond) + " # " + kTraceIncomplete) return 4;
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        const std::string whole = TraceTimestamp(kNoon) + " # frame " + std::to_string(i) +
+        const std::string whole = platform::LocalTimeText(kNoon, platform::TimeFormat::Millisecond) + " # frame " + std::to_string(i) +
                                   std::string(60, '.');
         if (lines[i] != whole) return 5;
     }
@@ -140,7 +141,7 @@ TEST(TraceFileTest, ATraceOfTheUsersOwnIsAppendedTo) {
     ASSERT_TRUE(trace.Open(name));
     trace.Note("open");
     trace.Close();
-    EXPECT_EQ(Text(name), "o\n" + TraceTimestamp(kNoon) + " # open\n");
+    EXPECT_EQ(Text(name), "o\n" + platform::LocalTimeText(kNoon, platform::TimeFormat::Millisecond) + " # open\n");
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ class ScriptedLine : public Transport {
     bool AnswerDrivenSendSetsTimeout() const override { return true; }
     unsigned LineMs(size_t) const override { return 0; }
     unsigned CopyWindowMs() const override { return 0; }
-    std::string PanelName() const override { return "serial /dev/ttyTEST"; }
+    PanelId PanelName() const override { return PanelId::Parse("serial /dev/ttyTEST"); }
 
     std::vector<Bytes> sent;
     std::deque<Bytes> answers;

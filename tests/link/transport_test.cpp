@@ -174,19 +174,19 @@ TEST_F(SerialTransportTest, AdapterBackUnderAnotherDeviceNamesTheSamePanel) {
     std::filesystem::create_symlink(SlaveName(), stable);
     SerialTransport& first = Make(lineOf(SlaveName()));
     ASSERT_EQ(first.Open(), "");
-    EXPECT_EQ(first.PanelName(), "serial " + stable);
+    EXPECT_EQ(first.PanelName().Text(), "serial " + stable);
     first.Close();
 
     std::filesystem::remove(stable);
     std::filesystem::create_symlink(other, stable);
     SerialTransport& second = Make(lineOf(other));
     ASSERT_EQ(second.Open(), "");
-    EXPECT_EQ(second.PanelName(), "serial " + stable);
+    EXPECT_EQ(second.PanelName().Text(), "serial " + stable);
     second.Close();
 
     std::filesystem::remove(stable);  // a line with no stable name is named by its device
     ASSERT_EQ(second.Open(), "");
-    EXPECT_EQ(second.PanelName(), std::string("serial ") + other);
+    EXPECT_EQ(second.PanelName().Text(), std::string("serial ") + other);
     second.Close();
     ::close(otherSlave);
     ::close(otherMaster);

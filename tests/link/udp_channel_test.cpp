@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/system/datagram_socket.h"
+#include "platform/system/host_address.h"
 #include "platform/headless/headless_backend.h"
 
 using namespace model;
@@ -191,7 +192,7 @@ TEST_F(UdpChannelTest, SourcePortHeldByAnotherSocketIsReported) {
     ASSERT_TRUE(holder.ok());
     const UdpStartResult result = Start(std::to_string(holder.port()));
     EXPECT_FALSE(result.started);
-    EXPECT_EQ(result.message, kSourcePortBusyMessage);
+    EXPECT_EQ(result.message, std::string(kSourcePortBusyMessage) + "\n" + kSourcePortZeroHint);
     EXPECT_FALSE(channel_.State().udpStarted);
     EXPECT_FALSE(channel_.State().udpTransport);
 }

@@ -24,6 +24,8 @@ namespace folders = platform::folders;
 namespace {
 
 constexpr const char* kPanel = "udp 10.0.0.190:4017";
+// A panel as the index is given it: by its line's name.
+panel_link::PanelId Id(const std::string& name) { return panel_link::PanelId::Parse(name); }
 
 class PanelIndexTest : public ::testing::Test {
   protected:
@@ -49,14 +51,14 @@ class PanelIndexTest : public ::testing::Test {
 TEST_F(PanelIndexTest, ThePanelsLastSiteIsWhatTheLastWriteNoted) {
     const std::string a = Folder("a");
     const std::string b = Folder("b");
-    EXPECT_EQ(index.SiteOf(kPanel), "") << "nothing noted yet";
-    ASSERT_TRUE(index.Note(kPanel, a));
-    EXPECT_EQ(index.SiteOf(kPanel), a);
-    EXPECT_EQ(index.SiteOf("udp 10.0.0.191:4017"), "") << "another panel";
-    ASSERT_TRUE(index.Note(kPanel, b + "/."));
-    EXPECT_EQ(index.SiteOf(kPanel), b) << "noted normalised";
-    ASSERT_TRUE(index.Note("serial /dev/serial/by-id/usb-FTDI-if00-port0", a));
-    EXPECT_EQ(index.SiteOf("serial /dev/serial/by-id/usb-FTDI-if00-port0"), a);
+    EXPECT_EQ(index.SiteOf(Id(kPanel)), "") << "nothing noted yet";
+    ASSERT_TRUE(index.Note(Id(kPanel), a));
+    EXPECT_EQ(index.SiteOf(Id(kPanel)), a);
+    EXPECT_EQ(index.SiteOf(Id("udp 10.0.0.191:4017")), "") << "another panel";
+    ASSERT_TRUE(index.Note(Id(kPanel), b + "/."));
+    EXPECT_EQ(index.SiteOf(Id(kPanel)), b) << "noted normalised";
+    ASSERT_TRUE(index.Note(Id("serial /dev/serial/by-id/usb-FTDI-if00-port0"), a));
+    EXPECT_EQ(index.SiteOf(Id("serial /dev/serial/by-id/usb-FTDI-if00-port0")), a);
     EXPECT_EQ(Entries().size(), 2u) << "one file a panel";
 #ifndef _WIN32
     for (const std::string& name : Entries()) {
@@ -67,29 +69,29 @@ TEST_F(PanelIndexTest, ThePanelsLastSiteIsWhatTheLastWriteNoted) {
 #endif
 
     fs::remove_all(b);
-    EXPECT_EQ(index.SiteOf(kPanel), "") << "a site that has gone";
+    EXPECT_EQ(index.SiteOf(Id(kPanel)), "") << "a site that has gone";
 }
 
 TEST_F(PanelIndexTest, WhatItCannotVouchForItDoesNotAnswer) {
     const std::string a = Folder("a");
     // Two names that make one file name: the name kept inside tells them apart.
-    ASSERT_TRUE(index.Note("serial /dev/tty_USB0", a));
-    EXPECT_EQ(index.SiteOf("serial /dev/tty/USB0"), "");
-    EXPECT_EQ(index.SiteOf("serial /dev/tty_USB0"), a);
+    ASSERT_TRUE(index.Note(Id("serial /dev/tty_USB0"), a));
+    EXPECT_EQ(index.SiteOf(Id("serial /dev/tty/USB0")), "");
+    EXPECT_EQ(index.SiteOf(Id("serial /dev/tty_USB0")), a);
     // A name with a line break could forge the next line: it is neither kept nor looked up.
-    EXPECT_FALSE(index.Note("serial /dev/x\nsite=/", a));
-    EXPECT_EQ(index.SiteOf("serial /dev/x\nsite=/"), "");
-    EXPECT_FALSE(index.Note(kPanel, a + "\n"));
+    EXPECT_FALSE(index.Note(Id("serial /dev/x\nsite=/"), a));
+    EXPECT_EQ(index.SiteOf(Id("serial /dev/x\nsite=/")), "");
+    EXPECT_FALSE(index.Note(Id(kPanel), a + "\n"));
     // No folder: an index that knows nothing and keeps nothing.
     const PanelIndex none;
-    EXPECT_FALSE(none.Note(kPanel, a));
-    EXPECT_EQ(none.SiteOf(kPanel), "");
+    EXPECT_FALSE(none.Note(Id(kPanel), a));
+    EXPECT_EQ(none.SiteOf(Id(kPanel)), "");
     // An entry that is not ours is ignored.
-    ASSERT_TRUE(index.Note(kPanel, a));
+    ASSERT_TRUE(index.Note(Id(kPanel), a));
     for (const std::string& name : Entries()) {
         std::ofstream(fs::path(root / "index") / name, std::ios::trunc) << "garbage";
     }
-    EXPECT_EQ(index.SiteOf(kPanel), "");
+    EXPECT_EQ(index.SiteOf(Id(kPanel)), "");
 }
 
 TEST_F(PanelIndexTest, AnotherSiteOfThePanelComesFromTheIndexElseFromTheRecordsKnown) {
@@ -101,8 +103,8 @@ TEST_F(PanelIndexTest, AnotherSiteOfThePanelComesFromTheIndexElseFromTheRecordsK
     RecordWrite(b, kPanel, 3, WriteOutcome::Done);
     RecordWrite(c, "udp 10.0.0.5:4017", 3, WriteOutcome::Done);
     const std::vector<std::string> known = {a, c, b, d};
-    EXPECT_EQ(SitesRecordingPanel(known, kPanel, a), std::vector<std::string>{b});
-    EXPECT_EQ(SitesRecordingPanel(known, kPanel, b), std::vector<std::string>{}) << "itself";
+    EXPECT_EQ(SitesRecordingPanel(known, Id(kPanel), a), std::vector<std::string>{b});
+    EXPECT_EQ(SitesRecordingPanel(known, Id(kPanel), b), std::vector<std::string>{}) << "itself";
 
     struct Case {
         const char* what;
@@ -120,21 +122,21 @@ TEST_F(PanelIndexTest, AnotherSiteOfThePanelComesFromTheIndexElseFromTheRecordsK
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         fs::remove_all(root / "index");
-        if (!k.indexed.empty()) ASSERT_TRUE(index.Note(kPanel, k.indexed));
-        EXPECT_EQ(OtherSiteOfPanel(index, kPanel, k.writing, known), k.other);
+        if (!k.indexed.empty()) ASSERT_TRUE(index.Note(Id(kPanel), k.indexed));
+        EXPECT_EQ(OtherSiteOfPanel(index, Id(kPanel), k.writing, known), k.other);
     }
-    EXPECT_EQ(OtherSiteOfPanel(index, "udp 10.9.9.9:4017", a, known), "") << "a panel no one knows";
-    EXPECT_EQ(OtherSiteOfPanel(index, "", a, known), "");
+    EXPECT_EQ(OtherSiteOfPanel(index, Id("udp 10.9.9.9:4017"), a, known), "") << "a panel no one knows";
+    EXPECT_EQ(OtherSiteOfPanel(index, Id(""), a, known), "");
 }
 
 TEST(OtherSiteWordsTest, TheSentenceAndTheQuestionSayTheSame) {
-    EXPECT_EQ(OtherSiteQuestion(OtherSiteCase::NeverWritten, kPanel, "/sites/a"),
+    EXPECT_EQ(OtherSiteQuestion(OtherSiteCase::NeverWritten, Id(kPanel), "/sites/a"),
               "此站点尚未写入过主机。本次将写入的主机 udp 10.0.0.190:4017 是站点 /sites/a "
               "的主机，确定要写入吗？");
     EXPECT_EQ(
-        OtherSiteSentence(OtherSiteCase::NeverWritten, kPanel, "/sites/a"),
+        OtherSiteSentence(OtherSiteCase::NeverWritten, Id(kPanel), "/sites/a"),
         "此站点尚未写入过主机。本次将写入的主机 udp 10.0.0.190:4017 是站点 /sites/a 的主机。");
-    EXPECT_EQ(OtherSiteQuestion(OtherSiteCase::SamePanel, kPanel, "/sites/a"),
+    EXPECT_EQ(OtherSiteQuestion(OtherSiteCase::SamePanel, Id(kPanel), "/sites/a"),
               "站点 /sites/a 也记录着这台主机。本次将写入的主机 udp 10.0.0.190:4017 是站点 "
               "/sites/a 的主机，确定要写入吗？");
 }

@@ -63,14 +63,15 @@ expect_written() {
   grep -q "写完成!" "$scratch/$1.out" "$scratch/$1.err" || fail "$1 did not say 写完成!"
 }
 
-# rename_zone SYSTEM NAME DIR ZONE_NAME: the first zone of the export's table is renamed,
+# rename_zone SYSTEM NAME DIR ZONE_NAME: the first zone of the export's table is renamed (its
+# fourth column: device, device name, zone, zone name, ...),
 # by import-zones of a table of that one row.
 rename_zone() {
   local system="$1" name="$2" dir="$3" zone_name="$4"
   tool "$system" "$name.export" "$dir" export --format csv
   expect_status "$name.export" 0
   head -n 2 "$scratch/$name.export.out" |
-    sed "2s/^\([^,]*\),\([^,]*\),[^,]*,/\1,\2,$zone_name,/" >"$dir/one-zone.csv"
+    sed "2s/^\([^,]*\),\([^,]*\),\([^,]*\),[^,]*,/\1,\2,\3,$zone_name,/" >"$dir/one-zone.csv"
   tool "$system" "$name.import" "$dir" import-zones one-zone.csv
   expect_status "$name.import" 0
 }

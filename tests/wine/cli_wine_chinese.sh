@@ -120,10 +120,10 @@ echo "== export into 三号楼, import-zones of a Chinese-named file into 四号
 cli export "$scratch" --dir 三号楼 export --format csv
 expect_status export 0
 tr -d '\r' <"$scratch/export.out" >"$scratch/三号楼/防区表.csv"
-head -n 1 "$scratch/三号楼/防区表.csv" | grep -q "device,zone,name," ||
+head -n 1 "$scratch/三号楼/防区表.csv" | grep -q "设备号,设备名称,防区号,防区名称," ||
   fail "the export is no zone table: $(head -n 2 "$scratch/export.out")"
-# Zone 1 of device 000 is renamed 前门 in the copy that goes into 四号楼.
-awk -F, 'BEGIN { OFS = "," } NR == 2 { $3 = "前门" } { print }' "$scratch/三号楼/防区表.csv" \
+# Zone 1 of device 000 is renamed 前门 (the fourth column) in the copy that goes into 四号楼.
+awk -F, 'BEGIN { OFS = "," } NR == 2 { $4 = "前门" } { print }' "$scratch/三号楼/防区表.csv" \
   >"$scratch/四号楼/改名.csv"
 cli defaults4 "$scratch" --dir 四号楼 defaults --yes
 expect_status defaults4 0

@@ -12,6 +12,7 @@
 #include "panelsim/server.h"
 #include "platform/headless/headless_backend.h"
 #include "support/temp_dir.h"
+#include "writer/heard.h"
 #include "writer/panel_writer.h"
 
 using namespace download;
@@ -19,14 +20,7 @@ using namespace panel_link;
 
 namespace {
 
-struct Heard : writer::WriteListener {
-    std::vector<std::string> codes;
-    std::vector<writer::WriteEnd> ends;
-    int steps = 0;
-    void FrameGoing(const RunStatus& status) override { codes.push_back(StatusCode(status)); }
-    void Stepped() override { ++steps; }
-    void WriteEnded(const writer::WriteEnd& end) override { ends.push_back(end); }
-};
+using testing_writer::Heard;
 
 // Over loopback into the simulated panel, on the real clock: the job's every frame goes
 // out once, the end carries what the record counted, and the record names the panel.
@@ -62,14 +56,14 @@ TEST(PanelWriterRealLine, WritesAJobIntoTheSimulatedPanelWithNoWindow) {
     EXPECT_TRUE(end.run.opened);
     EXPECT_EQ(frames, heard.codes.size());
     EXPECT_EQ(frames, end.tally.accepted);
-    EXPECT_EQ(service.UdpPanelName(), end.panel);
+    EXPECT_TRUE(service.UdpPanelName() == end.panel) << end.panel.Text();
     EXPECT_EQ(frames, service.Progress().framesTotal);
     EXPECT_EQ(frames, service.Progress().frames);
     EXPECT_GE(heard.steps, static_cast<int>(frames));
 
     PanelRecord record;
     ASSERT_TRUE(record.Load(site.Record()));
-    EXPECT_EQ(end.panel, record.Panel());
+    EXPECT_EQ(end.panel.Text(), record.Panel());
 }
 
 }  // namespace

@@ -11,20 +11,14 @@
 #include "model/factory_defaults.h"
 #include "platform/headless/headless_backend.h"
 #include "support/temp_dir.h"
+#include "writer/heard.h"
 
 using namespace download;
 using namespace panel_link;
 
 namespace {
 
-struct Heard : writer::WriteListener {
-    std::vector<std::string> codes;
-    std::vector<writer::WriteEnd> ends;
-    int steps = 0;
-    void FrameGoing(const RunStatus& status) override { codes.push_back(StatusCode(status)); }
-    void Stepped() override { ++steps; }
-    void WriteEnded(const writer::WriteEnd& end) override { ends.push_back(end); }
-};
+using testing_writer::Heard;
 
 class PanelWriterTest : public ::testing::Test {
   protected:

@@ -400,13 +400,14 @@ void PanelSimServer::SendStrangerAnswer() {
     to.sin_family = AF_INET;
     to.sin_port = htons(lastPeer_->port);
     std::memcpy(&to.sin_addr, lastPeer_->address.data(), 4);
-    ::sendto(strangerFd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
-             sizeof to);
+    // Counted before it leaves: whoever has received it finds it in the counters.
     {
         std::lock_guard lock(mutex_);
         sim_.CountStrangerAnswer();
     }
     changed_.notify_all();
+    ::sendto(strangerFd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
+             sizeof to);
 }
 
 void PanelSimServer::ReceiveDatagram(std::vector<uint8_t>& buffer, AnswerQueue& queue) {

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,49 +69,6 @@ uint16_t DatagramSocket::LocalPort() const {
     socklen_t len = sizeof addr;
     if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
     return ntohs(addr.sin_port);
-}
-
-std::optional<std::string> LocalAddressToward(const std::string& ipv4, uint16_t port) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    if (::inet_pton(AF_INET, ipv4.c_str(), &to.sin_addr) != 1) return std::nullopt;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> text;
-    sockaddr_in local{};
-    socklen_t len = sizeof local;
-    // Connecting a datagram socket only fixes its peer: the kernel picks the route and
-    // with it the source address, and no packet leaves.
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0 &&
-        local.sin_addr.s_addr != htonl(INADDR_ANY)) {
-        char dotted[INET_ADDRSTRLEN] = {};
-        if (::inet_ntop(AF_INET, &local.sin_addr, dotted, sizeof dotted)) text = dotted;
-    }
-    ::close(fd);
-    return text;
-}
-
-std::vector<std::string> HostNameIpv4Addresses() {
-    char name[128] = {};
-    if (::gethostname(name, sizeof name) != 0) return {};
-    name[sizeof name - 1] = '\0';  // a truncated name need not be terminated
-
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(name, nullptr, &hints, &found) != 0) return {};
-    std::vector<std::string> texts;
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        if (a->ai_family != AF_INET || !a->ai_addr) continue;
-        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-        char dotted[INET_ADDRSTRLEN] = {};
-        if (::inet_ntop(AF_INET, &in->sin_addr, dotted, sizeof dotted)) texts.push_back(dotted);
-    }
-    ::freeaddrinfo(found);
-    return texts;
 }
 
 }  // namespace platform

@@ -7,12 +7,10 @@
 
 #include "platform/system/datagram_socket.h"
 #include "platform/system/event_loop.h"
+#include "platform/system/sockets_win32.h"
 
 namespace platform {
-namespace {
 
-// Winsock must be started before the first call and is left running until the process
-// ends: sockets live as long as the program does.
 bool StartWinsock() {
     static const bool started = [] {
         WSADATA data{};
@@ -21,13 +19,14 @@ bool StartWinsock() {
     return started;
 }
 
-SOCKET SocketOf(int fd) { return static_cast<SOCKET>(static_cast<unsigned>(fd)); }
-
-// A datagram socket, or INVALID_SOCKET. Not inherited by programs this one starts.
 SOCKET NewDatagramSocket() {
     if (!StartWinsock()) return INVALID_SOCKET;
     return ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
 }
+
+namespace {
+
+SOCKET SocketOf(int fd) { return static_cast<SOCKET>(static_cast<unsigned>(fd)); }
 
 }  // namespace
 
@@ -108,50 +107,6 @@ uint16_t DatagramSocket::LocalPort() const {
     int len = sizeof addr;
     if (::getsockname(SocketOf(fd_), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
     return ntohs(addr.sin_port);
-}
-
-std::optional<std::string> LocalAddressToward(const std::string& ipv4, uint16_t port) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    if (::inet_pton(AF_INET, ipv4.c_str(), &to.sin_addr) != 1) return std::nullopt;
-    const SOCKET s = NewDatagramSocket();
-    if (s == INVALID_SOCKET) return std::nullopt;
-    std::optional<std::string> text;
-    sockaddr_in local{};
-    int len = sizeof local;
-    // Connecting a datagram socket only fixes its peer: the system picks the route and
-    // with it the source address, and no packet leaves.
-    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &len) == 0 &&
-        local.sin_addr.s_addr != htonl(INADDR_ANY)) {
-        char dotted[INET_ADDRSTRLEN] = {};
-        if (::inet_ntop(AF_INET, &local.sin_addr, dotted, sizeof dotted)) text = dotted;
-    }
-    ::closesocket(s);
-    return text;
-}
-
-std::vector<std::string> HostNameIpv4Addresses() {
-    if (!StartWinsock()) return {};
-    char name[256] = {};
-    if (::gethostname(name, sizeof name) != 0) return {};
-    name[sizeof name - 1] = '\0';
-
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(name, nullptr, &hints, &found) != 0) return {};
-    std::vector<std::string> texts;
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        if (a->ai_family != AF_INET || !a->ai_addr) continue;
-        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-        char dotted[INET_ADDRSTRLEN] = {};
-        if (::inet_ntop(AF_INET, &in->sin_addr, dotted, sizeof dotted)) texts.push_back(dotted);
-    }
-    ::freeaddrinfo(found);
-    return texts;
 }
 
 }  // namespace platform
