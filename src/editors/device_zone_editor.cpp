@@ -12,6 +12,7 @@
 #include "editors/fields.h"
 #include "model/config_image.h"
 #include "model/factory_defaults.h"
+#include "model/param_labels.h"
 #include "model/param_map.h"
 #include "model/text_rules.h"
 #include "platform/system/gbk.h"
@@ -142,6 +143,39 @@ bool SaveLinks(DeviceZoneEditor& dlg, ConfigImage& image, int d, Refusals& refus
     });
 }
 
+std::string ZoneWords(int z) { return "防区" + std::to_string(z + 1); }
+
+std::string LinkWords(int z, int k) { return ZoneWords(z) + " " + std::to_string(k + 1) + "号联动"; }
+
+// Where a refused control of the editor stands, for the one box a save shows.
+RefusalPlace PlaceOf(const platform::Dialog& dlg, int control) {
+    const std::string allowed = dlg.State(control).tmpl->kind == platform::ControlKind::ComboBox
+                                    ? ComboAllowed(dlg, control)
+                                    : std::string();
+    if (control == ids::kAttrList) return {"设备属性", "设备属性", allowed};
+    if (control == ids::kCountList) return {"防区个数", "各防区类型", allowed};
+    if (control == ids::kDeviceName) return {"设备名称", "设备名称", allowed};
+    for (int z = 0; z < kZones; ++z) {
+        if (control == ids::kZoneNameFirst + z) {
+            return {ZoneWords(z) + "名称", ZoneWords(z) + "名称", allowed};
+        }
+        if (control == ids::kZoneTypeFirst + z) return {ZoneWords(z), ZoneWords(z) + "类型", allowed};
+        for (int k = 0; k < kLinks; ++k) {
+            const std::string link = LinkWords(z, k);
+            if (control == ids::LinkDeviceControl(z, k)) return {link, link + "设备号", allowed};
+            if (control == ids::LinkPointControl(z, k)) return {link, link + "点数", allowed};
+            if (control == ids::LinkAttrControl(z, k)) return {link, link + "属性", allowed};
+        }
+    }
+    return {{}, {}, allowed};
+}
+
+// The device as the summary of a save names it: its item's text before any name.
+std::string DeviceWords(const platform::Dialog& dlg, int device) {
+    const std::string item = dlg.GetItemText(ids::kDeviceList, device);
+    return item.substr(0, item.find(' '));
+}
+
 }  // namespace
 
 DeviceZoneEditor::DeviceZoneEditor() : EditorDialog(DeviceZoneEditorTemplate(), ids::kSavedNote) {
@@ -151,6 +185,19 @@ DeviceZoneEditor::DeviceZoneEditor() : EditorDialog(DeviceZoneEditorTemplate(), 
     NotAnEdit(ids::kCountList);
     // A name holds at most one byte less than its field: the panel wants the terminator.
     ApplyInputRules(*this, Fields());
+    // The combos that are the editor's own say what they take as the fields' controls do.
+    auto tip = [this](int control, std::string_view label) {
+        SetToolTip(control, std::string(label) + "（可选：" + ComboAllowed(*this, control) + "）");
+    };
+    tip(ids::kCountList, "防区个数");
+    for (int z = 0; z < kZones; ++z) {
+        tip(ids::kZoneTypeFirst + z, ZoneWords(z) + std::string(model::LabelOf(P::ZoneSort)));
+        for (int k = 0; k < kLinks; ++k) {
+            tip(ids::LinkDeviceControl(z, k), LinkWords(z, k) + "设备号");
+            tip(ids::LinkPointControl(z, k), LinkWords(z, k) + "点数");
+            tip(ids::LinkAttrControl(z, k), LinkWords(z, k) + "属性");
+        }
+    }
     OnClicked(ids::kSaveButton, [this] { SaveAndConfirm(); });
     OnClicked(ids::kImportButton, [this] { ImportTable(); });
     OnSelChange(ids::kDeviceList, [this] { DeviceChosen(); });
@@ -160,7 +207,7 @@ DeviceZoneEditor::DeviceZoneEditor() : EditorDialog(DeviceZoneEditorTemplate(), 
     // load or save, which resolve it again: a half-typed entry loads nothing, but it is a
     // change the installer made.
     OnEditChange(ids::kDeviceList, [this] {
-        if (ResolveComboText(*this, ids::kDeviceList)) DeviceChosen();
+        if (ResolveNumberedCombo(*this, ids::kDeviceList)) DeviceChosen();
     });
     OnEditChange(ids::kCountList, [this] {
         if (ResolveComboText(*this, ids::kCountList)) {
@@ -180,8 +227,8 @@ DeviceZoneEditor::DeviceZoneEditor() : EditorDialog(DeviceZoneEditorTemplate(), 
 
 void DeviceZoneEditor::DeviceChosen() {
     // The device the controls already show: nothing to load, nothing to lose.
-    if (state_.Loaded() && ResolveComboText(*this, ids::kDeviceList) == state_.Key()) {
-        SettleCombo(*this, ids::kDeviceList);
+    if (state_.Loaded() && ResolveNumberedCombo(*this, ids::kDeviceList) == state_.Key()) {
+        SettleNumberedCombo(*this, ids::kDeviceList);
         return;
     }
     if (!MayReplaceChanges(ids::kDeviceList, shownDevice_)) return;
@@ -232,7 +279,7 @@ bool DeviceZoneEditor::OnInitDialog() {
 std::optional<int> DeviceZoneEditor::SelectedDeviceOrComplain() {
     // Text that names no device must not be guessed at: a guess would read or overwrite
     // another device's elements.
-    const std::optional<int> device = SettleCombo(*this, ids::kDeviceList);
+    const std::optional<int> device = SettleNumberedCombo(*this, ids::kDeviceList);
     if (!device) {
         MessageBox(kChooseDeviceMessage);
         SetFocus(ids::kDeviceList);
@@ -257,6 +304,7 @@ void DeviceZoneEditor::LoadDevice(bool rereadAttrAndCount) {
     }
     if (status == ImageStatus::Ok) {
         state_.MarkLoaded(*device);
+        ShowDeviceNames();
     } else {
         // Controls left showing the previous device could be saved under this one.
         ClearDevice();
@@ -288,7 +336,7 @@ bool DeviceZoneEditor::SaveDevice() {
         MessageBox(ImageOpenFailure(image));
         return false;
     }
-    Refusals refusals(*this);
+    Refusals refusals(*this, [this](int control) { return PlaceOf(*this, control); });
     const bool done = SaveDeviceItems(*this, state_, image, *device, refusals) &&
                       SaveZoneTypes(*this, image, *device, refusals) &&
                       SaveLinks(*this, image, *device, refusals);
@@ -298,7 +346,27 @@ bool DeviceZoneEditor::SaveDevice() {
         MessageBox(ImageStatusMessage(ImageStatus::IoFailed));
         return false;
     }
+    // A name saved goes beside its number in the lists at once.
+    ShowDeviceNames();
+    shownDevice_ = ComboNow(ids::kDeviceList);
+    refusals.Report(DeviceWords(*this, *device) + "的其余设置");
     return !refusals.Any();
+}
+
+void DeviceZoneEditor::ShowDeviceNames() {
+    const std::vector<std::string> names = GivenDeviceNames(ImagePath());
+    std::vector<std::string> devices = State(ids::kDeviceList).tmpl->items;
+    for (size_t d = 0; d < devices.size(); ++d) {
+        devices[d] = WithDeviceName(std::move(devices[d]), names, static_cast<int>(d));
+    }
+    SetItems(ids::kDeviceList, std::move(devices));
+    std::vector<std::string> outputs = model::LinkDeviceItems();
+    for (size_t d = 0; d < outputs.size(); ++d) {
+        outputs[d] = WithDeviceName(std::move(outputs[d]), names, static_cast<int>(d));
+    }
+    for (int z = 0; z < kZones; ++z) {
+        for (int k = 0; k < kLinks; ++k) SetItems(ids::LinkDeviceControl(z, k), outputs);
+    }
 }
 
 void DeviceZoneEditor::ClearDevice() {

@@ -81,6 +81,9 @@ class DeviceZoneEditor : public EditorDialog {
     int ApplyAttributeToCount(int count);
     // Empties every control a load fills.
     void ClearDevice();
+    // Puts the devices' given names beside their numbers in the device list and the
+    // linkages' device lists.
+    void ShowDeviceNames();
     // The device the selector stands for, or nothing (after telling the installer).
     std::optional<int> SelectedDeviceOrComplain();
 

@@ -79,6 +79,19 @@ std::optional<uint32_t> LeadingNumber(std::string_view item) {
     return DigitsValue(item.substr(0, n));
 }
 
+size_t TextMax(const Field& field, size_t elemSize) {
+    return field.limit == 0 ? elemSize : std::min<size_t>(field.limit, elemSize);
+}
+
+bool TakesCharacters(const Field& field, std::string_view text) {
+    // Nothing but spaces is no number: the factory's padding, which the edit shows empty.
+    if (!field.digitsAnd || Trim(text).empty()) return true;
+    const std::string_view others = field.digitsAnd;
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+        return IsDigit(c) || others.find(c) != std::string_view::npos;
+    });
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeGbkField(std::string_view utf8, size_t width, size_t maxText) {
@@ -95,16 +108,15 @@ std::string ShownGbkField(std::span<const uint8_t> field) {
     return text;
 }
 
+bool IsAddressCharacters(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; });
+}
+
 void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields) {
     for (const Field& field : fields) {
-        const std::optional<ParamItem> item = Locate(field);
-        if (!item) continue;
-        if (field.kind == FieldKind::Text) {
-            dlg.LimitText(field.control, field.limit == 0
-                                             ? item->elemSize
-                                             : std::min<size_t>(field.limit, item->elemSize));
-        }
-        if (field.kind == FieldKind::Ip) dlg.SetInputRule(field.control, IsIpv4TextPrefix);
+        if (!Locate(field)) continue;
+        dlg.SetToolTip(field.control, ToolTipOf(dlg, field));
+        if (field.kind == FieldKind::Ip) dlg.SetInputRule(field.control, IsAddressCharacters);
     }
 }
 
@@ -171,6 +183,12 @@ std::optional<int> ResolveComboText(const platform::Dialog& dlg, int control) {
     for (int i = 0; i < count; ++i) {
         if (Trim(dlg.GetItemText(control, i)) == typed) return i;
     }
+    for (int i = 0; i < count; ++i) {
+        const std::string item = dlg.GetItemText(control, i);
+        const size_t space = item.find(' ');
+        if (space != std::string::npos && space > 0 && std::string_view(item).substr(0, space) == typed)
+            return i;
+    }
     if (!std::all_of(typed.begin(), typed.end(), IsDigit)) return std::nullopt;
     const std::optional<uint32_t> number = DigitsValue(typed);
     if (!number) return std::nullopt;
@@ -182,6 +200,51 @@ std::optional<int> ResolveComboText(const platform::Dialog& dlg, int control) {
 
 std::optional<int> SettleCombo(platform::Dialog& dlg, int control) {
     const std::optional<int> index = ResolveComboText(dlg, control);
+    if (index && dlg.GetCurSel(control) != *index) dlg.SetCurSel(control, *index);
+    return index;
+}
+
+std::vector<std::string> GivenDeviceNames(const std::string& imagePath) {
+    const ParamItem item = ItemOf(Param::ZdsbName);
+    std::vector<std::string> names;
+    if (!TextCodecAvailable()) return names;
+    ConfigImage image;
+    if (!image.OpenRead(imagePath)) return names;
+    std::vector<uint8_t> bytes(item.elemSize);
+    for (uint32_t d = 0; d < item.cols; ++d) {
+        if (!image.ReadElement(item, 0, d, bytes)) {
+            names.clear();
+            break;
+        }
+        const std::string name(Trim(ShownGbkField(bytes)));
+        const std::string factory(Trim(ShownGbkField(FactoryDeviceName(0, d))));
+        names.push_back(name == factory ? std::string() : name);
+    }
+    image.Close();
+    return names;
+}
+
+std::string WithDeviceName(std::string numberText, const std::vector<std::string>& names,
+                           int device) {
+    if (device >= 0 && static_cast<size_t>(device) < names.size() &&
+        !names[static_cast<size_t>(device)].empty()) {
+        numberText += " " + names[static_cast<size_t>(device)];
+    }
+    return numberText;
+}
+
+std::optional<int> ResolveNumberedCombo(const platform::Dialog& dlg, int control) {
+    if (const std::optional<int> index = ResolveComboText(dlg, control)) return index;
+    const std::string text = dlg.GetWindowText(control);
+    const std::string_view typed = Trim(text);
+    if (typed.empty() || !std::all_of(typed.begin(), typed.end(), IsDigit)) return std::nullopt;
+    const std::optional<uint32_t> number = DigitsValue(typed);
+    if (!number || *number >= static_cast<uint32_t>(dlg.GetCount(control))) return std::nullopt;
+    return static_cast<int>(*number);
+}
+
+std::optional<int> SettleNumberedCombo(platform::Dialog& dlg, int control) {
+    const std::optional<int> index = ResolveNumberedCombo(dlg, control);
     if (index && dlg.GetCurSel(control) != *index) dlg.SetCurSel(control, *index);
     return index;
 }
@@ -220,9 +283,12 @@ void ShowElement(platform::Dialog& dlg, const Field& field, std::span<const uint
         case FieldKind::Text:
             dlg.SetWindowText(field.control, ShownGbkField(element));
             break;
-        case FieldKind::Number:
-            dlg.SetWindowText(field.control, std::to_string(DecodeNumber(element)));
+        case FieldKind::Number: {
+            std::string digits = std::to_string(DecodeNumber(element));
+            if (digits.size() < field.shownDigits) digits.insert(0, field.shownDigits - digits.size(), '0');
+            dlg.SetWindowText(field.control, digits);
             break;
+        }
         case FieldKind::Flag:
             dlg.SetCheck(field.control, DecodeNumber(element) == 1);
             break;
@@ -260,12 +326,14 @@ void ClearField(platform::Dialog& dlg, const Field& field) {
 std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, const Field& field,
                                                 size_t elemSize) {
     switch (field.kind) {
-        case FieldKind::Text:
+        case FieldKind::Text: {
             // The field holds bytes, not characters; without a limit it may be filled to
-            // its last byte.
-            return EncodeGbkField(
-                dlg.GetWindowText(field.control), elemSize,
-                field.limit == 0 ? elemSize : std::min<size_t>(field.limit, elemSize));
+            // its last byte. A longer text is refused, never cut.
+            const std::string text = dlg.GetWindowText(field.control);
+            if (!TakesCharacters(field, text)) return std::nullopt;
+            if (platform::Utf8ToGbk(text).size() > TextMax(field, elemSize)) return std::nullopt;
+            return EncodeGbkField(text, elemSize, TextMax(field, elemSize));
+        }
         case FieldKind::Number: {
             uint64_t capacity = uint64_t{1} << (8 * elemSize);
             uint64_t limit =
@@ -292,6 +360,86 @@ std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, con
         }
     }
     return std::nullopt;
+}
+
+std::string AllowedText(const Field& field) {
+    const std::string_view hint = Spec(field.item).hint;
+    if (!hint.empty()) return std::string(hint);
+    const ParamItem item = ItemOf(field.item);
+    switch (field.kind) {
+        case FieldKind::Number: {
+            const uint64_t capacity = uint64_t{1} << (8 * std::min<size_t>(item.elemSize, 4));
+            const uint64_t limit =
+                field.limit == 0 ? capacity : std::min<uint64_t>(field.limit, capacity);
+            return "（0-" + std::to_string(limit - 1) + "）";
+        }
+        case FieldKind::Ip:
+            return "（四段0-255的数字，如192.168.1.100）";
+        case FieldKind::Text: {
+            const size_t bytes = TextMax(field, item.elemSize);
+            if (field.digitsAnd) {
+                return "（最多" + std::to_string(bytes) + "位，数字和" + field.digitsAnd + "）";
+            }
+            if (Spec(field.item).kind == ValueKind::Name) {
+                return "（最多" + std::to_string(bytes / 2) + "个汉字或" + std::to_string(bytes) +
+                       "个字母、数字）";
+            }
+            return "（最多" + std::to_string(bytes) + "位）";
+        }
+        case FieldKind::Flag:
+        case FieldKind::Choice:
+            break;
+    }
+    return {};
+}
+
+std::string ToolTipOf(const platform::Dialog& dlg, const Field& field) {
+    std::string tip(LabelOf(field.item, field.col));
+    if (field.kind != FieldKind::Choice) return tip + AllowedText(field);
+    tip += Spec(field.item).hint;
+    const std::string items = ComboAllowed(dlg, field.control);
+    return items.empty() ? tip : tip + "（可选：" + items + "）";
+}
+
+std::string RefusalText(const platform::Dialog& dlg, const Field& field, size_t elemSize) {
+    const std::string own = field.message ? field.message : "";
+    const std::string label(LabelOf(field.item, field.col));
+    const std::string text = dlg.GetWindowText(field.control);
+    const std::string_view typed = Trim(text);
+    switch (field.kind) {
+        case FieldKind::Number:
+            if (typed.empty()) return label + "不能为空！";
+            if (!std::all_of(typed.begin(), typed.end(), IsDigit)) return label + "只能是数字！";
+            return own;
+        case FieldKind::Ip: {
+            if (typed.empty()) return label + "不能为空！";
+            // Four parts of one to three digits each, or the text is no address at all.
+            bool wellFormed = std::count(typed.begin(), typed.end(), '.') == 3;
+            std::string_view rest = typed;
+            while (wellFormed) {
+                const size_t dot = rest.find('.');
+                const std::string_view part = rest.substr(0, dot);
+                wellFormed = !part.empty() && part.size() <= 3 &&
+                             std::all_of(part.begin(), part.end(), IsDigit);
+                if (dot == std::string_view::npos) break;
+                rest = rest.substr(dot + 1);
+            }
+            // A part over 255 is what the field's own "…超限！" says.
+            if (!wellFormed) return label + "格式错误！" + AllowedText(field);
+            return own;
+        }
+        case FieldKind::Text: {
+            if (!TakesCharacters(field, text)) {
+                return label + "只能含数字和" + std::string(field.digitsAnd) + "！";
+            }
+            return label + "超长！" + AllowedText(field);
+        }
+        case FieldKind::Flag:
+        case FieldKind::Choice:
+            break;
+    }
+    (void)elemSize;
+    return own;
 }
 
 std::optional<std::vector<uint8_t>> StoredElement(const Field& field,
@@ -383,11 +531,67 @@ void Refusals::Refuse(int control, std::string_view message) {
     if (!dlg_.IsWindowEnabled(control)) return;
     const bool first = !any_;
     any_ = true;
-    if (!message.empty() && std::find(shown_.begin(), shown_.end(), message) == shown_.end()) {
-        shown_.push_back(message);
+    if (placeOf_) {
+        RefusalPlace place = placeOf_(control);
+        auto line = std::find_if(lines_.begin(), lines_.end(),
+                                 [&](const Line& l) { return l.message == message; });
+        if (line == lines_.end()) {
+            lines_.push_back({std::string(message), {}, std::move(place.allowed)});
+            line = lines_.end() - 1;
+        }
+        if (!place.where.empty() &&
+            std::find(line->places.begin(), line->places.end(), place.where) == line->places.end())
+            line->places.push_back(std::move(place.where));
+        if (!place.kept.empty()) kept_.push_back(std::move(place.kept));
+    } else if (!message.empty() &&
+               std::find(shown_.begin(), shown_.end(), message) == shown_.end()) {
+        shown_.emplace_back(message);
         dlg_.MessageBox(std::string(message));
     }
     if (first) dlg_.SetFocus(control);
+}
+
+std::string Refusals::Summary(std::string_view stored) const {
+    if (lines_.empty()) return {};
+    // The 24 linkage slots of an erased device would make a line no box shows whole.
+    constexpr size_t kNamedPlaces = 6;
+    auto join = [](const std::vector<std::string>& parts) {
+        std::string out;
+        for (size_t i = 0; i < parts.size() && i < kNamedPlaces; ++i) {
+            if (!out.empty()) out += "、";
+            out += parts[i];
+        }
+        if (parts.size() > kNamedPlaces) out += "等" + std::to_string(parts.size()) + "处";
+        return out;
+    };
+    std::string text;
+    for (const Line& line : lines_) {
+        text += line.message;
+        if (!line.places.empty()) text += " " + join(line.places);
+        if (!line.allowed.empty()) text += "（可选：" + line.allowed + "）";
+        text += "\n";
+    }
+    text += "已保存：" + std::string(stored) + "；保留原值：" + join(kept_) + "。";
+    return text;
+}
+
+void Refusals::Report(std::string_view stored) {
+    if (!lines_.empty()) dlg_.MessageBox(Summary(stored));
+}
+
+std::string ComboAllowed(const platform::Dialog& dlg, int control) {
+    // Past this many, the first and last item say the range better than a list does.
+    constexpr int kListedItems = 10;
+    std::vector<std::string> items;
+    for (int i = 0; i < dlg.GetCount(control); ++i) {
+        std::string item = dlg.GetItemText(control, i);
+        if (!Trim(item).empty()) items.push_back(std::move(item));
+    }
+    if (items.empty()) return {};
+    if (static_cast<int>(items.size()) > kListedItems) return items.front() + "-" + items.back();
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : "、") + item;
+    return out;
 }
 
 bool SaveField(platform::Dialog& dlg, const Field& field, const LoadState& state,
@@ -402,7 +606,7 @@ bool SaveField(platform::Dialog& dlg, const Field& field, const LoadState& state
     if (field.kind == FieldKind::Choice) SettleCombo(dlg, field.control);
     std::optional<std::vector<uint8_t>> element = TakeElement(dlg, field, item->elemSize);
     if (!element) {
-        refusals.Refuse(field.control, field.message ? field.message : "");
+        refusals.Refuse(field.control, RefusalText(dlg, field, item->elemSize));
         return true;
     }
     return image.WriteElement(*item, field.row, field.col, *element);

@@ -6,6 +6,7 @@
 // inside one open of the image.
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -44,6 +45,11 @@ struct Field {
     int choiceBase = 0;
     // Choice: a stored 0 shows the first item instead of no selection.
     bool zeroShowsFirst = false;
+    // Number: shown with leading zeros to this many digits (a four-digit ID keeps "0123").
+    uint8_t shownDigits = 0;
+    // Text: the characters it takes besides digits, or every character when null (a
+    // phone number: digits, '*' and '#').
+    const char* digitsAnd = nullptr;
 };
 
 // The field of column col of row row of param, bound to control: its kind, limit, message
@@ -69,8 +75,19 @@ std::string DecodeGbkField(std::span<const uint8_t> field);
 // ends rather than past the field's last byte. Leading spaces are part of the text.
 std::string ShownGbkField(std::span<const uint8_t> field);
 
+// The names the installer gave the devices, by device number (0 to 127): empty where a
+// device has none or still has its factory name ("05号设备" says no more than the number).
+// Empty where the image cannot be read.
+std::vector<std::string> GivenDeviceNames(const std::string& imagePath);
+
+// A device's number as the lists show it, with its given name beside it: "设备05 前门",
+// "05 前门" (numberText is "设备05" or "05").
+std::string WithDeviceName(std::string numberText, const std::vector<std::string>& names,
+                           int device);
+
 // The item a combo stands for: its selected item, or else the item its typed text names:
-// the text (trimmed) equal to an item's text, or a number equal to the number an item
+// the text (trimmed) equal to an item's text or to its first word (its number before a
+// device's name), or a number equal to the number an item
 // begins with, so "5" and "05" both name the item "05" or "5:...". Nothing for any other
 // text: a combo that stores an item never stores a guess.
 std::optional<int> ResolveComboText(const platform::Dialog& dlg, int control);
@@ -78,6 +95,12 @@ std::optional<int> ResolveComboText(const platform::Dialog& dlg, int control);
 // ResolveComboText, and a combo resolved from its text then selects that item, so what the
 // installer sees is what is saved.
 std::optional<int> SettleCombo(platform::Dialog& dlg, int control);
+
+// For a combo whose item i stands for number i (the devices, 0 to 127, whatever their
+// items say): ResolveComboText, or else typed digits n name item n, so "5" and "127" name
+// device 5 and the panel's own zones.
+std::optional<int> ResolveNumberedCombo(const platform::Dialog& dlg, int control);
+std::optional<int> SettleNumberedCombo(platform::Dialog& dlg, int control);
 
 // What the controls of an editor hold between a load and a save. Until a load has filled
 // them, a save is refused: controls still showing another element set (or nothing) must
@@ -125,6 +148,16 @@ void ClearField(platform::Dialog& dlg, const Field& field);
 std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, const Field& field,
                                                 size_t elemSize);
 
+// Why the save refuses the control's text, as the installer reads it: an empty field, a
+// number with other characters, an address that is no address or has a part over 255, a
+// text longer than the field (with its limit), a character the field does not take; else
+// the field's own message (a number over its limit, a choice naming no item).
+std::string RefusalText(const platform::Dialog& dlg, const Field& field, size_t elemSize);
+
+// What a field takes, as its tooltip and a refusal say it: its hint, or the range or the
+// limit its row gives.
+std::string AllowedText(const Field& field);
+
 // The bytes a save stores for the field when its control is given value, an element another
 // image holds (a copy from another site), or nullopt where the control could not show it
 // and the save would refuse it with field.message: a number at or over the field's limit,
@@ -133,9 +166,15 @@ std::optional<std::vector<uint8_t>> StoredElement(const Field& field,
                                                   std::span<const uint8_t> value,
                                                   std::span<const std::string> items);
 
-// What typing may leave in the fields' edits: a text field no more bytes of GBK than its
-// element holds, an address field only what can still become an address.
+// What typing may leave in the fields' edits: an address field only digits and dots. A text
+// is never cut while typed or pasted: a text longer than its field is refused by the save,
+// which says the limit, so the installer sees everything typed and chooses what to drop.
+// Each field's control also takes its tooltip (ToolTipOf).
 void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields);
+
+// The tooltip of a field's control: its label, then what it takes (AllowedText, or a
+// combo's items), from the parameter's row.
+std::string ToolTipOf(const platform::Dialog& dlg, const Field& field);
 
 // Whether every field's element lies inside its parameter with a size its kind can hold:
 // a field that does not is never loaded or saved, so each editor's test asks this.
@@ -151,25 +190,58 @@ std::vector<std::string_view> ItemNames(std::span<const Field> fields);
 void LoadFields(platform::Dialog& dlg, std::span<const Field> fields, LoadState& state,
                 int key = 0);
 
+// Where a refused control stands, for an editor that says every refusal of a save in one
+// box: the place ("防区6", "防区5 2号联动"), what keeps its stored value ("防区6类型") and
+// what the control would take ("屏蔽、立即、…", "00-127").
+struct RefusalPlace {
+    std::string where;
+    std::string kept;
+    std::string allowed;
+};
+
 // The save policy every editor shares: a control whose text cannot be stored is refused
 // with its field's message, each message once however many fields share it (the 24
 // linkage slots of an erased device would otherwise bring 24 boxes), a disabled control
 // never (it cannot have been typed into: it shows what the load found), and the first
 // refused control gets the focus, so the installer goes on from there.
+//
+// Made with placeOf, it shows nothing while the save goes on: Report then says every
+// refusal in one box, a line per message beginning with it and naming each place and what
+// is allowed, and a last line with what was stored and what was kept.
 class Refusals {
   public:
     explicit Refusals(platform::Dialog& dlg) : dlg_(dlg) {}
+    Refusals(platform::Dialog& dlg, std::function<RefusalPlace(int control)> placeOf)
+        : dlg_(dlg), placeOf_(std::move(placeOf)) {}
 
     // The item the combo stands for, or nothing once the combo has been refused.
     std::optional<int> Take(int control, std::string_view message);
     void Refuse(int control, std::string_view message);
     bool Any() const { return any_; }
 
+    // The one box's text (empty when nothing was refused); stored names what the save
+    // wrote ("设备05的其余设置").
+    std::string Summary(std::string_view stored) const;
+    // Shows Summary in one box when anything was refused.
+    void Report(std::string_view stored);
+
   private:
+    struct Line {
+        std::string message;
+        std::vector<std::string> places;
+        std::string allowed;
+    };
     platform::Dialog& dlg_;
-    std::vector<std::string_view> shown_;
+    std::function<RefusalPlace(int control)> placeOf_;
+    std::vector<std::string> shown_;
+    std::vector<Line> lines_;
+    std::vector<std::string> kept_;
     bool any_ = false;
 };
+
+// What a combo would take, for a refusal: its items (those with text), or the first and
+// the last where there are more than a reader takes in at once.
+std::string ComboAllowed(const platform::Dialog& dlg, int control);
 
 // Saves one field into the open image under the shared policy. False only when the image
 // could not be written (the caller stops and says so); a refused field keeps its bytes.

@@ -93,6 +93,19 @@ void KeypadEditor::LoadKeypad() {
     if (!kp) return;
     state_.imagePath = ImagePath();
     LoadFields(*this, KeypadFields(static_cast<uint32_t>(*kp)), state_, *kp);
+    // Neither is the keypad's: a count chosen for the last keypad says nothing of this
+    // one's devices, and its passwords show only when asked for again.
+    // The devices' given names stand beside their numbers.
+    const std::vector<std::string> names = GivenDeviceNames(ImagePath());
+    for (int dev = 0; dev < ids::kDevices; ++dev) {
+        const int box = ids::DeviceCheckId(dev);
+        SetWindowText(box, WithDeviceName(State(box).tmpl->text, names, dev));
+    }
+    SetCurSel(ids::kDeviceCount, -1);
+    SetWindowText(ids::kDeviceCount, "");
+    SetCheck(ids::kShowPasswords, false);
+    for (int id : {ids::kProgramPassword, ids::kOperationPassword1, ids::kOperationPassword2})
+        ShowPassword(id, false);
     shownKeypad_ = ComboNow(ids::kKeypadSelector);
     MarkUnmodified();
 }

@@ -15,10 +15,16 @@ const std::vector<Field>& PhoneReportFields() {
     using P = model::Param;
     static const std::vector<Field> fields = [] {
         std::vector<Field> f = FieldsOf(phone_rows::kNumbers);
+        // The panel dials what its keypad has: digits, '*' and '#'; a '-' written out of
+        // habit is refused with that, never dropped.
+        for (Field& number : f) number.digitsAnd = "*#";
         f.push_back(FieldOf(P::TelRingNum, ids::kRingCount));
         f.push_back(FieldOf(P::TelArmReport, ids::kArmReport));
         f.push_back(FieldOf(P::TelTestTime, ids::kOnlineInterval));
-        f.push_back(FieldOf(P::TelAlarmId, ids::kCentreId));
+        // The centre knows the panel by four digits: "0123" comes back as it was typed.
+        Field centreId = FieldOf(P::TelAlarmId, ids::kCentreId);
+        centreId.shownDigits = 4;
+        f.push_back(centreId);
         f.push_back(FieldOf(P::TelAlarmAttr, ids::kAlarmTarget));
         f.push_back(FieldOf(P::TelArmAttr, ids::kArmTarget));
         return f;

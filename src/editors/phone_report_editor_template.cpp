@@ -35,8 +35,7 @@ const DialogTemplate& PhoneReportEditorTemplate() {
         const size_t numbersFrame = d.controls.size();
         d.Group("电话号码（最多15位数字）", {7, kMargin, 180, 0});
         const int numbersBottom = FlowRows(d, phone_rows::kNumbers,
-                                           {.style = kDigitsOnly,
-                                            .labelX = 15,
+                                           {.labelX = 15,
                                             .labelW = 49,
                                             .controlX = 66,
                                             .controlW = 111,

@@ -23,11 +23,19 @@ const std::vector<Field>& AllPrinterFields() {
     return fields;
 }
 
+// What is printed means nothing while the printer is off: the options wait, disabled, with
+// the values they hold (a save keeps them as they are).
+void FollowEnable(platform::Dialog& dlg) {
+    for (int id : {ids::kPrintAlarms, ids::kPrintFaults, ids::kPrintOperations})
+        dlg.EnableWindow(id, dlg.GetCheck(ids::kEnable));
+}
+
 }  // namespace
 
 PrinterEditor::PrinterEditor() : EditorDialog(PrinterEditorTemplate(), ids::kSavedNote) {
     ApplyInputRules(*this, AllPrinterFields());
     OnClicked(ids::kSave, [this] { SaveAndConfirm(); });
+    OnClicked(ids::kEnable, [this] { FollowEnable(*this); });
 }
 
 std::vector<Field> PrinterEditor::Fields() { return AllPrinterFields(); }
@@ -37,6 +45,7 @@ std::vector<std::string_view> PrinterEditor::ParamNames() { return ItemNames(All
 bool PrinterEditor::OnInitDialog() {
     state_.imagePath = ImagePath();
     LoadFields(*this, AllPrinterFields(), state_);
+    FollowEnable(*this);
     MarkUnmodified();
     return true;
 }

@@ -1,5 +1,6 @@
 // The window of the system editor.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,20 +27,21 @@ using platform::kPassword;
 constexpr int kTop = 7;
 constexpr int kMargin = 7;
 
-// The panel's addresses and ports, then the centres' addresses and the mask.
-constexpr FieldRow kNetworkRows[] = {{P::IpAddr, 0, ids::kPanelIp},
-                                     {P::GateAddr, 0, ids::kGateway},
-                                     {P::UdpSPort, 0, ids::kUdpSourcePort, 40},
-                                     {P::UdpDPort, 0, ids::kUdpDestPort, 40},
-                                     {P::Center1IpAddr, 0, ids::kCentre1Ip},
-                                     {P::Center2IpAddr, 0, ids::kCentre2Ip},
-                                     {P::IpMask, 0, ids::kMask}};
-constexpr int kFirstCentreRow = 4;
-static_assert(kNetworkRows[kFirstCentreRow].param == P::Center1IpAddr);
-constexpr FieldRow kProtocolRows[] = {{P::IpCenSpec, 0, ids::kCentre1Protocol},
-                                      {P::IpCenSpec, 1, ids::kCentre2Protocol}};
+// The panel's own network as a reader takes it in (its address, the gateway and the mask,
+// then its ports), then each centre's address with its protocol beside it. The controls go
+// into the template in that order, which is the order Tab takes.
+constexpr FieldRow kPanelRows[] = {{P::IpAddr, 0, ids::kPanelIp},
+                                   {P::GateAddr, 0, ids::kGateway},
+                                   {P::IpMask, 0, ids::kMask},
+                                   {P::UdpSPort, 0, ids::kUdpSourcePort, 40},
+                                   {P::UdpDPort, 0, ids::kUdpDestPort, 40}};
+constexpr FieldRow kCentreRows[][1] = {{{P::Center1IpAddr, 0, ids::kCentre1Ip}},
+                                       {{P::Center2IpAddr, 0, ids::kCentre2Ip}}};
+constexpr FieldRow kProtocolRows[][1] = {{{P::IpCenSpec, 0, ids::kCentre1Protocol}},
+                                         {{P::IpCenSpec, 1, ids::kCentre2Protocol}}};
 
-// The panel's network settings and the centres' protocols; returns the frame's bottom.
+// The panel's network settings and the centres' addresses and protocols; returns the
+// frame's bottom.
 int AddNetwork(DialogTemplate& d) {
     // Wider, the frame takes the room and the protocols keep to its right edge.
     const size_t frame = d.controls.size();
@@ -50,19 +52,24 @@ int AddNetwork(DialogTemplate& d) {
                             .controlW = 76,
                             .firstY = kTop + 17,
                             .pitch = 20};
-    const int rowsBottom = FlowRows(d, kNetworkRows, addresses);
-    // The protocols stand beside the centres' addresses.
-    FlowRows(d, kProtocolRows,
-             {.kind = ControlKind::ComboBox,
-              .style = kDropDown,
-              .labelX = 418,
-              .labelW = 68,
-              .controlX = 488,
-              .controlW = 72,
-              .controlH = 100,
-              .firstY = RowTop(addresses, kFirstCentreRow),
-              .pitch = addresses.pitch,
-              .anchor = platform::kKeepRight});
+    int rowsBottom = FlowRows(d, kPanelRows, addresses);
+    for (size_t c = 0; c < std::size(kCentreRows); ++c) {
+        RowFlow centre = addresses;
+        centre.firstY = RowTop(addresses, static_cast<int>(std::size(kPanelRows) + c));
+        rowsBottom = FlowRows(d, kCentreRows[c], centre);
+        // The protocol stands beside its centre's address.
+        FlowRows(d, kProtocolRows[c],
+                 {.kind = ControlKind::ComboBox,
+                  .style = kDropDown,
+                  .labelX = 418,
+                  .labelW = 68,
+                  .controlX = 488,
+                  .controlW = 72,
+                  .controlH = 100,
+                  .firstY = centre.firstY,
+                  .pitch = addresses.pitch,
+                  .anchor = platform::kKeepRight});
+    }
     const int bottom = rowsBottom + 15;
     d.controls[frame].rect.h = bottom - kTop;
     return bottom;

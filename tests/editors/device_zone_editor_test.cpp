@@ -12,6 +12,7 @@
 
 #include "fields_testing.h"
 #include "model/config_image.h"
+#include "model/param_labels.h"
 #include "model/param_map.h"
 #include "platform/system/file.h"
 #include "platform/system/gbk.h"
@@ -22,6 +23,7 @@ namespace {
 
 using editors::DeviceZoneEditor;
 using editors_testing::Bytes;
+using editors_testing::FirstWords;
 namespace ids = editors::device_zone_ids;
 using Types = std::array<uint8_t, 8>;
 
@@ -352,7 +354,7 @@ TEST_F(DeviceZoneEditorTest, TypeByteNineSelectsTheEmptyItemOnlyInZonesTwoAndThr
     // message for all of them.
     dlg.UserClick(ids::kSaveButton);
     for (int z = 0; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(4, z)), 9) << z + 1;
-    EXPECT_EQ(Messages(), std::vector<std::string>{"防区类型错误!"});
+    EXPECT_EQ(FirstWords(Messages()), std::vector<std::string>{"防区类型错误!"});
 }
 
 TEST_F(DeviceZoneEditorTest, TypeFiveReadsDisabledInFirstThreeZonesAndBroadcastAfter) {
@@ -394,7 +396,7 @@ TEST_P(DeviceZoneLinkTest, LinkBytesLoadAndSaveBack) {
     EXPECT_EQ(Element("ZONE-LD", kLink, Zone(kDevice, kZone)),
               (Bytes{c.savedDevice, c.savedPoint}));
     EXPECT_EQ(ElementByte("LD-ATTR", kLink, Zone(kDevice, kZone)), c.savedAttr);
-    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(FirstWords(Messages()), c.messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -452,7 +454,7 @@ TEST_P(DeviceZoneTypedTest, TypedTextSelectsItsItemOrKeepsTheStoredByte) {
     const Bytes element = Element(c.item, c.row, col);
     ASSERT_GT(element.size(), c.byte);
     EXPECT_EQ(element[c.byte], c.saved);
-    EXPECT_EQ(Messages(),
+    EXPECT_EQ(FirstWords(Messages()),
               c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     EXPECT_EQ(dlg.GetWindowText(c.control), c.shown);
     EXPECT_EQ(dlg.GetCurSel(c.control) >= 0, c.message == nullptr);
@@ -506,7 +508,7 @@ TEST_F(DeviceZoneEditorTest, ARefusedLinkByteLeavesTheOtherByteOfItsElementWritt
     ASSERT_TRUE(dlg.UserType(LinkControl(0, 0) + 1, ""));
     dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(Element("ZONE-LD", 0, Zone(3, 0)), (Bytes{11, 32}));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"联动设备错误!", "联动点数错误!"}));
+    EXPECT_EQ(FirstWords(Messages()), (std::vector<std::string>{"联动设备错误!", "联动点数错误!"}));
 }
 
 TEST_F(DeviceZoneEditorTest, TypedCountActsAsChoosingItAndUnlistedCountKeepsTheTypes) {
@@ -524,7 +526,7 @@ TEST_F(DeviceZoneEditorTest, TypedCountActsAsChoosingItAndUnlistedCountKeepsTheT
     // "" names no count: the save keeps all eight type bytes instead of storing no zones.
     dlg.UserClick(ids::kSaveButton);
     for (int z = 0; z < kZones; ++z) EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(12, z)), kEight[z]);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"防区数量错误!"});
+    EXPECT_EQ(FirstWords(Messages()), std::vector<std::string>{"防区数量错误!"});
 
     ASSERT_TRUE(dlg.UserType(ids::kCountList, "2"));
     dlg.UserClick(ids::kSaveButton);
@@ -550,6 +552,63 @@ TEST_F(DeviceZoneEditorTest, TypedDeviceNameLoadsThatDeviceAndSavesThere) {
     ASSERT_TRUE(dlg.UserType(ids::kDeviceList, " 主机自带防区 "));
     EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 127);
     EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "自带");
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DeviceZoneEditorTest, ATypedDeviceNumberSwitchesTheDeviceAsChoosingItDoes) {
+    SetElement("ZDSB-NAME", 0, 5, NameField("五号"));
+    SetElement("ZDSB-NAME", 0, 127, NameField("自带"));
+    DeviceZoneEditor& dlg = Open();
+    struct Case {
+        const char* typed;
+        int device;
+        const char* name;
+    } cases[] = {{"5", 5, "五号"}, {"127", 127, "自带"}, {" 05 ", 5, "五号"}, {"0", 0, ""}};
+    SetElement("ZDSB-NAME", 0, 0, NameField(""));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dlg.UserType(ids::kDeviceList, c.typed));
+        EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), c.device) << c.typed;
+        EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.name) << c.typed;
+    }
+    // The typed device is the one a save goes to; a number past the list names none.
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceList, "5"));
+    dlg.UserType(ids::kDeviceName, "改五号");
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(Element("ZDSB-NAME", 0, 5), NameField("改五号"));
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceList, "128"));
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), -1);
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"请选择终端设备!"});
+}
+
+// With 128 devices the installer finds his by name: the device list and the linkages'
+// device lists show each given name beside its number (a factory name says nothing more).
+TEST_F(DeviceZoneEditorTest, TheDeviceListsShowEachDevicesNameBesideItsNumber) {
+    SetElement("ZDSB-NAME", 0, 5, NameField("前门"));
+    SetElement("ZDSB-NAME", 0, 127, NameField("自带"));
+    DeviceZoneEditor& dlg = Open();
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 5), "设备05 前门");
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 6), "设备06");
+    EXPECT_EQ(dlg.GetItemText(ids::kDeviceList, 127), "主机自带防区 自带");
+    for (int z = 0; z < kZones; ++z) {
+        for (int k = 0; k < kLinks; ++k) {
+            EXPECT_EQ(dlg.GetItemText(LinkControl(z, k), 5), "05 前门");
+            EXPECT_EQ(dlg.GetItemText(LinkControl(z, k), 127), "127 自带");
+        }
+    }
+    // A name saved shows at once; the number alone and the number with the name both name it.
+    ASSERT_TRUE(dlg.UserSelect(ids::kDeviceList, 9));
+    dlg.UserType(ids::kDeviceName, "后门");
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceList), "设备09 后门");
+    EXPECT_EQ(dlg.GetItemText(LinkControl(0, 0), 9), "09 后门");
+    ASSERT_TRUE(dlg.UserType(LinkControl(0, 0), "9"));
+    dlg.UserClick(ids::kSaveButton);
+    EXPECT_EQ(Element("ZONE-LD", 0, Zone(9, 0))[0], 9);
+    EXPECT_EQ(dlg.GetWindowText(LinkControl(0, 0)), "09 后门");
+    ASSERT_TRUE(dlg.UserType(ids::kDeviceList, "设备05"));
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 5);
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -610,7 +669,7 @@ TEST_F(DeviceZoneEditorTest, NamesOfDisabledZonesStayVisible) {
 struct NameCase {
     const char* name;
     const char* typed;
-    const char* stored;  // the text the field keeps (UTF-8), followed by a zero byte
+    bool fits;  // false: longer than 15 bytes of GBK, refused and never cut
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -618,20 +677,30 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 class DeviceZoneNameTest : public DeviceZoneEditorTest,
                            public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(DeviceZoneNameTest, NameTakesAtMostFifteenBytesAndIsStoredWithATerminator) {
+TEST_P(DeviceZoneNameTest, NameTakesAtMostFifteenBytesAndALongerOneIsRefusedWhole) {
     const NameCase& c = GetParam();
+    const Bytes deviceBefore = Element("ZDSB-NAME", 0, 11);
+    const Bytes zoneBefore = Element("ZONE-NAME", 0, Zone(11, 3));
     DeviceZoneEditor& dlg = Open(11);
     dlg.SetWindowText(ids::kDeviceName, "x");
     dlg.SetWindowText(ids::kZoneNameFirst + 3, "x");
     ASSERT_TRUE(dlg.UserType(ids::kDeviceName, c.typed));
     ASSERT_TRUE(dlg.UserType(ids::kZoneNameFirst + 3, c.typed));
-    // What does not fit is refused as it is typed: the edit shows what the save stores.
-    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.stored);
-    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 3), c.stored);
+    // Typing and pasting keep everything: the edit shows what the installer gave.
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.typed);
+    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 3), c.typed);
     dlg.UserClick(ids::kSaveButton);
+    if (!c.fits) {
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], "名称超长！（最多7个汉字或15个字母、数字） 设备名称、防区4名称\n"
+                                 "已保存：设备11的其余设置；保留原值：设备名称、防区4名称。");
+        EXPECT_EQ(Element("ZDSB-NAME", 0, 11), deviceBefore);
+        EXPECT_EQ(Element("ZONE-NAME", 0, Zone(11, 3)), zoneBefore);
+        EXPECT_EQ(dlg.Focus(), ids::kDeviceName);
+        return;
+    }
     EXPECT_TRUE(Messages().empty());
-
-    const std::string gbk = platform::Utf8ToGbk(c.stored);
+    const std::string gbk = platform::Utf8ToGbk(c.typed);
     ASSERT_LE(gbk.size(), 15u);
     for (const Bytes& field : {Element("ZDSB-NAME", 0, 11), Element("ZONE-NAME", 0, Zone(11, 3))}) {
         ASSERT_EQ(field.size(), 16u);
@@ -639,19 +708,19 @@ TEST_P(DeviceZoneNameTest, NameTakesAtMostFifteenBytesAndIsStoredWithATerminator
         EXPECT_EQ(field[gbk.size()], 0) << "terminator";
     }
     Reload(11);
-    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.stored);
-    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 3), c.stored);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), c.typed);
+    EXPECT_EQ(dlg.GetWindowText(ids::kZoneNameFirst + 3), c.typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceZoneNameTest,
-    ::testing::Values(
-        NameCase{"Empty", "", ""}, NameCase{"Short", "前门", "前门"},
-        NameCase{"SevenCharacters", "一二三四五六七", "一二三四五六七"},
-        NameCase{"EightCharactersLoseTheLast", "一二三四五六七八", "一二三四五六七"},
-        NameCase{"OddByteCutKeepsWholeCharacters", "a一二三四五六七八", "a一二三四五六七"},
-        NameCase{"HalfCharacterAtByte15IsDropped", "ab一二三四五六七", "ab一二三四五六"},
-        NameCase{"LongAscii", "abcdefghijklmnopqrst", "abcdefghijklmno"}),
+    ::testing::Values(NameCase{"Empty", "", true}, NameCase{"Short", "前门", true},
+                      NameCase{"SevenCharacters", "一二三四五六七", true},
+                      NameCase{"FifteenAscii", "abcdefghijklmno", true},
+                      NameCase{"EightCharacters", "一二三四五六七八", false},
+                      NameCase{"OddByteOver", "a一二三四五六七八", false},
+                      NameCase{"HalfCharacterAtByte15", "ab一二三四五六七", false},
+                      NameCase{"LongAscii", "abcdefghijklmnopqrst", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DeviceZoneIsolationTest : public DeviceZoneEditorTest,
@@ -740,7 +809,7 @@ TEST_F(DeviceZoneEditorTest, RaisingCountFromFourToSixWantsTypesForTheNewZones) 
     EXPECT_EQ(dlg.GetCurSel(ids::kZoneTypeFirst + 5), -1);
     // Without a type the new zones stay as stored (absent) rather than becoming type 255.
     dlg.UserClick(ids::kSaveButton);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"防区类型错误!"});
+    EXPECT_EQ(FirstWords(Messages()), std::vector<std::string>{"防区类型错误!"});
     Types expected = {1, 2, 3, 4, 254, 254, 254, 254};
     for (int z = 0; z < kZones; ++z)
         EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(40, z)), expected[z]);
@@ -774,7 +843,7 @@ TEST_F(DeviceZoneEditorTest, CountZeroItemSavesEveryZoneAbsentAndNoCountKeepsThe
     dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(50, 0)), 1);
     EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(50, 1)), kAbsent);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"防区数量错误!"});
+    EXPECT_EQ(FirstWords(Messages()), std::vector<std::string>{"防区数量错误!"});
 }
 
 // --- what reloads and what does not -------------------------------------------------------------
@@ -810,7 +879,7 @@ TEST_F(DeviceZoneEditorTest, TypingAnUnlistedAttributeNeitherLoadsNorIsSaved) {
     dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(ElementByte("ZDSB-ATTR", 0, 7), 2);
     EXPECT_EQ(Element("ZDSB-NAME", 0, 7), NameField("未存"));
-    EXPECT_EQ(Messages(), std::vector<std::string>{"设备属性错误!"});
+    EXPECT_EQ(FirstWords(Messages()), std::vector<std::string>{"设备属性错误!"});
     EXPECT_EQ(dlg.GetWindowText(ids::kAttrList), "9");
 }
 
@@ -891,7 +960,7 @@ TEST_P(DeviceZoneLeaveTest, AsksFirstAndSavesDiscardsOrGoesBack) {
         EXPECT_EQ(ReadImage(), before);
         EXPECT_TRUE(dlg.IsOpen());
         EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 6);
-        EXPECT_EQ(dlg.GetWindowText(ids::kDeviceList), "设备06");
+        EXPECT_EQ(dlg.GetWindowText(ids::kDeviceList), "设备06 旧名") << "the saved name";
         EXPECT_EQ(dlg.GetCurSel(ids::kAttrList), 1);
         EXPECT_EQ(dlg.GetCurSel(ids::kCountList), 7);
         EXPECT_EQ(EnabledZones(), 8);
@@ -991,7 +1060,7 @@ TEST_F(DeviceZoneEditorTest, ASaveThatRefusesAFieldStaysOnTheDeviceWithTheFieldF
 
     // The rest was written; the selection and the refused text stay for the installer to
     // put right, starting from the first field refused.
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"防区类型错误!", "联动属性错误!"}));
+    EXPECT_EQ(FirstWords(Messages()), (std::vector<std::string>{"防区类型错误!", "联动属性错误!"}));
     EXPECT_EQ(dlg.Focus(), ids::kZoneTypeFirst + 5);
     EXPECT_EQ(Element("ZDSB-NAME", 0, 6), NameField("新名"));
     EXPECT_EQ(dlg.GetCurSel(ids::kDeviceList), 6);
@@ -1004,6 +1073,42 @@ TEST_F(DeviceZoneEditorTest, ASaveThatRefusesAFieldStaysOnTheDeviceWithTheFieldF
     dlg.UserCancel();
     EXPECT_TRUE(dlg.IsOpen());
     EXPECT_EQ(backend.SaveQuestions().size(), 2u);
+}
+
+TEST_F(DeviceZoneEditorTest, ABadSaveSaysInOneBoxWhichZoneAndLinkAndWhatIsAllowed) {
+    StoreDevice(6, 1, kEight);
+    SetElement("LD-ATTR", 1, Zone(6, 4), {3});
+    DeviceZoneEditor& dlg = Open(6);
+    dlg.UserType(ids::kDeviceName, "新名");
+    ASSERT_TRUE(dlg.UserType(ids::kZoneTypeFirst + 5, "无"));
+    ASSERT_TRUE(dlg.UserType(LinkControl(4, 1), "128"));
+    ASSERT_TRUE(dlg.UserType(LinkControl(7, 0), "300"));
+    ASSERT_TRUE(dlg.UserType(LinkControl(4, 1) + 1, "0"));
+    ASSERT_TRUE(dlg.UserType(LinkControl(4, 1) + 2, "九"));
+    dlg.UserClick(ids::kSaveButton);
+
+    std::string types;
+    for (const std::string& item : model::ZoneTypeItems(5)) types += (types.empty() ? "" : "、") + item;
+    std::string attrs;
+    for (const std::string& item : model::LinkPropertyItems()) attrs += (attrs.empty() ? "" : "、") + item;
+    const std::vector<std::string>& devices = model::LinkDeviceItems();
+    const std::vector<std::string>& points = model::LinkPointItems();
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{
+                  "防区类型错误! 防区6（可选：" + types + "）\n"
+                  "联动设备错误! 防区8 1号联动、防区5 2号联动（可选：" + devices.front() + "-" +
+                  devices.back() + "）\n"
+                  "联动点数错误! 防区5 2号联动（可选：" + points.front() + "-" + points.back() +
+                  "）\n"
+                  "联动属性错误! 防区5 2号联动（可选：" + attrs + "）\n"
+                  "已保存：设备06的其余设置；保留原值：防区6类型、防区8 1号联动设备号、"
+                  "防区5 2号联动设备号、防区5 2号联动点数、防区5 2号联动属性。"});
+    // Linkages go link by link, as the save writes them. What the summary says was stored
+    // and kept, is.
+    EXPECT_EQ(Element("ZDSB-NAME", 0, 6), NameField("新名"));
+    EXPECT_EQ(ElementByte("ZONE-SORT", 0, Zone(6, 5)), kEight[5]);
+    EXPECT_EQ(ElementByte("LD-ATTR", 1, Zone(6, 4)), 3);
+    EXPECT_EQ(dlg.Focus(), ids::kZoneTypeFirst + 5);
 }
 
 TEST_F(DeviceZoneEditorTest, ASuccessfulSaveSaysSoInTheDialogForTwoSeconds) {
@@ -1024,7 +1129,7 @@ TEST_F(DeviceZoneEditorTest, ASuccessfulSaveSaysSoInTheDialogForTwoSeconds) {
     ASSERT_TRUE(dlg.UserType(ids::kAttrList, "九"));
     dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(dlg.GetWindowText(ids::kSavedNote), "");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"设备属性错误!"});
+    EXPECT_EQ(FirstWords(Messages()), std::vector<std::string>{"设备属性错误!"});
     EXPECT_EQ(dlg.Focus(), ids::kAttrList);
 }
 
@@ -1033,7 +1138,7 @@ TEST_F(DeviceZoneEditorTest, AskingForADeviceMovesTheFocusToTheDeviceList) {
     dlg.UserFocus(ids::kDeviceName);
     ASSERT_TRUE(dlg.UserType(ids::kDeviceList, "设备"));
     dlg.UserClick(ids::kSaveButton);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"请选择终端设备!"});
+    EXPECT_EQ(FirstWords(Messages()), std::vector<std::string>{"请选择终端设备!"});
     EXPECT_EQ(dlg.Focus(), ids::kDeviceList);
 }
 
@@ -1051,7 +1156,7 @@ TEST_F(DeviceZoneEditorTest, TypedDeviceTextTouchesNoElementAndAsksForADevice) {
     EXPECT_EQ(ReadImage(), before);
     dlg.UserSelect(ids::kCountList, 2);
     EXPECT_EQ(dlg.GetWindowText(ids::kDeviceName), "无主") << "no load either";
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"请选择终端设备!", "请选择终端设备!"}));
+    EXPECT_EQ(FirstWords(Messages()), (std::vector<std::string>{"请选择终端设备!", "请选择终端设备!"}));
 }
 
 TEST_F(DeviceZoneEditorTest, AFailedLoadEmptiesTheControlsAndRefusesSavesUntilALoadSucceeds) {
@@ -1080,7 +1185,7 @@ TEST_F(DeviceZoneEditorTest, AFailedLoadEmptiesTheControlsAndRefusesSavesUntilAL
     dlg.UserType(ids::kDeviceName, "误存");
     dlg.UserClick(ids::kSaveButton);
     EXPECT_EQ(ReadImage(), before);
-    EXPECT_EQ(Messages(), std::vector<std::string>(2, "配置文件正被其他程序使用!"));
+    EXPECT_EQ(FirstWords(Messages()), std::vector<std::string>(2, "配置文件正被其他程序使用!"));
 
     // Choosing the count reloads the whole device, attribute and count included, once the
     // installer lets the typed name go.
@@ -1110,7 +1215,7 @@ TEST_F(DeviceZoneEditorTest, SaveThatCannotOpenWritesNothingAndCreatesNothing) {
     std::filesystem::remove(kImageFileName);
     dlg.UserClick(ids::kSaveButton);
     EXPECT_FALSE(std::filesystem::exists(kImageFileName));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"配置文件正被其他程序使用!", "打开文件失败!"}));
+    EXPECT_EQ(FirstWords(Messages()), (std::vector<std::string>{"配置文件正被其他程序使用!", "打开文件失败!"}));
 }
 
 TEST_F(DeviceZoneEditorTest, WriteThatFailsAfterOpeningIsReported) {
@@ -1124,7 +1229,7 @@ TEST_F(DeviceZoneEditorTest, WriteThatFailsAfterOpeningIsReported) {
         editors_testing::FileSizeLimit limit(40000);
         dlg.UserClick(ids::kSaveButton);
     }
-    EXPECT_EQ(Messages(), std::vector<std::string>{"读写文件失败!"});
+    EXPECT_EQ(FirstWords(Messages()), std::vector<std::string>{"读写文件失败!"});
 #endif
 }
 

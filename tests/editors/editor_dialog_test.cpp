@@ -17,6 +17,8 @@
 #include "editors/phone_report_editor.h"
 #include "editors/printer_editor.h"
 #include "editors/system_editor.h"
+#include "model/param_labels.h"
+#include "model/params.h"
 
 using editors_testing::B;
 using editors_testing::Bytes;
@@ -62,7 +64,7 @@ const EditorCase kEditors[] = {
     {"Printer", Make<editors::PrinterEditor>(), rid::kSave, rid::kSavedNote, rid::kTestInterval,
      "12", "PRN-TEST-TIME", Bytes{0, 12}, rid::kTestInterval, "1000", "打印测试时间超限！"},
     {"System", Make<editors::SystemEditor>(), sid::kSave, sid::kSavedNote, sid::kGateway,
-     "10.1.2.3", "GATE-ADDR", Bytes{10, 1, 2, 3}, sid::kMask, "255.255.", "掩码超限！"},
+     "10.1.2.3", "GATE-ADDR", Bytes{10, 1, 2, 3}, sid::kMask, "255.255.256.0", "掩码超限！"},
 };
 
 class EditorCommonTest : public editors_testing::EditorImageTest,
@@ -188,13 +190,16 @@ TEST_F(EditorDetailTest, ChoosingAnotherKeypadAsksAboutTheUnsavedOne) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(EditorDetailTest, TextFieldsTakeNoMoreBytesThanTheirElementHolds) {
+// Nothing typed or pasted is cut without a word: the edit keeps it all, and the save refuses
+// it with the field's limit and leaves the image as it was.
+TEST_F(EditorDetailTest, TextLongerThanItsFieldIsKeptAndRefusedAtSaveWithTheLimit) {
     struct Case {
         const char* what;
         std::function<std::unique_ptr<platform::Dialog>()> make;
         int control;
+        int save;
         const char* typed;
-        const char* kept;
+        const char* refusal;  // how the box begins
     };
     auto keypad = [] { return std::make_unique<editors::KeypadEditor>(); };
     auto phone = [] { return std::make_unique<editors::PhoneReportEditor>(); };
@@ -202,23 +207,80 @@ TEST_F(EditorDetailTest, TextFieldsTakeNoMoreBytesThanTheirElementHolds) {
     auto zones = [] { return std::make_unique<editors::DeviceZoneEditor>(); };
     namespace zid = editors::device_zone_ids;
     const Case cases[] = {
-        {"program password", keypad, kid::kProgramPassword, "1234567", "123456"},
-        {"operation password", keypad, kid::kOperationPassword2, "98765432", "987654"},
-        {"phone number", phone, pid::kFirstNumber, "01234567890123456", "012345678901234"},
-        {"administrator password", system, sid::kAdminPassword, "0000000", "000000"},
-        {"sub-host password", system, sid::kSubHostPassword, "1111119", "111111"},
-        {"device name", zones, zid::kDeviceName, "一二三四五六七八", "一二三四五六七"},
-        {"zone name, ASCII", zones, zid::kZoneNameFirst + 7, "abcdefghijklmnopq",
-         "abcdefghijklmno"},
+        {"program password", keypad, kid::kProgramPassword, kid::kSave, "1234567",
+         "编程密码超长！（最多6位）"},
+        {"operation password", keypad, kid::kOperationPassword2, kid::kSave, "98765432",
+         "操作密码2超长！（最多6位）"},
+        {"phone number", phone, pid::kFirstNumber, pid::kSave, "01234567890123456",
+         "中心号码1超长！（最多15位，数字和*#）"},
+        {"administrator password", system, sid::kAdminPassword, sid::kSave, "0000000",
+         "管理员密码超长！（最多6位数字）"},
+        {"device name", zones, zid::kDeviceName, zid::kSaveButton, "一二三四五六七八",
+         "名称超长！（最多7个汉字或15个字母、数字） 设备名称"},
+        {"zone name, ASCII", zones, zid::kZoneNameFirst + 7, zid::kSaveButton,
+         "abcdefghijklmnopq", "名称超长！（最多7个汉字或15个字母、数字） 防区8名称"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.ClearMessages();
+        const Bytes before = ReadImage();
+        auto dlg = c.make();
+        dlg->Create();
+        EXPECT_TRUE(dlg->UserType(c.control, c.typed));
+        EXPECT_EQ(dlg->GetWindowText(c.control), c.typed);
+        dlg->UserClick(c.save);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0].rfind(c.refusal, 0), 0u) << Messages()[0];
+        EXPECT_EQ(ReadImage(), before);
+        EXPECT_EQ(dlg->Focus(), c.control);
+    }
+}
+
+// Every field's control says, where the pointer rests, what it is and what it takes, from
+// its parameter's row: its label, then its hint, range, limit or items.
+TEST_F(EditorDetailTest, EveryFieldsControlCarriesItsMeaningAndRangeAsATooltip) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<platform::Dialog>()> make;
+        std::vector<editors::Field> fields;
+    };
+    const Case cases[] = {
+        {"keypad", [] { return std::make_unique<editors::KeypadEditor>(); },
+         editors::KeypadEditor::KeypadFields(0)},
+        {"phone", [] { return std::make_unique<editors::PhoneReportEditor>(); },
+         editors::PhoneReportEditor::Fields()},
+        {"printer", [] { return std::make_unique<editors::PrinterEditor>(); },
+         editors::PrinterEditor::Fields()},
+        {"system", [] { return std::make_unique<editors::SystemEditor>(); },
+         editors::SystemEditor::Fields()},
+        {"zones", [] { return std::make_unique<editors::DeviceZoneEditor>(); },
+         editors::DeviceZoneEditor::Fields()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto dlg = c.make();
         dlg->Create();
-        dlg->SetWindowText(c.control, "");
-        EXPECT_TRUE(dlg->UserType(c.control, c.typed));
-        EXPECT_EQ(dlg->GetWindowText(c.control), c.kept);
+        for (const editors::Field& field : c.fields) {
+            const std::string tip = dlg->ToolTip(field.control);
+            const std::string label(model::LabelOf(field.item, field.col));
+            EXPECT_EQ(tip.rfind(label, 0), 0u) << field.control << " " << tip;
+            const std::string_view hint = model::Spec(field.item).hint;
+            if (!hint.empty()) EXPECT_NE(tip.find(hint), std::string::npos) << tip;
+            if (field.kind == editors::FieldKind::Number && hint.empty()) {
+                EXPECT_NE(tip.find("0-" + std::to_string(field.limit - 1)), std::string::npos)
+                    << tip;
+            }
+            if (field.kind != editors::FieldKind::Flag) EXPECT_GT(tip.size(), label.size()) << tip;
+        }
     }
+    editors::DeviceZoneEditor zones;
+    namespace zid = editors::device_zone_ids;
+    EXPECT_EQ(zones.ToolTip(zid::LinkPointControl(4, 1)),
+              "防区5 2号联动点数（可选：" + model::LinkPointItems().front() + "-" +
+                  model::LinkPointItems().back() + "）");
+    EXPECT_EQ(zones.ToolTip(zid::kZoneTypeFirst).rfind("防区1类型（可选：屏蔽、立即", 0), 0u);
+    EXPECT_EQ(zones.ToolTip(zid::kDeviceName),
+              "名称（最多7个汉字或15个字母、数字）");
 }
 
 TEST_F(EditorDetailTest, PasswordsShowWhileTheirToggleIsTicked) {
@@ -256,7 +318,7 @@ TEST_F(EditorDetailTest, PasswordsShowWhileTheirToggleIsTicked) {
     EXPECT_FALSE(dlg.IsPasswordShown(sid::kSubHostPassword));
 }
 
-TEST_F(EditorDetailTest, AddressesShowPlainAndTakeOnlyWhatAnAddressCanBe) {
+TEST_F(EditorDetailTest, AddressesShowPlainAndAreRefusedAtSaveWithTheirReason) {
     SetElement("IP-ADDR", 0, 0, Bytes{192, 168, 1, 10});
     SetElement("IP-MASK", 0, 0, Bytes{255, 255, 255, 0});
     SetElement("CENTER1-IP-ADDR", 0, 0, Bytes{10, 0, 0, 5});
@@ -266,28 +328,39 @@ TEST_F(EditorDetailTest, AddressesShowPlainAndTakeOnlyWhatAnAddressCanBe) {
     EXPECT_EQ(dlg.GetWindowText(sid::kMask), "255.255.255.0");
     EXPECT_EQ(dlg.GetWindowText(sid::kCentre1Ip), "10.0.0.5");
 
+    // Typing keeps digits and dots, whatever they make; other characters are not typed.
     struct Case {
         const char* typed;
-        const char* kept;  // from "192.168.1.10"
+        const char* kept;     // from "192.168.1.10"
+        const char* refusal;  // the save's box; nullptr: stored
     };
+    const char* const kFormat = "主机IP地址格式错误！（四段0-255的数字，如192.168.1.100）";
     const Case cases[] = {
-        {"192.168.1.1", "192.168.1.1"},       {"192.168.1.100", "192.168.1.100"},
-        {"192.168.1.256", "192.168.1.10"},    {"192.168.1.1000", "192.168.1.10"},
-        {"192.168.1.10.", "192.168.1.10"},    {"192.168.1.1a", "192.168.1.10"},
-        {"192.168.1。10", "192.168.1.10"},    {"192.168..10", "192.168..10"},
-        {"192.168.01.10", "192.168.01.10"},
+        {"192.168.1.1", "192.168.1.1", nullptr},
+        {"192.168.01.10", "192.168.01.10", nullptr},
+        {"192.168.1.256", "192.168.1.256", "主机IP地址超限！"},
+        {"192.168.1.1000", "192.168.1.1000", kFormat},
+        {"192.168.1.10.", "192.168.1.10.", kFormat},
+        {"10..0.5", "10..0.5", kFormat},
+        {"", "", "主机IP地址不能为空！"},
+        {"192.168.1.1a", "192.168.1.10", nullptr},
+        {"192.168.1。10", "192.168.1.10", nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        backend.ClearMessages();
+        SetElement("IP-ADDR", 0, 0, Bytes{192, 168, 1, 10});
         dlg.SetWindowText(sid::kPanelIp, "192.168.1.10");
         dlg.UserType(sid::kPanelIp, c.typed);
-        EXPECT_EQ(dlg.GetWindowText(sid::kPanelIp), c.kept) << c.typed;
+        EXPECT_EQ(dlg.GetWindowText(sid::kPanelIp), c.kept);
+        dlg.UserClick(sid::kSave);
+        EXPECT_EQ(Messages(), c.refusal ? std::vector<std::string>{c.refusal}
+                                        : std::vector<std::string>{});
+        if (c.refusal) {
+            EXPECT_EQ(Element("IP-ADDR"), (Bytes{192, 168, 1, 10}));
+            EXPECT_EQ(dlg.Focus(), sid::kPanelIp);
+        }
     }
-    // What can still become an address but is not one yet is refused at save.
-    dlg.UserType(sid::kPanelIp, "192.168..10");
-    dlg.UserClick(sid::kSave);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"主机IP地址超限！"});
-    EXPECT_EQ(Element("IP-ADDR"), (Bytes{192, 168, 1, 10}));
-    EXPECT_EQ(dlg.Focus(), sid::kPanelIp);
 }
 
 }  // namespace

@@ -130,7 +130,9 @@ TEST_F(EditorFit, ASmallerScreenScrollsToTheFocusedField) {
     ASSERT_TRUE(dlg.UserType(last, "九"));
     backend_->autoAcceptMessages = true;
     dlg.UserClick(zid::kSaveButton);
-    EXPECT_EQ(backend_->Messages(), std::vector<std::string>{"联动属性错误!"});
+    ASSERT_EQ(backend_->Messages().size(), 1u);
+    EXPECT_EQ(backend_->Messages()[0].rfind("联动属性错误! 防区8 3号联动", 0), 0u)
+        << backend_->Messages()[0];
     EXPECT_EQ(FocusedControl(dlg), last);
     EXPECT_GT(scroll->horizontalScrollBar()->value(), 0);
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
@@ -179,30 +181,47 @@ TEST_F(EditorFit, LargerWindowsStayTidyWithTheSaveButtonAtTheRightEdge) {
     }
 }
 
-TEST_F(EditorFit, TypingStopsAtTheFieldsBytes) {
+// The tooltip the dialog gives a control is the widget's; a name the dialog fills shows
+// from its start.
+TEST_F(EditorFit, TooltipsReachTheWidgetsAndFilledNamesShowTheirStart) {
+    editors::SystemEditor system;
+    system.Create();
+    auto* comm = Get<QLineEdit>(system, sid::kCommAddress);
+    EXPECT_FALSE(system.ToolTip(sid::kCommAddress).empty());
+    EXPECT_EQ(comm->toolTip(), QString::fromStdString(system.ToolTip(sid::kCommAddress)));
+
+    editors::DeviceZoneEditor zones;
+    zones.Create();
+    auto* name = Get<QLineEdit>(zones, zid::kZoneNameFirst + 1);
+    zones.SetWindowText(zid::kZoneNameFirst + 1, "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(name->cursorPosition(), 0);
+    TypeKeys(name, QStringLiteral("P"));
+    EXPECT_EQ(zones.GetWindowText(zid::kZoneNameFirst + 1), "PABCDEFGHIJKLMNO");
+}
+
+// Nothing typed or pasted is cut: a text longer than its field is the save's to refuse.
+TEST_F(EditorFit, TypingKeepsEverythingTypedAndPasted) {
     editors::DeviceZoneEditor zones;
     zones.Create();
     auto* name = Get<QLineEdit>(zones, zid::kDeviceName);
     zones.SetWindowText(zid::kDeviceName, "");
     TypeKeys(name, QString::fromUtf8("一二三四五六七八"));
-    EXPECT_EQ(name->text(), QString::fromUtf8("一二三四五六七"));
+    EXPECT_EQ(name->text(), QString::fromUtf8("一二三四五六七八"));
     TypeKeys(name, QStringLiteral("ab"));
-    EXPECT_EQ(name->text(), QString::fromUtf8("一二三四五六七a")) << "one byte was left";
-    EXPECT_EQ(zones.GetWindowText(zid::kDeviceName), "一二三四五六七a");
+    EXPECT_EQ(zones.GetWindowText(zid::kDeviceName), "一二三四五六七八ab");
 
     auto* zone = Get<QLineEdit>(zones, zid::kZoneNameFirst + 2);
     zones.SetWindowText(zid::kZoneNameFirst + 2, "");
     zone->setCursorPosition(0);
     Commit(zone, QString::fromUtf8("前门左侧窗户上方传感器"));
-    EXPECT_EQ(zone->text(), QString::fromUtf8("前门左侧窗户上"));
-    EXPECT_EQ(zones.GetWindowText(zid::kZoneNameFirst + 2), "前门左侧窗户上");
+    EXPECT_EQ(zones.GetWindowText(zid::kZoneNameFirst + 2), "前门左侧窗户上方传感器");
 
     editors::KeypadEditor keypad;
     keypad.Create();
     auto* password = Get<QLineEdit>(keypad, kid::kProgramPassword);
     password->selectAll();
     QTest::keyClicks(password, QStringLiteral("12345678"));
-    EXPECT_EQ(password->text(), QStringLiteral("123456"));
+    EXPECT_EQ(password->text(), QStringLiteral("12345678"));
 
     editors::SystemEditor system;
     system.Create();
@@ -215,7 +234,7 @@ TEST_F(EditorFit, TypingStopsAtTheFieldsBytes) {
     }
     ip->selectAll();
     QTest::keyClicks(ip, QStringLiteral("192.168.300.1.5x"));
-    EXPECT_EQ(ip->text(), QStringLiteral("192.168.30.15"));
+    EXPECT_EQ(ip->text(), QStringLiteral("192.168.300.1.5")) << "digits and dots go in";
 }
 
 TEST_F(EditorFit, TabGoesZoneByZoneAlongEachRow) {

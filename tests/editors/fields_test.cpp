@@ -106,23 +106,26 @@ class FieldsTest : public editors_testing::EditorImageTest {
     editors::LoadState state;
 };
 
-TEST_F(FieldsTest, TextIsCutToTheElementWithoutLeavingHalfACharacter) {
+TEST_F(FieldsTest, TextThatFitsIsStoredAndALongerOneIsRefusedNotCut) {
     struct Case {
         const char* typed;
-        Bytes stored;
+        std::optional<Bytes> stored;
     } cases[] = {
         {"123456", B("123456")},
-        {"12345678", B("123456")},
+        {"1234567", std::nullopt},
         {"123", Bytes{'1', '2', '3', 0, 0, 0}},
         {"", Bytes(6, 0)},
-        // 1 + three double-byte characters is 7 bytes: the third character does not fit
-        // whole, so only 1 and the first two remain.
-        {"1中文字", B(platform::Utf8ToGbk("1中文") + std::string(1, '\0'))},
+        {"1中文", B(platform::Utf8ToGbk("1中文") + std::string(1, '\0'))},
+        // 1 + three double-byte characters is 7 bytes: nothing of it is dropped unasked.
+        {"1中文字", std::nullopt},
     };
     Field text{.kind = FieldKind::Text, .item = model::Param::PPws, .control = kText};
     for (const Case& c : cases) {
         dlg.SetWindowText(kText, c.typed);
-        EXPECT_EQ(editors::TakeElement(dlg, text, 6), std::optional<Bytes>(c.stored)) << c.typed;
+        EXPECT_EQ(editors::TakeElement(dlg, text, 6), c.stored) << c.typed;
+        if (!c.stored) {
+            EXPECT_EQ(editors::RefusalText(dlg, text, 6), "管理员密码超长！（最多6位数字）");
+        }
     }
 }
 
@@ -380,7 +383,7 @@ TEST_F(FieldsTest, ARejectedFieldKeepsItsBytesAndTheSaveGoesOn) {
     SetElement("TEL-TEST-TIME", 0, 0, Bytes{0x12, 0x34});
     SetElement("IP-ADDR", 0, 0, Bytes{1, 2, 3, 4});
     dlg.SetWindowText(kNumber, "1000");
-    dlg.SetWindowText(kIp, "10..0.1");
+    dlg.SetWindowText(kIp, "10.0.0.256");
     dlg.SetCheck(kFlag, true);
     editors::SaveFields(dlg, fields, state);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"数字超限", "地址超限"}));
@@ -389,7 +392,7 @@ TEST_F(FieldsTest, ARejectedFieldKeepsItsBytesAndTheSaveGoesOn) {
     EXPECT_EQ(Element("PRN-ENABLE"), Bytes{1});
     // The rejected texts stay for the installer to correct.
     EXPECT_EQ(dlg.GetWindowText(kNumber), "1000");
-    EXPECT_EQ(dlg.GetWindowText(kIp), "10..0.1");
+    EXPECT_EQ(dlg.GetWindowText(kIp), "10.0.0.256");
 }
 
 // The shared save policy: a message shared by several refused fields shows once, and a
@@ -404,7 +407,7 @@ TEST_F(FieldsTest, ASharedMessageShowsOnceAndADisabledControlIsNotRefused) {
         {.kind = FieldKind::Ip, .item = model::Param::IpAddr, .control = kIp, .message = "超限"},
     };
     dlg.SetWindowText(kNumber, "1000");
-    dlg.SetWindowText(kIp, "10..0.1");
+    dlg.SetWindowText(kIp, "10.0.0.256");
     EXPECT_FALSE(editors::SaveFields(dlg, fields, state));
     EXPECT_EQ(Messages(), std::vector<std::string>{"超限"});
 

@@ -2,6 +2,7 @@
 // Shared fixture of the editor tests: each test runs in a fresh directory holding a factory
 // image, with the headless backend installed, and reads and writes image bytes directly.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -27,6 +28,23 @@ using namespace model;
 namespace editors_testing {
 
 using Bytes = std::vector<uint8_t>;
+
+// The system's own words that begin the lines of the boxes shown, without the places, the
+// allowed values and a save's summary line: what a box of one message per line says first.
+inline std::vector<std::string> FirstWords(const std::vector<std::string>& boxes) {
+    std::vector<std::string> words;
+    for (const std::string& box : boxes) {
+        size_t at = 0;
+        while (at <= box.size()) {
+            const size_t end = std::min(box.find('\n', at), box.size());
+            const std::string line = box.substr(at, end - at);
+            at = end + 1;
+            if (line.rfind("已保存：", 0) == 0) continue;
+            words.push_back(line.substr(0, std::min(line.find(' '), line.find("（"))));
+        }
+    }
+    return words;
+}
 
 inline Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 

@@ -9,6 +9,7 @@
 
 #include "editors/fields_testing.h"
 #include "platform/system/file.h"
+#include "platform/system/gbk.h"
 
 using editors_testing::B;
 using editors_testing::Bytes;
@@ -230,19 +231,25 @@ TEST_F(KeypadTest, ASavedKeypadReloadsAfterVisitingAnother) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(KeypadTest, PasswordsAreStoredWithinTheirSixBytes) {
+TEST_F(KeypadTest, PasswordsAreStoredWithinTheirSixBytesAndALongerOneIsRefused) {
+    const Bytes factory = Element("P-PWP", 0);
+    const std::string kept(factory.begin(), factory.end());
+    const std::string refusal = "编程密码超长！（最多6位）";
     struct Case {
         const char* typed;
         Bytes prefix;  // the stored bytes that carry meaning
-        const char* reloaded;
+        std::string reloaded;
+        std::vector<std::string> messages;
     } cases[] = {
-        {"123456", B("123456"), "123456"},
-        {"1234567", B("123456"), "123456"},
-        {"12345678", B("123456"), "123456"},
-        {"123", Bytes{'1', '2', '3', 0}, "123"},
-        {"", Bytes{0}, ""},
+        {"123456", B("123456"), "123456", {}},
+        {"1234567", factory, kept, {refusal}},
+        {"12345678", factory, kept, {refusal}},
+        {"123", Bytes{'1', '2', '3', 0}, "123", {}},
+        {"", Bytes{0}, "", {}},
     };
     for (const Case& c : cases) {
+        SetElement("P-PWP", 0, 0, factory);
+        backend.ClearMessages();
         Editor dlg;
         dlg.Create();
         dlg.SetWindowText(ids::kProgramPassword, c.typed);
@@ -252,8 +259,8 @@ TEST_F(KeypadTest, PasswordsAreStoredWithinTheirSixBytes) {
         Editor again;
         again.Create();
         EXPECT_EQ(again.GetWindowText(ids::kProgramPassword), c.reloaded) << c.typed;
+        EXPECT_EQ(Messages(), c.messages) << c.typed;
     }
-    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(KeypadTest, TimesOutsideTheirRangeKeepTheirBytesAndTheRestIsWritten) {
@@ -265,8 +272,8 @@ TEST_F(KeypadTest, TimesOutsideTheirRangeKeepTheirBytesAndTheRestIsWritten) {
     } cases[] = {
         {"1000", "10", "30", {"报警时间超限！"}},
         {"180", "1024", "30", {"退出时间超限！"}},
-        {"180", "10", "", {"进入时间超限！"}},
-        {"99999", "", "1000", {"报警时间超限！", "退出时间超限！", "进入时间超限！"}},
+        {"180", "10", "", {"进入延时不能为空！"}},
+        {"99999", "", "1000", {"报警时间超限！", "退出延时不能为空！", "进入时间超限！"}},
     };
     for (const Case& c : cases) {
         SetElement("ALARM-TIME", 2, 0, Bytes{0xA1, 0xA2});
@@ -342,16 +349,45 @@ TEST_F(KeypadTest, TheCountComboTicksTheFirstDevicesWithoutTouchingTheImage) {
     dlg.UserSelect(ids::kDeviceCount, 17);
     EXPECT_EQ(ReadImage(), before);
 
-    // The count keeps its selection across keypads and acts only when it changes.
+    // Another keypad starts without a count: the last keypad's says nothing of its devices.
     backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
     dlg.UserSelect(ids::kKeypadSelector, 1);
-    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceCount), 17);
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceCount), -1);
     EXPECT_TRUE(TickedDevices(dlg).empty());
     dlg.UserSelect(ids::kDeviceCount, 17);
     dlg.UserClick(ids::kSave);
     for (uint32_t dev : {0u, 16u, 17u, 127u}) {
         EXPECT_EQ(Element("ZDSB-KEYPAD", 1, dev), Bytes{dev < 17 ? uint8_t{1} : uint8_t{0}}) << dev;
     }
+}
+
+TEST_F(KeypadTest, TheDeviceCountAndShownPasswordsDoNotCarryOverToTheNextKeypad) {
+    Editor dlg;
+    dlg.Create();
+    ASSERT_TRUE(dlg.UserSelect(ids::kDeviceCount, 5));
+    ASSERT_TRUE(dlg.UserClick(ids::kShowPasswords));
+    ASSERT_TRUE(dlg.IsPasswordShown(ids::kProgramPassword));
+    dlg.UserClick(ids::kSave);
+    ASSERT_TRUE(dlg.UserSelect(ids::kKeypadSelector, 2));
+    EXPECT_EQ(dlg.GetCurSel(ids::kDeviceCount), -1);
+    EXPECT_EQ(dlg.GetWindowText(ids::kDeviceCount), "");
+    EXPECT_FALSE(dlg.GetCheck(ids::kShowPasswords));
+    for (int id : {ids::kProgramPassword, ids::kOperationPassword1, ids::kOperationPassword2})
+        EXPECT_FALSE(dlg.IsPasswordShown(id)) << id;
+    EXPECT_FALSE(dlg.Modified()) << "a fresh keypad is not a change";
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(KeypadTest, TheDeviceBoxesShowEachDevicesNameBesideItsNumber) {
+    const std::string name = platform::Utf8ToGbk("前门");
+    Bytes field(name.begin(), name.end());
+    field.resize(16, 0);
+    SetElement("ZDSB-NAME", 0, 5, field);
+    Editor dlg;
+    dlg.Create();
+    EXPECT_EQ(dlg.GetWindowText(ids::DeviceCheckId(5)), "设备05 前门");
+    EXPECT_EQ(dlg.GetWindowText(ids::DeviceCheckId(6)), "设备06") << "a factory name adds nothing";
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(KeypadTest, WithoutASelectedKeypadNothingIsLoadedOrSaved) {

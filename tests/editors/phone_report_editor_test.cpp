@@ -82,29 +82,53 @@ TEST_F(TelTest, SaveWritesEveryControlIntoItsOwnElementOnly) {
     EXPECT_EQ(Element("TEL-ARM-ATTR"), Bytes{3});
 }
 
-TEST_F(TelTest, NumbersRoundTripWithinFifteenBytes) {
+// A number is stored as typed or refused whole: never cut, and never stripped of the
+// characters the panel dials ('*', '#') or of one it does not ('-').
+TEST_F(TelTest, NumbersRoundTripWithinFifteenBytesOrAreRefusedWhole) {
+    const Bytes factory = Element("TEL-NUM", 0, 10);
     struct Case {
         std::string typed;
         Bytes prefix;  // stored bytes that carry meaning
         std::string reloaded;
+        std::vector<std::string> messages;
     } cases[] = {
-        {"123456789012345", B("123456789012345"), "123456789012345"},
-        {"12345678901234567890", B("123456789012345"), "123456789012345"},
-        {"", Bytes{0}, ""},
-        {"075512345678", B(std::string("075512345678") + '\0'), "075512345678"},
-        {std::string(15, ' '), Bytes(15, ' '), ""},
+        {"123456789012345", B("123456789012345"), "123456789012345", {}},
+        {"12345678901234567890", factory, "", {"用户号码8超长！（最多15位，数字和*#）"}},
+        {"", factory, "", {}},  // left as the load showed it: the padding stays
+        {"075512345678", B(std::string("075512345678") + '\0'), "075512345678", {}},
+        {"0755*5678#", B(std::string("0755*5678#") + '\0'), "0755*5678#", {}},
+        {"0755-1234*5678#", factory, "", {"用户号码8只能含数字和*#！"}},
+        {std::string(15, ' '), Bytes(15, ' '), "", {}},
     };
     for (const Case& c : cases) {
+        SetElement("TEL-NUM", 0, 10, factory);
+        backend.ClearMessages();
         Editor dlg;
         dlg.Create();
-        dlg.SetWindowText(ids::kFirstNumber + 10, c.typed);
+        ASSERT_TRUE(dlg.UserType(ids::kFirstNumber + 10, c.typed));
+        EXPECT_EQ(dlg.GetWindowText(ids::kFirstNumber + 10), c.typed) << "typing keeps it all";
         dlg.UserClick(ids::kSave);
+        EXPECT_EQ(Messages(), c.messages) << c.typed;
         Bytes stored = Element("TEL-NUM", 0, 10);
         EXPECT_EQ(Bytes(stored.begin(), stored.begin() + c.prefix.size()), c.prefix) << c.typed;
         Editor again;
         again.Create();
         EXPECT_EQ(again.GetWindowText(ids::kFirstNumber + 10), c.reloaded) << c.typed;
     }
+}
+
+// The centre knows the panel by four digits: what was typed comes back as it was.
+TEST_F(TelTest, TheCentreIdKeepsItsFourDigits) {
+    Editor dlg;
+    dlg.Create();
+    ASSERT_TRUE(dlg.UserType(ids::kCentreId, "0123"));
+    dlg.UserClick(ids::kSave);
+    EXPECT_EQ(Element("TEL-ALARM-ID"), (Bytes{0, 123}));
+    Editor again;
+    again.Create();
+    EXPECT_EQ(again.GetWindowText(ids::kCentreId), "0123");
+    EXPECT_TRUE(again.State(ids::kCentreId).shownFromStart);
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(TelTest, ChoicesLoadAndSaveAsTheirStoredValues) {
@@ -155,7 +179,8 @@ TEST_F(TelTest, IntervalAndCentreIdAreRangeChecked) {
         std::vector<std::string> messages;
     } cases[] = {
         {"999", "9999", {0x03, 0xE7}, {0x27, 0x0F}, "9999", {}},
-        {"0", "0001", {0x00, 0x00}, {0x00, 0x01}, "1", {}},
+        {"0", "0001", {0x00, 0x00}, {0x00, 0x01}, "0001", {}},
+        {"0", "1", {0x00, 0x00}, {0x00, 0x01}, "0001", {}},
         {"1000", "1234", {0xAA, 0xBB}, {0x04, 0xD2}, "1234", {"在线上报中心3时间间隔超限！"}},
         {"24", "10000", {0x00, 0x18}, {0xCC, 0xDD}, "52445", {"中心ID号超限！"}},
         {"",
@@ -163,7 +188,7 @@ TEST_F(TelTest, IntervalAndCentreIdAreRangeChecked) {
          {0xAA, 0xBB},
          {0xCC, 0xDD},
          "52445",
-         {"在线上报中心3时间间隔超限！", "中心ID号超限！"}},
+         {"在线上报中心3时间间隔不能为空！", "中心ID号不能为空！"}},
     };
     for (const Case& c : cases) {
         SetElement("TEL-TEST-TIME", 0, 0, Bytes{0xAA, 0xBB});

@@ -30,18 +30,19 @@ TEST_F(PrintTest, OpensWithTheFactoryValues) {
     EXPECT_EQ(dlg.GetWindowText(ids::kTestInterval), "24");
 }
 
+// With the printer allowed, each option box is its own flag (box 0 is the printer's).
 TEST_F(PrintTest, EachCheckBoxIsItsOwnFlag) {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 1; i < 4; ++i) {
         FillWithNoise();
-        for (int j = 0; j < 4; ++j) SetElement(kFlagItems[j], 0, 0, Bytes{0});
-        SetElement(kFlagItems[i], 0, 0, Bytes{1});
+        for (int j = 0; j < 4; ++j) SetElement(kFlagItems[j], 0, 0, Bytes{j == 0 || j == i ? uint8_t{1} : uint8_t{0}});
         Bytes before = ReadImage();
         Editor dlg;
         dlg.Create();
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(dlg.GetCheck(kFlags[j]), i == j) << i << j;
-        // Move the tick to the next box and save.
-        dlg.UserClick(kFlags[i]);
-        dlg.UserClick(kFlags[(i + 1) % 4]);
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(dlg.GetCheck(kFlags[j]), j == 0 || i == j) << i << j;
+        // Move the tick to the next option and save.
+        const int next = i % 3 + 1;
+        ASSERT_TRUE(dlg.UserClick(kFlags[i]));
+        ASSERT_TRUE(dlg.UserClick(kFlags[next]));
         dlg.UserType(ids::kTestInterval, "999");
         backend.ClearMessages();
         dlg.UserClick(ids::kSave);
@@ -54,10 +55,29 @@ TEST_F(PrintTest, EachCheckBoxIsItsOwnFlag) {
                                         {"PRN-TEST-TIME"}})),
                   std::vector<uint32_t>{});
         for (int j = 0; j < 4; ++j) {
-            EXPECT_EQ(Element(kFlagItems[j]), Bytes{j == (i + 1) % 4 ? uint8_t{1} : uint8_t{0}});
+            EXPECT_EQ(Element(kFlagItems[j]), Bytes{j == 0 || j == next ? uint8_t{1} : uint8_t{0}});
         }
         EXPECT_EQ(Element("PRN-TEST-TIME"), (Bytes{0x03, 0xE7}));
     }
+}
+
+// 报警/故障/操作 mean nothing while the printer is off: disabled, they keep what they hold.
+TEST_F(PrintTest, TheOptionsAreDisabledWhileThePrinterIsNotAllowed) {
+    for (int j = 0; j < 4; ++j) SetElement(kFlagItems[j], 0, 0, Bytes{j == 2 ? uint8_t{1} : uint8_t{0}});
+    Editor dlg;
+    dlg.Create();
+    for (int j = 1; j < 4; ++j) EXPECT_FALSE(dlg.IsWindowEnabled(kFlags[j])) << j;
+    EXPECT_FALSE(dlg.UserClick(kFlags[1]));
+    ASSERT_TRUE(dlg.UserClick(kFlags[0]));
+    for (int j = 1; j < 4; ++j) EXPECT_TRUE(dlg.IsWindowEnabled(kFlags[j])) << j;
+    ASSERT_TRUE(dlg.UserClick(kFlags[3]));
+    ASSERT_TRUE(dlg.UserClick(kFlags[0]));
+    for (int j = 1; j < 4; ++j) EXPECT_FALSE(dlg.IsWindowEnabled(kFlags[j])) << j;
+    EXPECT_TRUE(dlg.IsWindowEnabled(ids::kTestInterval));
+    dlg.UserClick(ids::kSave);
+    EXPECT_TRUE(Messages().empty());
+    const uint8_t saved[] = {0, 0, 1, 1};
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(Element(kFlagItems[j]), Bytes{saved[j]}) << j;
 }
 
 TEST_F(PrintTest, FlagsOtherThanOneLoadClearAndSaveAsZero) {
@@ -76,10 +96,14 @@ TEST_F(PrintTest, TheIntervalIsRangeCheckedAfterTheFlagsAreWritten) {
     struct Case {
         const char* typed;
         Bytes stored;
-        bool rejected;
+        const char* refusal;
     } cases[] = {
-        {"24", {0x00, 0x18}, false},  {"999", {0x03, 0xE7}, false}, {"0", {0x00, 0x00}, false},
-        {"1000", {0x55, 0x66}, true}, {"", {0x55, 0x66}, true},     {"00999", {0x03, 0xE7}, false},
+        {"24", {0x00, 0x18}, nullptr},
+        {"999", {0x03, 0xE7}, nullptr},
+        {"0", {0x00, 0x00}, nullptr},
+        {"1000", {0x55, 0x66}, "打印测试时间超限！"},
+        {"", {0x55, 0x66}, "测试时间间隔不能为空！"},
+        {"00999", {0x03, 0xE7}, nullptr},
     };
     for (const Case& c : cases) {
         SetElement("PRN-TEST-TIME", 0, 0, Bytes{0x55, 0x66});
@@ -90,8 +114,8 @@ TEST_F(PrintTest, TheIntervalIsRangeCheckedAfterTheFlagsAreWritten) {
         dlg.SetWindowText(ids::kTestInterval, c.typed);
         dlg.SetCheck(ids::kPrintOperations, true);
         dlg.UserClick(ids::kSave);
-        EXPECT_EQ(Messages(), c.rejected ? std::vector<std::string>{"打印测试时间超限！"}
-                                         : std::vector<std::string>{})
+        EXPECT_EQ(Messages(), c.refusal ? std::vector<std::string>{c.refusal}
+                                        : std::vector<std::string>{})
             << c.typed;
         EXPECT_EQ(Element("PRN-TEST-TIME"), c.stored) << c.typed;
         EXPECT_EQ(Element("PRN-OPT-EN"), Bytes{1}) << c.typed;

@@ -1,5 +1,6 @@
 #include "editors/system_editor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -121,19 +122,52 @@ TEST_F(SystemTest, SaveWritesEveryControlIntoItsOwnElementOnly) {
     EXPECT_EQ(again.GetWindowText(ids::kSubHostPassword), "000000");
 }
 
+// Tab takes the template's order: the panel's address, gateway and mask, its ports, then
+// each centre's address and the protocol beside it, as the window reads.
+TEST(SystemTemplate, TabFollowsTheReadingOrderOfTheNetworkFrame) {
+    const platform::DialogTemplate& t = editors::SystemEditorTemplate();
+    std::vector<int> order;
+    const std::vector<int> network = {ids::kPanelIp,     ids::kGateway,         ids::kMask,
+                                      ids::kUdpSourcePort, ids::kUdpDestPort,   ids::kCentre1Ip,
+                                      ids::kCentre1Protocol, ids::kCentre2Ip,   ids::kCentre2Protocol};
+    for (const platform::ControlTemplate& c : t.controls) {
+        if (std::find(network.begin(), network.end(), c.id) != network.end()) order.push_back(c.id);
+    }
+    EXPECT_EQ(order, network);
+    // And the rows stand in that order, top to bottom.
+    auto top = [&](int id) {
+        for (const platform::ControlTemplate& c : t.controls)
+            if (c.id == id) return c.rect.y;
+        return -1;
+    };
+    EXPECT_LT(top(ids::kGateway), top(ids::kMask));
+    EXPECT_LT(top(ids::kMask), top(ids::kUdpSourcePort));
+    EXPECT_LT(top(ids::kUdpDestPort), top(ids::kCentre1Ip));
+    EXPECT_EQ(top(ids::kCentre1Ip), top(ids::kCentre1Protocol));
+    EXPECT_EQ(top(ids::kCentre2Ip), top(ids::kCentre2Protocol));
+}
+
 TEST_F(SystemTest, RejectedAddressesKeepTheirBytes) {
+    // A part over 255 is the field's own "…超限！"; an empty field and one that is no
+    // address say so instead.
+    enum class Why { OverLimit, Format, Empty };
     struct Case {
         const char* typed;
-    } cases[] = {{"256.1.1.1"}, {"1.2.3"}, {"1.2.3.4.5"}, {"10..0.1"}, {""}, {"a.b.c.d"}};
+        Why why;
+    } cases[] = {{"256.1.1.1", Why::OverLimit}, {"1.2.3.999", Why::OverLimit},
+                 {"1.2.3", Why::Format},        {"1.2.3.4.5", Why::Format},
+                 {"10..0.1", Why::Format},      {"", Why::Empty},
+                 {"a.b.c.d", Why::Format}};
     struct Target {
         int control;
         const char* item;
         const char* message;
-    } targets[] = {{ids::kPanelIp, "IP-ADDR", "主机IP地址超限！"},
-                   {ids::kGateway, "GATE-ADDR", "网关地址超限！"},
-                   {ids::kCentre1Ip, "CENTER1-IP-ADDR", "中心1 IP地址超限！"},
-                   {ids::kCentre2Ip, "CENTER2-IP-ADDR", "中心2 IP地址超限！"},
-                   {ids::kMask, "IP-MASK", "掩码超限！"}};
+        const char* label;
+    } targets[] = {{ids::kPanelIp, "IP-ADDR", "主机IP地址超限！", "主机IP地址"},
+                   {ids::kGateway, "GATE-ADDR", "网关地址超限！", "网关"},
+                   {ids::kCentre1Ip, "CENTER1-IP-ADDR", "中心1 IP地址超限！", "监控中心1 IP地址"},
+                   {ids::kCentre2Ip, "CENTER2-IP-ADDR", "中心2 IP地址超限！", "监控中心2 IP地址"},
+                   {ids::kMask, "IP-MASK", "掩码超限！", "子网掩码"}};
     for (const Target& t : targets) {
         for (const Case& c : cases) {
             SetElement(t.item, 0, 0, Bytes{9, 8, 7, 6});
@@ -144,7 +178,12 @@ TEST_F(SystemTest, RejectedAddressesKeepTheirBytes) {
             dlg.SetWindowText(t.control, c.typed);
             dlg.SetCheck(ids::kOperationDisarm, true);
             dlg.UserClick(ids::kSave);
-            EXPECT_EQ(Messages(), std::vector<std::string>{t.message}) << t.item << " " << c.typed;
+            const std::string label = t.label;
+            const std::string expected =
+                c.why == Why::OverLimit ? std::string(t.message)
+                : c.why == Why::Empty   ? label + "不能为空！"
+                                        : label + "格式错误！（四段0-255的数字，如192.168.1.100）";
+            EXPECT_EQ(Messages(), std::vector<std::string>{expected}) << t.item << " " << c.typed;
             EXPECT_EQ(Element(t.item), (Bytes{9, 8, 7, 6})) << t.item << " " << c.typed;
             EXPECT_EQ(Element("PWU-DISARM-EN", 0, 0), Bytes{1});  // the last item still goes
             EXPECT_EQ(dlg.GetWindowText(t.control), c.typed);
@@ -163,14 +202,14 @@ TEST_F(SystemTest, NumbersAreRangeChecked) {
         {ids::kCommAddress, "COMM-ADDR", "239", {239}, nullptr},
         {ids::kCommAddress, "COMM-ADDR", "0", {0}, nullptr},
         {ids::kCommAddress, "COMM-ADDR", "240", {0xEE}, "通讯机地址超限！"},
-        {ids::kCommAddress, "COMM-ADDR", "", {0xEE}, "通讯机地址超限！"},
+        {ids::kCommAddress, "COMM-ADDR", "", {0xEE}, "通讯机地址不能为空！"},
         {ids::kUdpSourcePort, "UDP-S-PORT", "4015", {0x0F, 0xAF}, nullptr},
         {ids::kUdpSourcePort, "UDP-S-PORT", "0", {0x00, 0x00}, nullptr},
         {ids::kUdpSourcePort, "UDP-S-PORT", "65536", {0xEE, 0xEE}, "UDP源端口超限！"},
-        {ids::kUdpSourcePort, "UDP-S-PORT", "", {0xEE, 0xEE}, "UDP源端口超限！"},
+        {ids::kUdpSourcePort, "UDP-S-PORT", "", {0xEE, 0xEE}, "UDP源端口不能为空！"},
         {ids::kUdpDestPort, "UDP-D-PORT", "65535", {0xFF, 0xFF}, nullptr},
         {ids::kUdpDestPort, "UDP-D-PORT", "99999", {0xEE, 0xEE}, "UDP目的端口超限！"},
-        {ids::kUdpDestPort, "UDP-D-PORT", "4o15", {0xEE, 0xEE}, "UDP目的端口超限！"},
+        {ids::kUdpDestPort, "UDP-D-PORT", "4o15", {0xEE, 0xEE}, "UDP目的端口只能是数字！"},
     };
     for (const Case& c : cases) {
         SetElement(c.item, 0, 0, Bytes(Item(c.item).elemSize, 0xEE));
@@ -198,9 +237,13 @@ TEST_F(SystemTest, EveryRejectedFieldIsReportedInTheOrderOfTheSave) {
     dlg.SetWindowText(ids::kSubHostPassword, "000000");
     dlg.UserClick(ids::kSave);
     EXPECT_EQ(Messages(),
-              (std::vector<std::string>{"通讯机地址超限！", "主机IP地址超限！", "网关地址超限！",
-                                        "UDP源端口超限！", "UDP目的端口超限！",
-                                        "中心1 IP地址超限！", "中心2 IP地址超限！", "掩码超限！"}));
+              (std::vector<std::string>{
+                  "通讯机地址只能是数字！", "主机IP地址格式错误！（四段0-255的数字，如192.168.1.100）",
+                  "网关格式错误！（四段0-255的数字，如192.168.1.100）", "UDP源端口只能是数字！",
+                  "UDP目的端口只能是数字！",
+                  "监控中心1 IP地址格式错误！（四段0-255的数字，如192.168.1.100）",
+                  "监控中心2 IP地址格式错误！（四段0-255的数字，如192.168.1.100）",
+                  "子网掩码格式错误！（四段0-255的数字，如192.168.1.100）"}));
     EXPECT_EQ(Element("P-AL8X"), B("000000"));
 }
 

@@ -189,8 +189,21 @@ bool Dialog::IsWindowEnabled(int id) const {
 void Dialog::SetWindowText(int id, std::string_view utf8) {
     if (ControlState* c = Find(id)) {
         c->text = std::string(utf8);
+        c->shownFromStart = true;
         Changed(id);
     }
+}
+
+void Dialog::SetToolTip(int id, std::string_view utf8) {
+    if (ControlState* c = Find(id); c && c->toolTip != utf8) {
+        c->toolTip = std::string(utf8);
+        Changed(id);
+    }
+}
+
+std::string Dialog::ToolTip(int id) const {
+    const ControlState* c = Find(id);
+    return c ? c->toolTip : std::string();
 }
 
 std::string Dialog::GetWindowText(int id) const {
@@ -270,6 +283,16 @@ void Dialog::ResetContent(int id) {
         c->text.clear();
         Changed(id);
     }
+}
+
+void Dialog::SetItems(int id, std::vector<std::string> items) {
+    ControlState* c = Find(id);
+    if (!c || !IsCombo(*c) || c->items == items) return;
+    if (c->tmpl->style & kSorted) std::stable_sort(items.begin(), items.end());
+    c->items = std::move(items);
+    if (c->curSel >= static_cast<int>(c->items.size())) c->curSel = -1;
+    if (c->curSel >= 0) c->text = c->items[static_cast<size_t>(c->curSel)];
+    Changed(id);
 }
 
 void Dialog::AddString(int id, std::string_view utf8) {
@@ -436,6 +459,8 @@ bool Dialog::UserType(int id, std::string_view utf8) {
     const ControlTemplate& t = *c->tmpl;
     if (t.kind == ControlKind::Edit) {
         if (t.style & kReadOnly) return false;
+        // Typed into, refused or not, the edit keeps its caret where the typing left it.
+        c->shownFromStart = false;
         std::string next =
             (t.style & kDigitsOnly) ? KeepTypedDigits(c->text, utf8) : std::string(utf8);
         if (c->maxBytes != 0) next = KeepTypedWithin(c->text, next, c->maxBytes);

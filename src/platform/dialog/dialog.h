@@ -55,6 +55,11 @@ struct ControlState {
     size_t maxBytes = 0;             // edits: the most bytes of GBK typing may leave; 0: any
     // Edits: what typing may leave in the edit; text it refuses is not taken.
     std::function<bool(std::string_view)> accepts;
+    // Edits: the text was put there by the dialog, not typed, so the view shows it from
+    // its start (a long name reopens showing how it begins, not how it ends).
+    bool shownFromStart = false;
+    // What the control takes and means, shown when the pointer rests on it; empty: none.
+    std::string toolTip;
     // List views: the rows' cells, one a column heading; the selected rows, ascending;
     // the heading clicked and the row opened last.
     std::vector<std::vector<std::string>> rows;
@@ -99,6 +104,8 @@ class Dialog {
     bool IsWindowEnabled(int id) const;
     void SetWindowText(int id, std::string_view utf8);
     std::string GetWindowText(int id) const;
+    void SetToolTip(int id, std::string_view utf8);
+    std::string ToolTip(int id) const;
     void SetCheck(int id, bool checked);
     bool GetCheck(int id) const;
     // Selects item index; an index outside the list clears the selection (and the
@@ -109,6 +116,9 @@ class Dialog {
     std::string GetItemText(int id, int index) const;
     void ResetContent(int id);
     void AddString(int id, std::string_view utf8);  // keeps sorted combos sorted
+    // Replaces a combo's items at once, keeping the selected index (and showing its new
+    // text); nothing changes where the items are the same.
+    void SetItems(int id, std::vector<std::string> items);
     const ControlState& State(int id) const;
     // Progress bars: the range (at least 1) and the position, which is kept within it.
     void SetProgressRange(int id, int range);

@@ -431,6 +431,7 @@ void QtDialogView::Sync(const ControlTemplate& t, QWidget* w) {
     const ControlState& s = dlg_->State(t.id);
     if (s.tmpl != &t) return;  // a repeated number: the first control owns the state
     w->setEnabled(s.enabled);
+    if (const QString tip = Q(s.toolTip); w->toolTip() != tip) w->setToolTip(tip);
     const QString text = Q(s.text);
     switch (t.kind) {
         case ControlKind::Static:
@@ -461,7 +462,8 @@ void QtDialogView::Sync(const ControlTemplate& t, QWidget* w) {
                 const int refused = static_cast<int>(edit->text().size() - text.size());
                 const int caret = edit->cursorPosition() - refused;
                 edit->setText(text);
-                edit->setCursorPosition(std::clamp(caret, 0, static_cast<int>(text.size())));
+                edit->setCursorPosition(
+                    s.shownFromStart ? 0 : std::clamp(caret, 0, static_cast<int>(text.size())));
             }
             break;
         }

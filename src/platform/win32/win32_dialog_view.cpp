@@ -882,6 +882,7 @@ void Win32DialogView::Sync(const ControlTemplate& t, HWND w) {
     if (s.tmpl != &t) return;  // a repeated number: the first control owns the state
     Syncing syncing(syncing_);
     if ((::IsWindowEnabled(w) != FALSE) != s.enabled) ::EnableWindow(w, s.enabled);
+    SyncToolTip(w, s.toolTip);
     const std::wstring text = Wide(s.text);
     switch (t.kind) {
         case ControlKind::Static:
@@ -919,6 +920,32 @@ void Win32DialogView::Sync(const ControlTemplate& t, HWND w) {
     }
 }
 
+void Win32DialogView::SyncToolTip(HWND w, const std::string& tip) {
+    const std::wstring text = Wide(tip);
+    const auto at = tipTexts_.find(w);
+    if (at == tipTexts_.end() ? text.empty() : at->second == text) return;
+    if (!tips_) {
+        tips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                  WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, wnd_, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+        if (!tips_) return;
+        // Wrapped at about 30 characters of the dialog's font, at its scale.
+        ::SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, ::MulDiv(300, dpi_, 96));
+    }
+    const bool added = at != tipTexts_.end();
+    std::wstring& kept = tipTexts_[w];
+    kept = text;
+    TOOLINFOW info{};
+    info.cbSize = sizeof info;
+    info.uFlags = TTF_IDISHWND;
+    info.hwnd = wnd_;
+    info.uId = reinterpret_cast<UINT_PTR>(w);
+    info.lpszText = kept.data();
+    ::SendMessageW(tips_, added ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0,
+                   reinterpret_cast<LPARAM>(&info));
+}
+
 void Win32DialogView::SyncEdit(const ControlState& s, HWND w, const std::wstring& text) {
     const std::wstring shown = WindowText(w);
     if (shown != text) {
@@ -928,7 +955,9 @@ void Win32DialogView::SyncEdit(const ControlState& s, HWND w, const std::wstring
                        reinterpret_cast<LPARAM>(&end));
         const int refused = static_cast<int>(shown.size()) - static_cast<int>(text.size());
         const int caret =
-            std::clamp(static_cast<int>(end) - refused, 0, static_cast<int>(text.size()));
+            s.shownFromStart
+                ? 0
+                : std::clamp(static_cast<int>(end) - refused, 0, static_cast<int>(text.size()));
         ::SetWindowTextW(w, text.c_str());
         ::SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(caret), caret);
     }
@@ -1294,6 +1323,11 @@ LRESULT CALLBACK Win32DialogView::ControlProc(HWND wnd, UINT msg, WPARAM wParam,
         if (!own) return ::DefWindowProcW(wnd, msg, wParam, lParam);
         ::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
         return ::CallWindowProcW(own, wnd, msg, wParam, lParam);
+    }
+    if (view->tips_ && msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST &&
+        view->tipTexts_.count(wnd) != 0) {
+        MSG relayed{wnd, msg, wParam, lParam, 0, {}};
+        ::SendMessageW(view->tips_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
     }
     if (msg == WM_SETFOCUS) {
         // However the focus came (Tab, a mnemonic, a click, the program), a control

@@ -154,6 +154,8 @@ class Win32DialogView : public DialogView {
     void Limits(MINMAXINFO& info) const;
     void Sync(const ControlTemplate& t, HWND w);
     void SyncEdit(const ControlState& s, HWND w, const std::wstring& text);
+    // The control's tooltip, made in one tooltip window the first time any control has one.
+    void SyncToolTip(HWND w, const std::string& tip);
     void SyncList(const ControlState& s, HWND w);
     static void FitListColumns(HWND list);
     static void ShowSortIndicator(HWND list, int column, bool descending);
@@ -195,6 +197,10 @@ class Win32DialogView : public DialogView {
     int outsideText_ = 0;  // a WM_SETTEXT from outside is running
     bool ownerDisabled_ = false;
     HWND lastFocus_ = nullptr;
+    // One tooltip window for every control; the mouse reaches it through the controls'
+    // procedure (TTM_RELAYEVENT), not through the common controls' own subclassing.
+    HWND tips_ = nullptr;
+    std::map<HWND, std::wstring> tipTexts_;  // the texts the tooltip window points at
 };
 
 }  // namespace platform

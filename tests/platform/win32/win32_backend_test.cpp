@@ -1038,6 +1038,48 @@ TEST_F(Win32BackendTest, TypingThatBreaksTheLimitOrTheRuleIsRefused) {
     }
 }
 
+// A control's tooltip is a tool of the dialog's one tooltip window, with the dialog's text,
+// and follows a change of it.
+TEST_F(Win32BackendTest, ATooltipIsAToolOfTheDialogsTooltipWindow) {
+    WorkDialog dlg;
+    dlg.Create();
+    HWND wnd = backend_->WindowOf(dlg);
+    HWND edit = Ctl(dlg, kRuleEdit);
+    dlg.SetToolTip(kRuleEdit, "规则（0-255）");
+    struct Search {
+        HWND owner;
+        HWND found = nullptr;
+    } search{wnd};
+    ::EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            wchar_t cls[64] = {};
+            ::GetClassNameW(w, cls, 64);
+            if (::GetWindow(w, GW_OWNER) == s->owner && std::wstring(cls) == TOOLTIPS_CLASSW) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    ASSERT_NE(search.found, nullptr);
+    EXPECT_EQ(::SendMessageW(search.found, TTM_GETTOOLCOUNT, 0, 0), 1);
+    auto textOf = [&] {
+        wchar_t text[80] = {};
+        TOOLINFOW info{};
+        info.cbSize = sizeof info;
+        info.hwnd = wnd;
+        info.uId = reinterpret_cast<UINT_PTR>(edit);
+        info.lpszText = text;
+        ::SendMessageW(search.found, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(textOf(), Wide("规则（0-255）"));
+    dlg.SetToolTip(kRuleEdit, "规则（0-99）");
+    EXPECT_EQ(textOf(), Wide("规则（0-99）"));
+    EXPECT_EQ(::SendMessageW(search.found, TTM_GETTOOLCOUNT, 0, 0), 1);
+}
+
 TEST_F(Win32BackendTest, DialogSetFocusMovesTheKeyboardFocus) {
     WorkDialog dlg;
     dlg.Create();
