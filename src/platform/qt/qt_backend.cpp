@@ -324,28 +324,26 @@ bool QtBackend::AskYesNo(Dialog* owner, const std::string& text) {
     return box.clickedButton() == yes;
 }
 
-std::string QtBackend::ChooseFolder(Dialog* owner, const std::string& title,
-                                    const std::string& startDir) {
+std::string QtBackend::RunFolderChooser(Dialog* owner, const std::string& title,
+                                        const std::string& startDir, bool newName) {
     if (chooserAnswer) return chooserAnswer(true, title);
     QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
     std::optional<QtDialogView::BusyScope> busy;
     if (ownerView) busy.emplace(*ownerView);
     const QString chosen =
         RunChooser(ownerView, QString::fromStdString(title), QString::fromStdString(startDir),
-                   QFileDialog::Directory, QFileDialog::AcceptOpen, QString());
+                   QFileDialog::Directory, QFileDialog::AcceptOpen, QString(), newName);
     return chosen.toStdString();
+}
+
+std::string QtBackend::ChooseFolder(Dialog* owner, const std::string& title,
+                                    const std::string& startDir) {
+    return RunFolderChooser(owner, title, startDir, false);
 }
 
 std::string QtBackend::ChooseNewFolder(Dialog* owner, const std::string& title,
                                        const std::string& startDir) {
-    if (chooserAnswer) return chooserAnswer(true, title);
-    QtDialogView* ownerView = owner ? Existing(*owner) : nullptr;
-    std::optional<QtDialogView::BusyScope> busy;
-    if (ownerView) busy.emplace(*ownerView);
-    const QString chosen =
-        RunChooser(ownerView, QString::fromStdString(title), QString::fromStdString(startDir),
-                   QFileDialog::Directory, QFileDialog::AcceptOpen, QString(), true);
-    return chosen.toStdString();
+    return RunFolderChooser(owner, title, startDir, true);
 }
 
 std::string QtBackend::ChooseFile(Dialog* owner, const std::string& title,

@@ -162,6 +162,9 @@ class QtBackend : public Backend {
     QtDialogView* Shown(Dialog& dlg);
     // Runs box modally over its owner's window, the hook and autoAcceptMessages applied.
     void RunBox(QMessageBox& box, Dialog* owner, QtDialogView* ownerView);
+    // A folder chooser over owner's window; a new folder's name may be typed when newName.
+    std::string RunFolderChooser(Dialog* owner, const std::string& title,
+                                 const std::string& startDir, bool newName);
 
     QtEventLoop loop_;
     std::map<const Dialog*, QtDialogView*> views_;
