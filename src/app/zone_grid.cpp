@@ -100,10 +100,6 @@ ZoneGrid::ZoneGrid() : EditorDialog(ZoneGridTemplate(), ids::kSavedNote) {
                    ids::kLinkFilter, ids::kGrid, ids::kCopySource, ids::kCopyNamesCheck}) {
         NotAnEdit(id);
     }
-    ParamItem item;
-    if (Lookup(model::Param::ZoneName, item) && item.elemSize > 0) {
-        LimitText(ids::kNameEdit, item.elemSize - 1);
-    }
     OnEditChange(ids::kSearchEdit, [this] { Refilter(); });
     for (int filter : {ids::kDeviceFilter, ids::kZoneFilter, ids::kTypeFilter, ids::kLinkFilter}) {
         OnSelChange(filter, [this] { Refilter(); });
@@ -366,6 +362,17 @@ std::optional<ZoneGrid::ZoneValues> ZoneGrid::TakeValues(int zone, bool single) 
     ZoneValues values;
     const int z = ZoneInDevice(zone);
     if (single && GetWindowText(ids::kNameEdit) != shownName_) {
+        // As the device editor's zone name: never cut while typed, refused here with why
+        // (its limit) when it does not fit.
+        const editors::Field field = editors::FieldOf(model::Param::ZoneName, ids::kNameEdit, 0,
+                                                      static_cast<uint32_t>(zone));
+        ParamItem item;
+        if (Lookup(model::Param::ZoneName, item) &&
+            !editors::TakeElement(*this, field, item.elemSize)) {
+            MessageBox(editors::RefusalText(*this, field, item.elemSize) + "\n" + Where(zone));
+            SetFocus(ids::kNameEdit);
+            return std::nullopt;
+        }
         values.name = GetWindowText(ids::kNameEdit);
     }
     // A combo left empty keeps its byte; one that names no item refuses the save, with

@@ -283,6 +283,13 @@ TEST_F(ZoneGridTest, ARefusalNamesTheZoneAndWhatMayBeChosenAndWritesNothing) {
          "警情发布",
          "防区类型错误!",
          "设备 003 防区 2没有类型“警情发布”"},
+        // Never cut while typed: the whole name stays in the field and the save says why.
+        {"a name longer than its field",
+         {{2, 3}},
+         gid::kNameEdit,
+         "一二三四五六七八九",
+         std::string(model::LabelOf(model::Param::ZoneName)) + "超长！",
+         "设备 002 防区 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,6 +305,7 @@ TEST_F(ZoneGridTest, ARefusalNamesTheZoneAndWhatMayBeChosenAndWritesNothing) {
         EXPECT_EQ(Messages()[0].rfind(c.starts, 0), 0u) << Messages()[0];
         EXPECT_NE(Messages()[0].find(c.has), std::string::npos) << Messages()[0];
         EXPECT_EQ(grid.Focus(), c.control);
+        if (c.control == gid::kNameEdit) EXPECT_EQ(grid.GetWindowText(c.control), c.typed);
         EXPECT_EQ(ReadImage(), start_);
         EXPECT_TRUE(grid.Modified());
         backend.ExpectSaveAnswer(platform::SaveAnswer::Discard);
