@@ -1,7 +1,7 @@
 #pragma once
 // What the run's parts need of time: the time now, and a wake-up for the run's next step.
-// Only the run's own start-up knows where these come from (the window's timer 1, the
-// headless loop's clock in tests); the parts never see the window.
+// Whoever runs the run gives it one (the write service: its timer on the event loop; the
+// tests: the headless loop's clock); the parts never see a window.
 
 #include <cstdint>
 
