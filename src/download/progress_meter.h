@@ -7,7 +7,7 @@
 
 namespace download {
 
-// What the window shows of a run: bytes accepted of the run's total, the time since its
+// What a front end shows of a run: bytes accepted of the run's total, the time since its
 // start, and the time left at the pace so far (nullopt until that pace is known).
 struct RunProgress {
     uint64_t done = 0;

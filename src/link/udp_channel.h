@@ -1,5 +1,6 @@
 #pragma once
-// The UDP link to a panel on the network: started from the main window with the panel's
+// The UDP link to a panel on the network: started by the write service (启动IP, or the
+// command line's options) with the panel's
 // address and the two ports, after which every write run goes over it. Each datagram from
 // the panel is kept in the receive buffer and handed on at once, so the run advances as
 // soon as the answer is there.
@@ -152,7 +153,7 @@ class UdpChannel {
     // closed.
     uint16_t BoundPort() const { return socket_.LocalPort(); }
 
-    // Called after each datagram taken; the main window steps its run from here.
+    // Called after each datagram taken; the write service steps its run from here.
     std::function<void()> onDatagram;
     // How Start finds the PC's own address toward the panel's address and destination
     // port; replaceable so a test can choose the answer.

@@ -14,7 +14,8 @@ class UdpTransport : public Transport {
 
     explicit UdpTransport(UdpChannel& channel) : channel_(channel) {}
 
-    // The link is started from the main window, never by a run: without it, the message
+    // The link is started before a run (启动IP, the command line's options), never by one:
+    // without it, the message
     // that asks for the start.
     std::string Open() override;
     void BeginRun() override;
