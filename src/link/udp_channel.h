@@ -1,8 +1,8 @@
 #pragma once
 // The UDP link to a panel on the network: started by the write service (启动IP, or the
-// command line's options) with the panel's address and the two ports, after which every write run goes over it. Each datagram from
-// the panel is kept in the receive buffer and handed on at once, so the run advances as
-// soon as the answer is there.
+// command line's options) with the panel's address and the two ports, after which every
+// write run goes over it. Each datagram from the panel is kept in the receive buffer and
+// handed on at once, so the run advances as soon as the answer is there.
 
 #include <array>
 #include <cstddef>
