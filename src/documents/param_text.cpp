@@ -70,13 +70,13 @@ const Scalar kScalars[] = {
     {P::TelNum, 5},    {P::TelNum, 6},    {P::TelNum, 7},   {P::TelNum, 8},     {P::TelNum, 9},
     {P::TelNum, 10},   {P::TelRingNum},   {P::TelAlarmId},  {P::TelArmReport},  {P::TelTestTime},
     {P::TelAlarmAttr}, {P::TelArmAttr},   {P::PrnEnable},   {P::PrnAlarmEn},    {P::PrnTrlEn},
-    {P::PrnOptEn},     {P::PrnTestTime},  {P::PPws},        {P::CommAddr},      {P::Rs232Spec},
+    {P::PrnOptEn},     {P::PrnTestTime},  {P::PPws},        {P::CommAddr},      {P::Rs232Protocol},
     {P::PAl8x},        {P::BatTrlEn},     {P::PwuDisarmEn}, {P::IpAddr},        {P::GateAddr},
     {P::IpMask},       {P::UdpSPort},     {P::UdpDPort},    {P::Center1IpAddr}, {P::Center2IpAddr},
-    {P::IpCenSpec, 0}, {P::IpCenSpec, 1},
+    {P::IpCenProtocol, 0}, {P::IpCenProtocol, 1},
 };
 
-std::string ValueText(const ParamSpec& s, const std::vector<uint8_t>& bytes) {
+std::string ValueText(const ParamRow& s, const std::vector<uint8_t>& bytes) {
     switch (s.kind) {
         case K::Text:
         case K::Name:
@@ -118,7 +118,7 @@ void AddKeypad(const ImageView& image, int kp, std::vector<ParamEntry>& out) {
     const auto row = static_cast<uint32_t>(kp);
     const std::string subject = "键盘 " + KeypadNames()[static_cast<size_t>(kp)];
     // Each of a keypad's parameters in the map's order, its devices last, as runs.
-    for (const ParamSpec& s : Params()) {
+    for (const ParamRow& s : Params()) {
         if (s.section != S::Keypads || s.id == P::ZdsbKeypad) continue;
         for (uint32_t col = 0; col < ShownColumns(s.id); ++col) {
             const std::vector<uint8_t> bytes = image.Element(s.id, row, col);
@@ -268,12 +268,12 @@ std::vector<ParamEntry> DescribeImage(const ImageView& image) {
     for (const Scalar& s : kScalars) {
         const std::vector<uint8_t> bytes = image.Element(s.param, 0, s.col);
         if (bytes.empty()) continue;
-        const ParamSpec& spec = Spec(s.param);
-        out.push_back({spec.section,
-                       SectionName(spec.section),
+        const ParamRow& prow = ParamRowOf(s.param);
+        out.push_back({prow.section,
+                       SectionName(prow.section),
                        std::string(LabelOf(s.param, s.col)),
-                       ValueText(spec, bytes),
-                       spec.kind == K::Secret,
+                       ValueText(prow, bytes),
+                       prow.kind == K::Secret,
                        {{NameOf(s.param), 0, s.col}}});
     }
     return out;

@@ -21,9 +21,9 @@ inline constexpr int kMaxGroupEntries = 5;
 
 // The groups of the system settings that go with the item "主机与中心通讯地址" (--items
 // comm), and the names job's: device names and zone names.
-inline constexpr int kCommSettingsGroup = model::Spec(model::Param::CommAddr).group.group;
-inline constexpr int kDeviceNamesGroup = model::Spec(model::Param::ZdsbName).group.group;
-inline constexpr int kZoneNamesGroup = model::Spec(model::Param::ZoneName).group.group;
+inline constexpr int kCommSettingsGroup = model::ParamRowOf(model::Param::CommAddr).group.group;
+inline constexpr int kDeviceNamesGroup = model::ParamRowOf(model::Param::ZdsbName).group.group;
+inline constexpr int kZoneNamesGroup = model::ParamRowOf(model::Param::ZoneName).group.group;
 
 struct DownloadGroup {
     uint8_t count;
@@ -38,7 +38,7 @@ namespace group_table {
 constexpr bool PlacesAreWhole() {
     int counts[kParamGroupCount] = {};
     int seen[kParamGroupCount][kMaxGroupEntries] = {};
-    for (const model::ParamSpec& p : model::Params()) {
+    for (const model::ParamRow& p : model::Params()) {
         if (p.group.group < 0) continue;
         if (p.group.group >= kParamGroupCount || p.group.entry < 0 ||
             p.group.entry >= kMaxGroupEntries) {
@@ -63,7 +63,7 @@ struct Table {
 constexpr Table MakeGroups() {
     Table table;
     DownloadGroup* groups = table.groups;
-    for (const model::ParamSpec& p : model::Params()) {
+    for (const model::ParamRow& p : model::Params()) {
         if (p.group.group < 0) continue;
         DownloadGroup& g = groups[p.group.group];
         g.names[p.group.entry] = p.name.data();

@@ -27,14 +27,14 @@ int FlowRows(platform::DialogTemplate& d, std::span<const FieldRow> rows, const 
                     platform::kAlignRight)
                 .anchor = flow.anchor;
         }
-        const model::ParamSpec& spec = model::Spec(r.param);
+        const model::ParamRow& prow = model::ParamRowOf(r.param);
         std::vector<std::string> items;
-        if (flow.kind == platform::ControlKind::ComboBox && spec.items) items = spec.items();
+        if (flow.kind == platform::ControlKind::ComboBox && prow.items) items = prow.items();
         d.Add(flow.kind, r.control, check ? std::string(model::LabelOf(r.param, r.col)) : "",
               {flow.controlX, top, r.width > 0 ? r.width : flow.controlW, flow.controlH},
               flow.style, std::move(items))
             .anchor = flow.anchor;
-        const std::string_view hint = spec.hint;
+        const std::string_view hint = prow.hint;
         if (flow.hintW > 0 && !hint.empty()) {
             d.Label(std::string(hint), {flow.hintX, top + flow.textDy, flow.hintW, flow.textH})
                 .anchor = flow.anchor;

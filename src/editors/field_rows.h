@@ -44,7 +44,7 @@ struct RowFlow {
 };
 
 // The hint that stands beside a field of param: its range or its rule ("（0-239）").
-inline std::string HintOf(model::Param param) { return std::string(model::Spec(param).hint); }
+inline std::string HintOf(model::Param param) { return std::string(model::ParamRowOf(param).hint); }
 
 // The fields of rows for element row row (a keypad), in the rows' order.
 std::vector<Field> FieldsOf(std::span<const FieldRow> rows, uint32_t row = 0);

@@ -121,12 +121,12 @@ void ApplyInputRules(platform::Dialog& dlg, std::span<const Field> fields) {
 }
 
 Field FieldOf(Param param, int control, uint32_t row, uint32_t col) {
-    const ParamSpec& spec = Spec(param);
+    const ParamRow& prow = ParamRowOf(param);
     FieldKind kind = FieldKind::Text;
-    uint32_t limit = spec.limit;
-    switch (spec.kind) {
+    uint32_t limit = prow.limit;
+    switch (prow.kind) {
         case ValueKind::Name:
-            limit = static_cast<uint32_t>(NameTextBytes(spec.elemSize));
+            limit = static_cast<uint32_t>(NameTextBytes(prow.elemSize));
             break;
         case ValueKind::Text:
         case ValueKind::Secret:
@@ -155,8 +155,8 @@ Field FieldOf(Param param, int control, uint32_t row, uint32_t col) {
             .control = control,
             .limit = limit,
             .message = message.empty() ? nullptr : message.data(),
-            .choiceBase = spec.choiceBase,
-            .zeroShowsFirst = spec.zeroShowsFirst};
+            .choiceBase = prow.choiceBase,
+            .zeroShowsFirst = prow.zeroShowsFirst};
 }
 
 bool FieldsFit(std::span<const Field> fields) {
@@ -363,7 +363,7 @@ std::optional<std::vector<uint8_t>> TakeElement(const platform::Dialog& dlg, con
 }
 
 std::string AllowedText(const Field& field) {
-    const std::string_view hint = Spec(field.item).hint;
+    const std::string_view hint = ParamRowOf(field.item).hint;
     if (!hint.empty()) return std::string(hint);
     const ParamItem item = ItemOf(field.item);
     switch (field.kind) {
@@ -380,7 +380,7 @@ std::string AllowedText(const Field& field) {
             if (field.digitsAnd) {
                 return "（最多" + std::to_string(bytes) + "位，数字和" + field.digitsAnd + "）";
             }
-            if (Spec(field.item).kind == ValueKind::Name) {
+            if (ParamRowOf(field.item).kind == ValueKind::Name) {
                 return "（最多" + std::to_string(bytes / 2) + "个汉字或" + std::to_string(bytes) +
                        "个字母、数字）";
             }
@@ -396,7 +396,7 @@ std::string AllowedText(const Field& field) {
 std::string ToolTipOf(const platform::Dialog& dlg, const Field& field) {
     std::string tip(LabelOf(field.item, field.col));
     if (field.kind != FieldKind::Choice) return tip + AllowedText(field);
-    tip += Spec(field.item).hint;
+    tip += ParamRowOf(field.item).hint;
     const std::string items = ComboAllowed(dlg, field.control);
     return items.empty() ? tip : tip + "（可选：" + items + "）";
 }

@@ -17,7 +17,7 @@ using P = model::Param;
 const Field kSystemFields[] = {
     FieldOf(P::PPws, S::kAdminPassword),
     FieldOf(P::CommAddr, S::kCommAddress),
-    FieldOf(P::Rs232Spec, S::kRs232Protocol),
+    FieldOf(P::Rs232Protocol, S::kRs232Protocol),
     FieldOf(P::BatTrlEn, S::kBatteryReminder),
     FieldOf(P::IpAddr, S::kPanelIp),
     FieldOf(P::GateAddr, S::kGateway),
@@ -25,8 +25,8 @@ const Field kSystemFields[] = {
     FieldOf(P::UdpDPort, S::kUdpDestPort),
     FieldOf(P::Center1IpAddr, S::kCentre1Ip),
     FieldOf(P::Center2IpAddr, S::kCentre2Ip),
-    FieldOf(P::IpCenSpec, S::kCentre1Protocol, 0, 0),
-    FieldOf(P::IpCenSpec, S::kCentre2Protocol, 0, 1),
+    FieldOf(P::IpCenProtocol, S::kCentre1Protocol, 0, 0),
+    FieldOf(P::IpCenProtocol, S::kCentre2Protocol, 0, 1),
     FieldOf(P::IpMask, S::kMask),
     FieldOf(P::PAl8x, S::kSubHostPassword),
     // Only the first of the eight slots is this editor's; the others keep their bytes.

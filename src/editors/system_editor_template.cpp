@@ -37,8 +37,8 @@ constexpr FieldRow kPanelRows[] = {{P::IpAddr, 0, ids::kPanelIp},
                                    {P::UdpDPort, 0, ids::kUdpDestPort, 40}};
 constexpr FieldRow kCentreRows[][1] = {{{P::Center1IpAddr, 0, ids::kCentre1Ip}},
                                        {{P::Center2IpAddr, 0, ids::kCentre2Ip}}};
-constexpr FieldRow kProtocolRows[][1] = {{{P::IpCenSpec, 0, ids::kCentre1Protocol}},
-                                         {{P::IpCenSpec, 1, ids::kCentre2Protocol}}};
+constexpr FieldRow kProtocolRows[][1] = {{{P::IpCenProtocol, 0, ids::kCentre1Protocol}},
+                                         {{P::IpCenProtocol, 1, ids::kCentre2Protocol}}};
 
 // The panel's network settings and the centres' addresses and protocols; returns the
 // frame's bottom.

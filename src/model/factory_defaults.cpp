@@ -60,9 +60,9 @@ Bytes GbkName(const char* utf8) { return EncodeNameField(utf8, kNameBytes); }
 // map's order (a parameter naming others' bytes has none, so no two values land on one byte).
 template <typename Put>
 void LayAllDefaults(Put put) {
-    for (const ParamSpec& spec : Params()) {
-        const ParamItem item = ItemOf(spec.id);
-        const Factory& factory = spec.factory;
+    for (const ParamRow& prow : Params()) {
+        const ParamItem item = ItemOf(prow.id);
+        const Factory& factory = prow.factory;
         const std::span<const uint8_t> fixed(factory.value.bytes.data(), factory.value.size);
         switch (factory.scope) {
             case Factory::Scope::None:

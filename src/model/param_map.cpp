@@ -61,9 +61,9 @@ bool LookupParam(std::string_view name, ParamItem& item) {
     return LookupParam(item);
 }
 
-const ParamSpec* FindParam(std::string_view name) {
-    for (const ParamSpec& spec : Params()) {
-        if (spec.name == name) return &spec;
+const ParamRow* FindParam(std::string_view name) {
+    for (const ParamRow& prow : Params()) {
+        if (prow.name == name) return &prow;
     }
     return nullptr;
 }

@@ -28,14 +28,14 @@ constexpr size_t Digits(uint32_t v) {
     return n;
 }
 
-constexpr size_t EntryLength(const ParamSpec& p) {
+constexpr size_t EntryLength(const ParamRow& p) {
     return p.name.size() + 5 + Digits(p.address) + Digits(p.rows) + Digits(p.cols) +
            Digits(p.elemSize);
 }
 
 constexpr size_t TextLength() {
     size_t n = 0;
-    for (const ParamSpec& p : Params()) n += EntryLength(p);
+    for (const ParamRow& p : Params()) n += EntryLength(p);
     return n;
 }
 
@@ -54,7 +54,7 @@ constexpr void PutNumber(char* chars, size_t& at, uint32_t v, char terminator) {
 constexpr Text MakeText() {
     Text text;
     size_t at = 0;
-    for (const ParamSpec& p : Params()) {
+    for (const ParamRow& p : Params()) {
         for (char c : p.name) text.chars[at++] = c;
         text.chars[at++] = ':';
         PutNumber(text.chars, at, p.address, ',');
@@ -93,15 +93,15 @@ std::vector<std::string_view> ParamNames();
 
 // The parameter's place and shape, from its row: no lookup, no name to misspell.
 constexpr ParamItem ItemOf(Param p) {
-    const ParamSpec& spec = Spec(p);
+    const ParamRow& prow = ParamRowOf(p);
     ParamItem item;
-    for (size_t i = 0; i < spec.name.size() && i < sizeof item.name - 1; ++i) {
-        item.name[i] = spec.name[i];
+    for (size_t i = 0; i < prow.name.size() && i < sizeof item.name - 1; ++i) {
+        item.name[i] = prow.name[i];
     }
-    item.address = spec.address;
-    item.rows = spec.rows;
-    item.cols = spec.cols;
-    item.elemSize = spec.elemSize;
+    item.address = prow.address;
+    item.rows = prow.rows;
+    item.cols = prow.cols;
+    item.elemSize = prow.elemSize;
     return item;
 }
 

@@ -57,8 +57,8 @@ enum class Param : uint8_t {
     PrnOptEn,
     PrnTestTime,
     PwuDisarmEn,
-    IpCenSpec,
-    Rs232Spec,
+    IpCenProtocol,
+    Rs232Protocol,
     BatTrlEn,
     AlarmRecord,
     OptRecord,
@@ -172,7 +172,7 @@ struct ParamColumn {
 
 using ChoiceItems = const std::vector<std::string>& (*)();
 
-struct ParamSpec {
+struct ParamRow {
     Param id;
     // The map entry: the name the panel knows and the bytes it covers.
     std::string_view name;
@@ -223,7 +223,7 @@ inline constexpr std::string_view kAlias = "names bytes of other parameters, whi
 inline constexpr std::string_view kRecords = "the panel's own event records";
 
 // Data: the map in its order. Every name here is the panel's; every text the installer's.
-inline constexpr ParamSpec kParams[] = {
+inline constexpr ParamRow kParams[] = {
     // clang-format off
     {.id = P::PPws, .name = "P-PWS", .address = 4000, .rows = 1, .cols = 1, .elemSize = 6,
      .label = "管理员密码", .section = S::System, .kind = K::Secret, .hint = "（最多6位数字）",
@@ -340,11 +340,11 @@ inline constexpr ParamSpec kParams[] = {
     {.id = P::PwuDisarmEn, .name = "PWU-DISARM-EN", .address = 6542, .rows = 8, .cols = 1,
      .elemSize = 1, .label = "操作密码撤防允许", .section = S::System, .kind = K::Flag,
      .factory = FirstElement(ByteValues({0})), .group = InGroup(2, 1)},
-    {.id = P::IpCenSpec, .name = "IP-CEN-SPEC", .address = 6550, .rows = 1, .cols = 2,
+    {.id = P::IpCenProtocol, .name = "IP-CEN-SPEC", .address = 6550, .rows = 1, .cols = 2,
      .elemSize = 1, .columns = C::kCentreProtocols, .section = S::Network, .kind = K::Choice,
      .items = CentreProtocolItems, .choiceBase = 1, .zeroShowsFirst = true,
      .factory = Every(ByteValues({2})), .group = InGroup(12, 4)},
-    {.id = P::Rs232Spec, .name = "RS232-SPEC", .address = 6552, .rows = 1, .cols = 1, .elemSize = 1,
+    {.id = P::Rs232Protocol, .name = "RS232-SPEC", .address = 6552, .rows = 1, .cols = 1, .elemSize = 1,
      .label = "RS232通讯协议", .section = S::System, .kind = K::Choice, .items = Rs232ProtocolItems,
      .choiceBase = 1, .zeroShowsFirst = true, .message = "RS232通讯协议错误!",
      .factory = Every(ByteValues({1})), .group = InGroup(0, 4)},
@@ -388,35 +388,37 @@ static_assert(RowsFollowTheEnum(), "kParams lists the parameters in the order of
 
 inline constexpr size_t kParamCount = std::size(param_table::kParams);
 
-constexpr std::span<const ParamSpec> Params() { return param_table::kParams; }
-constexpr const ParamSpec& Spec(Param p) { return param_table::kParams[static_cast<size_t>(p)]; }
-constexpr std::string_view NameOf(Param p) { return Spec(p).name; }
+constexpr std::span<const ParamRow> Params() { return param_table::kParams; }
+constexpr const ParamRow& ParamRowOf(Param p) {
+    return param_table::kParams[static_cast<size_t>(p)];
+}
+constexpr std::string_view NameOf(Param p) { return ParamRowOf(p).name; }
 
 // The row of a name as the panel spells it; nullptr for a name the map lacks (text from
 // outside: a dump, a test).
-const ParamSpec* FindParam(std::string_view name);
+const ParamRow* FindParam(std::string_view name);
 
 // The label of column col of p, empty where the installer does not see it; and as an
 // editor puts it before its field: "网关：".
 constexpr std::string_view LabelOf(Param p, uint32_t col = 0) {
-    const ParamSpec& spec = Spec(p);
-    if (spec.columns.empty()) return spec.label;
-    return col < spec.columns.size() ? spec.columns[col].label : std::string_view{};
+    const ParamRow& prow = ParamRowOf(p);
+    if (prow.columns.empty()) return prow.label;
+    return col < prow.columns.size() ? prow.columns[col].label : std::string_view{};
 }
 std::string FieldLabel(Param p, uint32_t col = 0);
 // What a field of column col refuses a value with; empty when nothing is refused.
 constexpr std::string_view MessageOf(Param p, uint32_t col = 0) {
-    const ParamSpec& spec = Spec(p);
-    if (col < spec.columns.size() && !spec.columns[col].message.empty()) {
-        return spec.columns[col].message;
+    const ParamRow& prow = ParamRowOf(p);
+    if (col < prow.columns.size() && !prow.columns[col].message.empty()) {
+        return prow.columns[col].message;
     }
-    return spec.message;
+    return prow.message;
 }
 // The columns the installer sees: one per labelled column, or all of them.
 constexpr uint32_t ShownColumns(Param p) {
-    const ParamSpec& spec = Spec(p);
-    if (!spec.columns.empty()) return static_cast<uint32_t>(spec.columns.size());
-    return spec.label.empty() ? 0 : spec.cols;
+    const ParamRow& prow = ParamRowOf(p);
+    if (!prow.columns.empty()) return static_cast<uint32_t>(prow.columns.size());
+    return prow.label.empty() ? 0 : prow.cols;
 }
 
 }  // namespace model

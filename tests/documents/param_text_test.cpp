@@ -163,13 +163,13 @@ TEST(ImageDescriptionTest, ItemsResolveByTextOrLeadingNumber) {
 TEST(ImageDescriptionTest, EveryLabelledParameterShowsInDiffAndExport) {
     const Bytes factory = FactoryImage();
     const std::string exported = ExportJson(ImageView(factory), true);
-    for (const model::ParamSpec& spec : model::Params()) {
-        const std::string_view name = spec.name;
-        const ParamItem item = ItemOf(spec.id);
+    for (const model::ParamRow& prow : model::Params()) {
+        const std::string_view name = prow.name;
+        const ParamItem item = ItemOf(prow.id);
         // The first column stands for a parameter labelled alike in every column.
-        const uint32_t cols = spec.columns.empty() ? 1 : static_cast<uint32_t>(spec.columns.size());
+        const uint32_t cols = prow.columns.empty() ? 1 : static_cast<uint32_t>(prow.columns.size());
         for (uint32_t col = 0; col < cols; ++col) {
-            const std::string label(LabelOf(spec.id, col));
+            const std::string label(LabelOf(prow.id, col));
             if (label.empty()) continue;
             bool shown = false;
             // Some byte values read alike (a flag is on only at 1): one of these differs.

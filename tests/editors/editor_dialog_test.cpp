@@ -264,7 +264,7 @@ TEST_F(EditorDetailTest, EveryFieldsControlCarriesItsMeaningAndRangeAsATooltip) 
             const std::string tip = dlg->ToolTip(field.control);
             const std::string label(model::LabelOf(field.item, field.col));
             EXPECT_EQ(tip.rfind(label, 0), 0u) << field.control << " " << tip;
-            const std::string_view hint = model::Spec(field.item).hint;
+            const std::string_view hint = model::ParamRowOf(field.item).hint;
             if (!hint.empty()) EXPECT_NE(tip.find(hint), std::string::npos) << tip;
             if (field.kind == editors::FieldKind::Number && hint.empty()) {
                 EXPECT_NE(tip.find("0-" + std::to_string(field.limit - 1)), std::string::npos)

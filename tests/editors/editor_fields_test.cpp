@@ -125,13 +125,13 @@ TEST_P(EditorFieldsTest, EveryFieldHasItsControlAndEveryValueControlItsField) {
 // value says why, and a Number's limit fits the bytes that hold it.
 TEST_P(EditorFieldsTest, EveryFieldThatCanRefuseSaysWhy) {
     for (const Field& field : GetParam().fields()) {
-        const model::ParamSpec& spec = model::Spec(field.item);
+        const model::ParamRow& prow = model::ParamRowOf(field.item);
         if (field.kind == FieldKind::Number || field.kind == FieldKind::Ip ||
             field.kind == FieldKind::Choice) {
-            EXPECT_NE(field.message, nullptr) << spec.name << " column " << field.col;
+            EXPECT_NE(field.message, nullptr) << prow.name << " column " << field.col;
         }
-        if (field.kind == FieldKind::Number && spec.elemSize < 4) {
-            EXPECT_LE(field.limit, uint64_t{1} << (8 * spec.elemSize)) << spec.name;
+        if (field.kind == FieldKind::Number && prow.elemSize < 4) {
+            EXPECT_LE(field.limit, uint64_t{1} << (8 * prow.elemSize)) << prow.name;
         }
     }
 }
@@ -147,16 +147,16 @@ TEST(EditorCoverageTest, EveryParameterTheInstallerSeesHasAnEditorField) {
         for (const Field& field : e.fields()) edited.insert({field.item, field.col});
     }
     const std::vector<std::string_view> zoneEditor = DeviceZoneEditor::ParamNames();
-    for (const model::ParamSpec& spec : model::Params()) {
-        if (std::find(zoneEditor.begin(), zoneEditor.end(), spec.name) != zoneEditor.end()) {
+    for (const model::ParamRow& prow : model::Params()) {
+        if (std::find(zoneEditor.begin(), zoneEditor.end(), prow.name) != zoneEditor.end()) {
             continue;
         }
-        for (uint32_t col = 0; col < model::ShownColumns(spec.id); ++col) {
+        for (uint32_t col = 0; col < model::ShownColumns(prow.id); ++col) {
             // One label for every column: the first stands for the row's (a keypad's devices
             // are one field per device).
-            if (spec.columns.empty() && col > 0) break;
-            EXPECT_EQ(edited.count({spec.id, col}), 1u)
-                << spec.name << " column " << col << " (" << model::LabelOf(spec.id, col)
+            if (prow.columns.empty() && col > 0) break;
+            EXPECT_EQ(edited.count({prow.id, col}), 1u)
+                << prow.name << " column " << col << " (" << model::LabelOf(prow.id, col)
                 << ") is labelled but no editor has a field of it";
         }
     }

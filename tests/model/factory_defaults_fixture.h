@@ -140,11 +140,11 @@ inline Expectation WithDefaults(Bytes base) {
     // A parameter added to the map after these values were written out takes the factory
     // value its row gives (fixed bytes, or computed element by element); one whose row has
     // none keeps what the base holds. The panel's own event records are never written.
-    for (const model::ParamSpec& spec : model::Params()) {
-        const model::ParamItem item = model::ItemOf(spec.id);
+    for (const model::ParamRow& prow : model::Params()) {
+        const model::ParamItem item = model::ItemOf(prow.id);
         const auto from = laid.begin() + item.address;
         if (std::any_of(from, from + model::TotalBytes(item), [](bool b) { return b; })) continue;
-        const model::Factory& f = spec.factory;
+        const model::Factory& f = prow.factory;
         if (f.scope == model::Factory::Scope::None) continue;
         for (uint32_t r = 0; r < item.rows; ++r) {
             for (uint32_t c = 0; c < item.cols; ++c) {

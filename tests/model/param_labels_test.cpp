@@ -27,20 +27,20 @@ TEST(ParamNamesTest, ListsEveryEntryOfTheMapOnceAndEachLooksUp) {
 
 TEST(ParamLabelsTest, EveryParameterOfTheMapIsItsRow) {
     for (std::string_view name : ParamNames()) {
-        const ParamSpec* spec = FindParam(name);
-        ASSERT_NE(spec, nullptr) << name;
-        EXPECT_EQ(spec->name, name);
+        const ParamRow* prow = FindParam(name);
+        ASSERT_NE(prow, nullptr) << name;
+        EXPECT_EQ(prow->name, name);
     }
     EXPECT_EQ(FindParam("NO-SUCH-NAME"), nullptr);
 }
 
 TEST(ParamLabelsTest, EveryLabelledColumnIsAColumnTheParameterHas) {
-    for (const ParamSpec& spec : Params()) {
-        EXPECT_LE(spec.columns.size(), spec.cols) << spec.name;
-        EXPECT_TRUE(spec.columns.empty() || spec.label.empty())
-            << spec.name << ": one label for every column, or one per column, not both";
-        for (const ParamColumn& column : spec.columns)
-            EXPECT_FALSE(column.label.empty()) << spec.name;
+    for (const ParamRow& prow : Params()) {
+        EXPECT_LE(prow.columns.size(), prow.cols) << prow.name;
+        EXPECT_TRUE(prow.columns.empty() || prow.label.empty())
+            << prow.name << ": one label for every column, or one per column, not both";
+        for (const ParamColumn& column : prow.columns)
+            EXPECT_FALSE(column.label.empty()) << prow.name;
     }
 }
 

@@ -23,8 +23,8 @@ TEST(ParamLiteralsTest, NoMapNameIsAStringLiteralOutsideItsRow) {
         ++files;
         const std::vector<uint8_t> bytes = testsupport::ReadBytes(entry.path().string());
         const std::string text(bytes.begin(), bytes.end());
-        for (const model::ParamSpec& spec : model::Params()) {
-            const std::string literal = "\"" + std::string(spec.name) + "\"";
+        for (const model::ParamRow& prow : model::Params()) {
+            const std::string literal = "\"" + std::string(prow.name) + "\"";
             EXPECT_EQ(text.find(literal), std::string::npos)
                 << entry.path().string() << " writes " << literal << ": name it model::Param";
         }

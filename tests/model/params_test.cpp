@@ -14,30 +14,30 @@ using namespace model;
 namespace {
 
 TEST(ParamsTest, EveryParameterHasAFactoryValueOrSaysWhyNot) {
-    for (const ParamSpec& spec : Params()) {
-        const Factory& f = spec.factory;
+    for (const ParamRow& prow : Params()) {
+        const Factory& f = prow.factory;
         switch (f.scope) {
             case Factory::Scope::None:
-                EXPECT_FALSE(f.why.empty()) << spec.name << " has no factory value and no reason";
+                EXPECT_FALSE(f.why.empty()) << prow.name << " has no factory value and no reason";
                 break;
             case Factory::Scope::Every:
             case Factory::Scope::FirstElement:
-                EXPECT_GT(f.value.size, 0u) << spec.name;
-                EXPECT_LE(f.value.size, spec.elemSize)
-                    << spec.name << ": value wider than its bytes";
+                EXPECT_GT(f.value.size, 0u) << prow.name;
+                EXPECT_LE(f.value.size, prow.elemSize)
+                    << prow.name << ": value wider than its bytes";
                 break;
             case Factory::Scope::Computed:
-                ASSERT_NE(f.computed, nullptr) << spec.name;
-                EXPECT_LE(f.computed(0, 0).size(), spec.elemSize) << spec.name;
+                ASSERT_NE(f.computed, nullptr) << prow.name;
+                EXPECT_LE(f.computed(0, 0).size(), prow.elemSize) << prow.name;
                 break;
         }
     }
 }
 
 TEST(ParamsTest, EveryParameterIsWrittenByAGroupOrSaysWhyNot) {
-    for (const ParamSpec& spec : Params()) {
-        if (spec.group.group < 0) {
-            EXPECT_FALSE(spec.group.why.empty()) << spec.name << " is in no group and says not why";
+    for (const ParamRow& prow : Params()) {
+        if (prow.group.group < 0) {
+            EXPECT_FALSE(prow.group.why.empty()) << prow.name << " is in no group and says not why";
         }
     }
 }
@@ -46,34 +46,34 @@ TEST(ParamsTest, EveryParameterIsWrittenByAGroupOrSaysWhyNot) {
 // items (the zone type's depend on the zone), a parameter no one sees says why in its lack
 // of a group or value, never silently.
 TEST(ParamsTest, EveryParameterTheInstallerSeesReadsAsAValue) {
-    for (const ParamSpec& spec : Params()) {
-        const bool seen = ShownColumns(spec.id) > 0;
+    for (const ParamRow& prow : Params()) {
+        const bool seen = ShownColumns(prow.id) > 0;
         if (!seen) {
-            EXPECT_TRUE(spec.kind == ValueKind::Record ||
-                        spec.factory.scope == Factory::Scope::None)
-                << spec.name << " has no label: the documents and the editors leave it out";
+            EXPECT_TRUE(prow.kind == ValueKind::Record ||
+                        prow.factory.scope == Factory::Scope::None)
+                << prow.name << " has no label: the documents and the editors leave it out";
             continue;
         }
-        EXPECT_NE(spec.kind, ValueKind::Record) << spec.name;
-        if (spec.kind == ValueKind::Choice && spec.id != Param::ZoneSort) {
-            EXPECT_NE(spec.items, nullptr) << spec.name << ": a choice without items";
+        EXPECT_NE(prow.kind, ValueKind::Record) << prow.name;
+        if (prow.kind == ValueKind::Choice && prow.id != Param::ZoneSort) {
+            EXPECT_NE(prow.items, nullptr) << prow.name << ": a choice without items";
         }
-        if (spec.kind == ValueKind::Ip) {
-            EXPECT_EQ(spec.elemSize, 4u) << spec.name;
+        if (prow.kind == ValueKind::Ip) {
+            EXPECT_EQ(prow.elemSize, 4u) << prow.name;
         }
     }
 }
 
 TEST(ParamsTest, ConstantsAndRowsAgreeWithTheMapText) {
-    for (const ParamSpec& spec : Params()) {
+    for (const ParamRow& prow : Params()) {
         ParamItem looked;
-        ASSERT_TRUE(LookupParam(spec.name, looked)) << spec.name;
-        const ParamItem item = ItemOf(spec.id);
-        EXPECT_EQ(std::string(item.name), spec.name);
-        EXPECT_EQ(item.address, looked.address) << spec.name;
-        EXPECT_EQ(item.rows, looked.rows) << spec.name;
-        EXPECT_EQ(item.cols, looked.cols) << spec.name;
-        EXPECT_EQ(item.elemSize, looked.elemSize) << spec.name;
+        ASSERT_TRUE(LookupParam(prow.name, looked)) << prow.name;
+        const ParamItem item = ItemOf(prow.id);
+        EXPECT_EQ(std::string(item.name), prow.name);
+        EXPECT_EQ(item.address, looked.address) << prow.name;
+        EXPECT_EQ(item.rows, looked.rows) << prow.name;
+        EXPECT_EQ(item.cols, looked.cols) << prow.name;
+        EXPECT_EQ(item.elemSize, looked.elemSize) << prow.name;
     }
     EXPECT_EQ(ParamNames().size(), kParamCount);
 }
