@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/zone_grid_ids.h"
+#include "editors/device_zone_editor_ids.h"
 #include "editors/editor_dialog.h"
 #include "model/params.h"
 #include "platform/dialog/dialog_template.h"
@@ -26,12 +27,15 @@ const platform::DialogTemplate& ZoneGridTemplate();
 class ZoneGrid : public editors::EditorDialog {
   public:
     static constexpr int kDialogId = 160;
-    static constexpr int kZoneRows = 128 * 8;
+    // Every zone of the map: a device's zones each, for every device.
+    static constexpr int kZonesPerDevice = editors::device_zone_ids::kZones;
+    static constexpr int kZoneRows =
+        static_cast<int>(model::ParamRowOf(model::Param::ZoneName).cols);
 
     ZoneGrid();
 
     // A zone as the grid's rows number them: device × 8 + zone.
-    static int RowOf(int device, int zone) { return device * 8 + zone; }
+    static int RowOf(int device, int zone) { return device * kZonesPerDevice + zone; }
     // Selects the zone's row (showing every row first when a filter hides it), as the
     // consistency list does when the installer goes to a finding.
     void GoToZone(int device, int zone);

@@ -42,7 +42,7 @@ class ZoneGridTest : public editors_testing::EditorImageTest {
         // A bus infrared device (one zone) with the factory's types still on the others, a
         // device of five zones, and a device whose zones drive other points.
         SetElement("ZDSB-ATTR", 0, 4, {3});
-        for (int z = 5; z < 8; ++z) SetElement("ZONE-SORT", 0, Col(5, z), {254});
+        for (int z = 5; z < ZoneGrid::kZonesPerDevice; ++z) SetElement("ZONE-SORT", 0, Col(5, z), {254});
         SetElement("ZONE-SORT", 0, Col(5, 1), {3});
         SetElement("ZONE-SORT", 0, Col(5, 4), {6});
         SetElement("ZONE-LD", 1, Col(5, 2), {40, 9});
@@ -181,7 +181,7 @@ TEST_F(ZoneGridTest, ABulkChangeIsTheEditorsSaveOfEachZone) {
     std::vector<std::pair<int, int>> zones;
     std::vector<ZoneSet> sets;
     for (int d : {2, 3}) {
-        for (int z = 0; z < 8; ++z) {
+        for (int z = 0; z < ZoneGrid::kZonesPerDevice; ++z) {
             zones.emplace_back(d, z);
             sets.push_back({d, z, nullptr, 2, 2, -1, -1, 5});
         }
@@ -335,13 +335,14 @@ TEST_F(ZoneGridTest, FiltersSearchAndSortChooseTheRows) {
     ZoneGrid grid;
     grid.Create();
     EXPECT_EQ(grid.ListRowCount(gid::kGrid), ZoneGrid::kZoneRows);
-    EXPECT_EQ(grid.GetWindowText(gid::kShownLabel), "共 1024 个防区，显示 1024 个，选中 0 个");
+    const std::string all = std::to_string(ZoneGrid::kZoneRows);
+    EXPECT_EQ(grid.GetWindowText(gid::kShownLabel), "共 " + all + " 个防区，显示 " + all + " 个，选中 0 个");
     // The device list names each device.
     EXPECT_EQ(grid.GetItemText(gid::kDeviceFilter, 61),
               "060 " + editors::ShownGbkField(Element("ZDSB-NAME", 0, 60)));
 
     ASSERT_TRUE(grid.UserSelect(gid::kDeviceFilter, 5 + 1));
-    EXPECT_EQ(grid.ShownZones().size(), 8u);
+    EXPECT_EQ(grid.ShownZones().size(), static_cast<size_t>(ZoneGrid::kZonesPerDevice));
     ASSERT_TRUE(grid.UserType(gid::kSearchEdit, "大门"));
     EXPECT_EQ(grid.ShownZones(), std::vector<int>{ZoneGrid::RowOf(5, 0)});
     ASSERT_TRUE(grid.UserType(gid::kSearchEdit, ""));
@@ -358,7 +359,7 @@ TEST_F(ZoneGridTest, FiltersSearchAndSortChooseTheRows) {
     ASSERT_TRUE(grid.UserSelect(gid::kZoneFilter, 0));
     ASSERT_TRUE(grid.UserSelect(gid::kLinkFilter, 40 + 1));
     std::vector<int> driving = {ZoneGrid::RowOf(5, 2)};
-    for (int z = 0; z < 8; ++z) driving.push_back(ZoneGrid::RowOf(40, z));
+    for (int z = 0; z < ZoneGrid::kZonesPerDevice; ++z) driving.push_back(ZoneGrid::RowOf(40, z));
     EXPECT_EQ(grid.ShownZones(), driving);
     EXPECT_EQ(grid.ListCell(gid::kGrid, 0, gid::kLink2Column), "40-09 7:异常取反");
 
