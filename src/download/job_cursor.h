@@ -102,6 +102,8 @@ class JobCursor {
     // Bytes of every entry of the job, and of those taken so far.
     uint64_t TotalBytes() const { return total_; }
     uint64_t TakenBytes() const { return taken_; }
+    // Frames of the job's plan (its last run's, once it has ended).
+    size_t TotalFrames() const { return plan_.size(); }
 
   private:
     std::string OpenImage(const std::string& path);

@@ -1,6 +1,5 @@
 #include "writer/panel_writer.h"
 
-#include "download/frame_plan.h"
 #include "download/panel_record.h"
 #include "link/panel_name.h"
 #include "office/panel_index.h"
@@ -102,7 +101,6 @@ Transport& PanelWriter::LineOf(const WriteLine& line) {
 void PanelWriter::Start(const WriteRequest& request) {
     if (request.changedOnly) keeper_.SelectChangedForNextRun();
     keeper_.sourcePort = static_cast<uint16_t>(udp_.State().sourcePort);
-    framesTotal_ = 0;
     run_.MarkJob(request.job, request.groups, LineOf(request.line));
 }
 
@@ -113,13 +111,8 @@ void PanelWriter::Step(Trigger trigger) {
         udpTransport_.TakeAnswer();
         return;
     }
-    const bool wasRunning = run_.Running();
     run_.OnTimer(trigger);
-    if (!run_.Running()) return;
-    if (!wasRunning) {
-        framesTotal_ = PlanFrames(run_.Cursor().Groups(), run_.Cursor().VoiceLength()).size();
-    }
-    listener_.Stepped();
+    if (run_.Running()) listener_.Stepped();
 }
 
 WriteProgress PanelWriter::Progress() const {
@@ -127,7 +120,7 @@ WriteProgress PanelWriter::Progress() const {
     p.figures = run_.Progress();
     const SelectionTally& tally = keeper_.Tally();
     p.frames = uint64_t{tally.accepted} + tally.held;
-    p.framesTotal = framesTotal_;
+    p.framesTotal = run_.Cursor().TotalFrames();
     return p;
 }
 

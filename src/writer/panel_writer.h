@@ -173,7 +173,6 @@ class PanelWriter final : download::RunClock, download::RunEvents {
     std::string tracePath_;
     download::DownloadRun run_;
     download::RecordKeeper keeper_;  // observes the run: declared after it, gone before it
-    uint64_t framesTotal_ = 0;
     bool wakeUpSet_ = false;
 };
 
