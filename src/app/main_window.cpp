@@ -292,33 +292,6 @@ void MainWindow::OnSerialRadio() {
 
 void MainWindow::OnIpRadio() { EnableTransportControls(); }
 
-std::string MainWindow::UseLine(const WriteLine& line) {
-    SetCheck(kSerialRadio, !line.udp);
-    SetCheck(kIpRadio, line.udp);
-    if (!line.udp) {
-        OnSerialRadio();
-        // A device the list shows is chosen there; any other is typed into the box.
-        int index = -1;
-        for (int port = 1; index < 0 && port <= GetCount(kComPortBox); ++port) {
-            if (DeviceOfPort(port) == line.device) index = port - 1;
-        }
-        SetCurSel(kComPortBox, index);
-        if (index < 0) SetWindowText(kComPortBox, line.device);
-        ShowPortDevice();
-        return "";
-    }
-    OnIpRadio();
-    SetWindowText(kDeviceIpEdit, line.address);
-    SetWindowText(kDestinationPortEdit, line.destinationPort);
-    SetWindowText(kSourcePortEdit, line.sourcePort);
-    return StartUdpLink();
-}
-
-void MainWindow::StartJob(DownloadRun::Job job, const GroupSet& groups, bool changedOnly) {
-    SetCheck(kChangedOnlyCheck, changedOnly);
-    StartWrite(job, groups);
-}
-
 bool MainWindow::ResetToDefaults() {
     if (RefusedReadOnly()) return false;
     KeepHistory();
@@ -460,10 +433,6 @@ void MainWindow::TakeSitePanel() {
                            (panel.sourcePort == 0 || s.sourcePort == panel.sourcePort);
     if (!samePanel) link_->writer.CloseUdp();
     EnableTransportControls();
-}
-
-std::string MainWindow::PanelOfNextRun() const {
-    return link_->writer.PanelOf(LineOfNextRun()).Text();
 }
 
 // The site's record is kept per panel, so a write elsewhere is exact either way; what it

@@ -90,20 +90,6 @@ class MainWindow : public platform::Dialog {
     RecordActions& Records();
     // Starts a write job as its button does, with the groups a selected-items job writes.
     void StartWrite(download::DownloadRun::Job job, const download::GroupSet& groups);
-    // --- the write as a front end without a person at the window asks for it ---------
-    // (the command line): typed values instead of clicks and typing into controls.
-    struct WriteLine {
-        bool udp = false;
-        std::string device;  // serial: the device, as the port box names one
-        std::string address, destinationPort, sourcePort;  // udp, as the fields take them
-    };
-    // Makes line the line of the next runs, as its radio, box or fields and 启动IP would:
-    // "" when taken, else the refusal the window also shows (a UDP start that failed).
-    std::string UseLine(const WriteLine& line);
-    // Starts job as its button does, with groups for a selected-items job, only what the
-    // record does not show the panel holding when changedOnly.
-    void StartJob(download::DownloadRun::Job job, const download::GroupSet& groups,
-                  bool changedOnly);
     // 继续上次写入: false (after saying why) when there is nothing to resume.
     bool StartResume();
     // 停止写入.
@@ -111,9 +97,9 @@ class MainWindow : public platform::Dialog {
     // 缺省设置 once confirmed: false when refused or not done (the window said why).
     bool ResetToDefaults();
 
-    // A write into another panel than the one the site's record names asks first (the
-    // window); without asking (the command line, whose line is given explicitly) the
-    // window says which panels they are and writes.
+    // A write into another panel than the one the site's record names asks first; without
+    // asking (a test driving the window as a program would) the window says which panels
+    // they are and writes.
     void AskBeforeAnotherPanel(bool ask) { askAnotherPanel_ = ask; }
     // The window a person works in lists the site's consistency findings before a write
     // of the image (仍然写入 or not); a window a program drives (the command line, the
@@ -189,8 +175,6 @@ class MainWindow : public platform::Dialog {
     void ShowRunMessage(const std::string& text);
     // A write that does not start says why, in the status as well as in a box.
     void RefuseStart(const std::string& why);
-    // The panel the next run would reach, as its line names it; empty when unknown yet.
-    std::string PanelOfNextRun() const;
     // Asks (or says) when the next run reaches another panel than the site's, or one that
     // belongs to another site (one this site never written goes into, or one another
     // site's record names too); false when the installer declined.
