@@ -146,8 +146,10 @@ TEST_F(TransportChoiceTest, AfterAUdpWriteTheSerialRadioWritesOverThePort) {
     backend->ExpectAnswer(true);  // into another panel than the record names
     ASSERT_TRUE(RunJob(kWriteBootButton));
     EXPECT_EQ(kDoneBox, LastBox());
-    EXPECT_EQ(kBootFrames, ptyPanel->GetCounters().stored);
-    EXPECT_EQ(kBootFrames, sim->GetCounters().stored) << "nothing more went over UDP";
+    // Each frame once: a resend that a loaded machine made is stored again.
+    const auto distinct = [](const panelsim::Counters& c) { return c.stored - c.storedAgain; };
+    EXPECT_EQ(kBootFrames, distinct(ptyPanel->GetCounters()));
+    EXPECT_EQ(kBootFrames, distinct(sim->GetCounters())) << "nothing more went over UDP";
     ptyPanel->Stop();
 }
 

@@ -423,8 +423,9 @@ TEST_F(CliTest, WithoutAnImageTheBootAndVoiceJobsStillWrite) {
         EXPECT_EQ(o.exitCode, c.exitCode) << c.job << ": " << o.err;
         EXPECT_EQ(o.err, std::string("创建文件失败!\n") + c.box + "\n") << c.job;
     }
-    // The map text, and the voice file with its trailer.
-    EXPECT_EQ(sim->GetCounters().stored,
+    // The map text, and the voice file with its trailer (each frame once: a resend that a
+    // loaded machine made is stored again).
+    EXPECT_EQ(sim->GetCounters().stored - sim->GetCounters().storedAgain,
               testsupport::BootFrames() + testsupport::VoiceFrames(kVoiceBytes));
 }
 

@@ -240,7 +240,8 @@ TEST_F(CliRecordTest, ChangedWritesSayWhatTheyReliedOnAndForgetPanelSendsEveryth
             .find("此站点上次写入的是主机 " + firstPanel + "，本次将写入主机 " + otherPanel + "。"),
         std::string::npos)
         << elsewhere.out << elsewhere.err;
-    EXPECT_EQ(other->GetCounters().stored, testsupport::BootFrames());
+    EXPECT_EQ(other->GetCounters().stored - other->GetCounters().storedAgain,
+              testsupport::BootFrames());
     other->Stop();
     const Bytes otherRecord = e2e::ReadFileBytes("PanelCfgV20.panel");  // the current one now
 
@@ -571,7 +572,7 @@ TEST_F(CliRecordTest, ProgressJsonReportsTheRunAsItGoesAndHowItEnded) {
     }
     ASSERT_TRUE(first.end) << all.out;
     EXPECT_EQ(first.end->outcome, RunOutcome::Done);
-    EXPECT_EQ(first.end->framesSent, sim->GetCounters().stored);
+    EXPECT_EQ(first.end->framesSent, sim->GetCounters().stored - sim->GetCounters().storedAgain);
     EXPECT_EQ(first.end->framesSent, frames);
     EXPECT_EQ(first.end->framesHeld, 0u);
     EXPECT_EQ(first.end->bytes, first.end->bytesTotal);

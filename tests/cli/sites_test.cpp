@@ -221,10 +221,12 @@ TEST_F(CliSitesTest, FaultyPanelsEndOnlyTheirOwnSitesAndNothingCrosses) {
         EXPECT_EQ(writes.back().link, PanelName(ports[i]));
         if (!fails) ExpectPanelHoldsSite(*panels_[i], sites_[i], kPending);
         if (fails) EXPECT_EQ(writes.back().framesAccepted, 0u) << names[i];
-        // The panel took each of the site's frames; on a loaded machine an answer that came
-        // late has its frame sent again, which the panel stores again, harmlessly.
+        // Each frame once: a resend that a loaded machine made is stored again.
         if (!fails) EXPECT_EQ(writes.back().framesAccepted, kPending) << names[i];
-        if (!fails) EXPECT_GE(panels_[i]->GetCounters().stored, kPending) << names[i];
+        if (!fails) {
+            const auto& c = panels_[i]->GetCounters();
+            EXPECT_EQ(c.stored - c.storedAgain, kPending) << names[i];
+        }
         // Each site traced its own run, into its own folder, over its own panel's port.
         std::ifstream trace(fs::path(sites_[i]) / "PanelCfgV20-trace.txt");
         const std::string traced(std::istreambuf_iterator<char>(trace), {});

@@ -94,6 +94,19 @@ TEST_P(BothTransports, StoresAcceptedDataAtTheFrameAddressAndNothingElse) {
     EXPECT_EQ(sim.GetCounters().stored, 4u);
 }
 
+// A frame sent again right after it was stored (its answer came late, or was lost) is
+// stored again and counted apart, so that tests can count each frame of a run once.
+TEST_P(BothTransports, AFrameStoredAgainAtOnceIsCountedApart) {
+    PanelSim sim;
+    const Bytes a = DataFrame(4000, {'1', '2'});
+    const Bytes b = DataFrame(4002, {'3'});
+    for (const Bytes* frame : {&a, &a, &b, &a, &a}) {
+        EXPECT_EQ(Exchange(sim, GetParam(), *frame), 0xEA);
+    }
+    EXPECT_EQ(sim.GetCounters().stored, 5u);
+    EXPECT_EQ(sim.GetCounters().storedAgain, 2u) << "a after a, twice; a after b is new";
+}
+
 struct RefusalCase {
     const char* name;
     Bytes frame;

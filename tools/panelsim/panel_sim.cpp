@@ -175,6 +175,11 @@ uint8_t PanelSim::AnswerWaitingFrame() {
               memory_.begin() + address);
     lastFrameWaiting_ = false;
     ++counters_.stored;
+    if (lastDataFrame_ == lastStored_) {
+        ++counters_.storedAgain;
+    } else {
+        lastStored_ = lastDataFrame_;
+    }
     Log("stored: " + Placement(lastDataFrame_));
     return options_.acceptWithFc ? kAnswerAcceptAlt : kAnswerAccept;
 }

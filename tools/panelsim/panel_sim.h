@@ -68,6 +68,10 @@ struct Counters {
     uint64_t frames = 0;  // frames received other than reply frames, bad ones included
     uint64_t replyFrames = 0;
     uint64_t stored = 0;    // data frames written into memory
+    // Of those, the frame stored just before once more: a resend after an answer that came
+    // late or was lost. stored - storedAgain counts each frame a run sent once, whatever the
+    // machine's load made the tool resend.
+    uint64_t storedAgain = 0;
     uint64_t busy = 0;      // busy answers given
     uint64_t rejected = 0;  // frames refused with a code
     uint64_t answers = 0;   // answers handed to the transport
@@ -141,6 +145,7 @@ class PanelSim {
     StreamFramer framer_;
     // The last data frame that passed every check, until it is stored.
     std::vector<uint8_t> lastDataFrame_;
+    std::vector<uint8_t> lastStored_;  // the data frame stored last
     bool lastFrameWaiting_ = false;
     uint32_t busyLeft_ = 0;
     uint64_t framesArrived_ = 0;
