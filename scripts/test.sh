@@ -38,7 +38,9 @@ timed "plain suite" bash -c "cd build && ctest --output-on-failure -j $test_jobs
 echo "== sanitized build (ASan + UBSan, fuzz targets) =="
 cmake --preset sanitized >/dev/null
 timed "sanitized build" cmake --build build-asan -j "$jobs"
-timed "sanitized suite" bash -c "cd build-asan && ctest --output-on-failure -j $test_jobs -LE wine"
+# Two a core: the sanitizers make every step slower, and the real-time tests that talk to a
+# child process need the cores to answer in time.
+timed "sanitized suite" bash -c "cd build-asan && ctest --output-on-failure -j $((jobs * 2)) -LE wine"
 
 echo "== Windows build (MinGW-w64) and its tests under Wine =="
 timed "Windows" bash scripts/test-windows.sh

@@ -254,10 +254,11 @@ TEST_F(CliRecordTest, ChangedWritesSayWhatTheyReliedOnAndForgetPanelSendsEveryth
     EXPECT_EQ(e2e::ReadFileBytes("PanelCfgV20.panel"), otherRecord) << "other panels untouched";
 
     port_ = first;
-    const uint64_t before = sim->GetCounters().frames;
+    const uint64_t before = sim->GetCounters().frames - sim->GetCounters().framesAgain;
     const Outcome all = RunCli(Write({"--changed"}));
     EXPECT_EQ(all.exitCode, 0) << all.err;
-    EXPECT_EQ(sim->GetCounters().frames - before,
+    // Each frame once: a resend that a loaded machine made is received again.
+    EXPECT_EQ(sim->GetCounters().frames - sim->GetCounters().framesAgain - before,
               download::PlanFrames(download::AllParameterGroups()).size());
 
     // Without a transport: the site's own panel (now the first again).
@@ -449,7 +450,7 @@ TEST_F(CliRecordTest, ADamagedRecordIsSetAsideAndChangedWritesWorkAgain) {
     fs::resize_file("PanelCfgV20.panel", download::record_layout::kWritesOffset - 1);
     const Bytes damaged = e2e::ReadFileBytes("PanelCfgV20.panel");
 
-    const uint64_t frames = sim->GetCounters().frames;
+    const uint64_t frames = sim->GetCounters().frames - sim->GetCounters().framesAgain;
     const Outcome first = RunCli(Write({"--changed"}));
     EXPECT_EQ(first.exitCode, 0) << first.err;
     const std::string said = "主机记录已损坏，已另存为 ";
@@ -459,7 +460,8 @@ TEST_F(CliRecordTest, ADamagedRecordIsSetAsideAndChangedWritesWorkAgain) {
     const std::string kept = first.err.substr(from, first.err.find("；", from) - from);
     EXPECT_NE(first.err.find(download::DamagedRecordSentence(kept)), std::string::npos);
     EXPECT_EQ(e2e::ReadFileBytes(kept), damaged);
-    EXPECT_EQ(sim->GetCounters().frames - frames, testsupport::AllParameterFrames())
+    EXPECT_EQ(sim->GetCounters().frames - sim->GetCounters().framesAgain - frames,
+              testsupport::AllParameterFrames())
         << "nothing of the damaged record is relied on";
 
     const Outcome again = RunCli(Write({"--changed"}));

@@ -149,6 +149,8 @@ std::optional<uint8_t> PanelSim::DecideDataFrame(const std::vector<uint8_t>& bod
     if (body != lastDataFrame_) {
         lastDataFrame_ = body;
         busyLeft_ = options_.busyAnswers;
+    } else {
+        ++counters_.framesAgain;
     }
     lastFrameWaiting_ = true;
     return AnswerWaitingFrame();

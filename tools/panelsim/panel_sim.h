@@ -72,6 +72,8 @@ struct Counters {
     // late or was lost. stored - storedAgain counts each frame a run sent once, whatever the
     // machine's load made the tool resend.
     uint64_t storedAgain = 0;
+    // Data frames received that repeat the data frame received just before (resends).
+    uint64_t framesAgain = 0;
     uint64_t busy = 0;      // busy answers given
     uint64_t rejected = 0;  // frames refused with a code
     uint64_t answers = 0;   // answers handed to the transport
